@@ -31,6 +31,17 @@ if(TARGET vx_foundation_tests)
     target_link_libraries(vx_plugin_gamma PRIVATE vx_plugin_companion)
     set_target_properties(vx_plugin_gamma PROPERTIES BUILD_WITH_INSTALL_RPATH ON
                           INSTALL_RPATH "$ORIGIN")
+    # A plug-in as camera makers ship them: its library beside it and no run path at all, so
+    # only the host's own search of the plug-in's folder finds it.
+    add_library(vx_plugin_companion_bare SHARED
+                ${CMAKE_CURRENT_SOURCE_DIR}/foundation/plugins/test_companion.cc)
+    set_target_properties(vx_plugin_companion_bare PROPERTIES
+                          LIBRARY_OUTPUT_DIRECTORY ${VX_TEST_PLUGIN_DIR}
+                          CXX_VISIBILITY_PRESET hidden)
+    vx_test_plugin(vx_plugin_delta 4 104)
+    target_link_libraries(vx_plugin_delta PRIVATE vx_plugin_companion_bare)
+    set_target_properties(vx_plugin_delta PROPERTIES SKIP_BUILD_RPATH ON
+                          BUILD_WITH_INSTALL_RPATH OFF INSTALL_RPATH "")
     target_compile_definitions(vx_foundation_tests PRIVATE
                                VX_TEST_PLUGIN_DIR="${VX_TEST_PLUGIN_DIR}")
 endif()

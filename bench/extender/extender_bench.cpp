@@ -1,4 +1,4 @@
-// Two measures of the extender tool.
+// Three measures of the extender tool.
 //
 // Discovery and the first status check of 200 emulated extender boxes (100 TX, 100 RX) until
 // the window's list model holds every box with its status applied. Reported as ratios:
@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -151,6 +152,89 @@ void BM_DiscoveryAndStatusOf200Boxes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiscoveryAndStatusOf200Boxes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- The lists at the window's tick --------------------------------------------------------
+//
+// 200 boxes that answer discovery and the status check five times each before the window's
+// timer ticks (a slow list, answers from two adapters): the lists show every box with its
+// newest status after the ticks counted here (goal: one). Reported: the ticks needed, the
+// records that waited at most, and the time of those ticks' work as a ratio to the floor,
+// measured in the same run: applying 400 records (one discovery and one status record per
+// box) once.
+
+BoxRecord benchBox(int i) {
+    BoxRecord b;
+    b.deviceType = i < kTx ? kTxBox : kRxBox;
+    b.mac = QStringLiteral("00:11:22:33:%1:%2").arg(i / 256, 2, 16, QChar(u'0')).arg(i % 256, 2, 16, QChar(u'0'));
+    b.deviceId = QStringLiteral("BOX-%1").arg(i);
+    b.interfaces.append({QStringLiteral("eth0"), QStringLiteral("127.0.2.%1").arg(i + 1),
+                         QStringLiteral("255.255.0.0"), QString(), b.mac});
+    return b;
+}
+
+BoxStatusReport benchStatus(int i, int linkState) {
+    BoxStatusReport s;
+    s.mac = benchBox(i).mac;
+    s.deviceType = i < kTx ? kTxBox : kRxBox;
+    s.usbH1Status = 1;
+    s.usbH2Status = 2;
+    s.linkState = linkState;
+    s.relationIp = i < kTx ? QStringLiteral("127.0.2.%1").arg(kTx + i + 1) : QString();
+    s.online = true;
+    return s;
+}
+
+void BM_ListsKeepUpWith200BoxesAnsweringRepeatedly(benchmark::State& state) {
+    constexpr int kBoxes = kTx + kRx, kRounds = 5;
+    double floor = 0, measured = 0;
+    int ticks = 0, waitedMost = 0, runs = 0;
+    for (auto _ : state) {
+        {
+            ExtenderModel once;
+            for (int i = 0; i < kBoxes; ++i)
+                once.boxDiscovered(benchBox(i));
+            for (int i = 0; i < kBoxes; ++i)
+                once.boxStatus(benchStatus(i, 0));
+            QElapsedTimer t;
+            t.start();
+            once.applyPending();
+            floor += double(t.nsecsElapsed()) / 1e9;
+        }
+        ExtenderModel model;
+        QElapsedTimer t;
+        t.start();
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kBoxes; ++i)
+                model.boxDiscovered(benchBox(i));
+            for (int i = 0; i < kBoxes; ++i)
+                model.boxStatus(benchStatus(i, round == kRounds - 1 ? 0 : 1));
+        }
+        waitedMost = std::max(waitedMost, model.pendingCount());
+        int runTicks = 0;
+        while (model.pendingCount() > 0 && runTicks < 10000) {
+            model.applyPending();  // one tick of the window's timer
+            ++runTicks;
+        }
+        measured += double(t.nsecsElapsed()) / 1e9;
+        bool current = model.txRows().size() == kTx && model.rxRows().size() == kRx;
+        for (const BoxRow& row : model.txRows())
+            current = current && row.box.linkState == 0;
+        if (!current) {
+            state.SkipWithError("the lists did not show every box's newest status");
+            return;
+        }
+        ticks += runTicks;
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["ticks"] = double(ticks) / runs;
+        state.counters["list_behind_s"] = double(ticks) / runs * kTickSeconds;
+        state.counters["records_waiting_max"] = waitedMost;
+        state.counters["floor_s"] = floor / runs;
+        state.counters["ratio_to_floor"] = floor > 0 ? measured / floor : 0;
+    }
+}
+BENCHMARK(BM_ListsKeepUpWith200BoxesAnsweringRepeatedly)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- TFTP burst ----------------------------------------------------------------------------
 

@@ -418,6 +418,11 @@ void AlarmConfigDialog::fillFromConfig() {
         new QTreeWidgetItem(links_);
         refreshLinkRow(i);
     }
+    // The first entry is current, so the linkage kinds show and take its ticks.
+    if (QTreeWidgetItem* first = links_->topLevelItem(0)) {
+        links_->setCurrentItem(first);
+        showFlags(0);
+    }
 }
 
 void AlarmConfigDialog::refreshHostRow(int row) {

@@ -693,7 +693,8 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                     mail.sender = params.sFrom;
                     mail.subject = alarmText("sAlarm_EmailNotice");
                     mail.body = alarmFormat("sAlarm_EmailBody", {event.host, event.caption, entry.deviceIP});
-                    mail.attachments = run.picture;
+                    if (!run.picture.isEmpty())
+                        mail.attachmentFiles = {run.picture};  // whole: its folder may hold blanks
                     // The run waits aside; the others go on meanwhile.
                     std::shared_ptr<Run> self;
                     {

@@ -36,6 +36,8 @@ constexpr BackupText kTexts[] = {
     {"SRestoreFilesNotOnDisk", u"无法把恢复的文件写入磁盘", "cannot write the restored files to the disk"},
     {"SRestoreNoFolderOf", u"无法创建 %s 所在的文件夹", "cannot create the folder of %s"},
     {"SRestoreFolderNotOnDisk", u"无法把文件夹 %s 写入磁盘", "cannot write the folder %s to the disk"},
+    {"SRestoreAccountsRefused", u"%s 不是可用的账户文件（无法读取、有无名账户或没有管理员账户）",
+     "%s is no usable accounts file (it does not read, names an account with no name or holds no administrator)"},
     // Data sync windows.
     {"SSyncCaption", u"数据同步", "Data sync"},
     {"SSync2Caption", u"高级数据同步", "Advanced data sync"},

@@ -17,6 +17,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/settings/device_paths.h"
+#include "foundation/users/user_mgr.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,7 @@ namespace {
 const QString kSettingsRecord = QStringLiteral("UserReg.reg");
 // The settings store's text is held in memory to be imported.
 constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
+const QString kAccountsFile = QStringLiteral("UserData.vdt");
 
 bool inList(const QStringList& list, const QString& name) {
     return list.contains(name, Qt::CaseInsensitive);
@@ -248,7 +250,10 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
         return result;
     }
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A package holds the accounts and the settings: only its owner reads it, from the first
+    // byte on (the temporary file takes the rights of a file it replaces).
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = QStringLiteral("cannot write ") + fileName;
         return result;
     }
@@ -370,11 +375,23 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
     StagedFiles staged(folders_.program + QStringLiteral("/temp"));
     const PackageIndex& package = *parse.index;
     std::optional<PackageEntry> settings;
+    QString refusedAccounts;  // the record of accounts that cannot be used
     bool snapshotRestored = false;
     QStringList sightsLayouts;
     for (const PackageEntry& rec : package.entries) {
         const QString& name = rec.name;
         auto stage = [&](const QString& path) {
+            // The accounts hold password hashes: 0600, and only a usable set with an
+            // administrator replaces them, as every other path that replaces them asks.
+            if (QFileInfo(path).fileName().compare(kAccountsFile, Qt::CaseInsensitive) == 0) {
+                const std::optional<QByteArray> accounts = package.read(rec, kMaxSettingsBytes);
+                if (!accounts || !UserMgr::isUsableAccountFile(*accounts)) {
+                    refusedAccounts = name;
+                    return;
+                }
+                staged.add(path, *accounts, FileAccess::OwnerOnly);
+                return;
+            }
             staged.addFromFile(path, package.file, rec.offset, rec.size);
         };
         bool isPlaced = false;
@@ -422,6 +439,10 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
             if (suffix == u"dat")
                 sightsLayouts << path;
         }
+    }
+    if (!refusedAccounts.isEmpty()) {
+        r.error = textf("SRestoreAccountsRefused", {refusedAccounts});
+        return placed;
     }
     // The settings are read before anything is written, so a package that cannot give them
     // changes nothing.

@@ -247,12 +247,14 @@ void HotStandbySwitchForm::onStatesRead(const std::optional<std::array<bool, kRe
     for (int d = 1; d <= 2; ++d) {
         const int link = linkOf(d);
         bool on = true;
+        std::optional<bool> reported;
         if (states && link >= 1 && link <= kRelayPorts)
-            on = (*states)[size_t(link - 1)];
+            reported = on = (*states)[size_t(link - 1)];
         else
             on = d == 1 ? config_.masterState : config_.slaveState;
         initialOn_[size_t(d - 1)] = on;
-        (on ? rbOn : rbOff)[size_t(d - 1)]->setChecked(true);
+        reported_[size_t(d - 1)] = reported;
+        showReported(d);
     }
     grpDevice1->setEnabled(true);
     grpDevice2->setEnabled(true);
@@ -284,12 +286,26 @@ void HotStandbySwitchForm::chooseDevice(int device) {
     other->setStyleSheet(QStringLiteral("font-size: 8pt; color: black;"));
     other->setFlat(true);
     const size_t c = size_t(device - 1);
-    const size_t o = 1 - c;
-    rbOn[c]->setChecked(true);
+    // The chosen device is to run (switched on at OK) where the relay can be told so; with no
+    // state reported its radios stay empty.
+    if (reported_[c])
+        rbOn[c]->setChecked(true);
+    else
+        showReported(device);
     (device == 1 ? grpDevice1 : grpDevice2)->setEnabled(false);
     (device == 1 ? grpDevice2 : grpDevice1)->setEnabled(true);
-    (initialOn_[o] ? rbOn : rbOff)[o]->setChecked(true);
+    showReported(device == 1 ? 2 : 1);
     updateHints();
+}
+
+void HotStandbySwitchForm::showReported(int device) {
+    const size_t d = size_t(device - 1);
+    rbOn[d]->setAutoExclusive(false);
+    rbOff[d]->setAutoExclusive(false);
+    rbOn[d]->setChecked(reported_[d] == true);
+    rbOff[d]->setChecked(reported_[d] == false);
+    rbOn[d]->setAutoExclusive(true);
+    rbOff[d]->setAutoExclusive(true);
 }
 
 void HotStandbySwitchForm::powerNow(int device) {
@@ -298,8 +314,12 @@ void HotStandbySwitchForm::powerNow(int device) {
     sendPort(linkOf(device), true, [this, device, wasOn](bool ok) {
         if (ok && !wasOn)
             poweredOnHere_[size_t(device - 1)] = true;
-        if (!ok)
+        if (ok) {
+            reported_[size_t(device - 1)] = true;
+        } else {
             lblBusy->setText(textf("SHsRelayFailed", {text(device == 1 ? "SHsDevice1" : "SHsDevice2")}));
+            showReported(device);  // the radio goes back to what the relay reported
+        }
         endBusy();
     });
 }

@@ -104,6 +104,8 @@ private:
     void onStatesRead(const std::optional<std::array<bool, kRelayPorts>>& states);
     void powerNow(int device);
     void setPanel(int port, PanelLook look);
+    // Device 1 or 2's radios show the power state the relay reported, none when it did not.
+    void showReported(int device);
     void beginBusy();
     void endBusy();
     // Sends one port frame; `done` gets whether the relay said "OK" (false at once without
@@ -117,6 +119,8 @@ private:
     quint8 address_ = 0;
     std::array<PanelLook, kRelayPorts> looks_{};
     std::array<bool, 2> initialOn_{true, true};
+    // The power state of each device's port as the relay last reported or confirmed it.
+    std::array<std::optional<bool>, 2> reported_{};
     std::array<bool, 2> poweredOnHere_{false, false};
     int chosen_ = 0;
     int busy_ = 0;

@@ -1,6 +1,7 @@
 #include "backup/staged_files.h"
 
 #include "backup/backup_texts.h"
+#include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
 
 #include <QDir>
@@ -93,13 +94,13 @@ int removeStaleStagingFolders(const QString& stagingParent, const std::atomic<bo
 
 StagedFiles::StagedFiles(QString stagingParent) : stagingParent_(std::move(stagingParent)) {}
 
-void StagedFiles::add(const QString& targetPath, const QByteArray& data) {
-    put({targetPath, data, {}, 0, 0});
+void StagedFiles::add(const QString& targetPath, const QByteArray& data, FileAccess access) {
+    put({targetPath, data, {}, 0, 0, access});
 }
 
 void StagedFiles::addFromFile(const QString& targetPath, const QString& sourceFile,
-                              qint64 offset, qint64 size) {
-    put({targetPath, {}, sourceFile, offset, size});
+                              qint64 offset, qint64 size, FileAccess access) {
+    put({targetPath, {}, sourceFile, offset, size, access});
 }
 
 void StagedFiles::put(File file) {
@@ -115,7 +116,12 @@ void StagedFiles::put(File file) {
 
 bool StagedFiles::writeStaged(const File& file, const QString& path, QByteArray& buffer) const {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::NewOnly))
+        return false;
+    // A file of secrets is made 0600 before its first byte (the temporary folder is its
+    // owner's alone until then), and keeps it when it is moved into place.
+    if (file.access == FileAccess::OwnerOnly &&
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (file.source.isEmpty())
         return out.write(file.data) == file.data.size();
@@ -150,10 +156,13 @@ bool StagedFiles::commit(QString* error) {
             *error = why;
         return false;
     };
-    // Before anything is written: a target that is not a file refuses the whole commit.
+    // Before anything is written: a target that is not a file, or that a linked folder on
+    // its way leads out of the data root, refuses the whole commit.
     for (const File& f : std::as_const(files_))
-        if (!replaceableTarget(f.target))
+        if (!replaceableTarget(f.target) || !staysInsideDataRoot(f.target))
             return fail(textf("SRestoreCannotReplace", {f.target}));
+    if (!staysInsideDataRoot(stagingParent_))
+        return fail(textf("SRestoreCannotCreate", {stagingParent_}));
     if (!makeFolderDurably(stagingParent_))
         return fail(textf("SRestoreCannotCreate", {stagingParent_}));
     // The folder's lock is taken before anything is written in it; a sweep of stale folders

@@ -9,6 +9,8 @@
 // as its commit runs. A process killed in the middle leaves the folder (with up to a whole
 // package in it) and its lock free: the next start removes it (removeStaleStagingFolders).
 
+#include "foundation/app/file_io.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -23,12 +25,14 @@ public:
     // as the targets, so a move is a rename).
     explicit StagedFiles(QString stagingParent);
 
-    // A later file for the same target replaces the earlier one.
-    void add(const QString& targetPath, const QByteArray& data);
+    // A later file for the same target replaces the earlier one. `access`: who may read the
+    // placed file (OwnerOnly for a file that holds secrets: 0600 from its first byte).
+    void add(const QString& targetPath, const QByteArray& data,
+             FileAccess access = FileAccess::Default);
     // A file whose bytes are `size` bytes at `offset` of `sourceFile`, copied on commit (a
     // short source fails the commit).
     void addFromFile(const QString& targetPath, const QString& sourceFile, qint64 offset,
-                     qint64 size);
+                     qint64 size, FileAccess access = FileAccess::Default);
     bool isEmpty() const { return files_.isEmpty(); }
     QStringList targets() const;
 
@@ -43,6 +47,7 @@ private:
         QString source;  // when not empty: the bytes are in this file
         qint64 offset = 0;
         qint64 size = 0;
+        FileAccess access = FileAccess::Default;
     };
     void put(File file);
     bool writeStaged(const File& file, const QString& path, QByteArray& buffer) const;

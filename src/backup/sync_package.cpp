@@ -1,5 +1,6 @@
 #include "backup/sync_package.h"
 
+#include "backup/backup_texts.h"
 #include "backup/package.h"
 #include "backup/staged_files.h"
 #include "foundation/app/data_root.h"
@@ -153,10 +154,10 @@ SyncRestore restoreSyncFile(int flags, const QString& file, const SyncFolders& f
             staged.add(QDir(folders.deviceRestore).filePath(text), rec.data);
         } else if ((flags & sync_content::kUsers) && name.compare(kUserFile, Qt::CaseInsensitive) == 0) {
             if (!UserMgr::isUsableAccountFile(rec.data)) {
-                r.error = QStringLiteral("the account file is no usable account file");
+                r.error = textf("SRestoreAccountsRefused", {rec.name});
                 return r;
             }
-            staged.add(QDir(folders.sync).filePath(kUserFile), rec.data);
+            staged.add(QDir(folders.sync).filePath(kUserFile), rec.data, FileAccess::OwnerOnly);
         }
     }
     if (!staged.commit(&r.error))

@@ -16,7 +16,8 @@ AccountRefusal UserAccountRules::mayEdit(const QString& name) const {
 }
 
 bool UserAccountRules::isOwnAccount(const QString& name) const {
-    return !name.isEmpty() && name == users_.CurrentUser;
+    // As the log-in compares names: the current user is the name as typed there.
+    return !name.isEmpty() && name.compare(users_.CurrentUser, Qt::CaseInsensitive) == 0;
 }
 
 int UserAccountRules::exactIndex(const QString& name) const {

@@ -56,7 +56,7 @@ struct LoginOutcome {
 // The reason a request failed, for the operator: the box's error by its code, else the
 // message, else "操作失败".
 QString rpcFailureText(const RpcOutcome& outcome);
-// "登录%s失败. IP:::%s" for a login that failed; when the box refused the login itself (a wrong
+// "登录%s失败（地址 %s）。" for a login that failed; when the box refused the login itself (a wrong
 // password, an unknown user), its reason follows on the next line.
 QString loginFailureText(const QString& kind, const QString& address, const LoginOutcome& login);
 

@@ -93,9 +93,20 @@ bool isAccountKey(const QString& text) {
 
 // ---- General configuration -------------------------------------------------------------
 
+namespace {
+
+// The box kind as the operator reads it: "TX设备" or "RX设备" (empty for neither).
+QString boxKindText(int deviceType) {
+    return deviceType == kTxBox   ? kmText("sTxDevice")
+           : deviceType == kRxBox ? kmText("sRxDevice")
+                                  : QString();
+}
+
+}  // namespace
+
 GeneralConfigDialog::GeneralConfigDialog(BoxJobs& jobs, QString address, QString deviceId,
-                                         QWidget* parent)
-    : CnTranslateForm(parent), jobs_(jobs), address_(std::move(address)) {
+                                         int deviceType, QWidget* parent)
+    : CnTranslateForm(parent), jobs_(jobs), address_(std::move(address)), deviceType_(deviceType) {
     setWindowTitle(kmText("SKmGeneralCaption"));
     auto* kind = new QGroupBox(kmText("SKmDeviceKind"), this);
     txButton = new QRadioButton(QStringLiteral("TX"), kind);
@@ -165,7 +176,7 @@ void GeneralConfigDialog::readBox() {
             // Why the box was not read is kept for a save, which cannot be done without it.
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
-                readFailure_ = loginFailureText(kmText("sRxDevice"), address_, r.login);
+                readFailure_ = loginFailureText(boxKindText(deviceType_), address_, r.login);
                 tarnixLog(readFailure_);
                 return;
             }
@@ -186,15 +197,16 @@ void GeneralConfigDialog::readBox() {
 void GeneralConfigDialog::apply() {
     if (jobs_.busy())
         return;
-    if (aliasEdit->text().isEmpty()) {
-        showInformation(kmText("sAliasNULL"), this);
-        return;
-    }
-    // The read-only fields hold placeholders until the box was read: never send those.
+    // The read-only fields hold placeholders until the box was read: never send those. That
+    // is the first reason, before anything typed.
     if (!read_) {
         showInformation(readFailure_.isEmpty() ? kmText("SKmReadFailed")
                                                : kmText("SKmReadFailed") + u'\n' + readFailure_,
                         this);
+        return;
+    }
+    if (aliasEdit->text().isEmpty()) {
+        showInformation(kmText("sAliasNULL"), this);
         return;
     }
     auto number = [](QLineEdit* e, int fallback) {
@@ -239,10 +251,8 @@ void GeneralConfigDialog::apply() {
         [this, c](const Sent& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
-                const QString kind = c.deviceType == kTxBox   ? kmText("sTxDevice")
-                                     : c.deviceType == kRxBox ? kmText("sRxDevice")
-                                                              : QString();
-                showInformation(loginFailureText(kind, address_, s.login), this);
+                showInformation(loginFailureText(boxKindText(c.deviceType), address_, s.login),
+                                this);
                 return;
             }
             if (!s.rpc.ok()) {

@@ -27,7 +27,9 @@ namespace vx::extender {
 class GeneralConfigDialog : public CnTranslateForm {
     Q_OBJECT
 public:
-    GeneralConfigDialog(BoxJobs& jobs, QString address, QString deviceId,
+    // `deviceType`: the box's kind as the window lists it (kTxBox or kRxBox), which names it
+    // while the box itself was not read.
+    GeneralConfigDialog(BoxJobs& jobs, QString address, QString deviceId, int deviceType,
                         QWidget* parent = nullptr);
     // Reads the box (on show; tests call it).
     void readBox();
@@ -52,6 +54,7 @@ protected:
 private:
     BoxJobs& jobs_;
     QString address_;
+    int deviceType_ = 0;
     std::optional<GeneralConfig> read_;
     QString readFailure_;  // why the box was not read, when a read failed
     bool readStarted_ = false;

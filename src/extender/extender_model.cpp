@@ -1,5 +1,7 @@
 #include "extender/extender_model.h"
 
+#include <QSignalBlocker>
+
 #include "extender/box_protocol.h"
 #include "extender/extender_texts.h"
 #include "foundation/app/debug_log.h"
@@ -60,8 +62,36 @@ bool ExtenderModel::macKnown(const QString& mac) const {
     return false;
 }
 
+namespace {
+
+// A waiting record's place: the box and the kind of record (discovery, status, offline).
+QString pendingKeyOf(const BoxRecord& r) {
+    return QString::number(r.deviceType) + u'|' + r.mac + u'|' +
+           (!r.online ? u'o' : r.fromDiscovery ? u'd' : u's');
+}
+
+}  // namespace
+
 void ExtenderModel::enqueue(BoxRecord record) {
+    // One waiting record of each kind per box: a newer one takes the waiting one's place, so
+    // the lists keep up however often boxes answer.
+    const QString key = pendingKeyOf(record);
+    if (const auto found = pendingIndex_.constFind(key); found != pendingIndex_.cend()) {
+        BoxRecord& waiting = *found.value();
+        if (waiting.fromDiscovery && waiting.isNew) {
+            // The row is not there yet: it is made from the first answer, with the newest
+            // USB states (what a later answer would change on the row).
+            waiting.usbD1Status = record.usbD1Status;
+            waiting.usbD2Status = record.usbD2Status;
+            waiting.usbH1Status = record.usbH1Status;
+            waiting.usbH2Status = record.usbH2Status;
+        } else {
+            waiting = std::move(record);
+        }
+        return;
+    }
     pending_.push_back(std::move(record));
+    pendingIndex_.insert(key, std::prev(pending_.end()));
 }
 
 void ExtenderModel::discoveryStarted() {
@@ -105,6 +135,7 @@ void ExtenderModel::boxOffline(const OfflineBox& box) {
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->mac == box.mac) {
             logLine(QStringLiteral("Tarnix::: %1 清除已经离线的未显示设备.").arg(box.ip));
+            pendingIndex_.remove(pendingKeyOf(*it));
             it = pending_.erase(it);
         } else {
             ++it;
@@ -190,9 +221,22 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
     }
 }
 
+int ExtenderModel::applyPending() {
+    int applied = 0;
+    {
+        const QSignalBlocker quiet(this);
+        while (applyNext())
+            ++applied;
+    }
+    if (applied > 0)
+        Q_EMIT rowsChanged();
+    return applied;
+}
+
 bool ExtenderModel::applyNext() {
     if (pending_.empty())
         return false;
+    pendingIndex_.remove(pendingKeyOf(pending_.front()));
     BoxRecord r = std::move(pending_.front());
     pending_.pop_front();
     if (!r.online) {

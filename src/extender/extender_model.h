@@ -1,6 +1,6 @@
 #pragma once
 // The management window's lists without widgets: the RX and TX rows, the queue of pending box
-// records that a tick applies one at a time, the MAC and address keys, the discovery and
+// records (at most one discovery, status and offline record per box) that a tick applies, the MAC and address keys, the discovery and
 // status-cycle flags, the checks, the search and the TX filter by an RX box.
 //
 // Everything runs on the window's thread: discovery, box tasks and commands feed records in,
@@ -9,11 +9,12 @@
 #include "extender/box_records.h"
 #include "extender/box_tasks.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <deque>
+#include <list>
 
 namespace vx::extender {
 
@@ -42,6 +43,9 @@ public:
 
     // Applies the oldest pending record; false when there was none.
     bool applyNext();
+    // Applies every pending record (at most one of each kind waits per box), then tells the
+    // rows changed once; the number applied.
+    int applyPending();
     int pendingCount() const { return int(pending_.size()); }
 
     // Status query cycle: due when more than `cycleMs` passed since the last one, neither a
@@ -92,7 +96,8 @@ private:
     void updateRow(const BoxRecord& record);
     bool macKnown(const QString& mac) const;
 
-    std::deque<BoxRecord> pending_;
+    std::list<BoxRecord> pending_;
+    QHash<QString, std::list<BoxRecord>::iterator> pendingIndex_;  // by pendingKeyOf
     QStringList macs_;
     QSet<QString> addresses_;
     QList<BoxRow> tx_, rx_;

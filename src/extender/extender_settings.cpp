@@ -68,14 +68,12 @@ bool saveExtenderSettings(const ExtenderSettings& s) {
 
 bool storeBoxAccount(const QString& user, const QString& password) {
     EncryptIniFile& ini = getIniSetting().settingFile();
+    const QString before = ini.ini().text();
     ini.writeString(kSection, QStringLiteral("BoxUser"), user);
     ini.writeString(kSection, QStringLiteral("BoxPassword"), password);
-    bool written = false;
-    const QMetaObject::Connection told =
-        QObject::connect(&ini, &EncryptIniFile::fileUpdated, [&written](bool ok) { written = ok; });
-    ini.updateFile();
-    QObject::disconnect(told);
-    return written;
+    // Not written: the shared settings hold the previous account again, so another dialog's
+    // save does not store the one the operator was told was not stored.
+    return ini.updateFileOrRestore(before);
 }
 
 }  // namespace vx::extender

@@ -70,7 +70,7 @@ constexpr ExtenderText kTexts[] = {
     {"sIPNULL", u"%sIP为空!", "The %s address is empty!"},
     {"sInputContentInvalid", u"输入内容不合法,请检查!", "The input is not valid, check it!"},
     {"sLinkedDevice", u"设备IP：%s\r关联设备IP列表：\r", "Device address: %s\rLinked addresses:\r"},
-    {"sLoginDeviceFail", u"登录%s失败. IP:::%s", "Logging in to the %s failed. IP:::%s"},
+    {"sLoginDeviceFail", u"登录%s失败（地址 %s）。", "Logging in to the %s failed (address %s)."},
     {"sLoginFailMsg", u"登录失败：%s", "Login failed: %s"},
     {"sModifyItemNULL", u"没有修改项.", "Nothing was changed."},
     {"sMouse", u"鼠标", "Mouse"},

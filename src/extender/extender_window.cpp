@@ -355,7 +355,7 @@ void ExtenderWindow::refreshFlags() {
 }
 
 void ExtenderWindow::onApplyTick() {
-    model_.applyNext();
+    model_.applyPending();
 }
 
 void ExtenderWindow::onStatusTick() {
@@ -457,7 +457,7 @@ void ExtenderWindow::generalConfig(int deviceType) {
     if (!box || box->address().isEmpty())
         return;
     const QString mac = box->mac;
-    GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, this);
+    GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, deviceType, this);
     if (runDialog(dialog) != QDialog::Accepted || dialog.alias().isEmpty())
         return;
     // The rows may have changed meanwhile: find the box again by its MAC.
@@ -550,8 +550,10 @@ void ExtenderWindow::versions(int deviceType) {
     const BoxRecord* box = focusedBox(deviceType);
     if (!box)
         return;
+    // A language file's "<BR>" is "\r\n": one line break, not two.
     showInformation(delphiFormat(kmText("SKmVersions"),
                                  {box->bootVer, box->appVer, box->softwareVer, box->hardwareVer})
+                        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                         .replace(u'\r', u'\n'),
                     this);
 }

@@ -183,6 +183,7 @@ void MapForm::buildControls() {
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     canvas_ = new MapCanvas(this, scroll_);
     image_ = new QLabel(canvas_);
+    image_->setObjectName(QStringLiteral("mapPicture"));
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
     image_->move(0, 0);
     scroll_->setWidget(canvas_);
@@ -363,6 +364,7 @@ QSize MapForm::shownPictureSize() const {
 void MapForm::preparePicture() {
     const int run = ++pictureRuns_;
     full_ = QImage();
+    pictureRefusal_.clear();
     if (map_.picture.isEmpty()) {
         pictureLoading_ = false;
         scalePicture();
@@ -372,18 +374,19 @@ void MapForm::preparePicture() {
     scalePicture();
     image_->setText(mapText("SMapPictureLoading"));
     image_->adjustSize();
-    runOffWindow<QImage>(
-        this, [picture = map_.picture] { return decodeMapPicture(picture).image; },
-        [this, run](const QImage& image) {
+    runOffWindow<DecodedPicture>(
+        this, [picture = map_.picture] { return decodeMapPicture(picture); },
+        [this, run](const DecodedPicture& decoded) {
             if (run == pictureRuns_)
-                pictureDecoded(image);
+                pictureDecoded(decoded.image, decoded.refusal);
         });
 }
 
-void MapForm::pictureDecoded(const QImage& image) {
+void MapForm::pictureDecoded(const QImage& image, const QString& refusal) {
     pictureLoading_ = false;
     full_ = image;
     image_->clear();
+    pictureRefusal_ = refusal;
     if (fitWhenDecoded_) {
         fitWhenDecoded_ = false;
         fitToView();
@@ -396,7 +399,13 @@ void MapForm::scalePicture() {
     const QSize size = shownPictureSize();
     if (size.width() < 1 || size.height() < 1) {
         image_->clear();
-        image_->resize(0, 0);
+        if (!pictureRefusal_.isEmpty() && !pictureLoading_) {
+            // The map's picture cannot be shown: say why where it would be.
+            image_->setText(delphiFormat(mapText("SMapPictureRefused"), {pictureRefusal_}));
+            image_->adjustSize();
+        } else {
+            image_->resize(0, 0);
+        }
     } else {
         image_->setPixmap(QPixmap::fromImage(
             full_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));

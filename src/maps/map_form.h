@@ -125,7 +125,7 @@ private:
     void buildButtons();
     QPushButton* createButton(int index);
     void preparePicture();
-    void pictureDecoded(const QImage& image);
+    void pictureDecoded(const QImage& image, const QString& refusal);
     void scalePicture();
     void placeButtons();
     void onPlanButton(int index);
@@ -139,6 +139,7 @@ private:
     std::vector<QPushButton*> buttons_;         // per item: its button, or none
     double scale_ = 1.0;
     QImage full_;
+    QString pictureRefusal_;  // why the map's picture is not shown (empty: it is, or none)
     bool relayout_ = false;
     bool fittedOnShow_ = false;
     bool pictureLoading_ = false;

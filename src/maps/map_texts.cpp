@@ -63,6 +63,8 @@ constexpr TranslatedText kMapTexts[] = {
      "the joint layout."},
     {"SLayoutDeleteQuery", u"是否确定删除当前选中布局？", "Delete the chosen layout?"},
     {"SLayoutSaveFailed", u"窗口布局文件保存失败：%s", "The layout file could not be written: %s"},
+    {"SMapFileDamaged", u"地图文件“%s”无法读取，地图为空；原文件的一份副本保存为“%s”。",
+     "The map file \"%s\" could not be read and the map is empty; a copy of the file is kept as \"%s\"."},
 };
 
 std::once_flag gMapTextsRegistered;

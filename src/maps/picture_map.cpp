@@ -2,6 +2,8 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/app/stored_file.h"
 #include "foundation/config/component_reader.h"
 #include "foundation/config/component_writer.h"
 #include "foundation/config/property_table.h"
@@ -9,6 +11,8 @@
 #include "maps/map_texts.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <limits>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -65,7 +69,7 @@ void MapMgr::readPictureRecord(ComponentReader& r) {
 }
 
 bool MapMgr::loadFromFile(const QString& fileName) {
-    const auto bytes = readWholeFile(fileName);
+    const auto bytes = readWholeFile(fileName, kMaxMapFileBytes);
     return bytes && loadFromStream(*bytes);
 }
 
@@ -122,13 +126,33 @@ void PictureMap::setFileName(const QString& fileName) {
 }
 
 bool PictureMap::reload() {
-    if (fileName_.isEmpty() || !QFileInfo::exists(fileName_)) {
+    if (fileName_.isEmpty()) {
         map_.clear();
         return true;
     }
-    if (map_.loadFromFile(fileName_))
-        return true;
+    // An unreadable file (no rights, a folder or a pipe in its place) is told by the load and
+    // no save writes over it.
+    const StoredFileRead read = loadStoredFile(fileName_, kMaxMapFileBytes);
+    switch (read.status) {
+        case StoredFileRead::Status::Missing:
+            map_.clear();
+            return true;
+        case StoredFileRead::Status::Unreadable:
+            return false;
+        case StoredFileRead::Status::Read:
+            if (map_.loadFromStream(read.bytes))
+                return true;
+            break;
+        case StoredFileRead::Status::TooLarge:
+            break;
+    }
+    // Damaged: a copy is kept before any save can write the empty map in its place, and the
+    // operator is told (no box: a reload also follows a reconnection).
     debugLog(QStringLiteral("Map"), QStringLiteral("The map file does not load: ") + fileName_);
+    const QString copy = keepCopyOfDamagedFile(fileName_);
+    refusedFileNotices().addNote(delphiFormat(
+        mapText("SMapFileDamaged"),
+        {QDir::toNativeSeparators(fileName_), QDir::toNativeSeparators(copy)}));
     return false;
 }
 
@@ -208,6 +232,10 @@ DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& lim
     if (!refusal.isEmpty())
         return refused(refusal);
     const QSize size = reader.size();
+    // The reader's own memory limit follows the pixel limit (up to 8 bytes a pixel, as a
+    // 16-bit picture decodes), so every picture within the limits is read.
+    reader.setAllocationLimit(int(std::min<qint64>(
+        std::numeric_limits<int>::max(), (limits.maxPixels * 8 + (1 << 20) - 1) >> 20)));
     QImage image = reader.read();
     if (image.isNull() || image.size() != size)
         return refused(mapText("SMapPictureUnreadable"));

@@ -73,6 +73,9 @@ private:
 QString mapFileName(const QString& deviceFolder);
 
 // The map the main window keeps for the current controller.
+// A map file holds the map's picture (bounded by PictureLimits) and its items.
+inline constexpr qint64 kMaxMapFileBytes = qint64{256} * 1024 * 1024;
+
 class PictureMap {
 public:
     // Reads `fileName` when it exists.
@@ -87,7 +90,8 @@ public:
     bool hasMap() const { return map_.hasMap(); }
 
     // Reads the file again. The map belongs to the controller: a missing file gives an
-    // empty map; a damaged one leaves the map as it was and writes a log line (false).
+    // empty map; a damaged one leaves the map as it was, keeps a copy of the file beside it
+    // and tells the operator (false); an unreadable one is told and never written over.
     // Another controller's folder starts from an empty map, so a damaged file there never
     // shows the previous controller's map.
     bool reload();

@@ -64,12 +64,21 @@ public:
     virtual ~PlanDevices() = default;
 
     // --- Scenes -----------------------------------------------------------------------------
+    // How a recall of a controller scene ended: recalled; not recalled (refused, another
+    // recall runs, the controller lacks the scene); or not answered (it may still take effect
+    // once the controller answers).
+    enum class SceneRecall { Recalled, NotRecalled, Unanswered };
     // Recalls controller scene 1..255 onto wall group 0..3 without asking the operator;
-    // `done(recalled)` runs once the recall ended (later, or at once when refused): false
-    // when it was not recalled (another recall runs, no reply).
-    virtual void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) = 0;
+    // `done` runs once the recall ended (later, or at once when refused).
+    virtual void recallControllerScene(int sceneId, int group,
+                                       std::function<void(SceneRecall)> done) = 0;
     // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
     virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
+    // Whether the current user may operate wall group 0..3 (his group rights).
+    virtual bool mayOperateGroup(int group) const {
+        (void)group;
+        return true;
+    }
 
     // --- Controller inputs --------------------------------------------------------------------
     virtual std::optional<PlanChannel> findChannel(int channel, int subChannel) const = 0;
@@ -117,6 +126,9 @@ public:
     // --- Operator -------------------------------------------------------------------------------
     // The plan line of the status bar.
     virtual void showStatusText(const QString& text) = 0;
+    // Records a plan notice (a refused plan, a skipped timed plan, a failed step) in the
+    // operation log.
+    virtual void logPlanNotice(const QString& text) = 0;
     // A plan runs (the busy cursor).
     virtual void setBusy(bool busy) { (void)busy; }
 };

@@ -368,20 +368,6 @@ public:
     int buttonIndex = -1;     // bar button image; above 0 gives the plan a bar button
     int hotKey = 0;           // shortcut (16 bits); 0 none
 
-    // Not stored: the time of day (ms) of the last daily-call check; none before the first
-    // check, which only records the time (a plan made or loaded after its time waits for
-    // the next day).
-    std::optional<int> lastCheckMs;
-    // Not stored: the calendar day of that check, and the day and time of day (ms) of the
-    // last daily call, so that a clock put back never runs a plan twice on one day for one
-    // call time.
-    QDate lastCheckDate;
-    struct DailyCall {
-        QDate date;
-        qint64 atMs = 0;
-    };
-    std::optional<DailyCall> lastDailyCall;
-
     // --- Children --------------------------------------------------------------------------
     int count() const { return int(items_.size()); }
     ProjectItem* at(int index) const;

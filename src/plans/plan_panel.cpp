@@ -69,11 +69,11 @@ Project* PlanPanelLogic::search(int mode) {
     return found;
 }
 
-CallResult PlanPanelLogic::callSelected() {
+CallResult PlanPanelLogic::callSelected(QWidget* parent) {
     ProjectItem* item = selected();
     if (!item || !item->isPlan() || item->isGroup())
         return CallResult::NotFound;
-    return helper_.callProject(static_cast<Project&>(*item));
+    return helper_.callByOperator(static_cast<Project&>(*item), parent);
 }
 
 bool PlanPanelLogic::setup(QWidget* parent) {
@@ -151,8 +151,8 @@ PlanPanel::PlanPanel(PlanPanelLogic& logic, QWidget* parent) : QWidget(parent), 
             [this](bool on) { logic_.setCyclingByOperator(on, this); });
     connect(&logic_, &PlanPanelLogic::cyclingShown, cycle_, &QCheckBox::setChecked);
     connect(search_, &QLineEdit::textChanged, &logic_, &PlanPanelLogic::setSearchText);
-    connect(call_, &QPushButton::clicked, this, [this] { logic_.callSelected(); });
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { logic_.callSelected(); });
+    connect(call_, &QPushButton::clicked, this, [this] { logic_.callSelected(this); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { logic_.callSelected(this); });
     connect(setup_, &QPushButton::clicked, this, [this] { logic_.setup(this); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
         if (!filling_)
@@ -251,7 +251,7 @@ bool PlanPanel::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            logic_.callSelected();
+            logic_.callSelected(this);
             return true;
         default:
             return QWidget::eventFilter(watched, event);

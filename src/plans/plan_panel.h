@@ -66,8 +66,9 @@ public:
     int searchCount() const { return searchCount_; }
 
     // --- Running -----------------------------------------------------------------------------
-    // Runs the selected plan; a group or no selection runs nothing (NotFound).
-    CallResult callSelected();
+    // Runs the selected plan; a group or no selection runs nothing (NotFound). While another
+    // plan runs the operator is told so.
+    CallResult callSelected(QWidget* parent = nullptr);
 
     // --- The plan list dialog ----------------------------------------------------------------
     void setRights(std::function<PlanSetupRights()> rights) { rights_ = std::move(rights); }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace vx::plans {
 namespace {
@@ -155,6 +156,8 @@ struct ProjectHelper::PlanRun {
     std::unique_ptr<ProjectItem> copy;
     std::vector<ProjectItem*> steps;
     size_t next = 0;
+    QStringList failures;  // the notices its steps told
+    PlanEnded ended;
 };
 
 void ProjectHelper::beginBusy(bool cursor) {
@@ -292,14 +295,25 @@ bool ProjectHelper::mayRun(const Project& plan) const {
     return plan.userCanCall(users());
 }
 
-CallResult ProjectHelper::callProject(Project& plan) {
+CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
     if (plan.isGroup())
         return CallResult::NotFound;
     if (busy_)
         return CallResult::Busy;
     if (!mayRun(plan)) {
-        devices_.showStatusText(planRefusedText(plan.shownCaption()));
+        tellNotice(planRefusedText(plan.shownCaption()));
         return CallResult::Refused;
+    }
+    // A plan is run whole or not at all: one that recalls a scene on a wall group the user
+    // may not operate is not run, and the status line says which group.
+    for (const auto& step : plan.items()) {
+        const bool sceneStep =
+            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
+        if (step->enabled() && sceneStep && step->sceneId() > 0 &&
+            !devices_.mayOperateGroup(step->monId())) {
+            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), step->monId() + 1));
+            return CallResult::GroupRefused;
+        }
     }
     beginBusy(true);
     showProjectStatus(plan);
@@ -308,6 +322,8 @@ CallResult ProjectHelper::callProject(Project& plan) {
     // The steps of a copy: the plan itself may go while its steps wait for devices.
     auto run = std::make_shared<PlanRun>();
     run->caption = plan.shownCaption();
+    run->ended = std::move(ended);
+    running_ = run;
     run->copy = plan.clone();
     if (run->copy) {
         for (const auto& step : static_cast<const Project&>(*run->copy).items()) {
@@ -341,13 +357,17 @@ void ProjectHelper::runPlanSteps(std::shared_ptr<PlanRun> run) {
             return;
         }
     }
+    if (running_ == run)
+        running_.reset();
     endBusy(true);
+    if (run->ended)
+        std::exchange(run->ended, nullptr)(run->failures);
 }
 
-CallResult ProjectHelper::callProjectAt(int index) {
+CallResult ProjectHelper::callProjectAt(int index, PlanEnded ended) {
     if (index < 0 || index >= int(projects_.size()))
         return CallResult::NotFound;
-    return callProject(*projects_[size_t(index)]);
+    return callProject(*projects_[size_t(index)], std::move(ended));
 }
 
 CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
@@ -357,18 +377,57 @@ CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
     return callProject(static_cast<Project&>(*item));
 }
 
+CallResult ProjectHelper::callByOperator(Project& plan, QWidget* parent) {
+    const CallResult r = callProject(plan);
+    if (r == CallResult::Busy)
+        showInformation(planBusyText(), parent);
+    return r;
+}
+
 QString ProjectHelper::projectStatusText(const Project& plan) const {
     return QStringLiteral("[%1] %2").arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm:ss")),
                                          plan.shownCaption());
 }
 
 void ProjectHelper::showProjectStatus(const Project& plan) {
-    devices_.showStatusText(projectStatusText(plan));
+    planStatus_ = projectStatusText(plan);
+    if (!noticeHeld() && waitingNotices_.empty()) {
+        noticeShownAt_.reset();
+        devices_.showStatusText(planStatus_);
+    }
+}
+
+bool ProjectHelper::noticeHeld() const {
+    return noticeShownAt_ && clock_.nowMs() - *noticeShownAt_ < kNoticeHoldMs;
+}
+
+void ProjectHelper::tellNotice(const QString& text) {
+    devices_.logPlanNotice(text);
+    if (running_)
+        running_->failures << text;
+    if (waitingNotices_.size() >= kMaxWaitingNotices)
+        waitingNotices_.pop_front();  // in the operation log all the same
+    waitingNotices_.push_back(text);
+    showNextNotice();
+}
+
+void ProjectHelper::showNextNotice() {
+    if (noticeHeld())
+        return;
+    if (!waitingNotices_.empty()) {
+        devices_.showStatusText(waitingNotices_.front());
+        waitingNotices_.pop_front();
+        noticeShownAt_ = clock_.nowMs();
+        return;
+    }
+    // Every notice had its time: the latest plan's status comes back.
+    if (std::exchange(noticeShownAt_, std::nullopt) && !planStatus_.isEmpty())
+        devices_.showStatusText(planStatus_);
 }
 
 void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepDone done) {
     if (!step.numbersInRange()) {
-        devices_.showStatusText(stepOutOfRangeText(step.caption()));
+        tellNotice(stepOutOfRangeText(step.caption()));
         done();
         return;
     }
@@ -381,10 +440,11 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                 devices_.recallControllerScene(
                     step.sceneId(), step.monId(),
                     [self, planCaption, sceneId = step.sceneId(),
-                     done = std::move(done)](bool recalled) {
-                        if (!recalled && self)
-                            self->devices_.showStatusText(
-                                sceneNotRecalledText(planCaption, sceneId));
+                     done = std::move(done)](PlanDevices::SceneRecall recall) {
+                        if (recall != PlanDevices::SceneRecall::Recalled && self)
+                            self->tellNotice(recall == PlanDevices::SceneRecall::Unanswered
+                                                 ? sceneUnansweredText(planCaption, sceneId)
+                                                 : sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;
@@ -482,7 +542,7 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done) {
     QPointer<ProjectHelper> self(this);
     devices_.sendDeviceCommands(commands, kind, this, [self, done = std::move(done)](bool sent) {
         if (!sent && self)
-            self->devices_.showStatusText(stepUnansweredText());
+            self->tellNotice(stepUnansweredText());
         if (done)
             done();
     });
@@ -627,6 +687,7 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
 // --- Timer entries -------------------------------------------------------------------------
 
 void ProjectHelper::tick(bool planCycling) {
+    showNextNotice();
     doMatrixCycle();
     doTimedCall();
     if (planCycling)
@@ -689,39 +750,43 @@ void ProjectHelper::doTimedCall() {
         // runner is free again.
         if (busy_)
             break;
-        if (!p->lastCheckMs) {
+        DailyMemory& m = dailyMemory(*p);
+        if (!m.lastCheckMs) {
             // The first check only notes the time: a plan made or loaded after its time
             // waits for the next day.
-            p->lastCheckMs = now;
-            p->lastCheckDate = today;
+            m.lastCheckMs = now;
+            m.lastCheckDate = today;
             continue;
         }
         // On a later day every time of the new day up to now has passed (so that a call at
         // 00:00 fires too); on the same day the times since the last check; after the clock
         // was put back (an earlier day or time) none.
-        int last = *p->lastCheckMs;
+        int last = *m.lastCheckMs;
         const qint64 at = msOf(p->callTime);
-        if (today > p->lastCheckDate) {
+        if (today > m.lastCheckDate) {
             // Its time came on the day of the last check but the runner stayed busy until
             // that day ended.
-            const bool calledThatDay = p->lastDailyCall && p->lastDailyCall->atMs == at &&
-                                       p->lastDailyCall->date >= p->lastCheckDate;
+            const bool calledThatDay =
+                m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= m.lastCheckDate;
             if (p->callByTime && last < at && !calledThatDay)
-                devices_.showStatusText(timedPlanSkippedText(p->shownCaption()));
+                tellNotice(timedPlanSkippedText(p->shownCaption()));
             last = -1;
-        } else if (today < p->lastCheckDate || last > now) {
+        } else if (today < m.lastCheckDate || last > now) {
             last = now;
         }
         // Once per calendar day and call time, however the clock moves.
-        const bool calledToday =
-            p->lastDailyCall && p->lastDailyCall->atMs == at && p->lastDailyCall->date >= today;
+        const bool calledToday = m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= today;
         if (p->callByTime && last < at && now >= at && !calledToday) {
-            p->lastDailyCall = Project::DailyCall{today, at};
+            m.lastCall = DailyMemory::Call{today, at};
             callProject(*p);
         }
-        p->lastCheckMs = now;
-        p->lastCheckDate = today;
+        m.lastCheckMs = now;
+        m.lastCheckDate = today;
     }
+}
+
+ProjectHelper::DailyMemory& ProjectHelper::dailyMemory(const Project& plan) {
+    return dailyMemory_[plan.guid().toUpper()];
 }
 
 void ProjectHelper::doMatrixCycle() {

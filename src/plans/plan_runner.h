@@ -28,7 +28,9 @@
 
 #include <QObject>
 #include <bitset>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +40,8 @@ namespace vx {
 class UserMgr;
 struct MatrixResult;
 }  // namespace vx
+
+class QWidget;
 
 namespace vx::matrix {
 class MatrixDriver;
@@ -49,6 +53,7 @@ enum class CallResult {
     Ran,
     Busy,      // another plan or matrix cycling runs: dropped
     Refused,   // the current user may not run it
+    GroupRefused,  // it recalls scenes of a wall group the current user may not operate
     NotFound,  // no such plan
 };
 
@@ -99,8 +104,9 @@ public:
     const ProjectGroup& root() const { return *root_; }
     // Loads the plan file of a device folder (at start and whenever another controller's
     // folder is opened) and rebuilds the plan list. Without a usable file the tree starts
-    // empty, so another controller's plans never carry over. No plan is current afterwards.
-    // Busy (nothing read) while a plan runs.
+    // empty, so another controller's plans never carry over. No plan is current afterwards;
+    // what the daily call remembers of each plan stays (by its Guid). Busy (nothing read)
+    // while a plan runs.
     PlanFileStatus init(const QString& planFile);
     const QString& planFile() const { return planFile_; }
     // Writes the tree to the plan file; false (nothing written) after an init that found the
@@ -132,19 +138,34 @@ public:
 
     // --- Running ----------------------------------------------------------------------------
     bool isBusy() const { return busy_; }
+    // How a plan that ran ended: the notices its steps told (none: every step went out).
+    using PlanEnded = std::function<void(const QStringList& failures)>;
     // Runs a plan's enabled steps in order (a copy of them, taken at the start); a group is
-    // NotFound. Ran: the plan is under way (done when busyChanged(false) tells it).
-    CallResult callProject(Project& plan);
+    // NotFound. Ran: the plan is under way (done when busyChanged(false) tells it); `ended`
+    // runs then (and never for a plan that did not run, nor once the runner is gone).
+    CallResult callProject(Project& plan, PlanEnded ended = {});
     // The plan of that number in projects().
-    CallResult callProjectAt(int index);
+    CallResult callProjectAt(int index, PlanEnded ended = {});
     // The plan of that Guid anywhere in the tree (groups are not run).
     CallResult callProjectByGuid(const QString& guid);
-    // "[time] caption" on the status line.
+    // A plan the operator asked for by hand (the panel, a hot key, a bar button): as
+    // callProject, and while another plan runs the operator is told so in a box.
+    CallResult callByOperator(Project& plan, QWidget* parent = nullptr);
+    // "[time] caption" on the status line, once no plan notice is held there.
     void showProjectStatus(const Project& plan);
     QString projectStatusText(const Project& plan) const;
 
+    // --- Notices -------------------------------------------------------------------------------
+    // A refused plan, a skipped timed plan and a failed step are notices: each goes to the
+    // operation log and to the status line, where it stays at least this long before the
+    // next notice or a plan's status replaces it. Notices told meanwhile wait their turn (the
+    // latest kMaxWaitingNotices of them), so none is wiped before it could be read.
+    static constexpr qint64 kNoticeHoldMs = 10000;
+    static constexpr size_t kMaxWaitingNotices = 32;
+
     // --- Timer entries ------------------------------------------------------------------------
-    // Once a second: matrix cycling, daily calls, and plan cycling when it is switched on.
+    // Once a second: the next waiting notice, matrix cycling, daily calls, and plan cycling
+    // when it is switched on.
     void tick(bool planCycling);
     void doMatrixCycle();
     void doTimedCall();
@@ -220,6 +241,30 @@ private:
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;
+    void tellNotice(const QString& text);
+    bool noticeHeld() const;
+    // Shows the next waiting notice once the one shown had its time (or the latest plan's
+    // status when none waits).
+    void showNextNotice();
+
+    // What the daily call remembers of one plan. It is the runner's, kept by the plan's Guid,
+    // so that every reload of the tree (the plan list saved, the device folder opened again)
+    // finds it: a plan waiting behind a running one still runs, and a plan run today does not
+    // run again when the clock is put back.
+    struct DailyMemory {
+        // The time of day (ms) and calendar day of the last check; none before the first
+        // check, which only records the time (a plan made after its time waits for the next
+        // day).
+        std::optional<int> lastCheckMs;
+        QDate lastCheckDate;
+        // The day and time of day (ms) of the last daily call.
+        struct Call {
+            QDate date;
+            qint64 atMs = 0;
+        };
+        std::optional<Call> lastCall;
+    };
+    DailyMemory& dailyMemory(const Project& plan);
 
     PlanDevices& devices_;
     const PlanClock& clock_;
@@ -233,6 +278,11 @@ private:
     bool busy_ = false;
     bool preloadNext_ = false;
     std::bitset<256> modeChannels_;
+    std::map<QString, DailyMemory> dailyMemory_;  // by upper-case Guid
+    std::deque<QString> waitingNotices_;
+    std::optional<qint64> noticeShownAt_;  // a notice is on the status line since then
+    QString planStatus_;                   // the latest plan's "[time] caption"
+    std::shared_ptr<PlanRun> running_;     // the plan under way; none between plans
 };
 
 }  // namespace vx::plans

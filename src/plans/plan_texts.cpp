@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 38> kPlanTexts{{
+constexpr std::array<PlanText, 39> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -37,10 +37,14 @@ constexpr std::array<PlanText, 38> kPlanTexts{{
     {"SProjectReSaveHint", u"编号为%d场景预案已经存在，是否进行覆盖保存？",
      "A plan of scene %d already exists. Replace it?"},
     {"SProjectRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
+    {"SProjectGroupRefused", u"预案 %s 没有运行：当前用户不能操作墙组 %d。",
+     "Plan %s did not run: the current user may not operate wall group %d."},
     {"SProjectStepRange", u"预案步骤的场景号或监视器超出范围，已跳过：%s",
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
     {"SProjectSceneNotRecalled", u"预案 %s 的场景 %d 没有调用。",
      "Plan %s: scene %d was not recalled."},
+    {"SProjectSceneUnanswered", u"预案 %s 的场景 %d：控制器没有应答，调用可能稍后仍会生效；控制器再应答时会重新读取墙上的窗口。",
+     "Plan %s: the controller did not answer the recall of scene %d: it may still take effect; the walls are read again when the controller answers."},
     {"SProjectStepUnanswered", u"预案步骤的设备没有应答，命令没有全部生效。",
      "A device of a plan step did not answer: its commands did not all take effect."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
@@ -149,6 +153,10 @@ QString planRefusedText(const QString& caption) {
     return delphiFormat(planText("SProjectRefused"), {caption});
 }
 
+QString planGroupRefusedText(const QString& caption, int wallGroup) {
+    return delphiFormat(planText("SProjectGroupRefused"), {caption, wallGroup});
+}
+
 QString planCycleSwitchText() {
     return planText("SProjectCycleSwitch");
 }
@@ -189,6 +197,10 @@ QString planFileChangedText() {
 
 QString sceneNotRecalledText(const QString& caption, int sceneId) {
     return delphiFormat(planText("SProjectSceneNotRecalled"), {caption, sceneId});
+}
+
+QString sceneUnansweredText(const QString& caption, int sceneId) {
+    return delphiFormat(planText("SProjectSceneUnanswered"), {caption, sceneId});
 }
 
 QString stepUnansweredText() {

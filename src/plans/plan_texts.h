@@ -54,10 +54,15 @@ QString replaceScenePlanQuestion(int sceneId);
 // What the status line says when a plan is refused to the current user, and when a step's
 // numbers are out of range (the step is skipped).
 QString planRefusedText(const QString& caption);
+// A plan not run because it recalls a scene on wall group `wallGroup` (1..4) that the current
+// user may not operate.
+QString planGroupRefusedText(const QString& caption, int wallGroup);
 QString stepOutOfRangeText(const QString& caption);
 // What the status line says when a plan's controller scene step did not recall its scene
 // (no reply, a scene the controller or the console does not hold, another recall running).
 QString sceneNotRecalledText(const QString& caption, int sceneId);
+// The controller did not answer the recall of a plan's scene: it may still take effect.
+QString sceneUnansweredText(const QString& caption, int sceneId);
 // A plan step whose device did not answer every command.
 QString stepUnansweredText();
 

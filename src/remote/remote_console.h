@@ -84,7 +84,8 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 
-enum class PlanRun { Ran, Busy, Refused, NotFound };
+// GroupRefused: the plan recalls scenes on a wall group the operator may not operate.
+enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
 class Console {
 public:
@@ -123,6 +124,10 @@ public:
     virtual std::optional<QString> previewCardIP() const = 0;
 
     // --- Windows of the current wall canvas --------------------------------------------------
+    // Whether the console reaches its wall: connected to its controller, or working without
+    // one (demo mode, offline). Until then (the first connection and its questions run) the
+    // window operations answer false and change nothing.
+    virtual bool wallReady() const { return true; }
     virtual std::vector<WindowEntry> windows() const = 0;
     // The id used, or -1 when nothing was opened.
     virtual int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,

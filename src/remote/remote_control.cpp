@@ -1,6 +1,8 @@
 #include "remote/remote_control.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/password_hash.h"
 #include "remote/web_server_form.h"
 
@@ -67,11 +69,25 @@ bool RemoteControl::showSettings(QWidget* parent, bool isAdmin) {
     WebServerForm form(page_, &soap_, s, isAdmin, parent);
     if (runForm_(form) != QDialog::Accepted)
         return false;
+    const bool useBefore = ini.webServerUse;
+    const int portBefore = ini.webServerPort;
+    const AccessSettings accessBefore = access_;
     ini.webServerUse = form.settings().use;
     ini.webServerPort = form.settings().port;
     access_ = form.settings().access;
     access_.save(ini.settingFile());
-    ini.save();
+    QString notWritten;
+    if (!ini.saveNow(&notWritten)) {
+        // Not stored: the settings in memory are the previous ones again, so no later save
+        // of another dialog stores these.
+        ini.webServerUse = useBefore;
+        ini.webServerPort = portBefore;
+        access_ = accessBefore;
+        access_.save(ini.settingFile());
+        ini.save();
+        showError(fileNotWrittenText(notWritten), parent);
+        return false;
+    }
     return true;
 }
 

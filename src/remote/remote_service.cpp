@@ -56,26 +56,65 @@ int groupActedOn(const SoapCall& call, int currentGroup, int wallGroup) {
     }
 }
 
-// The window's rule an operation that changes something falls under; none for the others.
-std::optional<WallAction> windowRuleOf(Op op) {
-    switch (op) {
-        case Op::CreateWindow:
-            return WallAction::CreateWindow;
-        case Op::CloseWindow:
-            return WallAction::CloseWindow;
-        case Op::CloseAllWindows:
-            return WallAction::CloseAll;
-        case Op::SetWindowZOrder:
-            return WallAction::ChangeLayer;
-        case Op::OpenLargeScreen:
-        case Op::CloseLargeScreen:
-            return WallAction::SwitchWallPower;
-        default:
-            return std::nullopt;
-    }
-}
+struct OpItem {
+    Op op;
+    const char* item;  // "": open to every user
+};
+
+// Every operation with the window entry whose rule it keeps.
+constexpr OpItem kOpItems[] = {
+    {Op::GetControllerConfig, ""},
+    {Op::GetControllerConfigEx, ""},
+    {Op::SetControllerConfig, ""},  // changes nothing: answers false
+    {Op::GetControllerInputCount, ""},
+    {Op::GetControllerInput, ""},
+    {Op::GetControllerInput2, ""},
+    {Op::GetAllControllerInputs, ""},
+    {Op::GetAllDecoderSources, ""},
+    {Op::IndexOfInput, ""},
+    {Op::SetControllerInputName, "actRename"},
+    {Op::GetWindowCount, ""},
+    {Op::GetWindow, ""},
+    {Op::GetAllWindows, ""},
+    {Op::IndexOfWindow, ""},
+    {Op::CreateWindow, "actNewWnd"},
+    {Op::CloseWindow, "actCloseWnd"},
+    {Op::CloseAllWindows, "actCloseAllWnd"},
+    {Op::SetWindowInput, ""},  // as dragging a source onto a window
+    {Op::SetWindowPos, ""},    // as moving a window with the mouse
+    {Op::SetWindowZOrder, "actWndTop"},
+    {Op::FindValidInputForDecorderSource, ""},
+    {Op::GetShownDecorderInputs, ""},
+    {Op::IsDecoderSourceMatchInput, ""},
+    {Op::SwitchDecorderSourceToInput, ""},  // as dragging a decoder source
+    {Op::GetSceneCount, ""},
+    {Op::GetScene, ""},
+    {Op::GetAllScenes, ""},
+    {Op::RecallScene, ""},    // the scene's own user rule
+    {Op::RecallSceneEx, ""},  // likewise
+    {Op::SaveScene, "actSaveSceneToDev"},
+    {Op::GetProjectCount, ""},
+    {Op::GetProject, ""},
+    {Op::GetAllProjects, ""},
+    {Op::RecallProject, ""},  // the plan's own user rule
+    {Op::OpenLargeScreen, "actScrOpen"},
+    {Op::CloseLargeScreen, "actScrClose"},
+    {Op::RecallLargeScreen, "actPanelScene"},
+    {Op::GetPreviewSetting, ""},
+    {Op::GetCurrentGroup, ""},
+    {Op::SetCurrentGroup, ""},  // the group rights decide
+    {Op::IsValidGroup, ""},
+};
 
 }  // namespace
+
+std::optional<QString> RemoteService::windowItemOf(Op op) {
+    for (const OpItem& row : kOpItems) {
+        if (row.op == op)
+            return QString::fromLatin1(row.item);
+    }
+    return std::nullopt;
+}
 
 QString listLine(const QStringList& fields) {
     return joinCommaText(fields) + QStringLiteral("\r\n");
@@ -100,9 +139,14 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     const quint64 mark = console.commandMark();
     SoapValue result = run(console, call, args);
     // A plan the runner refused says why (the operator's rights), not a bare false.
-    if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false))
-        return {true, encodeFault({SoapFault::Code::Client,
-                                   QStringLiteral("Refused: the operator may not run this plan")})};
+    if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false)) {
+        const QString why = std::exchange(planGroupRefused_, false)
+                                ? QStringLiteral("Refused: the plan was not run; it recalls "
+                                                 "scenes on a wall group the operator may not "
+                                                 "operate")
+                                : QStringLiteral("Refused: the operator may not run this plan");
+        return {true, encodeFault({SoapFault::Code::Client, why})};
+    }
     if (result.b && changesWindows(call.spec->op)) {
         result.b = outcomeAtOnce([&](std::function<void(bool)> done) {
             console.whenCommandsEnd(mark, std::move(done));
@@ -177,6 +221,11 @@ void RemoteService::followUserSwitch() {
     currentGroup_.store(first);
 }
 
+void RemoteService::keepValidGroup() {
+    if (console_ && !console_->isGroupValid(currentGroup_.load()))
+        followUserSwitch();
+}
+
 SoapAnswer RemoteService::finish(const SoapCall& call, bool outcome) {
     std::vector<SoapValue> args = call.args;
     if (call.spec->op == Op::RecallSceneEx)
@@ -200,13 +249,16 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
                            QString::number(group + 1)};
     }
     const Op o = call.spec->op;
-    if ((o == Op::SetControllerInputName || o == Op::SaveScene) && (account.mode > 1 || op.mode > 1))
-        return Refusal{QStringLiteral("Refused: normal users may not do this")};
-    if (const std::optional<WallAction> rule = windowRuleOf(o)) {
+    // The rule of the window's entry the operation stands for, for both users; an operation
+    // without an entry of its own is refused (no rule says it is open).
+    const std::optional<QString> item = windowItemOf(o);
+    if (!item)
+        return Refusal{QStringLiteral("Refused: no rights rule covers this operation")};
+    if (!item->isEmpty()) {
         const OEMConfig& edition = getOEMConfig();
-        if (!mayRun(*rule, userRightsFacts(edition, account.mode)))
+        if (!mayUse(*item, userRightsFacts(edition, account.mode)).value_or(false))
             return Refusal{QStringLiteral("Refused: the remote user's rights do not allow this")};
-        if (!mayRun(*rule, userRightsFacts(edition, op.mode)))
+        if (!mayUse(*item, userRightsFacts(edition, op.mode)).value_or(false))
             return Refusal{QStringLiteral("Refused: the operator's rights do not allow this")};
     }
     if ((o == Op::RecallScene || o == Op::RecallSceneEx) && isSceneId(call.args[0].i)) {
@@ -234,6 +286,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
     const auto str = [&a](size_t i) { return a[i].s; };
     const auto yes = [](bool v) { return SoapValue::ofBool(v); };
     const auto num = [](int v) { return SoapValue::ofInt(v); };
+    if (changesWindows(call.spec->op) && !c.wallReady())
+        return yes(false);
     switch (call.spec->op) {
         case Op::GetControllerConfig:
         case Op::GetControllerConfigEx: {
@@ -438,7 +492,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
             if (index < 0 || index >= int(c.plans().size()))
                 return yes(false);
             const PlanRun ran = c.runPlan(index);
-            planRefused_ = ran == PlanRun::Refused;
+            planRefused_ = ran == PlanRun::Refused || ran == PlanRun::GroupRefused;
+            planGroupRefused_ = ran == PlanRun::GroupRefused;
             return yes(ran == PlanRun::Ran);
         }
         case Op::OpenLargeScreen:

@@ -39,14 +39,22 @@ class RemoteService {
 public:
     // `console` may be null until the console is ready (calls are then answered with a
     // fault); it must outlive this object or be cleared first.
-    explicit RemoteService(Console* console = nullptr) : console_(console) {}
+    explicit RemoteService(Console* console = nullptr) { setConsole(console); }
 
-    void setConsole(Console* console) { console_ = console; }
+    // A console given starts on the first group its operator may use.
+    void setConsole(Console* console) {
+        console_ = console;
+        if (console_)
+            followUserSwitch();
+    }
     Console* console() const { return console_; }
     // The wall group 0..3 the group-wide operations act on.
     int currentGroup() const { return currentGroup_.load(); }
     // After a user switch: the first group the new operator may use (0 when none).
     void followUserSwitch();
+    // After the console learnt which groups its operator may use (at log-in, after a
+    // connection): a current group the operator may not use moves to his first one.
+    void keepValidGroup();
 
     // A call that reaches a device is answered here only when its outcome is known at once
     // (false otherwise, the exchange left running): the HTTP side starts such calls with
@@ -63,6 +71,11 @@ public:
     // Whether the operation opens, changes or closes windows: the canvas changes at once and
     // the call is answered once the controller took the commands (false when it did not).
     static bool changesWindows(Op op);
+    // The entry of the console's window whose rights rule (user_rights_rules.h) the remote
+    // user and the operator both need for the operation; empty for one every user may call
+    // (reads; moving a window or switching its input; choosing the group; scenes and plans
+    // keep their own user rules); nothing for an operation no rule covers (refused).
+    static std::optional<QString> windowItemOf(Op op);
     // Starts a call on the window's thread. Its answer when it is known at once (a refusal, a
     // fault, a call that reaches no device); else nullopt: the exchange was started and `done`
     // gets its outcome later on the window's thread, and finish() then makes the answer.
@@ -83,6 +96,7 @@ private:
     std::atomic<int> currentGroup_{0};
     // The last plan run was refused by the runner (window's thread only).
     bool planRefused_ = false;
+    bool planGroupRefused_ = false;
 };
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.

@@ -20,6 +20,8 @@ constexpr RemoteText kRemoteTexts[] = {
      "The plan did not run: another plan is running."},
     {"SWebPlanRefused", u"预案没有运行：没有调用此预案的权限。",
      "The plan did not run: no right to run it."},
+    {"SWebPlanGroupRefused", u"预案没有运行：没有操作此预案的墙组的权限。",
+     "The plan did not run: no right to operate its wall group."},
     {"SWebScreenDone", u"操作成功！", "Done."},
     {"SWebScreenFailed", u"操作失败，请检查大屏幕的通讯设置！",
      "It failed. Check the display wall's communication settings."},

@@ -60,10 +60,36 @@ QString htmlEscaped(const QString& text) {
 
 namespace {
 
+constexpr PageCommandRule kPageCommandRules[] = {
+    {"call", ""},
+    {"project", ""},
+    {"openscr", "actScrOpen"},
+    {"closescr", "actScrClose"},
+};
+
+// Whether both users hold the right of the command's window entry.
+bool pageRuleAdmits(const QString& cmd, const Account& remote, const Account& op) {
+    for (const PageCommandRule& r : kPageCommandRules) {
+        if (cmd != QLatin1String(r.cmd))
+            continue;
+        if (*r.item == 0)
+            return true;
+        const QString item = QString::fromLatin1(r.item);
+        const OEMConfig& edition = getOEMConfig();
+        return mayUse(item, userRightsFacts(edition, remote.mode)).value_or(false) &&
+               mayUse(item, userRightsFacts(edition, op.mode)).value_or(false);
+    }
+    return false;  // a command no rule covers
+}
+
 // The page's commands other than a scene recall, run at once.
 QString runOtherPageCommand(Console& c, const PageCommand& command, const Account& remote);
 
 }  // namespace
+
+std::span<const PageCommandRule> pageCommandRules() {
+    return kPageCommandRules;
+}
 
 QString recallOutcomeHtml(std::optional<bool> ok) {
     if (!ok)
@@ -133,6 +159,8 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
             case PlanRun::Refused:
             case PlanRun::NotFound:
                 return red("SWebPlanRefused");
+            case PlanRun::GroupRefused:
+                return red("SWebPlanGroupRefused");
         }
         return {};
     }
@@ -142,9 +170,7 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
         if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
             return red("SWebRefused");
         // The edition's user permits, as for the console's own buttons.
-        const OEMConfig& edition = getOEMConfig();
-        if (!mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, remote.mode)) ||
-            !mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, op.mode)))
+        if (!pageRuleAdmits(cmd, remote, op))
             return red("SWebRefused");
         return c.switchWall(cmd == QLatin1String("openscr"), command.group) ? blue("SWebScreenDone")
                                                                             : red("SWebScreenFailed");
@@ -162,12 +188,12 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     // The page offers its user what the console's window offers them (the operator, whose
     // rights remote calls also need, as well).
     const Account op = c.operatorAccount();
-    const OEMConfig& edition = getOEMConfig();
-    const bool wallPower =
-        mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, remote.mode)) &&
-        mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, op.mode));
+    // The page's own wall buttons act on wall group 0: offered only to users of that group.
+    const bool wallPower = pageRuleAdmits(QStringLiteral("openscr"), remote, op) &&
+                           pageRuleAdmits(QStringLiteral("closescr"), remote, op) &&
+                           mayOperate(remote, 0) && mayOperate(op, 0);
 
-    // Display-wall block (the page's own buttons act on wall group 0).
+    // Display-wall block.
     QString wallBlock;
     if (c.wallPowerAvailable(0) && wallPower) {
         wallBlock = QStringLiteral("<p><h2><b>") + htmlEscaped(c.wallControlCaption()) +
@@ -198,8 +224,10 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
         const std::vector<SceneEntry> scenes = c.scenes();
         for (const SceneEntry& scene : scenes) {
             const int id = scene.idText.toInt();
-            // A scene given to other users is not on their list in the window either.
-            if (!c.accountMayCallScene(id, 0, remote) || !c.accountMayCallScene(id, 0, op))
+            // A scene given to other users is not on their list in the window either; the
+            // scenes are those of wall group 0, which a user of other groups may not recall.
+            if (!mayOperate(remote, 0) || !mayOperate(op, 0) ||
+                !c.accountMayCallScene(id, 0, remote) || !c.accountMayCallScene(id, 0, op))
                 continue;
             list +=
                 button(style, scene.idText + u'.' + scene.name, QStringLiteral("call"), id, token);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace vx::remote {
 
@@ -21,6 +22,14 @@ struct PageCommand {
     int sceneId = 0;  // 0 when missing or not a number
     int group = 0;    // 0 when missing or not a number
 };
+
+// The page's commands with the window entry whose rights rule (user_rights_rules.h) the page's
+// user and the operator need ("": the command keeps its own rule: a scene's or a plan's).
+struct PageCommandRule {
+    const char* cmd;
+    const char* item;
+};
+std::span<const PageCommandRule> pageCommandRules();
 
 struct PageStyle {
     bool backBlue = false;  // the edition's blue page

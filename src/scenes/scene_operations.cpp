@@ -27,8 +27,8 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotStored", u"本机没有保存场景 %d 的布局，没有控制器时不能调用。"},
     {"SSceneLayoutDamaged", u"场景 %d 的布局文件 %s 已损坏，无法读取，没有调用。"},
     {"SSceneNotSavedHere", u"场景 %d 没有保存到本机：无法写入文件 %s！"},
-    {"SSceneNoReply", u"控制器没有应答，场景 %d 没有调用，墙面保持原样。"},
-    {"SSceneRefreshNoReply", u"控制器没有应答，没有刷新，墙面保持原样。"},
+    {"SSceneNoReply", u"控制器没有应答场景 %d 的调用：它可能稍后仍会生效，控制器再应答时会重新读取墙上的窗口。"},
+    {"SSceneRefreshNoReply", u"控制器没有应答，没有刷新；控制器再应答时会重新读取墙上的窗口。"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
     {"SSceneSaveBusy", u"正在连接控制器或调用场景，场景 %d 没有保存，请稍后再试。"},
     {"SSceneListYes", u"是"},
@@ -366,6 +366,12 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
                               sceneText(host_.deviceGroupNo(group), id));
     scene::setEntry(names(group), id, name);
     saveSceneNames(group);
+    if (EncryptIniFile* ini = host_.deviceData(); ini && edition_.userPermits) {
+        // Written before the list is rebuilt, so the list shows the scene to whom it admits.
+        ini->writeString(scene::sceneSection(group, id), QStringLiteral("UserPower"),
+                         host_.users().CurrentUserMode == 0 ? QStringLiteral("{Admin}")
+                                                            : QStringLiteral("{Super}"));
+    }
     host_.sceneListChanged(group, id);
     if (EncryptIniFile* ini = host_.deviceData()) {
         scene::saveWindowAttrs(*ini, group, id, *canvas);
@@ -468,7 +474,9 @@ SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRe
         // Without a list the wall stays as it was.
         debugLog(QStringLiteral("RecallSceneFromDevice"),
                  QStringLiteral("scene %1 of group %2: no reply").arg(id).arg(group));
-        // The wall did not change: whoever asked must not take it for the scene.
+        // The controller may still carry the recall out: it is read again when it answers.
+        if (read.result != 0)
+            channel_.commandUnanswered();
         tell(QStringLiteral("LoadSceneFromDevice"), sceneNoReplyText(id), notice);
         return SceneRecallResult::NoReply;
     }

@@ -43,6 +43,9 @@ struct SceneEdition {
     bool useSoftScene = false;  // scenes live in soft scene files, not in the controller
     bool supportProject = false;
     bool channelVersion = false;  // an edition without scene list
+    // Scenes carry who may call them: a scene saved by an administrator is for
+    // administrators, one saved by another user for super users and administrators.
+    bool userPermits = false;
 };
 
 class SceneHost {

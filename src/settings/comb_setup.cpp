@@ -1,5 +1,7 @@
 #include "settings/comb_setup.h"
 
+#include "foundation/device/controller_channel.h"
+
 #include "foundation/device/card_type_names.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/wall_appearance_commands.h"
@@ -130,6 +132,7 @@ void CombSetup::loadFromSettings() {
         c.fullMode = settings_.fullMode[i];
         c.fullWidth = settings_.fullWidth[i];
         c.fullHeight = settings_.fullHeight[i];
+        c.read = false;
     }
     rotation = settings_.scrRotate < kRotationCount ? settings_.scrRotate : 0;
     bottomMonitor = settings_.bottomMonitor;
@@ -152,6 +155,7 @@ void CombSetup::readGroup(ControllerChannel& ch, int group, int number) {
     c.subLine = comb.scrSubLine;
     c.subColumn = comb.scrSubColumn;
     c.ledFlag = comb.mode;
+    c.read = true;
     readTimingGroups_.push_back(group);
 }
 
@@ -262,12 +266,15 @@ bool CombSetup::apply(ControllerChannel& ch) {
         comb.mode = c.ledFlag;
         if (!groupValid[i])
             continue;  // stored; the controller has no such group
+        if (unread(g, ch.offlineMode()))
+            continue;  // not read: the controller keeps its own
         queued = layout.writeCombination(groupSupport ? g + 1 : 0, comb) >= 0 && queued;
     }
     if (groupSupport) {
         for (int g = 0; g < pageCount(); ++g) {
             const std::optional<int> layers = groups[size_t(g)].layerMode;
-            if (groupValid[size_t(g)] && layers && (*layers == 4 || *layers == 8))
+            if (groupValid[size_t(g)] && !unread(g, ch.offlineMode()) && layers &&
+                (*layers == 4 || *layers == 8))
                 queued = layout.writeLayerMode(*layers, g + 1) >= 0 && queued;
         }
     }

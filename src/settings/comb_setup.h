@@ -35,6 +35,8 @@ struct CombGroup {
     int fullHeight = 0;
     // 4 or 8 layers; 0 shows neither selected; nullopt: the controller has no layer mode.
     std::optional<int> layerMode;
+    // The controller's combination of this wall was read: only then is it written back.
+    bool read = false;
 };
 
 // A run of input cards of one type: slotCount first .. end - 1 (counted from 1).
@@ -96,6 +98,11 @@ public:
     int pageCount() const { return groupSupport ? 4 : 1; }
     // The output channel check of current controllers: the error text's name or nothing.
     bool enoughChannels() const;
+    // A wall the controller drives whose combination was not read (never offline): it is not
+    // written, lest the stored values replace what the controller holds.
+    bool unread(int group, bool offline) const {
+        return !offline && groupValid[size_t(group)] && !groups[size_t(group)].read;
+    }
     // Stores every page in the settings (and the timings in the resolution lists) and queues
     // the frames. False when a frame could not be queued.
     bool apply(ControllerChannel& ch);

@@ -1,5 +1,6 @@
 #include "settings/comb_setup_form.h"
 
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/device/card_type_names.h"
 #include "foundation/device/device_magr.h"
@@ -94,6 +95,27 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
     });
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
+    // After an unanswered write the pages show what the controller holds once it answers.
+    writes_->setReread([this](std::function<void(bool)> done) {
+        link_.read(
+            [read = CombSetup(setup_)](ControllerChannel& ch) mutable {
+                read.readFromController(ch);
+                return read;
+            },
+            [this, done](const CombSetup& read) {
+                if (!read.combinationRead) {
+                    done(false);
+                    return;
+                }
+                setup_.takeRead(read);
+                for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
+                    showRead(g);
+                cbRotation->setVisible(setup_.rotation.has_value());
+                cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
+                done(true);
+            },
+            this);
+    });
     setup_.loadFromSettings();
     if (link_.offlineMode()) {
         // Nothing to read: the pages show what the console stores. The layer mode stays
@@ -291,7 +313,13 @@ void FrmCombSet::buildPage(int g) {
     nameLabel->setVisible(setup_.groupSupport);
     p.edName->setVisible(setup_.groupSupport);
 
+    p.lblNote = new QLabel(p.page);
+    p.lblNote->setObjectName(name("lblNote"));
+    p.lblNote->setStyleSheet(QStringLiteral("color: #c00000"));
+    p.lblNote->setWordWrap(true);
+    p.lblNote->hide();
     auto* v = new QVBoxLayout(p.page);
+    v->addWidget(p.lblNote);
     v->addWidget(res);
     v->addWidget(comb);
     v->addWidget(mode);
@@ -317,6 +345,44 @@ void FrmCombSet::buildPage(int g) {
 
     fillResolution(g);
     applyLedMode(g);
+    showNote(g);
+}
+
+// The page again from what the group holds (after a read).
+void FrmCombSet::showRead(int g) {
+    CombPage& p = pages_[g];
+    const CombGroup& c = setup_.groups[size_t(g)];
+    p.edName->setText(c.name);
+    p.seScrLine->setValue(g == 0 ? std::max(1, c.scrLine) : c.scrLine);
+    p.seScrColumn->setValue(g == 0 ? std::max(1, c.scrColumn) : c.scrColumn);
+    p.chkHideGroup->setChecked(setup_.groupSupport && c.hideSubGroup);
+    p.rbLayer4->setChecked(c.layerMode == 4);
+    p.rbLayer8->setChecked(c.layerMode == 8);
+    fillResolution(g);
+    applyLedMode(g);
+    showNote(g);
+}
+
+void FrmCombSet::showNote(int g) {
+    CombPage& p = pages_[g];
+    QString note;
+    if (setup_.unread(g, link_.offlineMode())) {
+        note = ctrlset::text("SCtrlWallUnread");
+    } else if (p.shown != p.held) {
+        QStringList parts;
+        if (p.shown[0] != p.held[0] || p.shown[1] != p.held[1])
+            parts << delphiFormat(ctrlset::text("SCombOutsideEdgesFmt"), {p.held[0], p.held[1]});
+        if (p.shown[2] != p.held[2] || p.shown[3] != p.held[3])
+            parts << delphiFormat(ctrlset::text("SCombOutsideSubFmt"), {p.held[2], p.held[3]});
+        note = ctrlset::text("SCombOutsideFmt").replace(QStringLiteral("%s"),
+                                                        parts.join(QStringLiteral(", ")));
+    }
+    p.lblNote->setText(note);
+    p.lblNote->setVisible(!note.isEmpty());
+}
+
+bool FrmCombSet::mayHaveChanged() const {
+    return writes_->unanswered();
 }
 
 void FrmCombSet::fillResolution(int g) {
@@ -367,6 +433,12 @@ void FrmCombSet::applyLedMode(int g) {
         p.seEdgeX->setValue(c.timing.edgeX);
         p.seEdgeY->setValue(c.timing.edgeY);
     }
+    // What the boxes show against what the wall holds (the boxes clamp); LED mode shows
+    // other values in them and keeps nothing.
+    p.held = {c.timing.edgeX, c.timing.edgeY, c.subLine, c.subColumn};
+    p.shown = led ? p.held
+                  : std::array<int, 4>{p.seEdgeX->value(), p.seEdgeY->value(),
+                                       p.seSubLine->value(), p.seSubColumn->value()};
 }
 
 void FrmCombSet::gather() {
@@ -390,10 +462,14 @@ void FrmCombSet::gather() {
             c.timing.edgeX = p.seEdgeX->value() - c.timing.deLength;
             c.timing.edgeY = p.seEdgeY->value() - c.timing.deHeight;
         } else {
-            c.subLine = p.seSubLine->value();
-            c.subColumn = p.seSubColumn->value();
-            c.timing.edgeX = p.seEdgeX->value();
-            c.timing.edgeY = p.seEdgeY->value();
+            // A value left as shown keeps what the wall holds (outside the box's range).
+            const auto kept = [&p](const QSpinBox* box, size_t i) {
+                return box->value() == p.shown[i] ? p.held[i] : box->value();
+            };
+            c.timing.edgeX = kept(p.seEdgeX, 0);
+            c.timing.edgeY = kept(p.seEdgeY, 1);
+            c.subLine = kept(p.seSubLine, 2);
+            c.subColumn = kept(p.seSubColumn, 3);
         }
         if (p.rbLayer4->isChecked())
             c.layerMode = 4;
@@ -409,6 +485,14 @@ void FrmCombSet::gather() {
 bool FrmCombSet::confirm(bool close) {
     if (!ready_ || writes_->waiting())
         return false;
+    // Nothing read: nothing is written over the controller's values. A wall of a group that
+    // was not read keeps the controller's values (its page says so).
+    if (!pages_.isEmpty() && setup_.unread(0, link_.offlineMode())) {
+        showNote(0);
+        pages->setCurrentIndex(0);
+        showError(ctrlset::text("SCtrlWallUnread"), this);
+        return false;
+    }
     gather();
     if (!setup_.enoughChannels()) {
         showError(ctrlset::text("SCombNoChannels"), this);
@@ -538,7 +622,8 @@ bool showCombSet(int controllerKind, int availableChannels, QWidget* parent,
     FrmCombSet form(setup, link, parent);
     form.setSnapshotHooks(std::move(hooks));
     const bool ok = form.exec() == QDialog::Accepted;
-    return ok || form.applied();
+    // A write left unanswered may still be carried out: the console reads the wall again.
+    return ok || form.applied() || form.mayHaveChanged();
 }
 
 FrmCombSet2::FrmCombSet2(IniSetting& settings, QWidget* parent)

@@ -12,6 +12,7 @@
 #include "settings/snapshot_hooks.h"
 
 #include <QList>
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -59,6 +60,13 @@ struct CombPage {
     QRadioButton* rbLayer4 = nullptr;
     QRadioButton* rbLayer8 = nullptr;
     QCheckBox* chkHideGroup = nullptr;
+    // Why the page is not written as read: values outside the spin boxes, or nothing read.
+    QLabel* lblNote = nullptr;
+    // Edges X/Y, sub-screen rows/columns: what the spin boxes showed and what the wall holds
+    // (they differ when the wall holds more than the boxes take); a value left as shown is
+    // written back as held.
+    std::array<int, 4> shown{};
+    std::array<int, 4> held{};
 };
 
 class FrmCombSet : public CnTranslateForm {
@@ -94,6 +102,8 @@ public:
     bool ready() const { return ready_; }
     // True after an OK or an "应用(&A)" whose writes the controller accepted.
     bool applied() const { return applied_; }
+    // A write of the dialog went unanswered: the controller may have taken it.
+    bool mayHaveChanged() const;
 
     // Called after the controller accepted an OK or "应用(&A)".
     void setSnapshotHooks(SnapshotHooks hooks) { hooks_ = std::move(hooks); }
@@ -119,6 +129,8 @@ private:
     void showRuns();
     void setBusy(bool busy);
     void onWritten();
+    void showRead(int g);
+    void showNote(int g);
 
     CombSetup& setup_;
     CtrlLink& link_;

@@ -243,17 +243,23 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
     layout->addWidget(lblNothingToRead);
     layout->addWidget(lblBusy);
     layout->addLayout(okCancelRow(btnOK, btnCancel));
-    setChosenColor(colors::clWhite);
-    clearSwatch(lblCurrent);  // until the channel's colour is read
-    // OK would send the colour chosen so far: not before the current one is read.
+    // No colour shows and OK is grey until the channel's colour is read (or, without a
+    // controller, the operator chose one): OK would send a colour nobody chose.
+    clearSwatch(lblCurrent);
+    clearSwatch(btnNewColor);
+    updateOk();
     connect(link_.get(), &CtrlLink::busyChanged, this, [this](bool busy) {
         lblBusy->setVisible(busy);
-        btnOK->setEnabled(!busy);
+        updateOk();
     });
     connect(btnNewColor, &QPushButton::clicked, this, [this] {
+        if (readFailed_)
+            return;  // nothing is written after a failed read
         const QColor c = QColorDialog::getColor(toQColor(chosen_), this);
-        if (c.isValid())
+        if (c.isValid()) {
+            chosenByOperator_ = true;
             setChosenColor(fromQColor(c));
+        }
     });
     connect(btnOK, &QPushButton::clicked, this, &FrmSetupBackground::confirm);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -263,6 +269,15 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
 void FrmSetupBackground::setChosenColor(TColor color) {
     chosen_ = color;
     paintSwatch(btnNewColor, color);
+    updateOk();
+}
+
+bool FrmSetupBackground::mayWrite() const {
+    return !link_->busy() && !readFailed_ && (current_.has_value() || chosenByOperator_);
+}
+
+void FrmSetupBackground::updateOk() {
+    btnOK->setEnabled(mayWrite());
 }
 
 void FrmSetupBackground::showEvent(QShowEvent* event) {
@@ -294,6 +309,9 @@ void FrmSetupBackground::readCurrent() {
         },
         [this](const std::optional<TColor>& color) {
             if (!color) {
+                readFailed_ = true;
+                btnNewColor->setEnabled(false);
+                updateOk();
                 showInformation(settings_text::actionFailed(), this);
                 return;
             }
@@ -305,8 +323,8 @@ void FrmSetupBackground::readCurrent() {
 }
 
 void FrmSetupBackground::confirm() {
-    if (reading())
-        return;  // the colour chosen so far is not the operator's yet
+    if (!mayWrite())
+        return;  // the colour chosen so far is not the operator's
     WallAppearanceCommands(channel_).writeBackgroundColor(rbAll->isChecked() ? 255 : inputChannel_,
                                                           chosen_);
     accept();

@@ -98,18 +98,25 @@ public:
     bool reading() const;
     // The channel's colour as read; nothing until then.
     std::optional<TColor> currentColor() const { return current_; }
+    // Writes the chosen colour and closes; nothing while a read runs, after a failed read,
+    // or before a colour was read or chosen.
     void confirm();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool mayWrite() const;
+    void updateOk();
+
     ControllerChannel& channel_;
     std::unique_ptr<CtrlLink> link_;
     int inputChannel_;
     TColor chosen_ = colors::clWhite;
     std::optional<TColor> current_;
     bool read_ = false;
+    bool readFailed_ = false;
+    bool chosenByOperator_ = false;
 };
 
 bool setupWallBackgroundColor(int inputChannel, QWidget* parent = nullptr);

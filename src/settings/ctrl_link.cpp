@@ -29,20 +29,23 @@ int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {
     if (!magr_)
         return inner_.queueCommand(frame, timeoutMs);
     if (!queueWithOutcome(*magr_, frame, timeoutMs, this, [this, frame](FrameOutcome outcome) {
-            // Offline (demo mode) a frame sent is a write done: nothing answers there.
-            finishWrite(frame, frameTaken(outcome));
+            finishWrite(frame, outcome);
         }))
         return -1;
     ++pending_;
     return 0;
 }
 
-void CtrlLink::finishWrite(const QByteArray& frame, bool ok) {
+void CtrlLink::finishWrite(const QByteArray& frame, FrameOutcome outcome) {
     --pending_;
-    if (!ok)
+    // Offline (demo mode) a frame sent is a write done: nothing answers there.
+    if (!frameTaken(outcome))
         failed_ << frame;
+    if (outcome == FrameOutcome::TimedOut || outcome == FrameOutcome::Dropped)
+        unanswered_ << frame;
     if (pending_ > 0)
         return;
+    lastUnanswered_ = std::exchange(unanswered_, {});
     const QByteArrayList failed = std::exchange(failed_, {});
     Q_EMIT settled(failed);
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/device_jobs.h"
+#include "foundation/device/send_queue.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -45,6 +46,9 @@ public:
     int pendingWrites() const { return pending_; }
     // Frames of the writes that failed since the last report.
     const QByteArrayList& failedWrites() const { return failed_; }
+    // Of the frames the last `settled` reported, those the controller never answered (timed
+    // out or not written): unlike a refusal, such a frame may still be carried out.
+    const QByteArrayList& lastUnanswered() const { return lastUnanswered_; }
 
     // ControllerChannel
     int queueCommand(const QByteArray& frame, int timeoutMs) override;
@@ -79,13 +83,15 @@ Q_SIGNALS:
     void settled(const QByteArrayList& failed);
 
 private:
-    void finishWrite(const QByteArray& frame, bool ok);
+    void finishWrite(const QByteArray& frame, FrameOutcome outcome);
 
     ControllerChannel& inner_;
     DeviceMagr* magr_;
     std::unique_ptr<DeviceJobs> jobs_;
     int pending_ = 0;
     QByteArrayList failed_;
+    QByteArrayList unanswered_;
+    QByteArrayList lastUnanswered_;
 };
 
 // The frames' command words, joined for a message ("scn2, wrot").

@@ -4,6 +4,9 @@
 #include "settings/ctrl_link.h"
 #include "settings/ctrlset_texts.h"
 
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace vx {
@@ -12,6 +15,11 @@ namespace {
 
 QString writeFailedText(const QString& words) {
     return ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"), words);
+}
+
+QString writeUnansweredText(const QString& words, bool reread) {
+    return ctrlset::text(reread ? "SCtrlWriteUnansweredFmt" : "SCtrlWriteUnansweredOnlyFmt")
+        .replace(QStringLiteral("%s"), words);
 }
 
 }  // namespace
@@ -25,6 +33,10 @@ CtrlWriteWait::CtrlWriteWait(CtrlLink& link, QWidget* dialog,
       written_(std::move(written)) {
     connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { showBusy_(b || waiting_); });
     connect(&link_, &CtrlLink::settled, this, &CtrlWriteWait::settle);
+    rereadTimer_ = new QTimer(this);
+    rereadTimer_->setSingleShot(true);
+    rereadTimer_->setInterval(kRereadDelayMs);
+    connect(rereadTimer_, &QTimer::timeout, this, &CtrlWriteWait::rereadNow);
 }
 
 void CtrlWriteWait::write(const std::function<bool()>& queue, const QString& word) {
@@ -52,11 +64,44 @@ void CtrlWriteWait::settle(const QByteArrayList& failed) {
         return;
     waiting_ = false;
     showBusy_(link_.busy());
-    if (!failed.isEmpty()) {
-        showError(writeFailedText(frameWords(failed)), dialog_);
+    if (failed.isEmpty()) {
+        written_();
         return;
     }
-    written_();
+    const QByteArrayList& unanswered = link_.lastUnanswered();
+    QByteArrayList refused;
+    for (const QByteArray& f : failed) {
+        if (!unanswered.contains(f))
+            refused << f;
+    }
+    QStringList lines;
+    if (!refused.isEmpty())
+        lines << writeFailedText(frameWords(refused));
+    if (!unanswered.isEmpty()) {
+        lines << writeUnansweredText(frameWords(unanswered), bool(reread_));
+        unanswered_ = true;
+        if (reread_) {
+            rereadTries_ = 0;
+            rereadTimer_->start();
+        }
+    }
+    showError(lines.join(QLatin1Char('\n')), dialog_);
+}
+
+void CtrlWriteWait::rereadNow() {
+    if (!reread_)
+        return;
+    if (waiting_ || link_.busy()) {
+        rereadTimer_->start();  // after the dialog's own exchange
+        return;
+    }
+    QPointer<CtrlWriteWait> self(this);
+    reread_([self](bool answered) {
+        if (!self || answered)
+            return;
+        if (++self->rereadTries_ < kMaxRereadTries)
+            self->rereadTimer_->start();
+    });
 }
 
 }  // namespace vx

@@ -3,12 +3,16 @@
 // shows its busy state; once every frame has an answer, a refused or unanswered frame is shown
 // by its command word and the dialog stays as it is, and only when all were accepted does the
 // dialog go on (`written`). Offline (demo mode) a frame sent counts as accepted (CtrlLink).
+// A frame the controller never answered is not told as refused: it may still be carried out
+// when the controller answers again, so the dialog says so and (with a reread set) reads the
+// controller again once it answers.
 
 #include <QByteArrayList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
+class QTimer;
 class QWidget;
 
 namespace vx {
@@ -30,14 +34,30 @@ public:
     // As write(), but a refusal before anything left is not shown: the wait just ends.
     void writeQuietly(const std::function<bool()>& queue);
 
+    // What the dialog runs to read the controller again after a write went unanswered: it
+    // calls `done(true)` once the controller answered the read, `done(false)` when it did not
+    // (tried again later, a bounded number of times).
+    using Reread = std::function<void(std::function<void(bool answered)> done)>;
+    void setReread(Reread reread) { reread_ = std::move(reread); }
+    // A write of this dialog went unanswered since it opened: the controller may hold it.
+    bool unanswered() const { return unanswered_; }
+
+    static constexpr int kRereadDelayMs = 2000;
+    static constexpr int kMaxRereadTries = 60;
+
 private:
     void settle(const QByteArrayList& failed);
+    void rereadNow();
 
     CtrlLink& link_;
     QWidget* dialog_;
     std::function<void(bool)> showBusy_;
     std::function<void()> written_;
     bool waiting_ = false;
+    bool unanswered_ = false;
+    Reread reread_;
+    QTimer* rereadTimer_ = nullptr;
+    int rereadTries_ = 0;
 };
 
 }  // namespace vx

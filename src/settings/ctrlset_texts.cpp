@@ -21,6 +21,16 @@ constexpr CtrlText kTexts[] = {
     {"SCtrlNothingToRead", u"演示模式：没有连接控制器，没有可读取的信息。",
      "Demo mode: no controller is connected, so there is nothing to read."},
     {"SCtrlWriteFailedFmt", u"控制器没有接受以下命令：%s", "The controller did not accept: %s"},
+    {"SCtrlWriteUnansweredFmt",
+     u"控制器没有回答以下命令：%s。这些命令仍可能生效；控制器回答后会重新读取它的设置。",
+     "The controller did not answer: %s. The commands may still take effect; its settings are "
+     "read again when it answers."},
+    {"SCtrlWriteUnansweredOnlyFmt", u"控制器没有回答以下命令：%s。这些命令仍可能生效。",
+     "The controller did not answer: %s. The commands may still take effect."},
+    {"SCtrlWallUnread",
+     u"没有读到控制器上这面墙的设置（控制器没有回答或回答不完整），为免覆盖控制器上的设置，不会写入。",
+     "This wall's settings could not be read from the controller (no answer or an incomplete "
+     "one): nothing is written, so the controller's settings are not overwritten."},
     {"SCtrlReadFailed", u"读取信息失败，请检查通讯设置与连接！",
      "Reading failed: check the communication settings and the link!"},
     {"SCtrlNotSupported", u"该设备不支持此功能！", "The device does not support this function!"},
@@ -96,6 +106,12 @@ constexpr CtrlText kTexts[] = {
      "before configuring!"},
     {"SCombTooManyRuns", u"输入卡配置超过 %d 段，无法配置！",
      "The input cards form more than %d runs and cannot be configured!"},
+    {"SCombOutsideFmt",
+     u"控制器上的值超出本对话框可编辑的范围：%s。这里显示最接近的值；不修改的值按控制器上的原值写回。",
+     "The controller holds values outside what this dialog can edit: %s. The nearest values are "
+     "shown; a value left unchanged is written back as the controller holds it."},
+    {"SCombOutsideEdgesFmt", u"边沿 %d/%d", "edges %d/%d"},
+    {"SCombOutsideSubFmt", u"逻辑子屏幕 %d×%d", "sub-screens %d×%d"},
     {"SComb2Caption", u"拼接设置", "Wall layout"},
     // LED wall settings.
     {"SLedPropertyGroup", u"屏幕属性", "Screen properties"},
@@ -120,6 +136,10 @@ constexpr CtrlText kTexts[] = {
     {"SLedTooManyFmt", u"LED屏不能超过 %d 个！", "A wall holds at most %d LED screens!"},
     {"SLedListUnread", u"控制器的LED屏列表不完整，未能显示。",
      "The controller's LED screen list was incomplete and is not shown."},
+    {"SLedCountTooLargeFmt",
+     u"控制器上有 %d 块LED屏，超过本对话框能写入的 %d 块，为免覆盖控制器上的设置，不会写入。",
+     "The controller holds %d LED screens, more than the %d this dialog can write: nothing is "
+     "written, so the controller's settings are not overwritten."},
     // Monitors beside the wall.
     {"SMonCaption", u"监视器配置", "Monitors"},
     {"SMonRowsColumns", u"行 × 列", "Rows x columns"},

@@ -161,7 +161,19 @@ void LedSetup::loadFromSettings() {
         c.name = settings_.groupName[i];
         c.hideSubGroup = settings_.hideSubGroup[i];
         c.screens = QList<LedScreenValues>{};
+        c.read = false;
     }
+}
+
+LedUnwritable LedSetup::unwritable(int group, bool offline) const {
+    const LedGroup& c = groups[size_t(group)];
+    if (!groupValid[size_t(group)])
+        return LedUnwritable::None;  // stored only: the controller has no such group
+    if (!offline && !c.read)
+        return LedUnwritable::Unread;
+    if (c.ledCount < 0 || c.ledCount > led::kMaxScreens)
+        return LedUnwritable::CountTooLarge;
+    return LedUnwritable::None;
 }
 
 bool LedSetup::readGroup(ControllerChannel& ch, int group) {
@@ -179,8 +191,9 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     c.subRows = std::clamp(yx.v1, 1, 20);
     c.subColumns = std::clamp(yx.v2, 1, 20);
     readTimingGroups_.push_back(group);
+    c.read = true;
     const int count = std::clamp(yx.v3, 0, led::kMaxScreens);
-    c.ledCount = yx.v3 & 0xFF;
+    c.ledCount = yx.v3;
     c.screens = QList<LedScreenValues>{};
     if (count == 0)
         return true;
@@ -260,6 +273,8 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         settings_.scrEdgeY[i] = c.timing.edgeY;
         if (!groupValid[i])
             continue;  // stored; the controller has no such group
+        if (unwritable(g, ch.offlineMode()) != LedUnwritable::None)
+            continue;  // not read, or more than a write carries: the controller keeps its own
         const QList<LedScreenValues> list = screens[i].mid(0, led::kMaxScreens);
         YxCombination yx;
         yx.timing = c.timing;

@@ -32,9 +32,15 @@ struct LedGroup {
     // The screens as read; nothing when the controller's list was shorter than its count.
     std::optional<QList<LedScreenValues>> screens;
     // The LED count as the controller reported it, grown by the blocks added and shrunk by
-    // the screens deleted (a byte, as the controller keeps it); the combination sends it.
+    // the screens deleted; the combination sends it (a byte: a larger count is not written).
     int ledCount = 0;
+    // The controller's combination of this wall was read: only then is anything written.
+    bool read = false;
 };
+
+// Why a wall's page cannot be written: nothing stands in the way, the controller's values were
+// not read, or the count read is more than a write can carry.
+enum class LedUnwritable { None, Unread, CountTooLarge };
 
 namespace led {
 
@@ -91,9 +97,12 @@ public:
     int wallNumber(int group) const { return groupSupport ? group + 1 : 0; }
     // Stores every page in the settings and queues the frames: the combination with the
     // screen count, one frame per screen, and (with groups) the layer mode. `screens[g]` are
-    // the page's screens. False when a frame could not be queued.
+    // the page's screens. A page that cannot be written (unwritable) sends nothing. False
+    // when a frame could not be queued.
     bool apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens);
     ResolutionFiles& resolutions();
+    // Whether a page may be written (offline, where nothing is read, every page may).
+    LedUnwritable unwritable(int group, bool offline) const;
 
     bool groupSupport = false;
     std::array<bool, 4> groupValid{true, true, true, true};

@@ -86,6 +86,25 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
+    // After an unanswered write the pages show what the controller holds once it answers.
+    writes_->setReread([this](std::function<void(bool)> done) {
+        link_.read(
+            [read = LedSetup(setup_)](ControllerChannel& ch) mutable {
+                read.readFromController(ch);
+                return read;
+            },
+            [this, done](const LedSetup& read) {
+                if (!read.combinationRead) {
+                    done(false);
+                    return;
+                }
+                setup_.takeRead(read);
+                for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
+                    showRead(g);
+                done(true);
+            },
+            this);
+    });
     setup_.loadFromSettings();
     if (link_.offlineMode()) {
         lblNothingToRead->show();
@@ -223,7 +242,12 @@ void FrmYxCombSet::buildPage(int g) {
     row->addStretch();
     row->addWidget(p.btnDeleteLed);
     row->addWidget(p.btnClear);
+    p.lblUnwritable = new QLabel(box);
+    p.lblUnwritable->setObjectName(name("lblUnwritable"));
+    p.lblUnwritable->setStyleSheet(QStringLiteral("color: #c00000"));
+    p.lblUnwritable->setWordWrap(true);
     auto* bv = new QVBoxLayout(box);
+    bv->addWidget(p.lblUnwritable);
     bv->addWidget(unread);
     bv->addWidget(p.canvas, 1);
     bv->addLayout(row);
@@ -242,14 +266,8 @@ void FrmYxCombSet::buildPage(int g) {
                                  : ctrlset::text("SCombOutputPage"));
     pages_.append(p);
 
-    // The canvas: the screens read, the sub-screen grid, sorted and centred.
     WndMgr* canvas = p.canvas;
-    if (c.screens) {
-        led::fill(canvas->model(), *c.screens);
-        canvas->setupLEDWall(c.subRows, c.subColumns);
-        canvas->sortLEDScreens();
-    }
-    rc.fill(c.timing);
+    showRead(g);
 
     connect(p.seSubRows, &QSpinBox::valueChanged, this, [this, g] { afterLedChange(g); });
     connect(p.seSubColumns, &QSpinBox::valueChanged, this, [this, g] { afterLedChange(g); });
@@ -266,6 +284,53 @@ void FrmYxCombSet::buildPage(int g) {
             commitProperty(g, item->row(), item->text());
     });
     afterLedChange(g);
+}
+
+// The values of page `g` as the group holds them: the screens read on the canvas with the
+// sub-screen grid, the layout, the timing and why the page cannot be written, if so.
+void FrmYxCombSet::showRead(int g) {
+    LedPage& p = pages_[g];
+    const LedGroup& c = setup_.groups[size_t(g)];
+    WndMgr* canvas = p.canvas;
+    canvas->setSelected(nullptr);
+    canvas->model().multiSelection.clear();
+    canvas->clearLEDScreens();
+    if (c.screens) {
+        led::fill(canvas->model(), *c.screens);
+        canvas->setupLEDWall(c.subRows, c.subColumns);
+        canvas->sortLEDScreens();
+    }
+    p.resolution->fill(c.timing);
+    p.edName->setText(c.name);
+    p.chkHideGroup->setChecked(setup_.groupSupport && c.hideSubGroup);
+    p.rbLayer4->setChecked(c.layerMode == 4);
+    p.rbLayer8->setChecked(c.layerMode == 8);
+    if (QLabel* unread = p.page->findChild<QLabel*>(QStringLiteral("lblUnread%1").arg(g + 1)))
+        unread->setVisible(!c.screens.has_value());
+    const QString why = unwritableText(g);
+    p.lblUnwritable->setText(why);
+    p.lblUnwritable->setVisible(!why.isEmpty());
+    // The spin boxes last: their change redraws the canvas with the grid.
+    p.seSubRows->setValue(c.subRows);
+    p.seSubColumns->setValue(c.subColumns);
+    afterLedChange(g);
+}
+
+QString FrmYxCombSet::unwritableText(int g) const {
+    switch (setup_.unwritable(g, link_.offlineMode())) {
+        case LedUnwritable::None:
+            return {};
+        case LedUnwritable::Unread:
+            return ctrlset::text("SCtrlWallUnread");
+        case LedUnwritable::CountTooLarge:
+            return delphiFormat(ctrlset::text("SLedCountTooLargeFmt"),
+                                {setup_.groups[size_t(g)].ledCount, led::kMaxScreens});
+    }
+    return {};
+}
+
+bool FrmYxCombSet::mayHaveChanged() const {
+    return writes_->unanswered();
 }
 
 std::vector<LEDScreen*> FrmYxCombSet::selection(int g) const {
@@ -328,8 +393,9 @@ void FrmYxCombSet::addBlock(int g) {
         return;
     }
     int& count = setup_.groups[size_t(g)].ledCount;
-    count = (count + p.seBlockRows->value() * p.seBlockColumns->value()) & 0xFF;
+    count += p.seBlockRows->value() * p.seBlockColumns->value();
     afterLedChange(g);
+    showUnwritable(g);
 }
 
 void FrmYxCombSet::deleteSelected(int g) {
@@ -342,8 +408,9 @@ void FrmYxCombSet::deleteSelected(int g) {
     for (LEDScreen* s : chosen)
         canvas->deleteLEDScreen(canvas->model().indexOfLED(s));
     int& count = setup_.groups[size_t(g)].ledCount;
-    count = (count - int(chosen.size())) & 0xFF;
+    count = std::max(0, count - int(chosen.size()));
     afterLedChange(g);
+    showUnwritable(g);
 }
 
 void FrmYxCombSet::clearScreens(int g) {
@@ -355,6 +422,7 @@ void FrmYxCombSet::clearScreens(int g) {
     canvas->clearLEDScreens();
     setup_.groups[size_t(g)].ledCount = 0;
     afterLedChange(g);
+    showUnwritable(g);
 }
 
 void FrmYxCombSet::commitProperty(int g, int row, const QString& text) {
@@ -387,9 +455,33 @@ void FrmYxCombSet::commitProperty(int g, int row, const QString& text) {
     showProperties(g);
 }
 
+void FrmYxCombSet::showUnwritable(int g) {
+    const QString why = unwritableText(g);
+    pages_[g].lblUnwritable->setText(why);
+    pages_[g].lblUnwritable->setVisible(!why.isEmpty());
+}
+
 bool FrmYxCombSet::confirm() {
     if (!ready_ || writes_->waiting())
         return false;
+    // A page that cannot be written keeps the controller's values (its page says why); with
+    // no page to write, OK refuses with the first page's reason.
+    int writable = 0;
+    int firstRefused = -1;
+    for (int g = 0; g < pages_.size(); ++g) {
+        showUnwritable(g);
+        if (!setup_.groupValid[size_t(g)])
+            continue;
+        if (unwritableText(g).isEmpty())
+            ++writable;
+        else if (firstRefused < 0)
+            firstRefused = g;
+    }
+    if (writable == 0 && firstRefused >= 0) {
+        pages->setCurrentIndex(firstRefused);
+        showError(unwritableText(firstRefused), this);
+        return false;
+    }
     std::array<QList<LedScreenValues>, 4> screens;
     for (int g = 0; g < pages_.size(); ++g) {
         const LedPage& p = pages_[g];
@@ -424,7 +516,9 @@ bool showYxCombSet(QWidget* parent) {
     DeviceMagr& magr = getDeviceMagr();
     CtrlLink link(magr, &magr);
     FrmYxCombSet form(setup, link, parent);
-    return form.exec() == QDialog::Accepted;
+    const bool ok = form.exec() == QDialog::Accepted;
+    // A write left unanswered may still be carried out: the console reads the wall again.
+    return ok || form.mayHaveChanged();
 }
 
 }  // namespace vx

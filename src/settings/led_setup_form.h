@@ -48,6 +48,7 @@ struct LedPage {
     QPushButton* btnAddBlock = nullptr;
     QPushButton* btnDeleteLed = nullptr;
     QPushButton* btnClear = nullptr;
+    QLabel* lblUnwritable = nullptr;  // why the page is not written, when it is not
 };
 
 class FrmYxCombSet : public CnTranslateForm {
@@ -75,8 +76,11 @@ public:
     void clearScreens(int pageIndex);
     // A value typed into a property row of a page (what Enter in the list commits).
     void commitProperty(int pageIndex, int row, const QString& text);
-    // OK: stores, queues and closes once the controller accepted every frame.
+    // OK: stores, queues and closes once the controller accepted every frame. A page whose
+    // values were not read (or cannot be written back) refuses with its reason, writing nothing.
     bool confirm();
+    // A write of the dialog went unanswered: the controller may have taken it.
+    bool mayHaveChanged() const;
 
 private:
     void build();
@@ -85,6 +89,10 @@ private:
     void afterLedChange(int g);
     void setBusy(bool busy);
     void onWritten();
+    void showRead(int g);
+    void showUnwritable(int g);
+    // The text that tells why page `g` cannot be written; empty when it can.
+    QString unwritableText(int g) const;
 
     LedSetup& setup_;
     CtrlLink& link_;

@@ -7,6 +7,7 @@
 #include "foundation/settings/resolution.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/live_adjust.h"
 
@@ -79,6 +80,12 @@ FrmSTest::FrmSTest(ControllerChannel& channel, int groupNumber, int width, int h
       refresh_(refresh), files_(files) {
     setObjectName(QStringLiteral("FrmSTest"));
     setWindowTitle(ctrlset::text("STestCaption"));
+    if (auto* magr = dynamic_cast<DeviceMagr*>(&channel)) {
+        link_ = new CtrlLink(channel, magr, this);
+        // The pattern buttons stay usable while frames are out; a frame the controller
+        // refused or never answered is told.
+        writes_ = new CtrlWriteWait(*link_, this, [](bool) {}, [] {});
+    }
     model_.width = width;
     model_.height = height;
     auto* colours = new QGroupBox(ctrlset::text("STestColors"), this);
@@ -200,20 +207,38 @@ void FrmSTest::clickColor(int index) {
         return;
     model_.color = kTestColours[index].rgb;
     adjust_->cancel();
-    WallAppearanceCommands(ch_).testMode(group_, 16);
+    send([this](WallAppearanceCommands& c) { return c.testMode(group_, 16); },
+         QStringLiteral("tmod"));
     sendColor();
+}
+
+void FrmSTest::send(const std::function<int(WallAppearanceCommands&)>& frame,
+                    const QString& word) {
+    if (!writes_) {
+        WallAppearanceCommands cmds(ch_);
+        frame(cmds);
+        return;
+    }
+    writes_->write(
+        [&] {
+            WallAppearanceCommands cmds(*link_);
+            return frame(cmds) >= 0;
+        },
+        word);
 }
 
 void FrmSTest::sendColor() {
     const std::array<int, 3> c = model_.scaledColor();
-    WallAppearanceCommands(ch_).testColor(group_, c[0], c[1], c[2]);
+    send([this, c](WallAppearanceCommands& w) { return w.testColor(group_, c[0], c[1], c[2]); },
+         QStringLiteral("tcol"));
 }
 
 void FrmSTest::clickGrid() {
     const auto [h, v] = model_.nextGrid(counts());
-    WallAppearanceCommands cmds(ch_);
-    cmds.testMode(group_, 1);
-    cmds.testGrid(group_, h, v);
+    send([this](WallAppearanceCommands& c) { return c.testMode(group_, 1); },
+         QStringLiteral("tmod"));
+    send([this, h, v](WallAppearanceCommands& c) { return c.testGrid(group_, h, v); },
+         QStringLiteral("tgrd"));
 }
 
 bool FrmSTest::confirm() {

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,8 @@ namespace vx {
 
 class ControllerChannel;
 class CtrlLink;
+class CtrlWriteWait;
+class WallAppearanceCommands;
 class LiveAdjust;
 class ResolutionFiles;
 
@@ -72,8 +75,13 @@ protected:
 
 private:
     std::array<int, 4> counts() const;
+    // Queues a pattern frame; on the console's device manager its outcome is awaited (no
+    // answer and a refusal are told), elsewhere it is queued unchecked.
+    void send(const std::function<int(WallAppearanceCommands&)>& frame, const QString& word);
 
     ControllerChannel& ch_;
+    CtrlLink* link_ = nullptr;
+    CtrlWriteWait* writes_ = nullptr;
     int group_;
     int wallGroup_;
     QString refresh_;

@@ -1,7 +1,7 @@
 #include "settings/veltrix_form.h"
 
 #include "foundation/delphi/format_text.h"
-#include "foundation/device/device_magr.h"
+#include "foundation/services/large_control.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/screen_fit.h"
 #include "settings/ctrlset_texts.h"
@@ -105,9 +105,11 @@ void FrmVeltrix::sendNext() {
     int pauseMs = 0;
     if (send_(bytes, &pauseMs) != 0) {
         queue_.clear();
-        showError(delphiFormat(ctrlset::text("SVeltrixSendFailedFmt"),
-                               {QString::fromLatin1(bytes.toHex(' ').toUpper())}),
-                  this);
+        // A long frame is named by its start: the box stays readable.
+        QString shown = QString::fromLatin1(bytes.left(kShownFrameBytes).toHex(' ').toUpper());
+        if (bytes.size() > kShownFrameBytes)
+            shown += QStringLiteral(" … (%1)").arg(bytes.size());
+        showError(delphiFormat(ctrlset::text("SVeltrixSendFailedFmt"), {shown}), this);
         return;
     }
     if (!queue_.isEmpty())
@@ -118,12 +120,18 @@ bool isVeltrixEnabled() {
     return loadVeltrixSet(veltrixSetPath()).enabled;
 }
 
-void showVeltrixForm(int rows, int columns, QWidget* parent) {
-    FrmVeltrix form(loadVeltrixSet(veltrixSetPath()), rows, columns,
-                    [](const QByteArray& bytes, int* pauseMs) {
-                        return getDeviceMagr().sendToDeviceNoWait(bytes, ComType::ctLargeScr,
-                                                                  pauseMs);
-                    },
+FrmVeltrix::Send veltrixWallSend(LargeControl* wall) {
+    // The wall's own link paces its sends (its command gap): the next frame is handed over
+    // at once.
+    return [wall](const QByteArray& bytes, int* pauseMs) {
+        if (pauseMs)
+            *pauseMs = 0;
+        return sendToWallPanels(wall, bytes);
+    };
+}
+
+void showVeltrixForm(int rows, int columns, LargeControl* wall, QWidget* parent) {
+    FrmVeltrix form(loadVeltrixSet(veltrixSetPath()), rows, columns, veltrixWallSend(wall),
                     parent);
     form.exec();
 }

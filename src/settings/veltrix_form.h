@@ -33,6 +33,8 @@ public:
     // they cannot be built.
     bool runCommand(int index);
     int pendingFrames() const { return int(queue_.size()); }
+    // The bytes of a frame a failure names; a longer one is cut, with its length.
+    static constexpr int kShownFrameBytes = 32;
 
 private:
     void sendNext();
@@ -44,7 +46,12 @@ private:
     QTimer* pause_ = nullptr;
 };
 
+class LargeControl;
+
 bool isVeltrixEnabled();
-void showVeltrixForm(int rows, int columns, QWidget* parent = nullptr);
+// The frames go out over the link of `wall`, the displays' own (none: nothing can be sent,
+// and the dialog says so when a command is chosen).
+FrmVeltrix::Send veltrixWallSend(LargeControl* wall);
+void showVeltrixForm(int rows, int columns, LargeControl* wall, QWidget* parent = nullptr);
 
 }  // namespace vx

@@ -12,6 +12,7 @@ WndObj& addReadBackWindow(WndMgr& canvas, const ReadBackWindow& line) {
     wnd->channel = std::uint8_t(line.channel);
     wnd->subChannel = std::uint8_t(line.subChannel);
     wnd->wndRect = line.rect;
+    wnd->heldRect = line.rect;  // the controller reported it there
     wnd->subValid = line.cropped;
     wnd->subRect = line.crop;
     return *wnd;

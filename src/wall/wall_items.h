@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -54,6 +55,9 @@ public:
     // The controller did not confirm the window as the canvas shows it (its opening, move or
     // layer was sent but never answered): the wall may differ. Drawn marked.
     bool unconfirmed = false;
+    // Where the controller last reported or confirmed the window (read back from it, or its
+    // opening, move or size answered); none for a window it never took.
+    std::optional<Rect> heldRect;
 };
 
 // One LED screen of an LED wall (wall coordinates before the LED origin is taken off).

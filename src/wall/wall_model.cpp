@@ -3,6 +3,7 @@
 #include "foundation/delphi/rounding.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vx {
 
@@ -27,9 +28,22 @@ WndObj* WallModel::addWnd() {
     return wnds_.back().get();
 }
 
+WndObj* WallModel::addWnd(int wndId) {
+    auto wnd = std::make_unique<WndObj>(&wnds_);
+    wnd->wndId = wndId;
+    wnds_.push_back(std::move(wnd));
+    return wnds_.back().get();
+}
+
 int WallModel::getFreeWndId() const {
+    // One pass over the windows: the ids 1..n+1 that are taken, then the first that is not.
+    std::vector<bool> taken(wnds_.size() + 2, false);
+    for (const auto& w : wnds_) {
+        if (w->wndId > 0 && size_t(w->wndId) < taken.size())
+            taken[size_t(w->wndId)] = true;
+    }
     int id = 1;
-    while (findWnd(id))
+    while (taken[size_t(id)])
         ++id;
     return id;
 }

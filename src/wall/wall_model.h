@@ -115,6 +115,8 @@ public:
     // Windows, bottom layer first.
     const WndList& wnds() const { return wnds_; }
     WndObj* addWnd();  // smallest free id, on top
+    // With the id given (the caller knows it is free), on top: nothing is searched.
+    WndObj* addWnd(int wndId);
     int getFreeWndId() const;
     int getWndCount() const { return static_cast<int>(wnds_.size()); }
     WndObj* getWnd(int index) const { return wnds_.at(static_cast<std::size_t>(index)).get(); }

@@ -109,6 +109,7 @@ public:
 
     // Windows, bottom layer first.
     WndObj* addWnd() { return model_.addWnd(); }
+    WndObj* addWnd(int wndId) { return model_.addWnd(wndId); }
     int getFreeWndId() const { return model_.getFreeWndId(); }
     void clearWnds();
     // Removes a window (asking the owner first with fireEvent).

@@ -7,6 +7,7 @@
 #include "testsupport/recording_prompts.h"
 
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -244,6 +245,54 @@ TEST_F(AlarmDialogTest, MailValuesAreTakenOnlyWhenComplete) {
     EXPECT_EQ(saved.smtp, QStringLiteral("new.example.org"));
     EXPECT_EQ(saved.port, 587);
     EXPECT_EQ(saved.splitStyle, 9);
+}
+
+// The linkage kinds of the current entry: on opening, the first entry is current and its
+// saved ticks show; another entry shows its own; a tick given is saved for that entry.
+TEST_F(AlarmDialogTest, TicksShowWhatIsSavedAndSaveWhatIsTicked) {
+    AlarmCfgItem first;
+    first.alarmHostName = QStringLiteral("Hall");
+    first.playVoice = 1;
+    first.sendEmail = 0;
+    first.capturePicture = 1;
+    AlarmCfgItem second = first;
+    second.alarmHostName = QStringLiteral("Gate");
+    second.playVoice = 0;
+    second.sendEmail = 1;
+    second.capturePicture = 0;
+    stored.items = {first, second};
+    const struct {
+        const char* box;
+        int AlarmCfgItem::*flag;
+    } cases[] = {
+        {"cxcbb_PlayVoice", &AlarmCfgItem::playVoice},
+        {"cxcbb_SendMail", &AlarmCfgItem::sendEmail},
+        {"cxcbb_capImg", &AlarmCfgItem::capturePicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            AlarmConfigDialog dialog(AlarmConfig{}, context());
+            auto* box = dialog.findChild<QCheckBox*>(QLatin1String(c.box));
+            auto* links = dialog.findChild<QTreeWidget*>(QStringLiteral("cxtLAlarmCfg"));
+            ASSERT_TRUE(box && links);
+            ASSERT_EQ(links->topLevelItemCount(), 2);
+            EXPECT_EQ(links->currentItem(), links->topLevelItem(0));
+            EXPECT_EQ(box->isChecked(), first.*c.flag == 1);
+            if (row == 1) {
+                links->setCurrentItem(links->topLevelItem(1));
+                EXPECT_EQ(box->isChecked(), second.*c.flag == 1);
+            }
+            const int before = stored.items[std::size_t(row)].*c.flag;
+            box->click();
+            ASSERT_TRUE(dialog.commit());
+            ASSERT_EQ(saved.items.size(), 2u);
+            EXPECT_EQ(saved.items[std::size_t(row)].*c.flag, before == 1 ? 0 : 1);
+            EXPECT_EQ(saved.items[std::size_t(1 - row)].*c.flag,
+                      stored.items[std::size_t(1 - row)].*c.flag);
+        }
+    }
 }
 
 TEST_F(AlarmDialogTest, AFailedSaveIsShownAndKeepsTheDialog) {

@@ -771,7 +771,8 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     EXPECT_NE(mailThread, QThread::currentThread());
     EXPECT_EQ(sent[0].subject, QStringLiteral("报警邮件通知"));
     EXPECT_EQ(sent[0].body, QStringLiteral("报警主机(10.0.0.5) 开关量报警 1 通道 短路 ; 关联IPC设备：10.0.0.31"));
-    EXPECT_EQ(sent[0].attachments, folder.path() + QStringLiteral("/shot.jpg"));
+    EXPECT_EQ(sent[0].attachmentFiles, QStringList{folder.path() + QStringLiteral("/shot.jpg")});
+    EXPECT_TRUE(sent[0].attachments.isEmpty());
     EXPECT_EQ(sent[0].port, 2525);
 
     runtime->setConfig([&] {

@@ -255,7 +255,7 @@ TEST_F(CameraCaptureTest, AnAlarmRunGoesOnAfterItsPictureAndMailsIt) {
     QStringList attachments;
     runtime.setMailSender([&](const MailRequest& r, QString*) {
         std::lock_guard lock(mailMutex);
-        attachments << r.attachments;
+        attachments << r.attachmentFiles;
         return 0;
     });
     runtime.arm();

@@ -167,6 +167,46 @@ TEST_F(SwitchTest, FaultyRelaysAreNotBelieved) {
     }
 }
 
+// The power radios show what the relay reported and nothing else: a relay that did not
+// answer its read leaves both radios of each device empty, whatever the settings stored or
+// the running device; a power-on the relay did not confirm goes back to the state reported.
+TEST_F(SwitchTest, PowerRadiosShowOnlyWhatTheRelayReported) {
+    const auto shown = [](const HotStandbySwitchForm& f, int device) {
+        const size_t d = size_t(device - 1);
+        return f.rbOn[d]->isChecked() ? "on" : f.rbOff[d]->isChecked() ? "off" : "none";
+    };
+    // Not read: stored states "on" and device 2 running.
+    relay_.state().faults.silent = true;
+    cfg_.masterState = cfg_.slaveState = true;
+    cfg_.runDeviceNo = 2;
+    auto unread = open();
+    EXPECT_EQ(unread->relayAddress(), 0);
+    EXPECT_STREQ(shown(*unread, 1), "none");
+    EXPECT_STREQ(shown(*unread, 2), "none");
+    unread->chooseDevice(1);
+    EXPECT_STREQ(shown(*unread, 1), "none");
+    EXPECT_STREQ(shown(*unread, 2), "none");
+
+    // Read: device 2 off; the relay then stops answering a power-on.
+    relay_.state().faults.silent = false;
+    relay_.state().on[1] = false;
+    cfg_.runDeviceNo = 1;
+    auto f = open();
+    EXPECT_STREQ(shown(*f, 2), "off");
+    relay_.state().faults.silent = true;
+    f->relay().timeoutMs = 300;
+    f->rbOn[1]->click();
+    EXPECT_TRUE(idle(*f));
+    // (A silent relay may still switch: the radio shows what it last reported.)
+    EXPECT_STREQ(shown(*f, 2), "off");
+    // Answered again: the power-on shows once the relay confirmed it.
+    relay_.state().faults.silent = false;
+    f->rbOn[1]->click();
+    EXPECT_TRUE(idle(*f));
+    EXPECT_STREQ(shown(*f, 2), "on");
+    EXPECT_TRUE(relay_.state().on[1]);
+}
+
 TEST_F(SwitchTest, UnreachableRelayOpensWithoutPanels) {
     cfg_.relayPort = 1;  // nothing listens there
     auto f = open();

@@ -4,6 +4,7 @@
 #include "backup/package.h"
 #include "backup/settings_export.h"
 #include "backup/staged_files.h"
+#include "backup/sync_package.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -40,6 +41,22 @@ QByteArray handPackage(quint32 flags, const QList<std::pair<QByteArray, QByteArr
     for (const auto& [name, data] : records)
         out += u32(quint32(name.size())) + name + u32(quint32(data.size())) + data;
     return out;
+}
+
+// An accounts file as a package carries it: the default accounts with `marker` as the
+// administrator's full name, or (withAdministrator false) only ordinary users.
+QByteArray accountsFile(const QString& marker, bool withAdministrator = true) {
+    QTemporaryDir dir;
+    UserMgr users(dir.filePath(QStringLiteral("UserData.vdt")), UserMgr::Defaults{});
+    for (int i = 0; i < users.UserCollection.count(); ++i) {
+        UserItem& u = users.UserCollection[i];
+        if (u.UserType == 0) {
+            u.FullName = marker;
+            if (!withAdministrator)
+                u.UserType = 1;
+        }
+    }
+    return users.saveToStream();
 }
 
 TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
@@ -225,6 +242,21 @@ TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
     EXPECT_FALSE(QDir(root_.file(QStringLiteral("temp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() > 0);
 }
 
+// A package carries the accounts and the settings: only its owner may read it, also when it
+// replaces a package that others could read.
+TEST_F(RestoreFixture, APackageIsReadableByItsOwnerOnly) {
+    root_.write(QStringLiteral("Config/Config.ini"), "app config");
+    const QString pkg = pkgDir_.filePath(QStringLiteral("sync.dat"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(backupNow(utils(), 3, pkg).ok);
+        EXPECT_EQ(QFile::permissions(pkg) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(pkg, QFile::permissions(pkg) | QFileDevice::ReadOther |
+                                       QFileDevice::ReadGroup);
+    }
+}
+
 TEST_F(RestoreFixture, PlacementFollowsTheChosenFlagsNotThePackages) {
     const QString pkg = packagePath(handPackage(
         7, {{"Config.ini", "to both"}, {"Ravoz.ini", "ravoz"}, {"|SysRomInit.dat", "[Option]\r\nGroups=0\r\n"},
@@ -372,6 +404,85 @@ TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
     }
 }
 
+// A folder on the way to a restored or synchronised file that is a link to a folder outside
+// the data root: the restore is refused naming the file, as a link in the file's own place
+// is, and nothing is written inside the root or outside it. A link that stays inside the
+// root is followed.
+TEST_F(RestoreFixture, LinkedFolderLeadingOutOfTheDataRootRefusesTheRestore) {
+    freeUserMgr();
+    userMgr().save();
+    const QByteArray accounts = root_.read(QStringLiteral("Config/UserData.vdt"));
+    freeUserMgr();
+    ASSERT_FALSE(accounts.isEmpty());
+    const SyncFolders sync = SyncFolders::current();
+    struct Case {
+        const char* what;
+        QString folder;  // made a link
+        QString file;    // the file the package places in it
+        std::function<std::pair<bool, QString>(const QString& package)> run;
+        QByteArray package;
+    };
+    auto restore = [this](const QString& package) {
+        const RestoreResult r = restoreNow(utils(), 2, package);
+        return std::make_pair(r.ok, r.error);
+    };
+    auto syncRestore = [sync](int flags) {
+        return [sync, flags](const QString& package) {
+            const SyncRestore r = restoreSyncFile(flags, package, sync);
+            return std::make_pair(r.ok, r.error);
+        };
+    };
+    const QString sights = QDir::cleanPath(getDeviceConfigPath() + QStringLiteral("/Sights"));
+    const Case cases[] = {
+        {"the scene folder, by the backup window", root_.file(QStringLiteral("Scene")),
+         QStringLiteral("1.scd"), restore, handPackage(2, {{"1.scd", "scene"}})},
+        {"the layout folder, by the backup window", sights, QStringLiteral("0.1.dat"), restore,
+         handPackage(2, {{"0.1.dat", "layout"}})},
+        {"the device restore folder, by the sync", QDir::cleanPath(sync.deviceRestore),
+         QStringLiteral("scenes.txt"), syncRestore(1), handPackage(1, {{"scenes.txt", "0.1=a"}})},
+        {"the account sync folder, by the sync", QDir::cleanPath(sync.sync),
+         QStringLiteral("UserData.vdt"), syncRestore(2),
+         handPackage(2, {{"UserData.vdt", accounts}})},
+        {"the temporary folder, by the backup window", root_.file(QStringLiteral("temp")),
+         QString(), restore, handPackage(2, {{"1.scd", "scene"}})},
+    };
+    for (const bool inside : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inside ? ", linked inside" : ", linked outside"));
+            QTemporaryDir outside;
+            const QString linkTarget =
+                inside ? root_.file(QStringLiteral("Store")) : outside.filePath(QStringLiteral("f"));
+            QDir(linkTarget).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(linkTarget));
+            QDir(c.folder).removeRecursively();
+            QFile::remove(c.folder);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(c.folder).absolutePath()));
+            ASSERT_TRUE(QFile::link(linkTarget, c.folder));
+            const QStringList before = tree(root_.path());
+
+            const auto [ok, error] = c.run(packagePath(c.package));
+            const QString target = c.file.isEmpty() ? QString() : QDir(c.folder).filePath(c.file);
+            if (inside) {
+                EXPECT_TRUE(ok) << error.toStdString();
+                if (!target.isEmpty())
+                    EXPECT_TRUE(QFileInfo(target).isFile());
+            } else {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(error, target.isEmpty()
+                                     ? textf("SRestoreCannotCreate", {c.folder})
+                                     : textf("SRestoreCannotReplace", {target}));
+                EXPECT_TRUE(QDir(outside.path()).isEmpty() ||
+                            tree(outside.path()).isEmpty())
+                    << tree(outside.path()).join(u' ').toStdString();
+                EXPECT_EQ(tree(root_.path()), before);
+            }
+            QFile::remove(c.folder);
+            QDir(linkTarget).removeRecursively();
+            clearFilesRestoredForTests();
+        }
+    }
+}
+
 TEST_F(RestoreFixture, SourceThatShrankLeavesThePreviousFiles) {
     root_.write(QStringLiteral("Config/Config.ini"), "before");
     root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
@@ -441,7 +552,7 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
          [](const CtrlSnapshot&) { return SnapshotSend{false, QStringLiteral("refused")}; },
          "refused"},
     };
-    const QByteArray restoredUsers = "restored accounts";
+    const QByteArray restoredUsers = accountsFile(QStringLiteral("restored accounts"));
     const QByteArray restoredConfig = "[Option]\r\nFrom=package\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +591,84 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.reason)));
         EXPECT_TRUE(takeNoticesOfLastRun().isEmpty());
+    }
+    clearFilesRestoredForTests();
+}
+
+// Every path that replaces the console's accounts (restore, data sync, advanced data sync,
+// the edition's automatic import) writes them readable by their owner only, and takes only a
+// set of accounts that can be used: one that loads and holds an administrator. A set that
+// cannot be used refuses the whole package; nothing of it is written.
+TEST_F(RestoreFixture, EveryPathThatReplacesTheAccountsWritesThemPrivateAndChecksThem) {
+    const SyncFolders sync = SyncFolders::current();
+    struct Path {
+        const char* what;
+        int flags;
+        bool advancedSync;  // the sync package, taken over by the account manager at start
+    };
+    // The flags each gives: the restore the operator's choice; the data sync and the
+    // automatic import (EditionBackupImport) both the project and the user data.
+    const Path paths[] = {
+        {"restore", content::kUserData, false},
+        {"data sync and automatic import", content::kProject | content::kUserData, false},
+        {"advanced data sync", sync_content::kTexts | sync_content::kUsers, true},
+    };
+    const struct {
+        const char* what;
+        QByteArray accounts;
+        bool taken;
+    } sets[] = {
+        {"accounts with an administrator", accountsFile(QStringLiteral("restored")), true},
+        {"accounts without an administrator", accountsFile(QStringLiteral("restored"), false),
+         false},
+        {"no accounts file", QByteArray("not an accounts file"), false},
+    };
+    for (const Path& path : paths) {
+        for (const auto& set : sets) {
+            SCOPED_TRACE(std::string(path.what) + ", " + set.what);
+            clearFilesRestoredForTests();
+            freeUserMgr();
+            QFile::remove(UserMgr::defaultFileName());
+            QFile::remove(QDir(sync.sync).filePath(QStringLiteral("UserData.vdt")));
+            const QByteArray before = accountsFile(QStringLiteral("before"));
+            root_.write(QStringLiteral("Config/UserData.vdt"), before);
+            ASSERT_TRUE(QFile::setPermissions(UserMgr::defaultFileName(),
+                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+
+            bool ok = false;
+            QString error;
+            if (path.advancedSync) {
+                const QString package = packagePath(handPackage(
+                    quint32(path.flags),
+                    {{"scenes.txt", "0.1=a\r\n"}, {"UserData.vdt", set.accounts}}));
+                const SyncRestore r = restoreSyncFile(path.flags, package, sync);
+                ok = r.ok;
+                error = r.error;
+                const QString waiting = QDir(sync.sync).filePath(QStringLiteral("UserData.vdt"));
+                if (ok)
+                    EXPECT_EQ(test::fileMode(waiting), 0600);
+                // The next start takes the waiting file over.
+                UserMgr users(UserMgr::defaultFileName(), UserMgr::Defaults{});
+            } else {
+                const RestoreResult r = restoreNow(
+                    utils(), path.flags,
+                    packagePath(handPackage(quint32(path.flags),
+                                            {{"SysScene.ini", "scenes after"},
+                                             {"UserData.vdt", set.accounts}})));
+                ok = r.ok;
+                error = r.error;
+            }
+            EXPECT_EQ(ok, set.taken) << error.toStdString();
+            EXPECT_EQ(test::fileMode(UserMgr::defaultFileName()), 0600);
+            if (set.taken) {
+                EXPECT_EQ(root_.read(QStringLiteral("Config/UserData.vdt")), set.accounts);
+            } else {
+                EXPECT_EQ(error, textf("SRestoreAccountsRefused", {QStringLiteral("UserData.vdt")}));
+                EXPECT_EQ(root_.read(QStringLiteral("Config/UserData.vdt")), before);
+                EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
+            }
+        }
     }
     clearFilesRestoredForTests();
 }

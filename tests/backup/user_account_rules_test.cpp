@@ -84,6 +84,13 @@ TEST_F(AccountRulesTest, SavesAreCheckedInOrderForEachKindOfUser) {
         {"own password without the old one", boss, 1,
          edit(boss, 1, 3, QStringLiteral("n"), QStringLiteral("bad")),
          AccountRefusal::OldPasswordWrong},
+        // Logged in with the name typed in another letter case: still one's own account.
+        {"own password without the old one, name typed in small letters",
+         QStringLiteral("boss"), 1, edit(boss, 1, 3, QStringLiteral("n"), QStringLiteral("bad")),
+         AccountRefusal::OldPasswordWrong},
+        {"an administrator's own password without the old one, name typed in capitals",
+         QStringLiteral("BOSS"), 0, edit(boss, 1, 3, QStringLiteral("n"), QStringLiteral("bad")),
+         AccountRefusal::OldPasswordWrong},
         {"empty password, not an administrator", boss, 1, edit(boss, 1, 3, QString()),
          AccountRefusal::EmptyPassword},
         {"the only administrator lowered", admin, 0, edit(admin, 1, 15, QStringLiteral("q")),

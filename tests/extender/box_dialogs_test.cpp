@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(ExtenderDialogs, GeneralConfigurationReadsAndAppliesTheAlias) {
-    GeneralConfigDialog dialog(*jobs_, "127.0.0.100", "KMTX0001");
+    GeneralConfigDialog dialog(*jobs_, "127.0.0.100", "KMTX0001", kTxBox);
     dialog.readBox();
     settle();
     ASSERT_TRUE(dialog.wasRead());
@@ -101,7 +101,7 @@ TEST_F(ExtenderDialogs, GeneralConfigurationReadsAndAppliesTheAlias) {
 
     // A box that reports a token lifetime of 0 cannot take a new alias.
     emulator_->box(0).expiresIn = 0;
-    GeneralConfigDialog zero(*jobs_, "127.0.0.100", "KMTX0001");
+    GeneralConfigDialog zero(*jobs_, "127.0.0.100", "KMTX0001", kTxBox);
     zero.readBox();
     settle();
     zero.apply();
@@ -116,18 +116,18 @@ TEST_F(ExtenderDialogs, ARefusedLoginSaysTheBoxsReason) {
     settle();
     ASSERT_FALSE(prompts_.isEmpty());
     EXPECT_EQ(prompts_.takeLast(),
-              QStringLiteral("登录RX设备失败. IP:::127.0.0.100\n无效的密码。"));
+              QStringLiteral("登录RX设备失败（地址 127.0.0.100）。\n无效的密码。"));
 
     // The general settings' read on opening only logs its failure; their save, which cannot
     // be done without it, says why they were not read.
-    GeneralConfigDialog general(*jobs_, "127.0.0.100", "KMTX0001");
+    GeneralConfigDialog general(*jobs_, "127.0.0.100", "KMTX0001", kTxBox);
     general.readBox();
     settle();
     EXPECT_TRUE(prompts_.isEmpty()) << prompts_.join(u'\n').toStdString();
     general.aliasEdit->setText("x");
     general.apply();
     EXPECT_EQ(prompts_.value(prompts_.size() - 1),
-              QStringLiteral("没有读到盒子的设置，不能保存。\n登录RX设备失败. IP:::127.0.0.100\n无效的密码。"));
+              QStringLiteral("没有读到盒子的设置，不能保存。\n登录TX设备失败（地址 127.0.0.100）。\n无效的密码。"));
 }
 
 // The box account: a name of spaces is no name; select all works in both fields, while a
@@ -158,15 +158,19 @@ TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {
     ExtenderSettings s = testSettings(emulator_->port());
     s.replyTimeoutMs = 200;
     BoxJobs jobs(s);
-    GeneralConfigDialog dialog(jobs, "127.0.0.100", "KMTX0001");
+    GeneralConfigDialog dialog(jobs, "127.0.0.100", "KMTX0001", kTxBox);
     dialog.readBox();
     EXPECT_TRUE(vx::test::pumpUntil([&jobs] { return !jobs.busy(); }, 5000));
     EXPECT_EQ(dialog.cmdPortEdit->text(), "65535");
     const int before = emulator_->box(0).requests;
-    dialog.aliasEdit->setText("x");
-    dialog.apply();
-    EXPECT_EQ(prompts_.takeLast(),
-              QStringLiteral("没有读到盒子的设置，不能保存。\n登录RX设备失败. IP:::127.0.0.100"));
+    // The box not read is the first reason, whatever the fields hold (the alias is blank
+    // when nothing was read); the box is named by its kind, at a plain address.
+    for (const char* alias : {"", "x"}) {
+        dialog.aliasEdit->setText(QString::fromLatin1(alias));
+        dialog.apply();
+        EXPECT_EQ(prompts_.takeLast(),
+                  QStringLiteral("没有读到盒子的设置，不能保存。\n登录TX设备失败（地址 127.0.0.100）。"));
+    }
     EXPECT_FALSE(jobs.busy());
     EXPECT_EQ(emulator_->box(0).requests, before);
 }

@@ -127,7 +127,7 @@ TEST_F(ExtenderTasks, ARefusedLoginSaysTheBoxsReason) {
         const BoxTaskResult r = run(t);
         ASSERT_TRUE(r.actionOk);
         EXPECT_FALSE(*r.actionOk);
-        EXPECT_EQ(r.actionText, QStringLiteral("登录TX设备失败. IP:::127.0.0.40\n无效的密码。"));
+        EXPECT_EQ(r.actionText, QStringLiteral("登录TX设备失败（地址 127.0.0.40）。\n无效的密码。"));
     }
 }
 
@@ -140,7 +140,7 @@ TEST(ExtenderLoginText, NamesTheBoxsReasonOnlyForARefusedLogin) {
         o.outcome.message = QString::fromUtf8(message);
         return o;
     };
-    const QString head = QStringLiteral("登录RX设备失败. IP:::1.2.3.4");
+    const QString head = QStringLiteral("登录RX设备失败（地址 1.2.3.4）。");
     const struct {
         const char* what;
         LoginOutcome login;

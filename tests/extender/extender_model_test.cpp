@@ -1,4 +1,6 @@
 #include "extender/extender_model.h"
+#include "extender/box_protocol.h"
+#include "extender/extender_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +36,9 @@ TEST(ExtenderModel, DiscoveredBoxesBecomeRowsOneRecordPerTick) {
     m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2", QStringLiteral("坐席")));
     EXPECT_FALSE(m.discovering());
     m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
-    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));  // heard twice (two adapters)
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));  // heard twice (two adapters): one waits
     m.boxDiscovered(box(kRxBox, "r2", "10.0.0.3"));  // same address, other MAC
-    EXPECT_EQ(m.pendingCount(), 4);
+    EXPECT_EQ(m.pendingCount(), 3);
     EXPECT_TRUE(m.applyNext());
     EXPECT_EQ(m.txRows().size(), 1);
     EXPECT_EQ(m.rxRows().size(), 0);
@@ -96,6 +98,57 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
     EXPECT_EQ(m.pendingCount(), 1);
     applyAll(m);
     EXPECT_EQ(m.rxRows().size(), 1);
+}
+
+// With 200 boxes answering every cycle, one record of each kind waits per box (the newest
+// state), and one tick brings the lists up to date.
+TEST(ExtenderModel, TwoHundredBoxesKeepOneWaitingRecordEachAndOneTickCatchesUp) {
+    ExtenderModel m;
+    int changes = 0;
+    QObject::connect(&m, &ExtenderModel::rowsChanged, [&changes] { ++changes; });
+    const auto macOf = [](int i) { return QStringLiteral("m%1").arg(i); };
+    const auto ipOf = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1); };
+    const auto status = [&](int i, int linkState) {
+        BoxStatusReport s;
+        s.mac = macOf(i);
+        s.deviceType = i < 100 ? kTxBox : kRxBox;
+        s.usbH1Status = 1;
+        s.usbH2Status = 1;
+        s.relationIp = i < 100 ? ipOf(100 + i) : QString();
+        s.linkState = linkState;
+        s.online = true;
+        return s;
+    };
+    // Three discovery answers and three status reports of each box before the first tick; the
+    // last status says "connected".
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            BoxRecord b = box(i < 100 ? kTxBox : kRxBox, macOf(i), ipOf(i));
+            b.usbH1Status = round;
+            m.boxDiscovered(b);
+        }
+        for (int i = 0; i < 200; ++i)
+            m.boxStatus(status(i, round == 2 ? 0 : 1));
+    }
+    EXPECT_EQ(m.pendingCount(), 400);
+    EXPECT_EQ(m.applyPending(), 400);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(m.txRows().size(), 100);
+    ASSERT_EQ(m.rxRows().size(), 100);
+    for (const BoxRow& row : m.txRows()) {
+        EXPECT_EQ(row.box.linkState, 0) << row.box.mac.toStdString();
+        EXPECT_EQ(row.stateText, linkStateText(0, kmText("SNone")));
+    }
+    // A further cycle: one waiting record per box again, applied in one tick.
+    for (int i = 0; i < 200; ++i) {
+        m.boxDiscovered(box(i < 100 ? kTxBox : kRxBox, macOf(i), ipOf(i)));
+        m.boxDiscovered(box(i < 100 ? kTxBox : kRxBox, macOf(i), ipOf(i)));
+    }
+    EXPECT_EQ(m.pendingCount(), 200);
+    EXPECT_EQ(m.applyPending(), 200);
+    EXPECT_EQ(m.pendingCount(), 0);
+    EXPECT_EQ(m.applyPending(), 0);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(ExtenderModel, StatusCyclesWaitForDiscoveryAndForTheInterval) {

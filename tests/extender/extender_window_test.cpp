@@ -3,9 +3,13 @@
 #include "extender/box_dialogs.h"
 #include "extender/extender_texts.h"
 #include "extender/extender_window.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -139,6 +143,36 @@ TEST_F(ExtenderWindowThreeEach, TheFocusFollowsItsBoxWhenRowsGo) {
     settle();
     EXPECT_TRUE(prompts_.isEmpty());  // not even asked
     EXPECT_EQ(emulator_->box(2).alias, "keep");
+}
+
+// The versions box shows one line per version in every language: a language file's line
+// break ("<BR>", read as "\r\n") is one break, not a blank line between the lines.
+TEST_F(ExtenderWindowTest, TheVersionsBoxShowsOneLinePerVersion) {
+    open();
+    ready();
+    const QString langRoot = dir_.filePath(QStringLiteral("lang"));
+    ASSERT_TRUE(QDir().mkpath(langRoot + QStringLiteral("/English")));
+    QFile file(langRoot + QStringLiteral("/English/Veltrix.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("!LanguageID=1033\r\n!LanguageName=English\r\n"
+               "SKmVersions=boot: %s<BR>app: %s<BR>software: %s<BR>hardware: %s\r\n");
+    file.close();
+    LangMgr& languages = getLangManager();
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "built in");
+        if (english) {
+            languages.setLanguagePath(langRoot);
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(1033)));
+        }
+        window_->setFocusedRow(kTxBox, 0);
+        prompts_.clear();
+        window_->versions(kTxBox);
+        ASSERT_EQ(prompts_.size(), 1);
+        EXPECT_FALSE(prompts_[0].contains(u'\r')) << prompts_[0].toStdString();
+        EXPECT_EQ(prompts_[0].split(u'\n').size(), 4) << prompts_[0].toStdString();
+    }
+    languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
+    resourceTexts().reset();
 }
 
 TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {

@@ -10,9 +10,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -136,9 +144,111 @@ TEST(DataRootLock, TwoHoldersInOneProcessTakeTurns) {
     first.release();
     EXPECT_EQ(second.take(root.path()), DataRootLock::State::Held);
     EXPECT_EQ(first.take(root.path()), DataRootLock::State::InUse);
-    // A data root without a place for the file guards nothing and refuses nothing.
-    EXPECT_EQ(first.take(root.filePath(QStringLiteral("missing/folder"))),
-              DataRootLock::State::NoLock);
+}
+
+// The take of a lock whose place holds no file of the console's own, or one it may not
+// open, runs in a process of another system user.
+DataRootLock::State takeAsAnotherUser(const QString& root, int* refusal) {
+    if (::geteuid() != 0) {
+        // Not the superuser: a lock without rights for anyone stands for another user's.
+        ::chmod(QFile::encodeName(dataRootLockFile(root)).constData(), 0);
+        DataRootLock lock;
+        const DataRootLock::State state = lock.take(root);
+        *refusal = lock.refusal();
+        return state;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return DataRootLock::State::Held;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        int answer[2] = {int(DataRootLock::State::Held), 0};
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            DataRootLock lock;
+            answer[0] = int(lock.take(root));
+            answer[1] = lock.refusal();
+        }
+        (void)!::write(fds[1], answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    int answer[2] = {int(DataRootLock::State::Held), 0};
+    const bool read = ::read(fds[0], answer, sizeof answer) == ssize_t(sizeof answer);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    *refusal = answer[1];
+    return read ? DataRootLock::State(answer[0]) : DataRootLock::State::Held;
+}
+
+// A lock that cannot be taken is refused with its reason, and nothing it leads to is touched:
+// no link is followed, no file elsewhere is cut or made, no pipe holds the start.
+TEST(DataRootLock, ALockThatCannotBeTakenIsRefusedWithItsReason) {
+    QTemporaryDir elsewhere;
+    const QString otherFile = elsewhere.filePath(QStringLiteral("precious.txt"));
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& root)> make;
+        int why;
+        bool asAnotherUser = false;
+    };
+    auto lockOf = [](const QString& root) { return dataRootLockFile(root); };
+    const Case cases[] = {
+        {"a link to a file elsewhere",
+         [&](const QString& root) { return QFile::link(otherFile, lockOf(root)); },
+         DataRootLock::kNotAFile},
+        {"a link to nothing",
+         [&](const QString& root) {
+             return QFile::link(elsewhere.filePath(QStringLiteral("made.txt")), lockOf(root));
+         },
+         DataRootLock::kNotAFile},
+        {"a folder", [&](const QString& root) { return QDir().mkpath(lockOf(root)); },
+         DataRootLock::kNotAFile},
+        {"a pipe",
+         [&](const QString& root) {
+             return ::mkfifo(QFile::encodeName(lockOf(root)).constData(), 0600) == 0;
+         },
+         DataRootLock::kNotAFile},
+        {"another system user's lock",
+         [&](const QString& root) {
+             QFile f(lockOf(root));
+             return ::chmod(QFile::encodeName(root).constData(), 0777) == 0 &&
+                    f.open(QIODevice::WriteOnly) && f.write("1\n") == 2 &&
+                    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         EACCES, true},
+        {"a data root that is not there",
+         [&](const QString& root) { return QDir(root).removeRecursively(); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir holder;
+        const QString root = holder.filePath(QStringLiteral("root"));
+        ASSERT_TRUE(QDir().mkpath(root));
+        {
+            QFile f(otherFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep me\n");
+        }
+        ASSERT_TRUE(::chmod(QFile::encodeName(holder.path()).constData(), 0755) == 0);
+        ASSERT_TRUE(c.make(root));
+        int refusal = 0;
+        DataRootLock lock;
+        const DataRootLock::State state =
+            c.asAnotherUser ? takeAsAnotherUser(root, &refusal) : lock.take(root);
+        if (!c.asAnotherUser)
+            refusal = lock.refusal();
+        EXPECT_EQ(state, DataRootLock::State::Refused);
+        EXPECT_EQ(refusal, c.why);
+        QFile f(otherFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("keep me\n"));
+        EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("made.txt"))));
+        const QString text = dataRootLockRefusedText(root, refusal);
+        EXPECT_TRUE(text.contains(root)) << text.toStdString();
+        EXPECT_GT(text.size(), root.size() + 10) << text.toStdString();
+        QFile::remove(lockOf(root));
+    }
 }
 
 }  // namespace

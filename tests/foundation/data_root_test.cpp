@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace vx;
 
@@ -115,4 +119,110 @@ TEST(FileIo, FlushToDiskReportsWhatCannotBeWritten) {
     EXPECT_TRUE(flushToDisk(ok));
     EXPECT_TRUE(syncFolder(root.path()));
     EXPECT_FALSE(syncFolder(root.file("missing")));
+}
+
+// A save below the data root that a link on its way would carry elsewhere writes nothing,
+// there or elsewhere; a link that stays inside the root, and a file the operator chose
+// outside the root, are written as asked.
+TEST(FileIo, SavesThroughALinkOutOfTheDataRootAreRefused) {
+    QTemporaryDir elsewhere;
+    const QString outsideFolder = elsewhere.filePath("folder");
+    const QString outsideFile = elsewhere.filePath("file.scd");
+    struct Case {
+        const char* what;
+        const char* link;    // below the root
+        QString linkTarget;  // empty: no link
+        const char* save;    // below the root
+        bool written;
+    };
+    const Case cases[] = {
+        {"a folder linked elsewhere", "Scene", outsideFolder, "Scene/1.scd", false},
+        {"a folder linked elsewhere, deeper", "Config", outsideFolder, "Config/dev/Sights/0.1.dat",
+         false},
+        {"the file linked elsewhere", "Scene/1.scd", outsideFile, "Scene/1.scd", false},
+        {"a folder linked to nothing", "Scene", "/nonexistent/vx-folder", "Scene/1.scd", false},
+        {"a folder linked inside the root", "Scene", QString(), "Scene/1.scd", true},
+        {"no link", "", QString(), "Scene/sub/1.scd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot root;
+        QDir(elsewhere.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(outsideFolder));
+        {
+            QFile f(outsideFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("outside");
+        }
+        QString target = c.linkTarget;
+        if (target.isEmpty() && *c.link) {
+            target = root.file("Store");
+            ASSERT_TRUE(QDir().mkpath(target));
+        }
+        if (*c.link) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(root.file(c.link)).absolutePath()));
+            ASSERT_TRUE(QFile::link(target, root.file(c.link)));
+        }
+        const QString path = root.file(c.save);
+        EXPECT_EQ(staysInsideDataRoot(path), c.written);
+        EXPECT_EQ(writeFileAtomic(path, "saved"), c.written);
+        EXPECT_EQ(readWholeFile(outsideFile), QByteArray("outside"));
+        EXPECT_TRUE(QDir(outsideFolder).isEmpty());
+        if (c.written)
+            EXPECT_EQ(readWholeFile(path), QByteArray("saved"));
+    }
+    // A file outside the data root by its name (an export) is not asked about.
+    test::TempDataRoot root;
+    EXPECT_TRUE(staysInsideDataRoot(elsewhere.filePath("export.csv")));
+    EXPECT_TRUE(writeFileAtomic(elsewhere.filePath("export.csv"), "x"));
+}
+
+// A pipe or a folder where a file is read is refused at once: nothing waits for a writer.
+TEST(FileIo, WholeFileReadsRefuseWhatIsNoFile) {
+    test::TempDataRoot root;
+    const QString pipe = root.file("Sights/0.1.dat");
+    ASSERT_TRUE(QDir().mkpath(root.file("Sights")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(readWholeFile(pipe), std::nullopt);
+    EXPECT_EQ(readWholeFile(root.file("Sights")), std::nullopt);
+    EXPECT_EQ(readSettingsFile(pipe).status, SettingsFileRead::Status::Unreadable);
+    EXPECT_EQ(readSettingsFile(pipe).why, UnreadReason::NotAFile);
+}
+
+// A save killed before its rename leaves its temporary file; the next start removes those of
+// the console's own files, and nothing of the operator's that only looks alike.
+TEST(FileIo, StaleSaveTemporariesAreRemovedAtStart) {
+    test::TempDataRoot root;
+    const struct {
+        const char* path;
+        bool removed;
+    } files[] = {
+        {"Config/UserData.vdt.Ab3xYz", true},
+        {"Config/11-22-33-44/Sights/0.1.dat.q7RkT2", true},  // no file of that name yet
+        {"Scene/a.scd.ZZ12ab", true},
+        {"Config/UserData.vdt", false},
+        {"Config/notes.txt.backup", false},   // a word, not six random characters
+        {"Config/photo.jpg.Ab3xYz", false},   // not a file of the console's, none beside it
+        {"Config/short.ini.Ab3x", false},
+        {"Config/UserData.vdt.Ab3x-z", false},
+    };
+    for (const auto& f : files)
+        root.write(f.path, "x");
+    root.write("Config/own.bin", "the operator's");
+    root.write("Config/own.bin.Q1w2E3", "a save of own.bin");  // a sibling of that name
+    ASSERT_TRUE(QDir().mkpath(root.file("Config/folder.ini.Ab3xYz")));
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath("Setting.ini.Ab3xYz"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.file("Linked")));
+    ASSERT_TRUE(QFile::link(outside.fileName(), root.file("Config/Link.ini.Ab3xYz")));
+
+    EXPECT_EQ(removeStaleSaveTemporaries(root.path()), 4);
+    for (const auto& f : files)
+        EXPECT_EQ(QFileInfo::exists(root.file(f.path)), !f.removed) << f.path;
+    EXPECT_FALSE(QFileInfo::exists(root.file("Config/own.bin.Q1w2E3")));
+    EXPECT_TRUE(QFileInfo(root.file("Config/folder.ini.Ab3xYz")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(outside.fileName()));
+    EXPECT_TRUE(QFileInfo(root.file("Config/Link.ini.Ab3xYz")).isSymLink());
 }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -112,12 +115,54 @@ TEST(InstalledLayout, AFirstStartCopiesTheFilesAndLaterStartsKeepTheOperatorsOwn
     EXPECT_FALSE(again.created);
     EXPECT_EQ(readWholeFile(root + "/Config/Version.edt"), QByteArray("the operator's edition"));
 
-    // A folder the operator made ahead (without Config) gets the files it lacks only.
+    // A folder the operator made ahead (without Config) gets the files it lacks only, and
+    // the installed texts (its own text of a shipped language is kept beside them).
     const QString own = dir.filePath("own");
     putFile(own + "/Lang/English/Veltrix.txt", "mine");
+    putFile(own + "/Config.ini", "mine");
     EXPECT_TRUE(prepareDataRoot(own, first).created);
-    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt"), QByteArray("mine"));
+    EXPECT_EQ(readWholeFile(own + "/Config.ini"), QByteArray("mine"));
+    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt"), QByteArray("english"));
+    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt.old"), QByteArray("mine"));
     EXPECT_EQ(readWholeFile(own + "/Config/Version.edt"), QByteArray("newer edition"));
+}
+
+// An upgrade brings the installed version's texts to a data root in use; a language the
+// operator added and the other files stay as they are.
+TEST(InstalledLayout, AnUpgradeBringsTheInstalledTextsAndKeepsAddedLanguages) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first-start");
+    putFile(first + "/Config/Version.edt", "edition");
+    putFile(first + "/Lang/English/Veltrix.txt", "english 1");
+    putFile(first + "/Lang/Chinese/Veltrix.txt", "chinese 1");
+    const QString root = dir.filePath("root");
+    ASSERT_TRUE(prepareDataRoot(root, first).created);
+    putFile(root + "/Lang/French/Veltrix.txt", "french, added by the operator");
+    putFile(root + "/Config/Version.edt", "the operator's edition");
+
+    putFile(first + "/Lang/English/Veltrix.txt", "english 2, with the new keys");
+    putFile(first + "/Config/Version.edt", "newer edition");
+    const DataRootSetUp upgraded = prepareDataRoot(root, first);
+    EXPECT_TRUE(upgraded.error.isEmpty()) << upgraded.error.toStdString();
+    EXPECT_FALSE(upgraded.created);
+    const struct {
+        const char* file;
+        const char* bytes;  // null: no such file
+    } cases[] = {
+        {"/Lang/English/Veltrix.txt", "english 2, with the new keys"},
+        {"/Lang/English/Veltrix.txt.old", "english 1"},
+        {"/Lang/Chinese/Veltrix.txt", "chinese 1"},
+        {"/Lang/Chinese/Veltrix.txt.old", nullptr},  // unchanged: nothing kept
+        {"/Lang/French/Veltrix.txt", "french, added by the operator"},
+        {"/Config/Version.edt", "the operator's edition"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = readWholeFile(root + QLatin1String(c.file));
+        if (c.bytes)
+            EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.file;
+        else
+            EXPECT_FALSE(bytes) << c.file;
+    }
 }
 
 TEST(InstalledLayout, AFolderThatCannotBeMadeIsReported) {
@@ -126,4 +171,124 @@ TEST(InstalledLayout, AFolderThatCannotBeMadeIsReported) {
     const DataRootSetUp r = prepareDataRoot(dir.filePath("file/below"), dir.filePath("none"));
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_FALSE(r.created);
+    // The text names the folder.
+    EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(dir.filePath("file/below"))))
+        << r.error.toStdString();
+}
+
+// A first start cut short leaves a data folder with "Config" but not every first-start file:
+// each later start fills in what is missing and keeps what is there.
+TEST(InstalledLayout, AStartCompletesAFolderAFirstStartLeftHalfMade) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("share/first-start");
+    putFile(first + "/Config/Version.edt", "edition");
+    putFile(first + "/Config/Setting.ini", "defaults");
+    putFile(first + "/Lang/English/Veltrix.txt", "english");
+    const struct {
+        const char* what;
+        QStringList present;  // what the cut-short start had written
+    } cases[] = {
+        {"only an empty Config", {}},
+        {"no language files", {"Config/Version.edt", "Config/Setting.ini"}},
+        {"no edition file", {"Config/Setting.ini", "Lang/English/Veltrix.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir rootDir;
+        const QString root = rootDir.filePath("data");
+        ASSERT_TRUE(QDir().mkpath(root + "/Config"));
+        for (const QString& name : c.present)
+            putFile(root + u'/' + name, "the operator's " + name.toUtf8());
+        const DataRootSetUp r = prepareDataRoot(root, first);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        for (const QString& name : QStringList{"Config/Version.edt", "Config/Setting.ini",
+                                   "Lang/English/Veltrix.txt"}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(readWholeFile(root + u'/' + name),
+                      c.present.contains(name) ? "the operator's " + name.toUtf8()
+                                               : readWholeFile(first + u'/' + name).value());
+        }
+    }
+}
+
+namespace {
+
+// unreadableDataRootPart(root) as a user with no rights of the superuser: in a child process
+// that takes the id of "nobody" when this one runs as the superuser.
+std::optional<QString> unreadablePartAsAnOperator(const QString& root) {
+    if (::geteuid() != 0)
+        return unreadableDataRootPart(root);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray answer = "<no user>";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const std::optional<QString> part = unreadableDataRootPart(root);
+            answer = part ? QFile::encodeName(*part) : QByteArray("<none>");
+        }
+        (void)!::write(fds[1], answer.constData(), size_t(answer.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    if (answer == "<none>")
+        return std::nullopt;
+    return QFile::decodeName(answer);
+}
+
+}  // namespace
+
+// A data folder the user may not read is told as a rights fault naming the folder or file,
+// never as damaged data to be installed again.
+TEST(InstalledLayout, AnUnreadableDataRootNamesThePartThatCannotBeRead) {
+    const struct {
+        const char* what;
+        const char* part;  // made unreadable; empty: none
+        bool hidden;       // the part is not there
+    } cases[] = {
+        {"the root", "", false},
+        {"its Config folder", "Config", false},
+        {"the edition file", "Config/Version.edt", false},
+        {"all readable", nullptr, false},
+        {"no edition file", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.filePath("data");
+        putFile(root + "/Config/Version.edt", "edition");
+        const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther;
+        for (const QString& p : QStringList{dir.path(), root, root + "/Config", root + "/Config/Version.edt"})
+            ASSERT_TRUE(QFile::setPermissions(p, everyone));
+        if (c.hidden)
+            ASSERT_TRUE(QFile::remove(root + "/Config/Version.edt"));
+        QString part;
+        if (c.part) {
+            part = *c.part ? root + u'/' + QString::fromLatin1(c.part) : root;
+            ASSERT_TRUE(QFile::setPermissions(part, QFileDevice::ReadOwner |
+                                                        QFileDevice::WriteOwner));
+        }
+        const std::optional<QString> found = unreadablePartAsAnOperator(root);
+        if (c.part)
+            EXPECT_EQ(found, part);
+        else
+            EXPECT_EQ(found, std::nullopt);
+        if (found) {
+            const QString text = dataRootNoRightsText(*found);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(*found))) << text.toStdString();
+        }
+        QFile::setPermissions(root, everyone);
+        QFile::setPermissions(root + "/Config", everyone);
+    }
 }

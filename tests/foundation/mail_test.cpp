@@ -9,14 +9,19 @@
 #include "testsupport/smtp_peer.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <future>
 
 namespace vx {
@@ -45,6 +50,14 @@ MailRequest requestFor(const SmtpPeer& peer) {
     r.subject = QStringLiteral("报警邮件通知 -Test");
     r.body = QStringLiteral("Test Information.");
     return r;
+}
+
+bool isAsciiText(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
 }
 
 MailSettings quickSettings(bool allowPlain = false) {
@@ -112,6 +125,29 @@ TEST(MailMessageForm, ChineseSubjectAndBodyInGb2312) {
     QByteArray body = text.mid(text.indexOf("\r\n\r\n") + 4);
     EXPECT_EQ(QByteArray::fromBase64(body.replace("\r\n", "")),
               gbk::encode(QStringLiteral("报警主机(1) 告警\r\n第二行\r\n")));
+}
+
+TEST(MailMessageForm, DateHeaderHasAnRfc5322Zone) {
+    const struct {
+        int offsetSeconds;
+        const char* header;
+    } cases[] = {
+        {0, "Date: Mon, 03 Feb 2025 04:05:06 +0000\r\n"},
+        {8 * 3600, "Date: Mon, 03 Feb 2025 04:05:06 +0800\r\n"},
+        {-(5 * 3600 + 30 * 60), "Date: Mon, 03 Feb 2025 04:05:06 -0530\r\n"},
+        {5 * 3600 + 45 * 60, "Date: Mon, 03 Feb 2025 04:05:06 +0545\r\n"},
+        {-12 * 3600, "Date: Mon, 03 Feb 2025 04:05:06 -1200\r\n"},
+    };
+    MailMessage m;
+    m.sender = QStringLiteral("al@x.cn");
+    m.recipients = {QStringLiteral("a@x.cn")};
+    for (const auto& c : cases) {
+        const QDateTime date(QDate(2025, 2, 3), QTime(4, 5, 6),
+                             QTimeZone(c.offsetSeconds));
+        const auto bytes = renderMailMessage(m, nullptr, date);
+        ASSERT_TRUE(bytes);
+        EXPECT_TRUE(bytes->contains(c.header)) << c.header << "\n" << bytes->left(300).toStdString();
+    }
 }
 
 TEST(MailMessageForm, AttachmentsAreBase64AndAMissingOneFails) {
@@ -260,6 +296,149 @@ TEST(SmtpSession, StartTlsBeforeAuthentication) {
     r.port = peer2.serverPort();
     EXPECT_EQ(sendWhileServing(r, quickSettings(true)), -1);
     EXPECT_FALSE(peer2.sawCommandStarting(QStringLiteral("AUTH")));
+}
+
+// The address fields (sender, recipients, copies) against what would break a mail: a line
+// break (extra SMTP commands), a comma or a quote in a display name (two addresses, a broken
+// header), Chinese in a display name (encoded) or in an address (refused).
+TEST(SmtpSession, AddressFieldsCannotAddCommandsOrSplitAddresses) {
+    struct Value {
+        const char* what;
+        const char* item;         // the field's item, as the sender or as one list item
+        const char* header;       // how the header writes it; null: the mail is refused
+        const char* refusalName;  // the refusal's text name
+    };
+    const QByteArray chineseWord =
+        "=?GB2312?B?" + gbk::encode(QStringLiteral("张三")).toBase64() + "?= <li@x.cn>";
+    const Value values[] = {
+        {"CR/LF", "Li\r\nRCPT TO:<evil@z.cn>\r\n <li@x.cn>", nullptr, "sMail_AddressControl"},
+        {"comma", "Li, Lei <li@x.cn>", "\"Li, Lei\" <li@x.cn>", nullptr},
+        {"quote", "Li \"Boss\" Lei <li@x.cn>", "\"Li \\\"Boss\\\" Lei\" <li@x.cn>", nullptr},
+        {"Chinese name", "张三 <li@x.cn>", chineseWord.constData(), nullptr},
+        {"Chinese address", "张三@x.cn", nullptr, "sMail_AddressNotAscii"},
+    };
+    enum Field { From, To, Cc };
+    const struct {
+        Field field;
+        const char* header;
+    } fields[] = {{From, "From: "}, {To, "To: "}, {Cc, "Cc: "}};
+    for (const auto& f : fields) {
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(f.header) + v.what);
+            SmtpPeer peer;
+            ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+            MailRequest r = requestFor(peer);
+            const QString item = QString::fromUtf8(v.item);
+            // A list item is quoted whole, as the list's own form keeps blanks and commas.
+            const QString listItem = u'"' + QString(item).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            if (f.field == From)
+                r.sender = item;
+            else if (f.field == To)
+                r.recipients = listItem;
+            else
+                r.copyRecipients = listItem;
+            QString error;
+            const int result = sendWhileServing(r, quickSettings(), &error);
+            if (!v.header) {
+                EXPECT_EQ(result, -1);
+                EXPECT_EQ(error, mailAddressRefusal(item));
+                EXPECT_TRUE(peer.commands.isEmpty());  // nothing reached the server
+                continue;
+            }
+            ASSERT_EQ(result, 0) << error.toStdString();
+            const QByteArray headerLine = QByteArray(f.header) + v.header + "\r\n";
+            const QByteArray head = peer.data.left(peer.data.indexOf("\r\n\r\n") + 2);
+            EXPECT_TRUE(head.contains(headerLine)) << head.toStdString();
+            // The envelope holds the bare address once, and nothing else from the item.
+            int rcptLi = 0;
+            for (const SmtpPeer::Command& c : peer.commands) {
+                EXPECT_TRUE(isAsciiText(c.text)) << c.text.toStdString();
+                if (c.text.startsWith(QStringLiteral("RCPT TO:")) && c.text.contains(QStringLiteral("li@x.cn")))
+                    ++rcptLi;
+            }
+            EXPECT_EQ(rcptLi, f.field == From ? 0 : 1);
+            if (f.field == From)
+                EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("MAIL FROM:<li@x.cn>")));
+        }
+    }
+}
+
+// A picture whose folder and name hold blanks is attached whole.
+TEST(SmtpSession, AnAttachmentPathWithBlanksIsTakenWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("alarm pictures")));
+    const QString path = dir.filePath(QStringLiteral("alarm pictures/shot 1.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("picture bytes");
+    f.close();
+    SmtpPeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    MailRequest r = requestFor(peer);
+    r.attachmentFiles = {path};
+    QString error;
+    ASSERT_EQ(sendWhileServing(r, quickSettings(), &error), 0) << error.toStdString();
+    EXPECT_TRUE(peer.data.contains("filename=\"shot 1.jpg\""));
+    EXPECT_TRUE(peer.data.contains(QByteArray("picture bytes").toBase64()));
+}
+
+// A server whose greeting trickles in a byte at a time, each byte well within the time-out:
+// the reply as a whole is bounded, so the send ends with a failure instead of lasting for
+// every byte.
+TEST(SmtpSession, ATricklingServerIsBoundedAsAWhole) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { peer = server.nextPendingConnection(); });
+    const QByteArray endless = "220-slow\r\n";
+    int sent = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (peer)
+            peer->write(endless.mid(sent++ % endless.size(), 1));
+    });
+    trickle.start(100);
+    MailRequest r;
+    r.host = QStringLiteral("127.0.0.1");
+    r.port = server.serverPort();
+    r.recipients = QStringLiteral("a@example.org");
+    r.sender = QStringLiteral("alarm@example.org");
+    MailSettings s = quickSettings();
+    s.timeoutMs = 1000;
+    QString error;
+    EXPECT_EQ(sendWhileServing(r, s, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A failed send is told in the operator's language, with the server's own reply when it gave
+// one: a refusal at the greeting is no "no greeting".
+TEST(SmtpSession, FailuresAreToldWithTheServersOwnReplyInTheOperatorsLanguage) {
+    const struct {
+        const char* what;
+        std::function<void(SmtpPeer&)> server;
+        QString error;  // in the built-in language
+    } cases[] = {
+        {"greeting refused", [](SmtpPeer& p) { p.greeting = "554 go away\r\n"; },
+         QStringLiteral("邮件服务器拒绝了连接：554 go away")},
+        {"recipient refused", [](SmtpPeer& p) { p.rcptReply = 550; },
+         QStringLiteral("邮件服务器拒绝了RCPT TO a@example.org：550 rcpt")},
+        {"log-in refused", [](SmtpPeer& p) { p.authReply = "535 bad credentials\r\n"; },
+         QStringLiteral("邮件服务器拒绝了登录：535 bad credentials")},
+        {"junk greeting", [](SmtpPeer& p) { p.greeting = "hello there\r\n"; },
+         QStringLiteral("邮件服务器没有及时给出有效应答（连接）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpPeer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        c.server(peer);
+        MailRequest r = requestFor(peer);
+        r.userName = QStringLiteral("u");
+        r.password = QStringLiteral("p");
+        QString error;
+        EXPECT_EQ(sendWhileServing(r, quickSettings(true), &error), -1);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(SmtpSession, AsyncResultArrivesOnTheReceiversThread) {

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -186,6 +187,16 @@ std::vector<Way> ways() {
          },
          [](const QString& path, const QByteArray& bytes) {
              QDir(path).removeRecursively();
+             putBytes(path, bytes);
+         }},
+        // Opened, a pipe would hold the load until something wrote to it.
+        {"a pipe in its place", UnreadReason::NotAFile,
+         [](const QString& path) {
+             QFile::remove(path);
+             ::mkfifo(QFile::encodeName(path).constData(), 0600);
+         },
+         [](const QString& path, const QByteArray& bytes) {
+             QFile::remove(path);
              putBytes(path, bytes);
          }},
         {"no rights to open it", UnreadReason::NoRights,

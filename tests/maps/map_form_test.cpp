@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QLabel>
+#include <QtEndian>
+
+#include <zlib.h>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -254,6 +258,36 @@ TEST_F(MapFormTest, AMetafilePictureIsShownEmpty) {
     ASSERT_TRUE(decoded(form));
     EXPECT_TRUE(form.fullPicture().isNull());
     EXPECT_TRUE(form.buttonOf(0));
+}
+
+// A map whose picture cannot be shown opens with the reason where the picture would be.
+TEST_F(MapFormTest, APictureThatCannotBeShownSaysWhy) {
+    QByteArray hugeHeader = pngOf({10, 10});
+    qToBigEndian(quint32(20000), hugeHeader.data() + 16);  // IHDR width, with its CRC
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(hugeHeader.constData() + 12), 17)),
+                 hugeHeader.data() + 29);
+    const struct {
+        const char* what;
+        Picture picture;
+        const char* reasonHas;
+    } cases[] = {
+        {"metafile", Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4)), ""},
+        {"not a picture", Picture(Picture::Kind::Png, QByteArray("no png here")), ""},
+        {"too big", Picture(Picture::Kind::Png, hugeHeader), "20000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        map.picture = c.picture;
+        MapForm form(map, plans, false);
+        ASSERT_TRUE(decoded(form));
+        EXPECT_TRUE(form.fullPicture().isNull());
+        auto* label = form.findChild<QLabel*>(QStringLiteral("mapPicture"));
+        ASSERT_TRUE(label);
+        const QString refusal = decodeMapPicture(c.picture).refusal;
+        ASSERT_FALSE(refusal.isEmpty());
+        EXPECT_TRUE(label->text().contains(refusal)) << label->text().toStdString();
+        EXPECT_TRUE(label->text().contains(QLatin1String(c.reasonHas)));
+    }
 }
 
 TEST_F(MapFormTest, OpensBeforeThePictureIsDecodedAndShowsItAfter) {

@@ -4,12 +4,17 @@
 #include "maps/picture_map.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
+
+#include <zlib.h>
 
 using namespace vx;
 using namespace vx::maps;
@@ -263,6 +268,33 @@ TEST(PictureMapFile, ALoadThatFailsLeavesTheMapAsItWas) {
     EXPECT_EQ(held.map().picture, png);
 }
 
+// A map file that cannot be read is told to the operator and a copy of its bytes is kept
+// beside it before anything can write the empty map in its place.
+TEST(PictureMapFile, ADamagedMapFileIsToldAndKeptBeforeASaveReplacesIt) {
+    test::TempDataRoot root;
+    refusedFileNotices().takeNotes();
+    const Picture png(Picture::Kind::Png, encode(test::quadrantPicture(), "PNG"));
+    const QByteArray cut = mapStream(png).left(40);
+    root.write(QStringLiteral("Config/11-22-33-44/VXMaps.dat"), cut);
+    const QString file = mapFileName(root.file(QStringLiteral("Config/11-22-33-44")));
+
+    PictureMap map(file);
+    EXPECT_FALSE(map.hasMap());
+    const QStringList notes = refusedFileNotices().takeNotes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QDir::toNativeSeparators(file))) << notes[0].toStdString();
+    const QStringList copies = QDir(QFileInfo(file).absolutePath())
+                                   .entryList({QStringLiteral("VXMaps.dat.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = QFileInfo(file).absoluteDir().filePath(copies[0]);
+    EXPECT_TRUE(notes[0].contains(QDir::toNativeSeparators(copy))) << notes[0].toStdString();
+
+    // The design dialog's OK writes the map the operator made; the damaged bytes stay kept.
+    map.map().maps.add().project = QStringLiteral("{C}");
+    ASSERT_TRUE(map.save());
+    EXPECT_EQ(readWholeFile(copy), cut);
+}
+
 TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {
     const QByteArray png = encode(test::quadrantPicture(), "PNG");
     PictureLimits small;
@@ -296,6 +328,72 @@ TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {
         if (*c.reasonHas && QByteArray(c.reasonHas) != "x") {
             EXPECT_TRUE(d.refusal.contains(QLatin1String(c.reasonHas))) << d.refusal.toStdString();
         }
+    }
+}
+
+// A black RGBA PNG of the given size, deflated row by row (no full-size buffer is made).
+QByteArray blackRgbaPng(int width, int height) {
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&out](const char* type, const QByteArray& data) {
+        char be[4];
+        qToBigEndian(quint32(data.size()), be);
+        out.append(be, 4);
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
+                                   uInt(body.size()))),
+                     be);
+        out.append(be, 4);
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 8;   // bits per channel
+    header[9] = 6;   // RGBA
+    chunk("IHDR", header);
+    z_stream z{};
+    deflateInit(&z, 6);
+    const QByteArray row(1 + qsizetype(width) * 4, '\0');  // filter 0, black pixels
+    QByteArray compressed;
+    char buffer[1 << 16];
+    for (int y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            compressed.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    }
+    deflateEnd(&z);
+    chunk("IDAT", compressed);
+    chunk("IEND", QByteArray());
+    return out;
+}
+
+// Pictures up to the console's pixel limit (64 Mpx) decode whole; one beyond it is refused
+// with its size.
+TEST(MapPictures, PicturesUpToThePixelLimitAreShown) {
+    const struct {
+        int width, height;
+        bool shown;
+    } cases[] = {
+        {6000, 6000, true},
+        {8000, 8000, true},
+        {16000, 4000, true},
+        {8001, 8000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const DecodedPicture d =
+            decodeMapPicture(Picture(Picture::Kind::Png, blackRgbaPng(c.width, c.height)));
+        EXPECT_EQ(d.image.size(), c.shown ? QSize(c.width, c.height) : QSize(0, 0));
+        if (c.shown)
+            EXPECT_TRUE(d.refusal.isEmpty()) << d.refusal.toStdString();
+        else
+            EXPECT_TRUE(d.refusal.contains(QStringLiteral("8001"))) << d.refusal.toStdString();
     }
 }
 

@@ -89,6 +89,11 @@ public:
     // What a controller scene recall ends with (false: not recalled, as with no reply).
     bool recalls = true;
     int busyChanges = 0;
+    // The wall groups the current user may operate (bit g: group g).
+    int groupMask = 15;
+    bool mayOperateGroup(int group) const override {
+        return group >= 0 && group < 4 && (groupMask & (1 << group)) != 0;
+    }
 
     TextMatrixDriver& addDriver(ComType kind, int maxPerCmd, int portStart = 0) {
         drivers[toIndex(kind)] = std::make_unique<TextMatrixDriver>(maxPerCmd);
@@ -112,15 +117,20 @@ public:
     // Scene recalls answer at once unless `holdScenes`, then when the test runs the completion
     // kept in `heldScenes` (a wall that answers later).
     bool holdScenes = false;
-    std::deque<std::function<void(bool)>> heldScenes;
-    void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override {
+    std::deque<std::function<void(SceneRecall)>> heldScenes;
+    // A recall that is not recalled was not answered.
+    bool recallsUnanswered = false;
+    void recallControllerScene(int sceneId, int group,
+                               std::function<void(SceneRecall)> done) override {
         log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
         if (auto f = std::exchange(duringRecall, nullptr))
             f();
         if (holdScenes)
             heldScenes.push_back(std::move(done));
         else
-            done(recalls);
+            done(recalls              ? SceneRecall::Recalled
+                 : recallsUnanswered ? SceneRecall::Unanswered
+                                     : SceneRecall::NotRecalled);
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);
@@ -226,6 +236,9 @@ public:
         return true;
     }
     void showStatusText(const QString& text) override { status << text; }
+    // Notices recorded in the operation log.
+    QStringList notices;
+    void logPlanNotice(const QString& text) override { notices << text; }
     void setBusy(bool) override { ++busyChanges; }
 };
 

@@ -8,7 +8,9 @@
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "plan_edit_fake.h"
 #include "plan_fakes.h"
+#include "plans/plan_list_dialog.h"
 #include "testsupport/descriptor_limit.h"
 #include "testsupport/temp_data_root.h"
 
@@ -518,7 +520,7 @@ TEST_F(PlanRunnerTest, TimedPlansDueWhileAnotherRunsRunWhenItEnds) {
         ASSERT_EQ(devices.heldScenes.size(), 1u);
         auto done = std::move(devices.heldScenes.front());
         devices.heldScenes.pop_front();
-        done(true);
+        done(PlanDevices::SceneRecall::Recalled);
     };
     clock.time = QTime(7, 59, 59);
     tick();
@@ -560,6 +562,7 @@ TEST_F(PlanRunnerTest, TimedPlansDueWhileAnotherRunsRunWhenItEnds) {
     tick();
     EXPECT_TRUE(devices.take().isEmpty());
     EXPECT_EQ(devices.status, QStringList{timedPlanSkippedText(QStringLiteral("latest"))});
+    EXPECT_EQ(devices.notices, QStringList{timedPlanSkippedText(QStringLiteral("latest"))});
     // Told once.
     tick();
     EXPECT_EQ(devices.status.size(), 1);
@@ -875,6 +878,100 @@ TEST_F(PlanRunnerTest, ADailyPlanRunsOncePerDayAndCallTimeWhateverTheClockDoes) 
         EXPECT_EQ(s.step(), s.runs) << s.name;
 }
 
+// What the daily call remembers of each plan survives every reload of the tree: the plan list
+// saved with OK (its working copy was taken while the dialog opened), and the device folder
+// opened again, as a reconnection, a hot-standby switch and the error path of a connection
+// do. A plan waiting behind a running one still runs once that one ends; a plan run today
+// does not run again when the clock is put back over its time.
+TEST_F(PlanRunnerTest, EveryReloadOfTheTreeKeepsWhatTheDailyCallRemembers) {
+    FakePlanContext context;
+    std::unique_ptr<ProjectCfgForm> form;
+    const auto openList = [&] {
+        form = std::make_unique<ProjectCfgForm>(helper.root(), false, false, context);
+    };
+    const auto saveList = [&] {
+        ASSERT_TRUE(form->applyTo(helper.root()));
+        EXPECT_TRUE(helper.commitEdits());
+        form.reset();
+    };
+    const auto reopenFolder = [&] {
+        EXPECT_EQ(helper.init(helper.planFile()), PlanFileStatus::Loaded);
+    };
+    const struct {
+        const char* path;
+        std::function<void()> before;  // while the plans are still idle
+        std::function<void()> reload;
+    } paths[] = {
+        {"the plan list saved", openList, saveList},
+        {"a reconnection", [] {}, reopenFolder},
+        {"a hot-standby switch", [] {}, reopenFolder},
+        {"the error path of a connection", [] {}, reopenFolder},
+    };
+    const auto timedPlan = [&](const char* caption, int scene, QTime time) {
+        Project& p = addPlan(caption);
+        p.callByTime = true;
+        p.callTime = time.msecsSinceStartOfDay() / 86400000.0;
+        addStep<ProjectCtrlItem>(p).setSceneId(scene);
+        helper.rebuildProjectList();
+    };
+    const auto at = [&](QTime t) {
+        clock.time = t;
+        helper.doTimedCall();
+        return devices.take();
+    };
+    const auto answerWall = [&] {
+        ASSERT_EQ(devices.heldScenes.size(), 1u);
+        auto done = std::move(devices.heldScenes.front());
+        devices.heldScenes.pop_front();
+        done(PlanDevices::SceneRecall::Recalled);
+    };
+    int folder = 0;
+    const auto freshFolder = [&] {
+        return helper.init(root.file(QStringLiteral("Config/00-00-00-%1/VXProject.dat")
+                                         .arg(++folder, 2, 10, QLatin1Char('0'))));
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        {
+            SCOPED_TRACE("a plan waiting behind a running one");
+            ASSERT_EQ(freshFolder(), PlanFileStatus::Missing);
+            clock.date = QDate(2026, 3, 2);
+            timedPlan("long", 1, QTime(10, 5));
+            timedPlan("next", 2, QTime(10, 5, 5));
+            ASSERT_TRUE(helper.save());
+            devices.holdScenes = true;
+            EXPECT_TRUE(at(QTime(10, 4, 59)).isEmpty());
+            path.before();
+            EXPECT_EQ(at(QTime(10, 5)), linesOf({"scene 1@0"}));
+            for (int s = 1; s <= 8; ++s)
+                EXPECT_TRUE(at(QTime(10, 5, s)).isEmpty());
+            answerWall();
+            path.reload();
+            devices.holdScenes = false;
+            EXPECT_EQ(at(QTime(10, 5, 9)), linesOf({"scene 2@0"}));
+            EXPECT_TRUE(at(QTime(10, 5, 10)).isEmpty());
+        }
+        {
+            SCOPED_TRACE("a plan run today");
+            ASSERT_EQ(freshFolder(), PlanFileStatus::Missing);
+            timedPlan("ten", 10, QTime(10, 0));
+            ASSERT_TRUE(helper.save());
+            clock.date = QDate(2026, 3, 2);
+            EXPECT_TRUE(at(QTime(9, 59, 59)).isEmpty());
+            path.before();
+            EXPECT_EQ(at(QTime(10, 0)), linesOf({"scene 10@0"}));
+            path.reload();
+            // The clock is put back over its time.
+            EXPECT_TRUE(at(QTime(9, 59, 30)).isEmpty());
+            EXPECT_TRUE(at(QTime(10, 0)).isEmpty());
+            EXPECT_TRUE(at(QTime(10, 0, 30)).isEmpty());
+            // Its next day comes as ever.
+            clock.date = clock.date.addDays(1);
+            EXPECT_EQ(at(QTime(10, 0, 1)), linesOf({"scene 10@0"}));
+        }
+    }
+}
+
 TEST_F(PlanRunnerTest, TheSearchWrapsAndSkipsPlansTheUserMayNotRun) {
     Project& a1 = addPlan("A1");
     addPlan("B");
@@ -938,25 +1035,59 @@ TEST_F(PlanRunnerTest, ActionsTreeNodesStatusAndOutOfRangeSteps) {
     EXPECT_TRUE(helper.currentGuid().isEmpty());
 }
 
-// A plan whose scene was not recalled (the controller did not answer, or lacks it) is not
-// left on the status line as run: the line says which scene of which plan did not come. The
-// plan's other steps still run.
+// A plan that recalls a scene on a wall group the user may not operate is not run at all,
+// whichever way it is called, and the status line says which group; one of his groups runs.
+TEST_F(PlanRunnerTest, APlanOfAnotherUsersWallGroupIsNotRunAndSaysWhy) {
+    Project& second = addPlan("Second");
+    auto& step = addStep<ProjectCtrlItem>(second);
+    step.setSceneId(3);
+    step.setMonId(1);
+    Project& first = addPlan("First");
+    addStep<ProjectLargeScrSceneItem>(first).setSceneId(2);
+    helper.rebuildProjectList();
+    devices.groupMask = 2;  // wall group 2 only
+    EXPECT_EQ(helper.callProject(second), CallResult::Ran);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@1"}));
+    devices.status.clear();
+    EXPECT_EQ(helper.callProject(first), CallResult::GroupRefused);
+    EXPECT_EQ(helper.callProjectByGuid(first.guid()), CallResult::GroupRefused);
+    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_FALSE(helper.isBusy());
+    EXPECT_EQ(helper.currentGuid(), second.guid());
+    EXPECT_EQ(devices.status.value(0), QStringLiteral("预案 First 没有运行：当前用户不能操作墙组 1。"));
+}
+
+// A plan whose scene was not recalled (the controller lacks it) or not answered is not left
+// on the status line as run: the line says which scene of which plan did not come, and an
+// unanswered recall says it may still take effect. The plan's other steps still run.
 TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
-    for (const bool recalled : {true, false}) {
-        SCOPED_TRACE(recalled ? "recalled" : "not recalled");
-        devices.recalls = recalled;
+    const struct {
+        const char* plan;
+        bool recalled;
+        bool unanswered;
+        const char16_t* told;  // nothing: only the plan's line
+    } rows[] = {
+        {"Morning", true, false, nullptr},
+        {"Evening", false, false, u"预案 Evening 的场景 4 没有调用。"},
+        {"Night", false, true,
+         u"预案 Night 的场景 4：控制器没有应答，调用可能稍后仍会生效；控制器再应答时会重新读取墙上的窗口。"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.plan);
+        devices.recalls = row.recalled;
+        devices.recallsUnanswered = row.unanswered;
         devices.status.clear();
-        Project& plan = addPlan(recalled ? "Morning" : "Evening");
+        Project& plan = addPlan(row.plan);
         addStep<ProjectCtrlItem>(plan).setSceneId(4);
         addStep<ProjectLargeScrSceneItem>(plan).setSceneId(2);
         clock.time = QTime(8, 0, 0);
         ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
         EXPECT_EQ(devices.take(), linesOf({"scene 4@0", "wall scene 2@0"}));
-        const QStringList expected =
-            recalled ? QStringList{QStringLiteral("[08:00:00] Morning")}
-                     : QStringList{QStringLiteral("[08:00:00] Evening"),
-                                   QStringLiteral("预案 Evening 的场景 4 没有调用。")};
+        QStringList expected{QStringLiteral("[08:00:00] ") + QLatin1String(row.plan)};
+        if (row.told)
+            expected << QString::fromUtf16(row.told);
         EXPECT_EQ(devices.status, expected);
     }
 }
@@ -978,11 +1109,100 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
         EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "send 1 S1>2", "send 1 a", "scene 3@0"}));
         const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
-        const QStringList expected =
+        // Both are logged; the second waits until the first could be read.
+        const QStringList shown =
             answers ? QStringList{QStringLiteral("[21:00:00] Night")}
-                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered, unanswered};
-        EXPECT_EQ(devices.status, expected);
+                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered};
+        const QStringList logged = answers ? QStringList{} : QStringList{unanswered, unanswered};
+        EXPECT_EQ(devices.status, shown);
+        EXPECT_EQ(devices.notices, logged);
     }
+}
+
+// Four plans due at one time, one refused to the user and the others' scenes not recalled:
+// every notice goes to the operation log, and each stays on the status line for its hold time
+// before the next one, the plans' own status coming back after the last.
+TEST_F(PlanRunnerTest, PlanNoticesAreLoggedAndEachStaysReadableBeforeTheNext) {
+    const auto timedPlan = [&](const char* caption, int scene) -> Project& {
+        Project& p = addPlan(caption);
+        p.callByTime = true;
+        p.callTime = 10.0 / 24;
+        addStep<ProjectCtrlItem>(p).setSceneId(scene);
+        return p;
+    };
+    timedPlan("one", 1);
+    timedPlan("two", 2).user = QStringLiteral("{Admin}");
+    timedPlan("three", 3);
+    timedPlan("four", 4);
+    helper.rebuildProjectList();
+    users->CurrentUser = QStringLiteral("Operator");
+    users->CurrentUserMode = 2;
+    devices.recalls = false;
+    clock.time = QTime(9, 59, 59);
+    helper.tick(false);
+    clock.advance(1000);
+    helper.tick(false);
+    const QStringList told{sceneNotRecalledText(QStringLiteral("one"), 1),
+                           planRefusedText(QStringLiteral("two")),
+                           sceneNotRecalledText(QStringLiteral("three"), 3),
+                           sceneNotRecalledText(QStringLiteral("four"), 4)};
+    EXPECT_EQ(devices.notices, told);
+    // What the status line shows, second by second, as runs of one text.
+    QStringList shown;
+    std::vector<qint64> heldMs;
+    for (int second = 0; second < 60; ++second) {
+        const QString now = devices.status.last();
+        if (shown.isEmpty() || shown.last() != now) {
+            shown << now;
+            heldMs.push_back(0);
+        }
+        heldMs.back() += 1000;
+        clock.advance(1000);
+        helper.tick(false);
+    }
+    EXPECT_EQ(shown, told + QStringList{QStringLiteral("[10:00:00] four")});
+    for (size_t i = 0; i < size_t(told.size()) && i < heldMs.size(); ++i)
+        EXPECT_GE(heldMs[i], ProjectHelper::kNoticeHoldMs) << told[qsizetype(i)].toStdString();
+    EXPECT_EQ(devices.notices, told);
+    users->CurrentUser = QStringLiteral("admin");
+    users->CurrentUserMode = 0;
+}
+
+// Whoever runs a plan hears how it ended once its last step went out: with the notices of
+// the steps that failed, or none; a plan that did not run never ends.
+TEST_F(PlanRunnerTest, APlanEndsWithTheReasonsOfItsFailedSteps) {
+    Project& plan = addPlan("P6");
+    addStep<ProjectCtrlItem>(plan).setSceneId(6);
+    addStep<ProjectLargeScrSceneItem>(plan).setSceneId(2);
+    devices.holdScenes = true;
+    for (const bool recalled : {true, false}) {
+        SCOPED_TRACE(recalled ? "recalled" : "not recalled");
+        std::optional<QStringList> ended;
+        ASSERT_EQ(helper.callProject(plan, [&](const QStringList& f) { ended = f; }),
+                  CallResult::Ran);
+        EXPECT_FALSE(ended.has_value());  // the wall has not answered yet
+        ASSERT_EQ(devices.heldScenes.size(), 1u);
+        auto answer = std::move(devices.heldScenes.front());
+        devices.heldScenes.pop_front();
+        answer(recalled);
+        ASSERT_TRUE(ended.has_value());
+        const QStringList failures =
+            recalled ? QStringList{} : QStringList{sceneNotRecalledText(QStringLiteral("P6"), 6)};
+        EXPECT_EQ(*ended, failures);
+    }
+    // Busy or refused: no end to hear of.
+    int ends = 0;
+    ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+    EXPECT_EQ(helper.callProject(plan, [&](const QStringList&) { ++ends; }), CallResult::Busy);
+    devices.heldScenes.front()(true);
+    devices.heldScenes.clear();
+    plan.user = QStringLiteral("{Admin}");
+    users->CurrentUser = QStringLiteral("Operator");
+    users->CurrentUserMode = 2;
+    EXPECT_EQ(helper.callProject(plan, [&](const QStringList&) { ++ends; }), CallResult::Refused);
+    EXPECT_EQ(ends, 0);
+    users->CurrentUser = QStringLiteral("admin");
+    users->CurrentUserMode = 0;
 }
 
 TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {

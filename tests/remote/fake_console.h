@@ -73,6 +73,8 @@ public:
         return preview ? std::optional<QString>(QStringLiteral("192.168.1.60")) : std::nullopt;
     }
 
+    bool wallReady() const override { return ready; }
+    bool ready = true;  // connected or in demo mode
     std::vector<WindowEntry> windows() const override { return wnds; }
     int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
                    int height) override {
@@ -187,6 +189,8 @@ public:
     PlanRun runPlan(int index) override {
         if (refusePlans)
             return PlanRun::Refused;
+        if (planOfOtherGroup)
+            return PlanRun::GroupRefused;
         calls << QStringLiteral("plan %1").arg(index);
         return busy ? PlanRun::Busy : PlanRun::Ran;
     }
@@ -222,6 +226,7 @@ public:
     int validGroups = 3;  // bit g: group g
     QList<int> adminScenes;
     bool refusePlans = false;  // the plan runner refuses the operator
+    bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's
     bool busy = false;
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels

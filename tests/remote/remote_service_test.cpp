@@ -89,6 +89,42 @@ TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
     EXPECT_EQ(result(*refused), QStringLiteral("false"));
 }
 
+// Until the console reaches its wall (connected, or in demo mode: the first-start question is
+// open meanwhile) every window call answers false and changes nothing, called or started;
+// the reads still answer.
+TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedAnswerFalseAndChangeNothing) {
+    const struct {
+        Op op;
+        std::vector<SoapValue> ins;
+    } cases[] = {
+        {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
+        {Op::CloseWindow, {n(1)}},
+        {Op::CloseAllWindows, {}},
+        {Op::SetWindowInput, {n(1), n(2), n(0)}},
+        {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
+        {Op::SetWindowZOrder, {n(1), n(2)}},
+    };
+    console.ready = false;
+    for (const auto& c : cases) {
+        EXPECT_EQ(result(call(c.op, c.ins)), QStringLiteral("false")) << operationSpec(c.op).name;
+        SoapCall sc;
+        sc.spec = &operationSpec(c.op);
+        size_t next = 0;
+        for (const ParamSpec& p : sc.spec->params)
+            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+        const std::optional<SoapAnswer> started =
+            service.start(sc, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
+        ASSERT_TRUE(started) << operationSpec(c.op).name;
+        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(c.op).name;
+    }
+    EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u'\n').toStdString();
+    EXPECT_EQ(result(call(Op::GetWindowCount, {})), QStringLiteral("2"));
+
+    console.ready = true;
+    EXPECT_EQ(result(call(Op::CloseWindow, {n(1)})), QStringLiteral("true"));
+    EXPECT_EQ(console.calls, QStringList{"close 1"});
+}
+
 TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {
     for (int id : {0, 256, 257, -1, 512}) {
         EXPECT_EQ(result(call(Op::RecallScene, {n(id)})), QStringLiteral("false")) << id;
@@ -168,7 +204,6 @@ TEST_F(RemoteServiceTest, TheRemoteUsersRightsDecide) {
         {"Operator", Op::RecallProject, {n(2)}, false},  // plan of that user
         {"Admin", Op::RecallProject, {n(2)}, true},      // another user's plan
         {"Operator", Op::SaveScene, {n(4), s("x")}, true},  // normal users save no scenes
-        {"Operator", Op::SetControllerInputName, {n(1), s("x")}, true},
         {"GroupTwo", Op::RecallScene, {n(3)}, true},  // group 0 is not his
         {"GroupTwo", Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}, true},
         {"GroupTwo", Op::SetCurrentGroup, {n(1)}, true},
@@ -221,6 +256,8 @@ TEST_F(RemoteServiceTest, EveryChangingCallKeepsTheWindowsRulesForEachKindOfUser
         {"recall it with the windows", Op::RecallSceneEx, {n(9)}, "+-- +-- +--"},
         {"recall another scene", Op::RecallScene, {n(3)}, "+++ +++ +++"},
         {"save a scene", Op::SaveScene, {n(4), s("x")}, "++- ++- ++-"},
+        {"recall a scene of the display wall", Op::RecallLargeScreen, {n(3)}, "+++ ++- ++-"},
+        {"rename an input", Op::SetControllerInputName, {n(1), s("x")}, "+++ ++- ++-"},
     };
     for (const auto& path : paths) {
         for (size_t k = 0; k < vx::test::kUserKinds.size(); ++k) {
@@ -255,8 +292,15 @@ TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhy) {
     const SoapAnswer a = call(Op::RecallProject, {n(0)});
     EXPECT_TRUE(a.fault);
     EXPECT_TRUE(a.body.contains("Refused: the operator may not run this plan")) << a.body.constData();
-    // A busy runner is no refusal: it answers false.
+    // A plan of a wall group the operator may not operate was not run either, and says so.
     console.refusePlans = false;
+    console.planOfOtherGroup = true;
+    const SoapAnswer group = call(Op::RecallProject, {n(0)});
+    EXPECT_TRUE(group.fault);
+    EXPECT_TRUE(group.body.contains("Refused: the plan was not run; it recalls scenes on a wall group"))
+        << group.body.constData();
+    console.planOfOtherGroup = false;
+    // A busy runner is no refusal: it answers false.
     console.busy = true;
     const SoapAnswer busy = call(Op::RecallProject, {n(0)});
     EXPECT_FALSE(busy.fault);
@@ -279,6 +323,38 @@ TEST_F(RemoteServiceTest, AUserSwitchMovesTheCurrentGroupToTheNewUsersFirst) {
     console.validGroups = 4;
     service.followUserSwitch();
     EXPECT_EQ(service.currentGroup(), 2);
+}
+
+// A super user limited to a group other than the first: the calls act on his group from
+// the log-in on, as after a switch, not only once the client chose it; a later change of
+// the groups he may use keeps a group he still may use.
+TEST_F(RemoteServiceTest, TheCurrentGroupStartsOnTheOperatorsFirstGroup) {
+    FakeConsole limited;
+    limited.accounts.push_back({QStringLiteral("Desk"), 1, 2});
+    limited.operatorName = QStringLiteral("Desk");
+    limited.validGroups = 2;
+    RemoteService svc(&limited);
+    EXPECT_EQ(svc.currentGroup(), 1);
+    SoapCall close;
+    close.spec = &operationSpec(Op::CloseAllWindows);
+    const SoapAnswer a = svc.call(close, QStringLiteral("Desk"));
+    EXPECT_FALSE(a.fault) << a.body.constData();
+    EXPECT_EQ(limited.calls, QStringList{"close all 1"});
+
+    // A console given later (the window is composed after the service) and groups learnt
+    // only once connected.
+    RemoteService late;
+    limited.validGroups = 0;
+    late.setConsole(&limited);
+    EXPECT_EQ(late.currentGroup(), 0);
+    limited.validGroups = 2;
+    late.keepValidGroup();
+    EXPECT_EQ(late.currentGroup(), 1);
+    limited.validGroups = 6;
+    late.setConsole(&limited);
+    ASSERT_EQ(late.currentGroup(), 1);
+    late.keepValidGroup();
+    EXPECT_EQ(late.currentGroup(), 1);
 }
 
 // A console whose device calls end later, as the console's recalls, saves and switches do.

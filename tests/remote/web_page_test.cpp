@@ -156,6 +156,31 @@ TEST(WebPage, OffersOnlyWhatItsUserMayUse) {
     }
 }
 
+// The wall buttons and the scene buttons act on wall group 0: a remote user or an operator
+// limited to other groups is not offered them (the page would refuse them).
+TEST(WebPage, ButtonsOfWallGroupOneOnlyForItsUsers) {
+    const struct {
+        int remoteMask, operatorMask;
+        bool offered;
+    } cases[] = {{15, 15, true}, {1, 1, true}, {2, 15, false}, {15, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.remoteMask << " " << c.operatorMask);
+        FakeConsole console;
+        console.planList.clear();
+        console.accounts.push_back({QStringLiteral("Remote"), 1, c.remoteMask});
+        console.accounts.push_back({QStringLiteral("Desk"), 1, c.operatorMask});
+        console.operatorName = QStringLiteral("Desk");
+        const std::vector<Button> shown =
+            buttons(buildPage(console, {}, *console.account(QStringLiteral("Remote")), {}, {}));
+        for (const char* cmd : {"openscr", "closescr", "call"}) {
+            const bool offered = std::any_of(shown.begin(), shown.end(), [&](const Button& b) {
+                return b.cmd == QLatin1String(cmd);
+            });
+            EXPECT_EQ(offered, c.offered) << cmd;
+        }
+    }
+}
+
 TEST(WebPage, BlueEditionsStyleThePageAndItsButtons) {
     FakeConsole c;
     const QString page = buildPage(c, {true}, kAdmin, QStringLiteral("<font color=blue>r</font>"), {});
@@ -267,6 +292,12 @@ TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
     console.busy = true;
     EXPECT_TRUE(runPageCommand(console, {"call", 3, 0}, kAdmin).startsWith(QLatin1String("<font color=red>")));
     EXPECT_TRUE(runPageCommand(console, {"project", 0, 0}, kAdmin).contains(QStringLiteral("另一个预案正在运行")));
+    // A plan of a wall group its user may not operate did not run: red, with the reason.
+    console.busy = false;
+    console.planOfOtherGroup = true;
+    const QString group = runPageCommand(console, {"project", 0, 0}, kAdmin);
+    EXPECT_TRUE(group.startsWith(QLatin1String("<font color=red>"))) << group.toStdString();
+    EXPECT_TRUE(group.contains(QStringLiteral("没有操作此预案的墙组的权限"))) << group.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "scenes/scene_fixture.h"
 
 #include "foundation/ini/xor_ini_file.h"
+#include "scenes/scene_list.h"
 
 #include <QFile>
 
@@ -329,6 +330,43 @@ TEST_F(SceneEmulatorTest, SceneRightsGuardEveryCheckedRecall) {
     EXPECT_EQ(prompts->texts().size(), 1);
     host.users().CurrentUserMode = 0;
     EXPECT_EQ(recall(2, 0, false, true), SceneRecallResult::Done);
+}
+
+// Under the user-permit scheme a scene is for the kind of user who saved it and above: a
+// normal user neither sees nor recalls what an administrator or a super user saved. Without
+// the scheme a saved scene stays open to every user.
+TEST_F(SceneEmulatorTest, ASceneSavedUnderUserPermitsIsForItsSaverKindAndAbove) {
+    showOnWall(kWall);
+    const struct {
+        bool permits;
+        int saver;
+        const char* power;
+        bool normalUserCalls;
+    } cases[] = {{true, 0, "{Admin}", false},
+                 {true, 1, "{Super}", false},
+                 {false, 0, "{Normal}", true},
+                 {false, 1, "{Normal}", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "permits " << c.permits << ", saver " << c.saver);
+        makeOperations(SceneEdition{.userPermits = c.permits});
+        host.ini->eraseSection(QStringLiteral("Scene\\1"));
+        host.users().CurrentUserMode = c.saver;
+        ASSERT_TRUE(save(1, QString(), 0, false));
+        const SceneListAttrs attrs = scene::readListAttrs(*host.ini, 0, 1);
+        EXPECT_EQ(attrs.userPower, QLatin1String(c.power));
+        host.users().CurrentUserMode = 2;
+        const std::vector<SceneListRow> rows = buildSceneList(
+            ops->names(0), *host.ini, 0, 0, host.users(), SceneListViewer{.permitNormalUser = c.permits});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].visible, c.normalUserCalls);
+        emulator->resetCounters();
+        prompts->requests.clear();
+        EXPECT_EQ(recall(1, 0, false, true),
+                  c.normalUserCalls ? SceneRecallResult::Done : SceneRecallResult::NoRights);
+        EXPECT_EQ(emulator->totalFrames() > 0, c.normalUserCalls);
+        host.busy = 0;
+    }
+    host.users().CurrentUserMode = 0;
 }
 
 TEST_F(SceneEmulatorTest, SoftScenesReplayOnTheControllerWithoutStoringThere) {

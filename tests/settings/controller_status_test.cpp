@@ -98,13 +98,25 @@ TEST_F(StatusDialogs, BackgroundColourIsReadAndWrittenForOneOrAllChannels) {
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-TEST_F(StatusDialogs, BackgroundColourReadFailureSaysSoAndStartsWhite) {
+// A colour read the controller leaves unanswered is told; no colour shows as chosen, OK stays
+// grey, and nothing is written, by OK or by confirming all the same.
+TEST_F(StatusDialogs, BackgroundColourReadFailureSaysSoAndWritesNothing) {
     emulator->faults().setFor(QStringLiteral("RCOR"), emu::FaultRule::silent());
     FrmSetupBackground form(*magr, 2);
     form.show();
     ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"I:操作失败！"});
-    EXPECT_EQ(form.chosenColor(), colors::clWhite);
+    EXPECT_FALSE(form.currentColor().has_value());
+    EXPECT_FALSE(form.btnNewColor->styleSheet().contains(QStringLiteral("background")))
+        << form.btnNewColor->styleSheet().toStdString();
+    EXPECT_FALSE(form.btnOK->isEnabled());
+    EXPECT_FALSE(form.btnNewColor->isEnabled());
+    EXPECT_TRUE(form.btnCancel->isEnabled());
+    form.btnOK->click();
+    form.confirm();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 5000));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("SCOR")), 0);
     form.reject();
 }
 

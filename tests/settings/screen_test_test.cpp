@@ -113,5 +113,34 @@ TEST_F(ScreenTestDialog, PatternsReachTheControllerAndCloseEndsTestMode) {
     EXPECT_EQ(testFrames().last(), QStringLiteral("tmod,0"));
 }
 
+// A pattern the controller refuses, or never answers (it may still show it when it answers
+// again), is told as what happened to it, never left silent.
+TEST_F(ScreenTestDialog, APatternThatIsRefusedOrUnansweredIsTold) {
+    struct Case {
+        const char* name;
+        emu::FaultRule fault;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"unanswered", emu::FaultRule::silent(3), "没有回答"},
+        {"refused", emu::FaultRule::refused(), "没有接受"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        emulator->faults().clear();
+        emulator->faults().setFor(QStringLiteral("tmod"), c.fault);
+        FrmSTest form(*magr, 0, 1920, 1080, QStringLiteral("60"), 0, nullptr);
+        form.clickColor(0);
+        ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 30000))
+            << testFrames().join(u' ').toStdString();
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("E:")));
+        EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("tmod")));
+        EXPECT_TRUE(prompts.shown[0].contains(QString::fromUtf8(c.told)))
+            << prompts.shown[0].toStdString();
+        emulator->faults().clear();
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -157,6 +157,21 @@ TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
     EXPECT_EQ(calls, 1);  // the first failure stops the rest, and says so
     EXPECT_EQ(failing.pendingFrames(), 0);
     EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].contains(QStringLiteral("AA 11 01 01 01 14")));
+
+    // A failed frame of 30,000 bytes is named by its start and its length: the box stays
+    // readable.
+    VeltrixSet big;
+    big.commands = {{QStringLiteral("Big"), QString(), QStringLiteral("A0 01"),
+                     QString(QStringLiteral("5A ")).repeated(30000 - 4).trimmed()}};
+    FrmVeltrix huge(big, 1, 1, [](const QByteArray&, int*) { return -1; });
+    huge.grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+    ASSERT_TRUE(huge.runCommand(0));
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_LT(prompts.shown[2].size(), 300);
+    EXPECT_TRUE(prompts.shown[2].contains(QStringLiteral("A0 01 11 11 5A")))
+        << prompts.shown[2].toStdString();
+    EXPECT_TRUE(prompts.shown[2].contains(QStringLiteral("30000")));
 }
 
 // The frames of each maker reach a wall of emulated displays on the console's serial link,

@@ -16,6 +16,8 @@ public:
     bool offerStartTls = false;
     bool offerAuth = true;
     int rcptReply = 250;
+    QByteArray greeting = "220 peer ready\r\n";  // the first reply of each connection
+    QByteArray authReply = "235 ok\r\n";
     QSslKey key;
     QSslCertificate certificate;
 
@@ -50,7 +52,7 @@ protected:
             socket->setLocalCertificate(certificate);
         }
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
-        socket->write("220 peer ready\r\n");
+        socket->write(greeting);
     }
 
 private:
@@ -87,7 +89,7 @@ private:
             s->flush();
             s->startServerEncryption();
         } else if (verb == u"AUTH") {
-            s->write("235 ok\r\n");
+            s->write(authReply);
         } else if (verb == u"MAIL") {
             s->write("250 ok\r\n");
         } else if (verb == u"RCPT") {

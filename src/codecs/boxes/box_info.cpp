@@ -19,6 +19,7 @@ BoxInfo searchBoxInfo(DecoderHelper& d, bool wantPrefer) {
     if (d.getNetwork({0}, net) < 0) {
         decoderDebugLog(QStringLiteral("获取网络信息失败!"));
     } else {
+        info.haveNetwork = true;
         for (const QJsonValue& v : net) {
             const QJsonObject e = v.toObject();
             info.ip = e.value(QStringLiteral("IP")).toString();

@@ -13,6 +13,7 @@ class DecoderHelper;
 
 struct BoxInfo {
     QString ip, mask, gateway, mac, firstDns, secondDns;
+    bool haveNetwork = false;  // the address, mask, gateway and MAC were read
     bool haveDevice = false;
     QString devType, devId, version;  // "???" when the device information failed
     QString backColor;                // the colour text the codec reported; empty when none

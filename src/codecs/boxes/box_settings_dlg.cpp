@@ -225,6 +225,10 @@ void BoxSettingsDlg::build() {
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
     lblBusy->setVisible(false);
     lblBusy->setWordWrap(true);
+    lblReadFailed = new QLabel(this);
+    lblReadFailed->setObjectName(QStringLiteral("lblReadFailed"));
+    lblReadFailed->setVisible(false);
+    lblReadFailed->setWordWrap(true);
     auto* bottom = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{btnreset, btnRestore, btnsearchLog,
                                                       chkuseNetwork, btn_advanced})
@@ -236,6 +240,7 @@ void BoxSettingsDlg::build() {
     layout->addWidget(pages);
     // The busy note has a line of its own: beside the buttons it was squeezed and cut.
     layout->addWidget(lblBusy);
+    layout->addWidget(lblReadFailed);
     layout->addLayout(bottom);
 
     act1 = new QAction(cap("act1"), this);
@@ -277,7 +282,7 @@ void BoxSettingsDlg::build() {
     connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
         const bool network = pages->widget(index) == networkPage;
         BtnApply->setVisible(network);
-        BtnApply->setEnabled(network && !worker_->busy());
+        updateApply();
         btn_advanced->setVisible(network);
     });
     lbl_DevType->setText(boxText("SBoxDevType", {QStringLiteral("???")}));
@@ -304,8 +309,16 @@ void BoxSettingsDlg::setBusy(bool busy) {
                                                       btn_advanced, BtnApply, btnSetbgColor,
                                                       btnsetDefaultBgcolor})
         w->setEnabled(!busy);
-    if (!busy)
-        BtnApply->setEnabled(pages->currentWidget() == networkPage);
+    updateApply();
+}
+
+QString BoxSettingsDlg::readFailedText() const {
+    return boxText("SBoxReadFailed", {target_.ip.isEmpty() ? caption_ : target_.ip});
+}
+
+void BoxSettingsDlg::updateApply() {
+    BtnApply->setEnabled(pages->currentWidget() == networkPage && !worker_->busy() &&
+                         networkRead_);
 }
 
 void BoxSettingsDlg::startSearch() {
@@ -349,6 +362,11 @@ void BoxSettingsDlg::fill(const BoxInfo& info) {
     filling_ = false;
     searched_ = true;
     fillTimer_->stop();
+    // Fields the device did not fill are no settings to apply: Apply waits for a read.
+    networkRead_ = info.haveNetwork;
+    lblReadFailed->setText(networkRead_ ? QString() : readFailedText());
+    lblReadFailed->setVisible(!networkRead_);
+    updateApply();
 }
 
 bool BoxSettingsDlg::showColor(const QString& text) {
@@ -393,6 +411,10 @@ bool BoxSettingsDlg::reachable() {
 void BoxSettingsDlg::apply() {
     if (pages->currentWidget() != networkPage || worker_->busy())
         return;
+    if (!networkRead_) {
+        showInformation(readFailedText(), this);
+        return;
+    }
     const bool fixed = deviceKind_ == 3;
     struct Check {
         QLineEdit* edit;
@@ -505,9 +527,7 @@ void BoxSettingsDlg::apply() {
                         accept();
                         return;
                     }
-                    showInformation(code == -1 ? boxText("SBoxCommandFailed")
-                                               : decoderErrorText(code),
-                                    this);
+                    showInformation(boxResultText(code), this);
                 });
         });
 }

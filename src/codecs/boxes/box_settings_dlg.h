@@ -50,6 +50,8 @@ public:
     bool filling() const { return filling_; }
     // The information search ran and its result is shown.
     bool searched() const { return searched_; }
+    // The network settings were read: only then may Apply change them.
+    bool networkRead() const { return networkRead_; }
 
     // Starts the information search (done on show).
     void startSearch();
@@ -96,6 +98,7 @@ public:
     QPushButton* btn_advanced = nullptr;
     QPushButton* BtnApply = nullptr;
     QLabel* lblBusy = nullptr;
+    QLabel* lblReadFailed = nullptr;  // the network settings could not be read
     QAction* act1 = nullptr;
     QAction* act2 = nullptr;
 
@@ -112,6 +115,9 @@ private:
     void fill(const BoxInfo& info);
     void setTargetIp(const QString& ip);
     void setBusy(bool busy);
+    // Apply is usable on the network page, while nothing runs, once the settings were read.
+    void updateApply();
+    QString readFailedText() const;
     bool checkAdmin();
     // A command the card can be reached for at all: network mode, or a card slot.
     bool reachable();
@@ -128,6 +134,7 @@ private:
     bool filling_ = true;
     bool searched_ = false;
     bool shown_ = false;
+    bool networkRead_ = false;
     BoxInfo snapshot_;
     QString caption_;
 };

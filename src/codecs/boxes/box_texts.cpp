@@ -13,6 +13,8 @@ namespace {
 constexpr BoxText kBoxTexts[] = {
     // Shared.
     {"SBoxCommandFailed", u"指令发送失败.", "The command could not be sent."},
+    {"SBoxNoAnswer", u"设备没有应答：命令没有确认，可能稍后生效。",
+     "The device did not answer: the command is not confirmed and may still take effect."},
     {"SBoxDone", u"执行正常.", "Done."},
     {"SBoxOpFailed", u"操作失败！", "The operation failed."},
     {"SBoxOpDone", u"操作成功！", "Done."},
@@ -30,6 +32,9 @@ constexpr BoxText kBoxTexts[] = {
     {"SBoxNoIp", u"获取IP失败!", "The card's address could not be read."},
     {"SBoxAdminOnly", u"只有管理员才能执行此操作.", "Only an administrator may do this."},
     {"SBoxBusy", u"正在执行指令，请稍候...", "A command is running, please wait..."},
+    {"SBoxReadFailed", u"没有读到 %s 的网络设置（设备没有应答）。读到设置后才能应用。",
+     "The network settings of %s were not read (the device did not answer). Apply is possible "
+     "once they were read."},
     // Firmware upload.
     {"SFwNoTarget", u"目标IP为空,请先选择要升级的卡.",
      "No target address. Choose the card to upgrade first."},
@@ -256,6 +261,11 @@ constexpr BoxText kBoxTexts[] = {
     {"SCardWriteUnanswered", u"控制器没有应答输入 %d 的输入卡设置：设置可能仍会生效，控制器应答后将重新读取该卡。",
      "The controller did not answer the card settings of input %d: they may still take effect; the card is read again once the controller answers."},
     {"SCardReadAgain", u"已重新读取输入 %d 的输入卡：IP 地址 %s。", "The card of input %d was read again: IP address %s."},
+    {"SCardSwitchUnanswered", u"解码卡 %s 没有应答：视频源切换没有确认，可能稍后生效。",
+     "The decoder card %s did not answer: the source switch is not confirmed and may still take "
+     "effect."},
+    {"SCardSwitchRefused", u"解码卡 %s 没有切换视频源：%s",
+     "The decoder card %s did not switch the source: %s"},
     {"SCardClearFailed", u"清除视频源失败!", "The video sources could not be cleared!"},
     {"SCardClearPreFailed", u"清除预连接视频失败!", "The pre-connected video could not be cleared!"},
     {"SCardChlDisconnected", u"%s: 已断开.", "%s: disconnected."},

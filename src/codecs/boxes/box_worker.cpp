@@ -57,8 +57,9 @@ void BoxWorker::configure(DecoderHelper& d, const BoxTarget& target) {
 }
 
 QString boxResultText(int result) {
+    // No answer: the device may be gone, or stopped and carry the command out later.
     if (result == -1)
-        return boxText("SBoxCommandFailed");
+        return boxText("SBoxNoAnswer");
     return decoderErrorText(result);
 }
 

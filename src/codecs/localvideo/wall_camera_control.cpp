@@ -25,8 +25,20 @@ WallCameraControl::WallCameraControl(int timeoutMs, QObject* parent)
 WallCameraControl::~WallCameraControl() = default;
 
 bool WallCameraControl::busy() const {
-    return jobs_->busy();
+    return running_ || !waiting_.empty() || jobs_->busy();
 }
+
+namespace {
+
+bool sameCameraTarget(const StrmCameraTarget& a, const StrmCameraTarget& b) {
+    return a.host == b.host && a.port == b.port && a.channel == b.channel && a.window == b.window;
+}
+
+QString serverKeyOf(const StrmCameraTarget& t) {
+    return t.host + u':' + QString::number(t.port);
+}
+
+}  // namespace
 
 void WallCameraControl::sendPtz(const StrmCameraTarget& target, int tag, bool press, int speed,
                                 std::function<void(const QString&)> done) {
@@ -36,37 +48,91 @@ void WallCameraControl::sendPtz(const StrmCameraTarget& target, int tag, bool pr
             done(QStringLiteral("unknown button %1").arg(tag));
         return;
     }
-    const int s = std::clamp(speed, kDevicePtzMinSpeed, kDevicePtzMaxSpeed);
-    const int timeout = timeoutMs_;
-    const std::atomic<bool>* stop = jobs_->stopFlag();
-    jobs_->run(
-        [target, c = *code, s, timeout, stop] {
-            StrmMediaServerHelper h =
-                StrmMediaServerHelper::at(target.host, target.port, timeout, stop);
-            h.ptzControl(target.channel, target.window, c, s);
-            return h.lastError();
-        },
-        [done = std::move(done)](QString error) {
-            if (done)
-                done(error);
-        });
+    Command c;
+    c.target = target;
+    c.code = *code;
+    c.speed = std::clamp(speed, kDevicePtzMinSpeed, kDevicePtzMaxSpeed);
+    c.done = std::move(done);
+    submit(std::move(c));
 }
 
 void WallCameraControl::playback(const StrmCameraTarget& target, int action,
                                  std::function<void(const QString&)> done) {
+    Command c;
+    c.playback = true;
+    c.target = target;
+    c.code = action;
+    c.done = std::move(done);
+    submit(std::move(c));
+}
+
+void WallCameraControl::submit(Command command) {
+    command.serial = ++serial_;
+    const bool stop = command.playback && command.code == kPlaybackStop;
+    auto same = [&command](const Command& w) {
+        return w.playback == command.playback && sameCameraTarget(w.target, command.target);
+    };
+    const auto it = std::find_if(waiting_.begin(), waiting_.end(), same);
+    if (stop) {
+        if (it != waiting_.end())
+            waiting_.erase(it);
+        waiting_.push_front(std::move(command));
+    } else if (it != waiting_.end()) {
+        *it = std::move(command);
+    } else {
+        waiting_.push_back(std::move(command));
+    }
+    startNext();
+}
+
+void WallCameraControl::startNext() {
+    if (running_ || waiting_.empty())
+        return;
+    running_ = true;
+    Command command = std::move(waiting_.front());
+    waiting_.pop_front();
     const int timeout = timeoutMs_;
     const std::atomic<bool>* stop = jobs_->stopFlag();
+    const StrmCameraTarget target = command.target;
+    const bool isPlayback = command.playback;
+    const int code = command.code, speed = command.speed;
     jobs_->run(
-        [target, action, timeout, stop] {
+        [target, isPlayback, code, speed, timeout, stop] {
             StrmMediaServerHelper h =
                 StrmMediaServerHelper::at(target.host, target.port, timeout, stop);
-            const int status = h.playbackControl(target.channel, target.window, action);
+            int status = 0;
+            if (isPlayback)
+                status = h.playbackControl(target.channel, target.window, code);
+            else
+                h.ptzControl(target.channel, target.window, code, speed);
             return std::make_pair(status, h.lastError());
         },
-        [done = std::move(done)](std::pair<int, QString> r) {
-            if (done)
-                done(playbackStatusText(r.first, r.second));
+        [this, command = std::move(command)](std::pair<int, QString> r) {
+            running_ = false;
+            if (command.playback)
+                finished(command, playbackStatusText(r.first, r.second),
+                         r.first == StrmMediaServerHelper::kLocalFailure);
+            else
+                finished(command, r.second, !r.second.isEmpty());
         });
+}
+
+void WallCameraControl::finished(const Command& command, const QString& text, bool serverFailed) {
+    const QString server = serverKeyOf(command.target);
+    bool tell = true;
+    if (serverFailed) {
+        const auto told = toldThrough_.find(server);
+        if (told != toldThrough_.end() && command.serial <= told->second)
+            tell = false;  // the same failure was told already
+        else
+            toldThrough_[server] = serial_;
+    } else {
+        toldThrough_.erase(server);
+    }
+    // The next command goes out before the outcome is told (telling may show a box).
+    startNext();
+    if (tell && command.done)
+        command.done(text);
 }
 
 }  // namespace vx::codecs

@@ -1,11 +1,18 @@
 #pragma once
 // Camera control of a wall window whose input a stream media server feeds: PTZ commands and
-// recorded-video playback go to the server on a job thread, in the order given; the outcome
-// comes back on the owner's thread.
+// recorded-video playback go to the server on a job thread, one at a time; the outcome comes
+// back on the owner's thread. A silent server holds each command up to the time-out, so
+// commands do not pile up behind it: at most one command of a kind waits per target (a newer
+// one replaces it, and the replaced one is not sent and not answered), a playback Stop goes
+// before every other waiting command, and when the server fails (no connection, no answer)
+// the failure is told once: commands to that server that were already given when it was told
+// are still sent, but their own failure is not told again.
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,9 +51,28 @@ public:
                   std::function<void(const QString& text)> done);
     bool busy() const;
 
+    static constexpr int kPlaybackStop = 7;
+
 private:
+    struct Command {
+        bool playback = false;
+        StrmCameraTarget target;
+        int code = 0;  // PTZ code or playback action
+        int speed = 0;
+        std::function<void(const QString&)> done;
+        quint64 serial = 0;
+    };
+    void submit(Command command);
+    void startNext();
+    void finished(const Command& command, const QString& text, bool serverFailed);
+
     int timeoutMs_;
     std::unique_ptr<JobThread> jobs_;
+    std::deque<Command> waiting_;
+    bool running_ = false;
+    quint64 serial_ = 0;
+    // Per server ("host:port"): the last serial given when its failure was told.
+    std::map<QString, quint64> toldThrough_;
 };
 
 }  // namespace vx::codecs

@@ -25,6 +25,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Adapter");
 constexpr int kServerRole = Qt::UserRole + 1;
+constexpr int kMcuServerRole = Qt::UserRole + 2;  // an MCU row: the server whose list holds it
 
 QTreeWidget* grid(QWidget* parent, const char* name, const QStringList& headers) {
     auto* t = new QTreeWidget(parent);
@@ -107,8 +108,13 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
     connect(cxBtnSearchIP, &QPushButton::clicked, this, &MediaServerDlg::search);
     connect(cxbtnRefreshMCUList, &QPushButton::clicked, this, &MediaServerDlg::refreshMcuList);
     connect(cxbtnAddNewMCUIP, &QPushButton::clicked, this, &MediaServerDlg::addMcu);
-    connect(cxTreeListIP, &QTreeWidget::currentItemChanged, this,
-            [this] { showTermsOfFocusedServer(); });
+    connect(cxTreeListIP, &QTreeWidget::currentItemChanged, this, [this] {
+        // The MCU grid is the focused server's: another server's list (or its answer still
+        // under way) is not shown with it.
+        cxTreeListMCU->clear();
+        ++mcuRequest_;
+        showTermsOfFocusedServer();
+    });
     connect(cxTreeListIP, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row, int col) {
         if (col == 3)
             applyServerRow(row);
@@ -360,8 +366,15 @@ void MediaServerDlg::refreshMcuList() {
         info(resText("sConnectServerNull"), this);
         return;
     }
-    // The list comes over TCP without waiting; the rows follow its answer.
-    helper_.getMCUList(helper_.servers()[size_t(k)].ip, this, [this](QList<QByteArray> list) {
+    // The list comes over TCP without waiting; the rows follow its answer, when it is the
+    // answer to the last request and the server asked is still the focused one.
+    const QString server = helper_.servers()[size_t(k)].ip;
+    const int request = ++mcuRequest_;
+    helper_.getMCUList(server, this, [this, server, request](QList<QByteArray> list) {
+        const int focused = serverIndexOf(cxTreeListIP->currentItem());
+        if (request != mcuRequest_ || focused < 0 ||
+            helper_.servers()[size_t(focused)].ip != server)
+            return;
         cxTreeListMCU->clear();
         for (const QByteArray& entry : list) {
             auto* row = new QTreeWidgetItem(
@@ -369,6 +382,7 @@ void MediaServerDlg::refreshMcuList() {
                                     entry.indexOf('\0') < 0 ? entry.size() : entry.indexOf('\0'))),
                                 resText("sDelete")});
             row->setData(0, kServerRole, entry);
+            row->setData(0, kMcuServerRole, server);
         }
     });
 }
@@ -395,16 +409,17 @@ void MediaServerDlg::addMcu() {
 }
 
 void MediaServerDlg::deleteMcu(QTreeWidgetItem* mcuRow) {
-    const int k = serverIndexOf(cxTreeListIP->currentItem());
-    if (!mcuRow || k < 0)
+    // The server whose list the row came from, never merely the focused one.
+    const QString server = mcuRow ? mcuRow->data(0, kMcuServerRole).toString() : QString();
+    if (server.isEmpty())
         return;
+    const QByteArray entry = mcuRow->data(0, kServerRole).toByteArray();
     if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
-    helper_.deleteMCU(helper_.servers()[size_t(k)].ip, mcuRow->data(0, kServerRole).toByteArray(),
-                      this, [this](bool sent) {
-                          if (sent)
-                              refreshMcuList();
-                      });
+    helper_.deleteMCU(server, entry, this, [this](bool sent) {
+        if (sent)
+            refreshMcuList();
+    });
 }
 
 bool showMediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper, QWidget* parent,

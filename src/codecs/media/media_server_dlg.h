@@ -68,6 +68,7 @@ private:
     NetworkServerHelper& helper_;
     bool filling_ = false;
     bool searching_ = false;
+    int mcuRequest_ = 0;  // the last MCU list asked for; a focus change counts too
     std::unique_ptr<JobThread> jobs_;
 };
 

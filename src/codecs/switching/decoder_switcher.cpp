@@ -102,13 +102,20 @@ bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,
                                       const DecoderInput& in, bool showErrors) {
     const QString op = QStringLiteral("DoSwitchDecSource");
     host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
-    if (!isNetDecoderSignal(in.signal) || !param)
-        return false;  // the source's URL template makes no URL (logged where it failed)
+    if (!isNetDecoderSignal(in.signal) || !param) {
+        // The source's URL template makes no URL (logged where it failed).
+        if (showErrors)
+            host_.showInformation(resText("sDecSourceSwitchFail"));
+        return false;
+    }
     const QString& json = *param;
     const int type = host_.deviceType();
     const bool http = httpMode();
+    // The card as the operator is told of it: its address, or the input's channel.
+    QString card = QString::number(in.channel);
     if (http) {
         const QString ip = channelCardIp(in);
+        card = ip;
         host_.commLog(kFromNet, op, QStringLiteral("ServerIP=") + ip);
         if (ip.isEmpty()) {
             if (showErrors)
@@ -122,7 +129,7 @@ bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,
     helper_.ctrlPort = kCardPort;
     if (type < 3)
         host_.commLog(kToNet, op, channelText(in.channel, in.subChannel) + u' ' + json);
-    const bool ok = sendChannelConfig(in, json);
+    const bool ok = sendChannelConfig(in, json, showErrors, card);
     if (ok && type < 3)
         host_.commLog(kFromNet, op, QStringLiteral("OK"));
     else if (!ok && type >= 3)
@@ -130,12 +137,18 @@ bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,
     return ok;
 }
 
-bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& json) {
+bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& json,
+                                        bool showErrors, const QString& card) {
     const int r = helper_.setChannelConfig(hdmiIdOf(in.channel), json);
     if (r == 0)
         return true;
     host_.commLog(kFromNet, QStringLiteral("SetCurrChnSrc"),
                   r == -1 ? sendFailedText() : decoderErrorText(r));
+    // No answer (the card is gone or stopped: it may still carry the switch out), or the
+    // card's refusal, named.
+    if (showErrors)
+        host_.showInformation(r == -1 ? boxText("SCardSwitchUnanswered", {card})
+                                      : boxText("SCardSwitchRefused", {card, decoderErrorText(r)}));
     return false;
 }
 

@@ -149,7 +149,10 @@ public:
     std::optional<DecMode> readWorkMode(const DecoderInput& input, bool useHttp);
 
 private:
-    bool sendChannelConfig(const DecoderInput& input, const QString& json);
+    // Sends the input's channel list; with showErrors a card that did not take it is told,
+    // named by `card` (its address, or the input's channel through the controller).
+    bool sendChannelConfig(const DecoderInput& input, const QString& json, bool showErrors,
+                           const QString& card);
 
     DecoderHelper& helper_;
     DecoderCardHost& host_;

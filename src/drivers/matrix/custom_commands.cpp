@@ -1,5 +1,7 @@
 #include "drivers/matrix/custom_commands.h"
 
+#include <map>
+
 #include "drivers/matrix/matrix_console.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/text/gbk_codec.h"
@@ -26,11 +28,23 @@ CustomPanelConfig readCustomCommands(const QString& fileName) {
         info.cmd = ini.readString(section, QStringLiteral("Cmd"));
         info.delay = ini.readInteger(section, QStringLiteral("Delay"), 100);
         const int count = ini.readInteger(section, QStringLiteral("Count"), 0);
-        for (int i = 1; i <= count; ++i) {
-            const QString line = ini.readString(section, QStringLiteral("Data%1").arg(i)).trimmed();
+        // The lines Data1..Data<Count> the section holds, in number order: the walk is over
+        // the section's keys, so a huge Count costs nothing.
+        std::map<int, QString> lines;
+        for (const QString& key : ini.keys(section)) {
+            if (!key.startsWith(QLatin1String("Data"), Qt::CaseInsensitive))
+                continue;
+            const QStringView digits = QStringView(key).mid(4);
+            bool ok = false;
+            const int n = digits.toInt(&ok);
+            if (!ok || n < 1 || n > count || digits.toString() != QString::number(n))
+                continue;
+            const QString line = ini.readString(section, key).trimmed();
             if (!line.isEmpty())
-                info.data << line;
+                lines.emplace(n, line);
         }
+        for (const auto& [n, line] : lines)
+            info.data << line;
         c.commands.push_back(info);
     }
     return c;

@@ -602,7 +602,8 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
       edtLink_(new QLineEdit(this)),
       memRelations_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("MatrixCfg2Form"));
-    const QString name = matrixGroupName(frontKind);
+    // The record edited is the front kind's: named as the link kinds are.
+    const QString name = comTypeToStr(frontKind);
     setWindowTitle(name + QStringLiteral("设置"));
     chkEnabled_->setText(name + QStringLiteral("已连接"));
     auto* group = new QGroupBox(name + QStringLiteral("配置"), this);

@@ -348,12 +348,16 @@ void MatrixKeypadPanel::resizeEvent(QResizeEvent* event) {
 }
 
 bool MatrixKeypadPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+    // A second press soon after the first arrives as a double click: it is a press all the
+    // same, and its key-down goes out as every press's does.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         const auto* key =
             static_cast<const RemoteKey*>(watched->property("vxKey").value<const void*>());
         if (me->button() == Qt::LeftButton && key && keypad_)
-            console_.sendKey(*keypad_, *key, event->type() == QEvent::MouseButtonPress ? 0 : 1);
+            console_.sendKey(*keypad_, *key, type == QEvent::MouseButtonRelease ? 1 : 0);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -241,8 +241,10 @@ int LargeRuntime::replyTimeoutMs() {
     IniFile ini;
     if (!ini.load(path))
         return kDefaultReplyTimeoutMs;
-    return ini.readInteger(QStringLiteral("Option"), QStringLiteral("Delay"),
-                           kDefaultReplyTimeoutMs);
+    const int delay = ini.readInteger(QStringLiteral("Option"), QStringLiteral("Delay"),
+                                      kDefaultReplyTimeoutMs);
+    // A negative or huge value would leave a reply awaited for ever.
+    return delay >= 0 && delay <= kMaxReplyTimeoutMs ? delay : kDefaultReplyTimeoutMs;
 }
 
 int LargeRuntime::cmdDelay() const {

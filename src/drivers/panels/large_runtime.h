@@ -63,6 +63,10 @@ public:
     };
 
     static constexpr int kDefaultReplyTimeoutMs = 2000;
+    // The reply time-outs the link file may give; any other value gives the default.
+    static constexpr int kMaxReplyTimeoutMs = 60000;
+    // However a target is reached and whatever the link file says, its exchange ends by then.
+    static constexpr int kTargetDeadlineMs = kMaxReplyTimeoutMs + 5000;
     static constexpr int kTcpReplyBufferSize = 10241;
     static constexpr int kDeviceReplyBufferSize = 16384;
     static constexpr int kPortCandidates = 101;

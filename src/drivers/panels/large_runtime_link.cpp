@@ -156,6 +156,11 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTarget() {
     ex.tcpWritten = false;
     ex.collecting = false;
     ex.collected.clear();
+    // The target's deadline, whatever its link does: a wait that never ends would hold every
+    // later wall command.
+    QTimer::singleShot(kTargetDeadlineMs, this, [this, serial = targetSerial_] {
+        targetFinished(serial, TargetOutcome{});
+    });
     switch (target.via) {
         case Exchange::Via::Udp:
             return beginUdp(target.host);

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vx {
 namespace {
@@ -66,6 +70,40 @@ QString appFile(const QString& relative) {
 
 QString configFile(const QString& name) {
     return appFile(QStringLiteral("Config/") + name);
+}
+
+bool staysInsideDataRoot(const QString& path) {
+    return staysInsideDataRoot(path, dataRoot());
+}
+
+bool staysInsideDataRoot(const QString& path, const QString& root) {
+    if (root.isEmpty() || path.isEmpty())
+        return true;
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+    const QString cleanPath = QDir::cleanPath(QDir(cleanRoot).absoluteFilePath(path));
+    auto below = [](const QString& p, const QString& folder) {
+        return p == folder || p.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+    };
+    if (!below(cleanPath, cleanRoot))
+        return true;
+    const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    if (realRoot.isEmpty())
+        return true;  // no root yet: what is made is made inside it
+    // The deepest existing entry (a link counts, whatever it leads to).
+    QString deepest = cleanPath;
+    for (int guard = 0; guard < 4096; ++guard) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(deepest).constData(), &st) == 0)
+            break;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return false;
+        const QString parent = QFileInfo(deepest).absolutePath();
+        if (parent == deepest || !below(parent, cleanRoot))
+            return true;
+        deepest = parent;
+    }
+    const QString real = QFileInfo(deepest).canonicalFilePath();
+    return !real.isEmpty() && below(real, realRoot);
 }
 
 bool isBareName(const QString& name) {

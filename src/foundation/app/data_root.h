@@ -22,6 +22,14 @@ QString configFile(const QString& name);
 // Resolves `relative` below `base` in the same way (without checking containment).
 QString resolveCaseInsensitive(const QString& base, const QString& relative);
 
+// Whether a write of `path` stays inside `root` (the data root by default) with every symbolic
+// link on its way followed: the deepest part of the path that exists, resolved, must lie in
+// the resolved root. A link there to a folder or file elsewhere, or to nothing, fails. A path
+// that is not below `root` by its letters (an export the operator chose) is not asked about:
+// true.
+bool staysInsideDataRoot(const QString& path);
+bool staysInsideDataRoot(const QString& path, const QString& root);
+
 // A name from outside (a controller id, a scene name, a file name inside a package) may
 // become a single path component only when this holds: not empty, not "." or "..", no path
 // separator, drive colon or control character, at most 255 characters.

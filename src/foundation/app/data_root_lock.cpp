@@ -7,15 +7,21 @@
 #include <QFile>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 1> kDataRootLockTexts{{
+constexpr std::array<RegisteredText, 5> kDataRootLockTexts{{
     {"SDataRootInUse", u"数据目录“%s”正由另一个运行中的控制台（进程 %d）使用，本次启动不再继续。"},
+    {"SDataRootLockRefused", u"无法锁定数据目录“%s”：%s。本次启动不再继续。"},
+    {"SDataRootLockNotFile", u"“console.lock”不是普通文件（而是链接、文件夹、管道或设备）"},
+    {"SDataRootLockNoRights", u"没有打开“console.lock”的权限（它可能属于另一个系统用户）"},
+    {"SDataRootReadOnly", u"数据目录“%s”位于只读存储上：本次运行中的任何更改都无法保存。"},
 }};
 
 QString lockText(const char* name) {
@@ -39,12 +45,32 @@ DataRootLock::~DataRootLock() {
 
 DataRootLock::State DataRootLock::take(const QString& root) {
     release();
+    refusal_ = 0;
+    auto refused = [this](int why) {
+        refusal_ = why;
+        return State::Refused;
+    };
     const QByteArray path = QFile::encodeName(dataRootLockFile(root));
     // O_CLOEXEC: a program the console starts (a restarted console, a helper) does not keep
-    // the lock after the console ends.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // the lock after the console ends. O_NOFOLLOW: a link in the lock's place is refused,
+    // never followed; O_NONBLOCK: a pipe there cannot hold the start.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | kFlags, 0600);
+    if (fd < 0 && errno == EROFS) {
+        // A read-only mount: the lock of a console that runs on it from a writable view still
+        // counts.
+        fd = ::open(path.constData(), O_RDONLY | kFlags);
+        if (fd < 0)
+            return errno == ENOENT ? State::ReadOnly : refused(errno == ELOOP ? kNotAFile : errno);
+    }
     if (fd < 0)
-        return State::NoLock;
+        return refused(errno == ELOOP || errno == EISDIR || errno == ENXIO ? kNotAFile : errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISREG(st.st_mode) ? errno : kNotAFile;
+        ::close(fd);
+        return refused(why);
+    }
     int locked = -1;
     do {
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -52,10 +78,13 @@ DataRootLock::State DataRootLock::take(const QString& root) {
     if (locked != 0) {
         const int why = errno;
         ::close(fd);
-        return why == EWOULDBLOCK ? State::InUse : State::NoLock;
+        return why == EWOULDBLOCK ? State::InUse : refused(why);
     }
     fd_ = fd;
-    // The holder's id, for the text of a second start; the lock holds without it.
+    if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY)
+        return State::ReadOnly;
+    // The holder's id, for the text of a second start; the lock holds without it. The file
+    // is the console's own (a regular file, not reached through a link).
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0)
         (void)!::pwrite(fd_, pid.constData(), size_t(pid.size()), 0);
@@ -69,16 +98,35 @@ void DataRootLock::release() {
 }
 
 qint64 DataRootLock::holderOf(const QString& root) {
-    QFile f(dataRootLockFile(root));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(dataRootLockFile(root)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         return 0;
+    char buffer[32] = {};
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
     bool ok = false;
-    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+    const qint64 pid = QByteArray(buffer, n > 0 ? qsizetype(n) : 0).trimmed().toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
 }
 
 QString dataRootInUseText(const QString& root, qint64 holder) {
     return delphiFormat(lockText("SDataRootInUse"), {QDir::toNativeSeparators(root), int(holder)});
+}
+
+QString dataRootLockRefusedText(const QString& root, int why) {
+    QString reason;
+    if (why == DataRootLock::kNotAFile)
+        reason = lockText("SDataRootLockNotFile");
+    else if (why == EACCES || why == EPERM)
+        reason = lockText("SDataRootLockNoRights");
+    else
+        reason = QString::fromLocal8Bit(::strerror(why));
+    return delphiFormat(lockText("SDataRootLockRefused"), {QDir::toNativeSeparators(root), reason});
+}
+
+QString dataRootReadOnlyText(const QString& root) {
+    return delphiFormat(lockText("SDataRootReadOnly"), {QDir::toNativeSeparators(root)});
 }
 
 std::span<const RegisteredText> dataRootLockTexts() {

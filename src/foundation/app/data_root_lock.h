@@ -7,6 +7,12 @@
 // The lock belongs to the process (flock on a descriptor no started program inherits): the
 // system lets go of it when the console ends in any way, so the file a crashed console leaves
 // behind does not block the next start.
+//
+// The lock file is opened without following a link and without truncating: a lock file that
+// is a link, a folder, a pipe or a device, or one the console may not open (another system
+// user's), is refused with the reason, and the console does not start. Only a data root on a
+// read-only mount starts without the lock: nothing can be written there, so nothing of a
+// second console's can be overwritten, and the operator is told that nothing can be saved.
 
 #include "foundation/lang/resource_texts.h"
 
@@ -18,10 +24,14 @@ namespace vx {
 class DataRootLock {
 public:
     enum class State {
-        Held,    // this process holds the data root
-        InUse,   // another process holds it
-        NoLock,  // the lock file cannot be made (a read-only data root): nothing to guard
+        Held,      // this process holds the data root
+        InUse,     // another process holds it
+        Refused,   // the lock cannot be taken: refusal() says why
+        ReadOnly,  // the data root is on a read-only mount: nothing to guard, nothing saved
     };
+    // Why the last take() was Refused: an errno, or kNotAFile.
+    static constexpr int kNotAFile = -1;
+    int refusal() const { return refusal_; }
 
     DataRootLock() = default;
     DataRootLock(const DataRootLock&) = delete;
@@ -36,6 +46,7 @@ public:
 
 private:
     int fd_ = -1;
+    int refusal_ = 0;
 };
 
 // "console.lock" in `root`.
@@ -43,6 +54,10 @@ QString dataRootLockFile(const QString& root);
 
 // The text a second start shows: the data root and the running console's process id.
 QString dataRootInUseText(const QString& root, qint64 holder);
+// The text of a start refused because the lock cannot be taken (`why`: refusal()).
+QString dataRootLockRefusedText(const QString& root, int why);
+// The text of a start on a read-only data root.
+QString dataRootReadOnlyText(const QString& root);
 std::span<const RegisteredText> dataRootLockTexts();
 
 }  // namespace vx

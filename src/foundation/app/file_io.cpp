@@ -1,5 +1,6 @@
 #include "foundation/app/file_io.h"
 
+#include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
 
@@ -75,6 +76,18 @@ bool writeFailureInjected(const QString& path) {
     return false;
 }
 
+// A save of a data-root file that a linked folder (or a link in the file's place) would carry
+// out of the data root: refused, logged, errno set.
+bool leadsOutOfDataRoot(const QString& path) {
+    if (staysInsideDataRoot(path))
+        return false;
+    debugLog(QStringLiteral("File"),
+             QStringLiteral("cannot write %1: a link on its way leads out of the data root")
+                 .arg(path));
+    errno = EACCES;
+    return true;
+}
+
 }  // namespace
 
 void injectWriteFailureForTests(const QString& folder, int error) {
@@ -121,7 +134,8 @@ bool makeFolderDurably(const QString& folder) {
 }
 
 bool commitDurably(QSaveFile& file) {
-    if (refuseSaveOfUnreadFile(file.fileName()) || writeFailureInjected(file.fileName())) {
+    if (refuseSaveOfUnreadFile(file.fileName()) || writeFailureInjected(file.fileName()) ||
+        leadsOutOfDataRoot(file.fileName())) {
         file.cancelWriting();
         return false;
     }
@@ -141,7 +155,7 @@ bool commitDurably(QSaveFile& file) {
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
-    if (refuseSaveOfUnreadFile(path) || writeFailureInjected(path))
+    if (refuseSaveOfUnreadFile(path) || writeFailureInjected(path) || leadsOutOfDataRoot(path))
         return false;
     if (!makeFolderDurably(QFileInfo(path).absolutePath()))
         return false;
@@ -163,9 +177,22 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess acc
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting and read only when it is a regular file: a pipe in a data file's
+    // place would hold the reader until something wrote to it, a device would never end.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const qint64 size = f.size();
     if (size > maxBytes)
         return std::nullopt;
@@ -192,6 +219,81 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
     if (data.size() > maxBytes)
         return std::nullopt;
     return data;
+}
+
+namespace {
+
+// "<name>.<six random letters and digits>" as a save's temporary file is named; the six
+// mix letters and digits or letters of both cases, as random ones nearly always do (a word
+// such as "backup" is not taken).
+bool isSaveTemporaryName(const QString& name, QString& saved) {
+    if (name.size() < 8 || name[name.size() - 7] != u'.')
+        return false;
+    bool lower = false, upper = false, digit = false;
+    for (qsizetype i = name.size() - 6; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            lower = true;
+        else if (c >= u'A' && c <= u'Z')
+            upper = true;
+        else if (c >= u'0' && c <= u'9')
+            digit = true;
+        else
+            return false;
+    }
+    if (int(lower) + int(upper) + int(digit) < 2)
+        return false;
+    saved = name.left(name.size() - 7);
+    return true;
+}
+
+bool isConsoleDataName(const QString& name) {
+    static const QStringList kSuffixes{
+        QStringLiteral("vdt"), QStringLiteral("mdt"), QStringLiteral("ini"), QStringLiteral("dat"),
+        QStringLiteral("ldt"), QStringLiteral("edt"), QStringLiteral("scd"), QStringLiteral("txt"),
+        QStringLiteral("reg"), QStringLiteral("xml"), QStringLiteral("json")};
+    return kSuffixes.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+int removeStaleSaveTemporaries(const QString& root, int maxDepth, int maxEntries) {
+    int removed = 0;
+    int seen = 0;
+    struct Folder {
+        QString path;
+        int depth;
+    };
+    QList<Folder> pending{{root, 0}};
+    while (!pending.isEmpty() && seen < maxEntries) {
+        const Folder folder = pending.takeLast();
+        const QDir dir(folder.path);
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+        for (const QFileInfo& e : entries) {
+            if (++seen > maxEntries)
+                break;
+            if (e.isSymLink())
+                continue;
+            if (e.isDir()) {
+                if (folder.depth + 1 < maxDepth)
+                    pending.append({e.absoluteFilePath(), folder.depth + 1});
+                continue;
+            }
+            QString saved;
+            if (!e.isFile() || !isSaveTemporaryName(e.fileName(), saved))
+                continue;
+            if (!isConsoleDataName(saved) && !QFileInfo(dir.filePath(saved)).isFile())
+                continue;
+            if (QFile::remove(e.absoluteFilePath())) {
+                ++removed;
+                debugLog(QStringLiteral("File"),
+                         QStringLiteral("removed %1, left by a save that did not end")
+                             .arg(e.absoluteFilePath()));
+            }
+        }
+    }
+    return removed;
 }
 
 QString keepDamagedFileAside(const QString& path) {
@@ -241,7 +343,9 @@ SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes) {
         r.keptAs = refuseSettingsFile(path, maxBytes);
         return r;
     }
-    if (S_ISDIR(st.st_mode))
+    // A folder, a pipe or a device: never opened (a pipe would hold the reader until
+    // something writes to it).
+    if (!S_ISREG(st.st_mode))
         return unreadable(EISDIR);
     if (const int injected = injectedReadFailure(path); injected != 0)
         return unreadable(injected);

@@ -49,11 +49,20 @@ bool makeFolderDurably(const QString& folder);
 // replaced.
 bool commitDurably(QSaveFile& file);
 
-// The whole file, or nullopt when it cannot be opened. Files larger than `maxBytes` are
+// The whole file, or nullopt when it cannot be opened or is no regular file (a folder, a
+// pipe, a device: never waited on). Files larger than `maxBytes` are
 // refused (nullopt) so a damaged or hostile file cannot exhaust memory. The buffer holds
 // what the file holds, not `maxBytes`.
 std::optional<QByteArray> readWholeFile(const QString& path,
                                         qint64 maxBytes = qint64{256} * 1024 * 1024);
+
+// Removes the temporary files that saves killed before their rename left below `root`
+// ("UserData.vdt.Xy3kQ9": the saved file's name, a dot and six random letters and digits),
+// walking at most `maxDepth` folders down and `maxEntries` entries, following no link. Only
+// names of the console's own files are taken: a sibling of that name exists, or it ends as
+// one of the console's data files does. Run at start, once the data root is held. Returns
+// how many went.
+int removeStaleSaveTemporaries(const QString& root, int maxDepth = 6, int maxEntries = 50000);
 
 // Moves a damaged file aside as "<name>.damaged-<yyyyMMddHHmmss>" so that the next save does
 // not overwrite it; returns the new path, or an empty text when the move failed.

@@ -1,14 +1,41 @@
 #include "foundation/app/installed_layout.h"
 
+#include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace vx {
 namespace {
+
+constexpr std::array<RegisteredText, 3> kInstalledLayoutTexts{{
+    {"SDataRootCannotMake", u"无法建立数据目录“%s”（%s）。"},
+    {"SDataRootCannotFill", u"无法在数据目录中写入首次启动文件“%s”（%s）。"},
+    {"SDataRootNoRights",
+     u"没有读取“%s”的权限，控制台无法读取它的数据。请让系统管理员为本用户开放该文件夹的读写权限；重新安装无济于事。"},
+}};
+
+QString layoutText(const char* name, std::initializer_list<QVariant> args) {
+    static const bool registered = [] {
+        registerLanguageTexts(kInstalledLayoutTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText(name), args);
+}
+
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(::strerror(error));
+}
 
 QString operatorDataHome() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
@@ -36,16 +63,52 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
     while (it.hasNext()) {
         const QString source = it.next();
         if (++count > kMaxFiles)
-            return QStringLiteral("too many first-start files in ") + from;
+            return layoutText("SDataRootCannotFill",
+                              {QDir::toNativeSeparators(from), errnoText(EFBIG)});
         const QString relative = QDir(from).relativeFilePath(source);
         const QString target = to + u'/' + relative;
-        if (QFileInfo::exists(target))
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
         const std::optional<QByteArray> bytes = readWholeFile(source);
         if (!bytes)
-            return QStringLiteral("cannot read ") + source;
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target),
+                                                      errnoText(errno)});
         if (!writeFileAtomic(target, *bytes))
-            return QStringLiteral("cannot write ") + target;
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target),
+                                                      errnoText(errno)});
+    }
+    return {};
+}
+
+// Brings the installed language files below `from` ("Lang") to `to`: a file that differs
+// from the installed one is replaced, and its former text kept beside it as
+// "<name>.old" (the language manager reads only "Veltrix.txt"). Language folders and files the
+// installed set does not have (a language the operator added) are left as they are.
+QString bringLanguageFiles(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isDir())
+        return {};
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    constexpr int kMaxFiles = 1000;
+    int count = 0;
+    while (it.hasNext()) {
+        const QString source = it.next();
+        if (++count > kMaxFiles)
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(from), errnoText(EFBIG)});
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        const std::optional<QByteArray> bytes = readWholeFile(source);
+        if (!bytes)
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
+        if (QFileInfo::exists(target)) {
+            const std::optional<QByteArray> current = readWholeFile(target);
+            if (current && *current == *bytes)
+                continue;
+            if (current && !writeFileAtomic(target + QStringLiteral(".old"), *current))
+                return layoutText("SDataRootCannotFill",
+                                  {QDir::toNativeSeparators(target + QStringLiteral(".old")),
+                                   errnoText(errno)});
+        }
+        if (!writeFileAtomic(target, *bytes))
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
     }
     return {};
 }
@@ -73,22 +136,62 @@ QString installedDataRoot(const QString& siteFile) {
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder) {
     DataRootSetUp out;
     out.root = root;
-    if (QFileInfo(root + QStringLiteral("/Config")).isDir())
-        return out;
+    const bool hadConfig = QFileInfo(root + QStringLiteral("/Config")).isDir();
     const bool isNew = !QFileInfo::exists(root);
     if (!makeFolderDurably(root)) {
-        out.error = QStringLiteral("cannot create the data folder ") + root;
+        out.error = layoutText("SDataRootCannotMake",
+                               {QDir::toNativeSeparators(root), errnoText(errno)});
         return out;
     }
     if (isNew) {
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
     }
-    out.error = copyFirstStartFiles(firstStartFolder, root);
-    if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config")))
-        out.error = QStringLiteral("cannot create ") + root + QStringLiteral("/Config");
-    out.created = out.error.isEmpty();
+    // The texts follow the installed version; what a first start cut short did not copy yet
+    // is copied now.
+    out.error = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
+                                   root + QStringLiteral("/Lang"));
+    if (out.error.isEmpty())
+        out.error = copyFirstStartFiles(firstStartFolder, root);
+    if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config"))) {
+        out.error = layoutText("SDataRootCannotMake",
+                               {QDir::toNativeSeparators(root + QStringLiteral("/Config")),
+                                errnoText(errno)});
+    }
+    out.created = !hadConfig && out.error.isEmpty();
     return out;
+}
+
+std::optional<QString> unreadableDataRootPart(const QString& root) {
+    const QString config = resolveCaseInsensitive(root, QStringLiteral("Config"));
+    const QString edition = resolveCaseInsensitive(root, QStringLiteral("Config/Version.edt"));
+    const struct {
+        QString path;
+        int rights;
+    } parts[] = {
+        {root, R_OK | X_OK},
+        {config, R_OK | X_OK},
+        {edition, R_OK},
+    };
+    for (const auto& part : parts) {
+        const QByteArray name = QFile::encodeName(part.path);
+        if (::access(name.constData(), F_OK) != 0) {
+            if (errno == EACCES)
+                return part.path;  // a folder on the way cannot be searched
+            return std::nullopt;   // missing: what lies below is missing too
+        }
+        if (::access(name.constData(), part.rights) != 0 && (errno == EACCES || errno == EPERM))
+            return part.path;
+    }
+    return std::nullopt;
+}
+
+QString dataRootNoRightsText(const QString& part) {
+    return layoutText("SDataRootNoRights", {QDir::toNativeSeparators(part)});
+}
+
+std::span<const RegisteredText> installedLayoutTexts() {
+    return kInstalledLayoutTexts;
 }
 
 }  // namespace vx

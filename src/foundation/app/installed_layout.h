@@ -7,8 +7,11 @@
 // that several operator accounts share. The option --data-root and VX_DATA_ROOT come first in
 // every case.
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace vx {
 
@@ -29,9 +32,22 @@ struct DataRootSetUp {
     QString error;  // why it cannot be used (empty when it can)
 };
 
-// Makes `root` ready for a first start: when it holds no "Config" folder yet, the folder is
-// created (mode 0700 when new) and the first-start files below `firstStartFolder` are copied
-// into it; files already there are never replaced.
+// Makes `root` ready: the folder is created when missing (mode 0700) and every first-start
+// file below `firstStartFolder` that it lacks is copied into it, on every start, so a first
+// start cut short is completed by the next one; files already there are never replaced,
+// except the language files: on every start (an upgrade brings new texts) each installed
+// "Lang" file replaces a differing copy in the data root, whose former text stays beside it
+// as "<name>.old"; languages the operator added stay as they are. `created` when it held no
+// "Config" folder before. The error is a text for the operator.
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder);
+
+// The first part of the data root `root` the console cannot read although it is there: the
+// root, its "Config" folder or the edition file; nullopt when all can be read (or are
+// missing: that is told elsewhere).
+std::optional<QString> unreadableDataRootPart(const QString& root);
+// "没有读取“%s”的权限 ...": the text for such a part; it never advises a new installation.
+QString dataRootNoRightsText(const QString& part);
+
+std::span<const RegisteredText> installedLayoutTexts();
 
 }  // namespace vx

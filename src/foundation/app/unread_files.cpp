@@ -21,7 +21,7 @@ constexpr std::array<RegisteredText, 6> kUnreadFileTexts{{
     {"SFileUnreadableNotSaved",
      u"保存失败：文件 %s 无法读取（%s），保持原样；重新读取成功之前不会保存。"},
     {"SFileUnreadNoRights", u"没有读取权限"},
-    {"SFileUnreadNotAFile", u"该位置上是文件夹或设备，不是文件"},
+    {"SFileUnreadNotAFile", u"该位置上是文件夹、管道或设备，不是文件"},
     {"SFileUnreadNoDescriptors", u"没有可用的文件句柄"},
     {"SFileUnreadReadError", u"读取时磁盘报告错误"},
 }};
@@ -55,7 +55,7 @@ const char* reasonLogText(UnreadReason why) {
         case UnreadReason::NoRights:
             return "no rights to read it";
         case UnreadReason::NotAFile:
-            return "a folder or a device is in its place";
+            return "a folder, a pipe or a device is in its place";
         case UnreadReason::NoDescriptors:
             return "no file descriptor left";
         case UnreadReason::ReadError:

@@ -19,7 +19,7 @@ namespace vx {
 
 enum class UnreadReason {
     NoRights,       // permission denied (the file or a folder on its path)
-    NotAFile,       // a folder or a device is in the file's place
+    NotAFile,       // a folder, a pipe or a device is in the file's place
     NoDescriptors,  // the process or the system has no file descriptor left
     ReadError,      // the disk reported an error while reading
 };

@@ -48,6 +48,9 @@ public:
     virtual void reportProgress(int percent) = 0;
     // The clock the link's time-outs run on.
     virtual const MonotonicClock& linkClock() const = 0;
+    // A command the controller was sent went without its answer (it may still take effect):
+    // the channel's owner tells it when the controller speaks again.
+    virtual void commandUnanswered() {}
 };
 
 // Holds the exclusive link for one blocking exchange and gives it back on every path.

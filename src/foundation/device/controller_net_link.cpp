@@ -58,12 +58,15 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
             });
     connect(ctrlTcp_, &CnTCP::connectionLost, this, [this] { ctrlTcpLost_ = true; });
     connect(ctrlTcp_, &CnTCP::connectionMade, this, [this] {
+        ++ctrlTcpConnections_;
         if (std::exchange(ctrlTcpLost_, false))
             Q_EMIT controllerTcpRestored();
     });
     for (CnTCP* client : {ctrlTcp_, forwardTcp_}) {
         connect(client, &CnTCP::sendFailed, this, [this, client](qsizetype) {
             Q_EMIT tcpLinkFailed(client->remoteHost(), client->remotePort());
+            if (client == ctrlTcp_)
+                Q_EMIT controllerTcpBytesLost();
         });
     }
     // Answers of the standby controller are not read as replies.

@@ -101,6 +101,9 @@ public:
     QString lastTarget() const { return lastTarget_; }
     // The TCP connection for the controller's own frames stands.
     bool controllerTcpUp() const;
+    // Connections made to the controller's command port so far (one more each time one
+    // stands).
+    int controllerTcpConnections() const { return ctrlTcpConnections_; }
     QByteArrayList& standbyExclusions() { return standbyExclusions_; }
 
     // The host names of the link, looked up in the background and kept for a while.
@@ -132,6 +135,8 @@ Q_SIGNALS:
     // A TCP connection to the controller (its command or forward port) could not be made, or
     // frames waiting for it were dropped.
     void tcpLinkFailed(const QString& host, int port);
+    // Bytes for the controller's command port were dropped: no connection could be made.
+    void controllerTcpBytesLost();
     // A frame could not go out: its host name was not found (the message names the host).
     void sendFailed(const QString& message);
     // The frames that waited for a look-up have gone (or failed): none waits now.
@@ -180,6 +185,7 @@ private:
     DatagramDrain standbyDrain_;
     CnTCP* ctrlTcp_;             // child
     bool ctrlTcpLost_ = false;   // the controller's connection broke since connectTcp
+    int ctrlTcpConnections_ = 0;
     CnTCP* forwardTcp_;          // child
     FrameAssembler ctrlTcpAssembler_;
     FrameAssembler forwardTcpAssembler_;

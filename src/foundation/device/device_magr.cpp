@@ -69,6 +69,17 @@ DeviceMagr::DeviceMagr(Options options)
         if (!waits_.empty())
             kickWaits();
     });
+    connect(net_, &ControllerNetLink::controllerTcpBytesLost, this, [this] {
+        // No connection could be made for the frame in flight: it did not leave, and waiting
+        // for its answer (or writing it again) is of no use. Ended on the next turn, outside
+        // any step of the queue.
+        if (!queue_.inFlight() || offline_)
+            return;
+        QTimer::singleShot(0, this, [this, id = queue_.inFlightId()] {
+            if (queue_.inFlight() && queue_.inFlightId() == id && !offline_)
+                queue_.dropInFlight();
+        });
+    });
     connect(net_, &ControllerNetLink::sendFailed, this, [](const QString& message) {
         debugLog(QStringLiteral("Send"), message);
     });
@@ -115,14 +126,26 @@ DeviceMagr::DeviceMagr(Options options)
 
     SendQueueEvents events;
     // In demo mode the frames are not written: no transfer to show.
+    // A batch that ended with a frame the controller did not take shows an empty bar, not
+    // a full one: nothing claims the batch went through.
     events.progress = [this](int p) {
+        if (p >= 100) {
+            if (std::exchange(batchFailed_, false))
+                p = 0;
+        }
         if (!demo_)
             Q_EMIT progress(p);
     };
     events.inputSignal = [this](const QByteArray& s) { Q_EMIT inputSignal(s); };
     events.inputStatus = [this](int c, const QByteArray& s) { Q_EMIT inputStatus(c, s); };
     events.timeout = [this](const QByteArray& k) { Q_EMIT timeout(QString::fromLatin1(k), 0); };
-    events.finished = [this](const QueuedFrameResult& r) { Q_EMIT frameFinished(r); };
+    events.finished = [this](const QueuedFrameResult& r) {
+        if (r.outcome == FrameOutcome::TimedOut)
+            commandUnanswered();
+        if (!frameTaken(r.outcome))
+            batchFailed_ = true;
+        Q_EMIT frameFinished(r);
+    };
     queue_.setEvents(std::move(events));
 
     queueTicker_.setInterval(kQueueTickMs);
@@ -228,7 +251,22 @@ void DeviceMagr::kickQueue() {
 }
 
 bool DeviceMagr::sendFrame(const QByteArray& frame) {
+    // Bytes written while no connection stands wait for the next one and go out on it.
+    const int connections = net_->controllerTcpConnections();
+    frameConnection_ = !controllerOnTcp()          ? -1
+                       : net_->controllerTcpUp() ? connections
+                                                 : connections + 1;
     return sendAt(frame, kCtrlDevice);
+}
+
+bool DeviceMagr::controllerOnTcp() const {
+    const CtlSet ctl = settings_->controller();
+    return ctl.netSelect && ctl.netUsetcp;
+}
+
+bool DeviceMagr::resendReaches() const {
+    return !controllerOnTcp() || !net_->controllerTcpUp() ||
+           net_->controllerTcpConnections() != frameConnection_;
 }
 
 std::optional<QByteArray> DeviceMagr::takeReply() {
@@ -248,9 +286,11 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
     if (ports.isEmpty())
         return std::nullopt;
     std::optional<QByteArray> frame = ports.first()->takeFrame();
-    if (frame)
+    if (frame) {
         addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), ports.first()->portName(),
                        QByteArray('<' + *frame + '>'));
+        controllerHeard();
+    }
     return frame;
 }
 
@@ -311,8 +351,25 @@ bool DeviceMagr::handleCardReport(const QByteArray& line) {
     return true;
 }
 
+void DeviceMagr::commandUnanswered() {
+    if (!offline_)
+        owesAnswer_ = true;
+}
+
+void DeviceMagr::controllerHeard() {
+    if (!owesAnswer_)
+        return;
+    owesAnswer_ = false;
+    QTimer::singleShot(0, this, [this] {
+        if (!offline_)
+            Q_EMIT controllerAnsweredAgain();
+    });
+}
+
 void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& peer) {
     controllerLinesHeard_ += quint64(lines.size());
+    if (!lines.isEmpty())
+        controllerHeard();
     bool any = false;
     for (const QByteArray& line : lines) {
         if (handleCardReport(line))
@@ -1005,6 +1062,7 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, q
     if (std::optional<QByteArray> frame = port->takeFrame()) {
         addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port->portName(),
                        QByteArray('<' + *frame + '>'));
+        controllerHeard();
         done({std::move(frame)});
         return;
     }

@@ -148,6 +148,11 @@ public:
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override;
     void reportProgress(int percent) override { Q_EMIT progress(percent); }
     const MonotonicClock& linkClock() const override { return *clock_; }
+    // A command went unanswered (a queued frame that timed out does so by itself): the next
+    // line the controller sends is told once by controllerAnsweredAgain.
+    void commandUnanswered() override;
+    // A command went unanswered and the controller has said nothing since.
+    bool owesAnswer() const { return owesAnswer_; }
 
     // --- Asynchronous exchanges ----------------------------------------------------------
     // Waits for `ready` to hold, looked at on this thread whenever link data arrives and on
@@ -311,6 +316,10 @@ Q_SIGNALS:
     // The controller's TCP connection was lost and stands again (the controller may have
     // restarted: what it shows may have changed).
     void controllerLinkRestored();
+    // The controller said something again after a command of it went unanswered (see
+    // commandUnanswered): what it shows may differ from what the console thinks. Told once
+    // per silence, on a later turn of the event loop.
+    void controllerAnsweredAgain();
     // A serial port went away (`text` tells the operator which and what to do); told once
     // until it was opened again. What could not be sent meanwhile ends as dropped.
     void serialPortLost(const QString& text);
@@ -334,6 +343,8 @@ private:
     std::optional<QByteArray> takeReply() override;
     int replyAllowanceMs() const override;
     bool stillSending() const override;
+    bool resendReaches() const override;
+    bool controllerOnTcp() const;
 
     void kickQueue();
     // Runs `start` (an asynchronous exchange given its completion) for a waiting member
@@ -364,6 +375,8 @@ private:
                             std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);
     void onControllerLines(const QByteArrayList& lines, const QString& peer);
+    // The controller said something (a line or a serial frame).
+    void controllerHeard();
     bool handleCardReport(const QByteArray& line);
     bool sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
                     bool viaCtrl);
@@ -405,6 +418,11 @@ private:
     int tcpIdleTicks_ = 0;
     quint64 controllerLinesHeard_ = 0;  // lines from the controller's network link
     quint64 linesHeardAtProbe_ = 0;     // ... when the link was last probed
+    bool owesAnswer_ = false;           // see commandUnanswered
+    bool batchFailed_ = false;          // a frame of the queue's batch timed out or was dropped
+    // The TCP connection (see ControllerNetLink::controllerTcpConnections) the queue's frame
+    // was last written on; -1 when it waited for one.
+    int frameConnection_ = -1;
     QString lastTarget_ = QStringLiteral("unkown");
     QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;

@@ -3,6 +3,8 @@
 #include "foundation/device/controller_frame.h"
 #include "foundation/text/hex_digits.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -108,6 +110,11 @@ SendQueue::Step SendQueue::handleInFlight() {
         return Step::EndTick;
     const qint64 now = clock_.nowMs();
     if (resendCount_ < current_.maxSends - 1) {
+        if (!link_.resendReaches()) {
+            ++resendCount_;
+            sentTick_ = now;
+            return Step::EndTick;
+        }
         if (link_.sendFrame(current_.frame)) {
             ++resendCount_;
             ++sends_;
@@ -125,6 +132,18 @@ SendQueue::Step SendQueue::handleInFlight() {
         events_.timeout(replyKeyword_);
     finishCurrent(FrameOutcome::TimedOut);
     return Step::Continue;
+}
+
+void SendQueue::dropInFlight() {
+    if (!inFlight_)
+        return;
+    if (events_.timeout)
+        events_.timeout(replyKeyword_);
+    sends_ = std::max(0, sends_ - 1);
+    finishCurrent(FrameOutcome::Dropped);
+    dropQueue();
+    if (batchTotal_ > 0)
+        emitProgress(100);
 }
 
 void SendQueue::sendHead() {

@@ -65,6 +65,11 @@ public:
     // Whether the frame last sent is still leaving (a serial line writes as it can): a
     // frame's time-out counts from when its bytes have left.
     virtual bool stillSending() const { return false; }
+    // Whether writing the frame in flight again can bring what its earlier write did not:
+    // not on a stream whose connection has stood since the frame was written (its bytes are
+    // there already; written again they would only pile up at a controller that does not
+    // read, to be carried out late). Its time-outs then pass without writing it again.
+    virtual bool resendReaches() const { return true; }
 };
 
 struct SendQueueEvents {
@@ -99,6 +104,9 @@ public:
 
     // One step of the machine (see the class comment).
     void tick();
+    // The link went away under the frame in flight (its last write did not leave): it ends
+    // as dropped now, with the frames behind it; its sends count the writes that left.
+    void dropInFlight();
 
     bool inFlight() const { return inFlight_; }
     int pendingCount() const { return int(entries_.size()); }
@@ -106,6 +114,10 @@ public:
     int batchTotal() const { return batchTotal_; }
     // The id of the frame queued last (ids count up from 1; 0 before the first).
     quint64 lastQueuedId() const { return nextId_ - 1; }
+    // The id of the frame in flight (0 when none).
+    quint64 inFlightId() const { return inFlight_ ? current_.id : 0; }
+    // The frame in flight has waited past its first time-out.
+    bool inFlightOverdue() const { return inFlight_ && resendCount_ > 0; }
     // The frame in flight (empty when none).
     QByteArray inFlightFrame() const { return inFlight_ ? current_.frame : QByteArray(); }
 

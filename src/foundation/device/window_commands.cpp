@@ -9,7 +9,7 @@ namespace vx {
 
 namespace {
 
-constexpr int kWindowTimeoutMs = 2000;
+constexpr int kWindowTimeoutMs = kWindowCommandTimeoutMs;
 
 struct PlacementWords {
     const char16_t* word;

@@ -31,6 +31,9 @@ enum class WindowFrameKind {
     Close,     // closes one window
     CloseAll,  // closes every window of the wall
 };
+// How long a window command waits for its answer, per send.
+constexpr int kWindowCommandTimeoutMs = 2000;
+
 struct WindowFrameInfo {
     WindowFrameKind kind = WindowFrameKind::Place;
     int group = 0;

@@ -151,4 +151,14 @@ bool EncryptIniFile::updateFile() {
     return ok;
 }
 
+bool EncryptIniFile::updateFileOrRestore(const QString& before) {
+    if (updateFile())
+        return true;
+    ini_.setText(before);
+    debugLog(QStringLiteral("Scrambled"),
+             QStringLiteral("%1 not written: its values in memory are the previous ones again")
+                 .arg(fileName_));
+    return false;
+}
+
 }  // namespace vx

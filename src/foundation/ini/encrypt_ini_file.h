@@ -88,6 +88,10 @@ public:
     // waiting. False when it could not be written: the failure is logged and the content
     // stays in memory for the next write.
     bool updateFile();
+    // Writes the file now; when that fails, the content goes back to `before` (the text before
+    // the change the caller was making), so a later write of this file by anyone does not
+    // store what the operator was told was not stored. False on failure.
+    bool updateFileOrRestore(const QString& before);
 
 Q_SIGNALS:
     // After every attempt of updateFile() to write the file.

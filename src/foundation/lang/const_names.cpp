@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 349> kConst{{
+constexpr std::array<RegisteredText, 350> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -69,6 +69,7 @@ constexpr std::array<RegisteredText, 349> kConst{{
     {"SLog_LoadSceneFromDevice", u"从设备加载场景"},
     {"SLog_WindowClose", u"关窗"},
     {"SLog_SceneId", u"场景号"},
+    {"SLog_Plan", u"系统预案"},
     {"SSizeOfRepeat", u""},
     {"sAutoRunCMDSucc", u"自动启动设置成功."},
     {"sAutoRunCMDFail", u"自动启动设置失败."},

@@ -111,6 +111,12 @@ void initLanguages() {
     loadAppVersion();
 }
 
+void initLanguagesFrom(const QString& langFolder) {
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(langFolder, std::nullopt);
+    manager.selectStartLanguage(lcidOfLocale(QLocale::system()));
+}
+
 bool changeLanguage(int index) {
     LangMgr& manager = getLangManager();
     if (!manager.setCurrentIndex(index))

@@ -25,6 +25,9 @@ void applyQtTranslations(int lcid);
 // language (else English, else none), translates the registered texts and reads the version
 // text.
 void initLanguages();
+// For a start that cannot use its data root (it cannot be made or read): the language files
+// of `langFolder` (the installed first-start set), in the system's language.
+void initLanguagesFrom(const QString& langFolder);
 
 // Switches to the language at `index` of the manager's list and stores its LCID; open forms
 // follow. False when the language cannot be loaded.

@@ -2,6 +2,8 @@
 
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/text_table.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QFileInfo>
@@ -39,6 +41,43 @@ QByteArray base64Lines(const QByteArray& data) {
     return out;
 }
 
+constexpr TranslatedText kMailTexts[] = {
+    {"sMail_AddressControl", u"邮件地址“%s”含有换行等控制字符，邮件未发送。",
+     "The mail address \"%s\" holds line breaks or other control characters; the mail was not sent."},
+    {"sMail_AddressNotAscii", u"邮件地址“%s”含有非 ASCII 字符（只有显示名可以用中文），邮件未发送。",
+     "The mail address \"%s\" holds characters other than ASCII (only the display name may); the mail was not sent."},
+    {"sMail_AttachmentUnreadable", u"无法读取附件 %s", "The attachment %s cannot be read"},
+};
+std::once_flag gMailTextsRegistered;
+
+
+QString mailText(const char* name) {
+    return tableText(kMailTexts, gMailTextsRegistered, name);
+}
+
+// A display name as a header writes it: an RFC 2047 word when it is not plain ASCII, a
+// quoted string when it holds characters that would end or split it (a comma reads as a
+// second address), else as it is.
+QByteArray displayNameHeader(const QString& name) {
+    if (!isAscii(name))
+        return headerText(name);
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    bool plain = true;
+    for (QChar c : name) {
+        if (specials.contains(c))
+            plain = false;
+    }
+    if (plain)
+        return name.toLatin1();
+    QByteArray quoted = "\"";
+    for (QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            quoted += '\\';
+        quoted += char(c.unicode());
+    }
+    return quoted + "\"";
+}
+
 QByteArray addressHeader(const QString& text) {
     const QString address = mailAddressOf(text);
     const qsizetype lt = text.indexOf(u'<');
@@ -49,7 +88,7 @@ QByteArray addressHeader(const QString& text) {
         name = name.mid(1, name.size() - 2);
     if (name.isEmpty())
         return address.toLatin1();
-    return headerText(name) + " <" + address.toLatin1() + ">";
+    return displayNameHeader(name) + " <" + address.toLatin1() + ">";
 }
 
 QByteArray addressList(const QStringList& items) {
@@ -78,14 +117,14 @@ QByteArray bodyBytes(const QString& body) {
     return out;
 }
 
+// The zone of an RFC 5322 date: "+hhmm" or "-hhmm".
 QByteArray utcOffsetText(const QDateTime& date) {
     const int offset = date.offsetFromUtc() / 60;
     const int a = offset < 0 ? -offset : offset;
-    return QStringLiteral("%1%2%3")
-        .arg(offset < 0 ? u'-' : u'+')
-        .arg(a / 60, 2, 10, QChar(u'0'))
-        .arg(a % 60, 2, 10, QChar(u'0'))
-        .toLatin1();
+    QByteArray out(offset < 0 ? "-" : "+");
+    out += QByteArray::number(a / 60).rightJustified(2, '0');
+    out += QByteArray::number(a % 60).rightJustified(2, '0');
+    return out;
 }
 
 }  // namespace
@@ -117,8 +156,37 @@ QString mailAddressOf(const QString& text) {
     return text.trimmed();
 }
 
+QString mailAddressRefusal(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            QString shown = text;
+            for (QChar& d : shown) {
+                if (d.unicode() < 0x20 || d.unicode() == 0x7F)
+                    d = u' ';
+            }
+            return delphiFormat(mailText("sMail_AddressControl"), {shown});
+        }
+    }
+    for (QChar c : mailAddressOf(text)) {
+        if (c.unicode() > 0x7E)
+            return delphiFormat(mailText("sMail_AddressNotAscii"), {text});
+    }
+    return {};
+}
+
 std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString* error,
                                             const QDateTime& date) {
+    // An address goes into the SMTP commands and the headers as it is: one with a line break
+    // would add commands or headers of its own.
+    for (const QString& item :
+         QStringList{message.sender} + message.recipients + message.copyRecipients) {
+        const QString refusal = mailAddressRefusal(item);
+        if (!refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return std::nullopt;
+        }
+    }
     QByteArray head;
     head += "From: " + addressHeader(message.sender) + "\r\n";
     if (!message.recipients.isEmpty())
@@ -147,7 +215,7 @@ std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString*
         const auto data = readWholeFile(path, kMaxAttachmentBytes);
         if (!data) {
             if (error)
-                *error = QStringLiteral("cannot read attachment %1").arg(path);
+                *error = delphiFormat(mailText("sMail_AttachmentUnreadable"), {path});
             return std::nullopt;
         }
         const QByteArray name = headerText(QFileInfo(path).fileName());

@@ -32,7 +32,14 @@ QString mailSender(const QString& sender, const QString& userName, const QString
 // The address part of "Name <address>", or the trimmed text itself.
 QString mailAddressOf(const QString& text);
 
-// The message bytes (headers, blank line, body) with CR LF lines. Attachments are read from
+// Why an address item ("Name <address>" or an address) cannot be used, in the current
+// language: control characters anywhere (a line break would add SMTP commands or headers), or
+// an address part that is not ASCII. Empty when it can be used.
+QString mailAddressRefusal(const QString& text);
+
+// The message bytes (headers, blank line, body) with CR LF lines. Every address must pass
+// mailAddressRefusal (else nullopt with its reason); display names are written as RFC 2047
+// words when not ASCII and quoted when they hold a comma, quote or other special character. Attachments are read from
 // disk; nullopt with `error` set when one cannot be read.
 std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString* error = nullptr,
                                             const QDateTime& date = QDateTime::currentDateTime());

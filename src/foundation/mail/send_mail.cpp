@@ -22,7 +22,7 @@ int sendMail(const MailRequest& request, const MailSettings& settings, QString* 
     message.copyRecipients = splitMailList(request.copyRecipients);
     message.subject = request.subject;
     message.body = request.body;
-    message.attachments = splitMailList(request.attachments);
+    message.attachments = splitMailList(request.attachments) + request.attachmentFiles;
 
     QString why;
     const auto data = renderMailMessage(message, &why);

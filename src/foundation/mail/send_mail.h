@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vx {
@@ -30,6 +31,7 @@ struct MailRequest {
     QString subject;
     QString body;
     QString attachments;  // ";", blank or line separated file paths
+    QStringList attachmentFiles;  // file paths taken whole (a folder name may hold blanks)
 };
 
 // 0 when the message was handed to the server, -1 on any failure (connection, TLS,

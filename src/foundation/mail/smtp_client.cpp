@@ -1,12 +1,43 @@
 #include "foundation/mail/smtp_client.h"
 
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/text_table.h"
+
+#include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <algorithm>
 #include <memory>
 
 namespace vx {
 namespace {
+
+constexpr TranslatedText kSmtpTexts[] = {
+    {"sMail_ServerUnreachable", u"无法连接邮件服务器：%s", "The mail server cannot be reached: %s"},
+    {"sMail_ServerNoAnswer", u"邮件服务器没有及时给出有效应答（%s）",
+     "The mail server gave no valid answer in time (%s)"},
+    {"sMail_ServerRefused", u"邮件服务器拒绝了%s：%s", "The mail server refused %s: %s"},
+    {"sMail_TlsFailed", u"与邮件服务器的加密连接失败：%s",
+     "The encrypted connection to the mail server failed: %s"},
+    {"sMail_NoEncryption", u"邮件服务器不提供加密连接，密码未发送",
+     "The mail server offers no encryption; the password was not sent"},
+    {"sMail_NoLoginMethod", u"邮件服务器不提供可用的登录方式",
+     "The mail server offers no log-in method this console knows"},
+    {"sMail_NoHost", u"没有设置邮件服务器", "No mail server is set"},
+    {"sMail_NoRecipient", u"没有收件人", "No recipient is given"},
+    {"sMail_StepGreeting", u"连接", "the connection"},
+    {"sMail_StepLogin", u"登录", "the log-in"},
+    {"sMail_StepMessage", u"邮件内容", "the message"},
+};
+std::once_flag gSmtpTextsRegistered;
+
+QString smtpText(const char* name) {
+    return tableText(kSmtpTexts, gSmtpTextsRegistered, name);
+}
+
+// The whole send is bounded too: at most this many time-outs from the connection to the end.
+constexpr int kSmtpWholeSendWaits = 4;
 
 struct Reply {
     int code = 0;
@@ -15,7 +46,9 @@ struct Reply {
 
 class SmtpSession {
 public:
-    explicit SmtpSession(const SmtpOptions& options) : options_(options) {}
+    explicit SmtpSession(const SmtpOptions& options)
+        : options_(options),
+          whole_(qint64{options.timeoutMs} * kSmtpWholeSendWaits) {}
 
     SmtpResult run(const QString& from, const QStringList& recipients, const QByteArray& data) {
         socket_.setPeerVerifyName(options_.host);
@@ -27,34 +60,34 @@ public:
             socket_.setSslConfiguration(conf);
         }
         socket_.connectToHost(options_.host, options_.port);
-        if (!socket_.waitForConnected(options_.timeoutMs))
-            return fail(QStringLiteral("connect: ") + socket_.errorString());
+        if (!socket_.waitForConnected(waitMs(QDeadlineTimer(options_.timeoutMs))))
+            return fail(delphiFormat(smtpText("sMail_ServerUnreachable"), {socket_.errorString()}));
         Reply r;
         if (!readReply(r) || r.code != 220)
-            return fail(QStringLiteral("no greeting"));
+            return failStep(smtpText("sMail_StepGreeting"));
         if (!hello())
-            return fail(QStringLiteral("EHLO/HELO refused"));
+            return failStep(QStringLiteral("EHLO/HELO"));
         if (hasExtension(QStringLiteral("STARTTLS"))) {
             if (!command("STARTTLS", r) || r.code != 220)
-                return fail(QStringLiteral("STARTTLS refused"));
+                return failStep(QStringLiteral("STARTTLS"));
             socket_.startClientEncryption();
-            if (!socket_.waitForEncrypted(options_.timeoutMs))
-                return fail(QStringLiteral("TLS: ") + socket_.errorString());
+            if (!socket_.waitForEncrypted(waitMs(QDeadlineTimer(options_.timeoutMs))))
+                return fail(delphiFormat(smtpText("sMail_TlsFailed"), {socket_.errorString()}));
             if (!hello())
-                return fail(QStringLiteral("EHLO after STARTTLS refused"));
+                return failStep(QStringLiteral("EHLO"));
         }
         if (!options_.userName.isEmpty() && !authenticate())
-            return fail(error_);
+            return error_.isEmpty() ? failStep(smtpText("sMail_StepLogin")) : fail(error_);
         if (!command("MAIL FROM:<" + from.toUtf8() + ">", r) || r.code != 250)
-            return fail(QStringLiteral("MAIL FROM refused"));
+            return failStep(QStringLiteral("MAIL FROM"));
         for (const QString& to : recipients) {
             if (!command("RCPT TO:<" + to.toUtf8() + ">", r) || (r.code != 250 && r.code != 251))
-                return fail(QStringLiteral("RCPT TO refused: ") + to);
+                return failStep(QStringLiteral("RCPT TO ") + to);
         }
         if (!command("DATA", r) || r.code != 354)
-            return fail(QStringLiteral("DATA refused"));
+            return failStep(QStringLiteral("DATA"));
         if (!write(smtpDotStuff(data)) || !readReply(r) || r.code != 250)
-            return fail(QStringLiteral("message refused"));
+            return failStep(smtpText("sMail_StepMessage"));
         command("QUIT", r);
         socket_.disconnectFromHost();
         return {true, {}};
@@ -66,32 +99,57 @@ private:
         return {false, why};
     }
 
+    // A step that did not go through: the server's own reply when it gave one, else that it
+    // gave none in time.
+    SmtpResult failStep(const QString& step) {
+        if (lastReplyValid_) {
+            const QString said =
+                QString(QString::number(lastReply_.code) + u' ' + lastReply_.lines.join(u' '))
+                    .trimmed();
+            return fail(delphiFormat(smtpText("sMail_ServerRefused"), {step, said}));
+        }
+        return fail(delphiFormat(smtpText("sMail_ServerNoAnswer"), {step}));
+    }
+
+    // What is left of a wait ending at `deadline`, and of the whole send; 0 when either
+    // passed.
+    int waitMs(const QDeadlineTimer& deadline) const {
+        const qint64 left = std::min(deadline.remainingTime(), whole_.remainingTime());
+        return int(std::max<qint64>(0, left));
+    }
+
     bool write(const QByteArray& bytes) {
         if (socket_.write(bytes) != bytes.size())
             return false;
         while (socket_.bytesToWrite() > 0) {
-            if (!socket_.waitForBytesWritten(options_.timeoutMs))
+            const int ms = waitMs(QDeadlineTimer(options_.timeoutMs));
+            if (ms <= 0 || !socket_.waitForBytesWritten(ms))
                 return false;
         }
         return true;
     }
 
-    bool readLine(QByteArray& line) {
+    // A whole reply line by `deadline`: bytes that trickle in do not extend it.
+    bool readLine(QByteArray& line, const QDeadlineTimer& deadline) {
         while (!socket_.canReadLine()) {
             if (socket_.bytesAvailable() > 4096)
                 return false;  // a reply line is never that long
-            if (!socket_.waitForReadyRead(options_.timeoutMs))
+            const int ms = waitMs(deadline);
+            if (ms <= 0 || !socket_.waitForReadyRead(ms))
                 return false;
         }
         line = socket_.readLine(4096).trimmed();
         return true;
     }
 
+    // The whole reply (all its lines) within the time-out.
     bool readReply(Reply& reply) {
         reply = {};
+        lastReplyValid_ = false;
+        const QDeadlineTimer deadline(options_.timeoutMs);
         for (int i = 0; i < 100; ++i) {
             QByteArray line;
-            if (!readLine(line) || line.size() < 3)
+            if (!readLine(line, deadline) || line.size() < 3)
                 return false;
             bool ok = false;
             const int code = line.left(3).toInt(&ok);
@@ -99,8 +157,11 @@ private:
                 return false;
             reply.code = code;
             reply.lines.append(QString::fromUtf8(line.mid(4)));
-            if (line.size() == 3 || line.at(3) != '-')
+            if (line.size() == 3 || line.at(3) != '-') {
+                lastReply_ = reply;
+                lastReplyValid_ = true;
                 return true;
+            }
         }
         return false;
     }
@@ -141,7 +202,7 @@ private:
 
     bool authenticate() {
         if (!socket_.isEncrypted() && !options_.allowPlainAuth) {
-            error_ = QStringLiteral("the server offers no encryption; the password is not sent");
+            error_ = smtpText("sMail_NoEncryption");
             return false;
         }
         const QStringList mechanisms = authMechanisms();
@@ -157,17 +218,20 @@ private:
                 r.code == 334 && command(pass.toBase64(), r) && r.code == 235)
                 return true;
         } else {
-            error_ = QStringLiteral("the server offers no supported authentication");
+            error_ = smtpText("sMail_NoLoginMethod");
             return false;
         }
-        error_ = QStringLiteral("authentication refused");
+        error_.clear();  // the server's own answer says why
         return false;
     }
 
     const SmtpOptions& options_;
+    const QDeadlineTimer whole_;  // the whole send, from the connection to QUIT
     QSslSocket socket_;
     QStringList extensions_;
     QString error_;
+    Reply lastReply_;  // the last whole reply
+    bool lastReplyValid_ = false;
 };
 
 }  // namespace
@@ -191,9 +255,9 @@ QByteArray smtpDotStuff(const QByteArray& data) {
 SmtpResult sendSmtp(const SmtpOptions& options, const QString& envelopeFrom,
                     const QStringList& recipients, const QByteArray& data) {
     if (options.host.isEmpty())
-        return {false, QStringLiteral("no host")};
+        return {false, smtpText("sMail_NoHost")};
     if (recipients.isEmpty())
-        return {false, QStringLiteral("no recipient")};
+        return {false, smtpText("sMail_NoRecipient")};
     SmtpSession session(options);
     return session.run(envelopeFrom, recipients, data);
 }

@@ -19,7 +19,8 @@ struct SmtpOptions {
     QString userName;  // empty: no authentication
     QString password;
     bool allowPlainAuth = false;  // allow AUTH on a connection without TLS
-    int timeoutMs = 30000;        // per wait (connect, each reply, TLS hand-shake)
+    int timeoutMs = 30000;        // per wait (connect, each whole reply, TLS hand-shake);
+                                  // the whole send ends after four of them at most
     // Extra trusted certificates besides the system's (a private mail server's own).
     QList<QSslCertificate> caCertificates;
 };

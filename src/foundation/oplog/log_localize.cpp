@@ -10,7 +10,7 @@ namespace {
 
 using Pair = std::pair<const char16_t*, const char*>;
 
-constexpr std::array<Pair, 11> kActions{{
+constexpr std::array<Pair, 12> kActions{{
     {u"Login", "SLog_Login"},
     {u"Logout", "SLog_Logout"},
     {u"WindowCreate", "SLog_WindowCreate"},
@@ -22,6 +22,7 @@ constexpr std::array<Pair, 11> kActions{{
     {u"LoadSceneFromDevice", "SLog_LoadSceneFromDevice"},
     {u"LoadScene", "SLog_LoadScene"},
     {u"WindowClose", "SLog_WindowClose"},
+    {u"Plan", "SLog_Plan"},
 }};
 
 constexpr std::array<Pair, 13> kContent{{

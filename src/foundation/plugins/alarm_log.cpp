@@ -56,6 +56,11 @@ void AlarmLogChannel::addPluginLog(const QString& text) {
     addAlarmLog(pluginLogText("sAlarm_Device"), pluginLogText("sAlarm_Log"), QDateTime(), text);
 }
 
+void AlarmLogChannel::addConsoleLog(const QString& text) {
+    addAlarmLog(pluginLogText("sAlarm_Application"), pluginLogText("sAlarm_Log"), QDateTime(),
+                text);
+}
+
 void AlarmLogChannel::deliver() {
     std::vector<LogInfoRec> batch;
     int left = 0;

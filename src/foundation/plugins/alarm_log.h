@@ -37,6 +37,9 @@ public:
     // addAlarmLog with source "IPC设备", category "日志" (in the current language) and the
     // current time.
     void addPluginLog(const QString& text);
+    // addAlarmLog with source "应用主程序", category "日志" (in the current language) and the
+    // current time: the console's own notes (a plug-in that was not loaded).
+    void addConsoleLog(const QString& text);
 
     // Records waiting for the window's thread.
     int waitingRecords() const;

@@ -1,7 +1,13 @@
 #include "foundation/plugins/plugins_srv.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/plugins/alarm_log.h"
 #include "foundation/plugins/plugin_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <dlfcn.h>
 
@@ -54,6 +60,7 @@ std::int32_t PluginsSrv::addPlugin(IxPlugin* plugin, void* module) {
     rec.module = module;
     rec.plugin = plugin;
     rec.library = std::move(pendingLibrary_);
+    rec.companions = std::move(pendingCompanions_);
     records_.push_back(std::move(rec));
     return static_cast<std::int32_t>(records_.size() - 1);
 }
@@ -95,43 +102,104 @@ IxPlugin* PluginsSrv::getPlugin(std::int32_t index) {
 }
 
 void PluginsSrv::loadPlugins() {
-    files_ = findPluginFiles(folder_);
+    PluginScan scan = scanPluginFolder(folder_);
+    files_ = std::move(scan.files);
+    for (const RefusedPluginPath& r : scan.refused) {
+        const QString message = delphiFormat(pluginText("sPlugin_NotLoaded"), {r.path, r.reason});
+        errors_.append(message);
+        debugLog(QStringLiteral("Plugin"), message);
+        alarmLogChannel().addConsoleLog(message);
+    }
     for (const QString& file : files_)
         loadOne(file);
 }
 
+void PluginsSrv::fail(const QString& file, const QString& cause) {
+    const QString message = delphiFormat(pluginText("sPlugin_LoadFailed"), {file, cause});
+    errors_.append(message);
+    debugLog(QStringLiteral("Plugin"), message);
+    alarmLogChannel().addConsoleLog(message);
+}
+
+QString PluginsSrv::loadBeside(std::unique_ptr<QLibrary>& library,
+                              std::vector<std::unique_ptr<QLibrary>>& companions) {
+    static const QRegularExpression missingName(
+        QStringLiteral("([^\\s:()/]+): cannot open shared object file"));
+    const QString file = library->fileName();
+    const QDir folder = QFileInfo(file).absoluteDir();
+    // The libraries still to load, the plug-in at the bottom: each missing one found beside
+    // it goes on top, and is loaded before the one that needs it is tried again (each try
+    // with a fresh handle: a handle that failed does not try again).
+    std::vector<QString> stack{file};
+    QStringList tried;
+    constexpr int kMaxSteps = 64;
+    QString error;
+    for (int step = 0; !stack.empty() && step < kMaxSteps; ++step) {
+        auto attempt = std::make_unique<QLibrary>(stack.back());
+        if (attempt->load()) {
+            if (stack.size() == 1)
+                library = std::move(attempt);
+            else
+                companions.push_back(std::move(attempt));
+            stack.pop_back();
+            continue;
+        }
+        error = attempt->errorString();
+        const QRegularExpressionMatch m = missingName.match(error);
+        const QString besideIt = m.hasMatch() ? folder.filePath(m.captured(1)) : QString();
+        if (besideIt.isEmpty() || tried.contains(besideIt) || !QFileInfo::exists(besideIt))
+            return delphiFormat(pluginText("sPlugin_LibraryError"), {error});
+        if (const QString why = pluginFileRefusal(besideIt); !why.isEmpty())
+            return delphiFormat(pluginText("sPlugin_NotLoaded"), {besideIt, why});
+        tried.append(besideIt);
+        stack.push_back(besideIt);
+    }
+    return stack.empty() ? QString() : delphiFormat(pluginText("sPlugin_LibraryError"), {error});
+}
+
 void PluginsSrv::loadOne(const QString& file) {
     auto library = std::make_unique<QLibrary>(file);
-    if (!library->load()) {
-        debugLog(QStringLiteral("Plugin"), QStringLiteral("not loaded: ") + library->errorString());
+    std::vector<std::unique_ptr<QLibrary>> companions;
+    auto dropCompanions = [&companions] {
+        for (auto it = companions.rbegin(); it != companions.rend(); ++it)
+            (*it)->unload();
+        companions.clear();
+    };
+    if (const QString why = loadBeside(library, companions); !why.isEmpty()) {
+        dropCompanions();
+        fail(file, why);
         return;
     }
     auto entry = reinterpret_cast<GetIPluginFunction>(library->resolve("GetIPlugin"));
     if (!entry) {
         library->unload();
+        dropCompanions();
+        fail(file, pluginText("sPlugin_NoEntry"));
         return;
     }
     IxPlugin* plugin = nullptr;
-    bool failed = false;
+    bool threw = false;
     try {
         plugin = entry(host_);
-        failed = plugin == nullptr;
     } catch (...) {
-        failed = true;
+        threw = true;
     }
-    if (failed) {
-        // One failing plug-in is reported and skipped; the others still load.
-        const QString message = QStringLiteral("加载插件") + file + QStringLiteral("失败！");
-        errors_.append(message);
-        debugLog(QStringLiteral("Plugin"), message);
+    if (threw || !plugin) {
+        // One failing plug-in is told and skipped; the others still load.
         library->unload();
+        dropCompanions();
+        fail(file, pluginText(threw ? "sPlugin_EntryThrew" : "sPlugin_EntryEmpty"));
         return;
     }
     pendingLibrary_ = std::move(library);
+    pendingCompanions_ = std::move(companions);
     if (addPlugin(plugin, moduleOf(reinterpret_cast<void*>(entry))) < 0 && pendingLibrary_) {
         pendingLibrary_->unload();
         pendingLibrary_.reset();
+        for (auto it = pendingCompanions_.rbegin(); it != pendingCompanions_.rend(); ++it)
+            (*it)->unload();
     }
+    pendingCompanions_.clear();
 }
 
 void PluginsSrv::clear() {
@@ -145,6 +213,8 @@ void PluginsSrv::clear() {
         }
         if (rec.library)
             rec.library->unload();
+        for (auto it = rec.companions.rbegin(); it != rec.companions.rend(); ++it)
+            (*it)->unload();
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The list of loaded plug-ins. Loading walks the plug-in folder (findPluginFiles), loads each
-// library, calls its GetIPlugin with the host and lists the plug-in. A library that does not
-// load, lacks the entry point, returns nothing or throws is skipped and reported; the others
-// still load.
+// library, calls its GetIPlugin with the host and lists the plug-in. A file the walk refuses
+// (see plugin_files.h) and a library that does not load, lacks the entry point, returns
+// nothing or throws are skipped and told once, with the cause, in the console's log list;
+// the others still load.
 
 #include "foundation/plugins/plugin_interfaces.h"
 
@@ -34,8 +35,8 @@ public:
 
     // Loads every plug-in file of the folder, in order.
     void loadPlugins();
-    // The files found by the last load, and the messages of those that failed
-    // ("加载插件" + file name + "失败！").
+    // The files found by the last load, and one message with its cause for each file or
+    // folder that was refused or failed to load, in the current language.
     const QStringList& foundFiles() const { return files_; }
     const QStringList& loadErrors() const { return errors_; }
 
@@ -47,13 +48,21 @@ private:
         void* module = nullptr;
         IxPlugin* plugin = nullptr;  // null once released
         std::unique_ptr<QLibrary> library;
+        std::vector<std::unique_ptr<QLibrary>> companions;  // libraries beside it it needs
     };
     void loadOne(const QString& file);
+    // Loads the library; a library it needs that the system does not find but that lies
+    // beside it (as camera makers ship them) is loaded from there first. Empty when loaded,
+    // else why not.
+    QString loadBeside(std::unique_ptr<QLibrary>& library,
+                       std::vector<std::unique_ptr<QLibrary>>& companions);
+    void fail(const QString& file, const QString& cause);
 
     QString folder_;
     IxFrameSrv* host_;
     std::vector<PluginRec> records_;
     std::unique_ptr<QLibrary> pendingLibrary_;  // handed to the record addPlugin makes
+    std::vector<std::unique_ptr<QLibrary>> pendingCompanions_;
     QStringList files_;
     QStringList errors_;
 };

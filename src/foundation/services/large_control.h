@@ -214,6 +214,15 @@ private:
     bool channelMode_ = false;
 };
 
+// Bytes for every panel of a wall over the wall's own link, whichever it is (serial, UDP, TCP
+// or the controller's loop-out): what every sender of operator-made panel bytes uses. 0 when
+// queued; -1 (nothing sent) without a wall or a link.
+inline int sendToWallPanels(LargeControl* wall, QByteArrayView bytes) {
+    if (!wall || !wall->hasLink())
+        return -1;
+    return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+}
+
 using LargeControlFactory = std::function<std::unique_ptr<LargeControl>(int kind, int group)>;
 
 // Installs the runtime factory of the display-panel drivers (an empty function: back to

@@ -6,6 +6,8 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/util/file_helpers.h"
 
+#include <utility>
+
 namespace vx {
 namespace {
 
@@ -237,15 +239,19 @@ bool IniSetting::save() {
 }
 
 bool IniSetting::saveNow(QString* failedFile) {
+    const QString settingBefore = setting_ ? setting_->ini().text() : QString();
+    const QString deviceBefore = deviceSetting_ ? deviceSetting_->ini().text() : QString();
     save();
-    for (EncryptIniFile* f : {setting_.get(), deviceSetting_.get()}) {
-        if (f && !f->updateFile()) {
-            if (failedFile)
+    bool ok = true;
+    for (auto [f, before] : {std::pair{setting_.get(), &settingBefore},
+                             std::pair{deviceSetting_.get(), &deviceBefore}}) {
+        if (f && !f->updateFileOrRestore(*before)) {
+            if (failedFile && ok)
                 *failedFile = f->fileName();
-            return false;
+            ok = false;
         }
     }
-    return true;
+    return ok;
 }
 
 void IniSetting::openDeviceSettings() {

@@ -38,7 +38,8 @@ public:
     // Writes everything load() reads.
     bool save();
     // save(), then writes both files now: false when one could not be written (its path in
-    // `failedFile`); what was saved stays in memory for the next write.
+    // `failedFile`). A file not written holds its previous values in memory again (no later
+    // write stores what was not stored); the caller puts its members back and save()s.
     bool saveNow(QString* failedFile = nullptr);
     // Opens the current device folder's Setting.ini again.
     void openDeviceSettings();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -94,11 +95,30 @@ void MessageBoxPromptService::askLater(const PromptRequest& request,
         done(request.defaultButton);
         return;
     }
-    QMessageBox* box = promptBoxFor(request).release();
+    PromptRequest owned = request;
+    const bool ownerGiven = owned.parent != nullptr;
+    if (!ownerGiven)
+        owned.parent = laterPromptOwner();
+    QMessageBox* box = promptBoxFor(owned).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box,
                      [done = std::move(done)](int answer) { done(promptAnswerOf(answer)); });
-    box->open();
+    if (ownerGiven) {
+        box->open();
+        return;
+    }
+    // Asked by a timer or a device: it stays in front of the console's window, which goes on
+    // meanwhile (no modal box on such a path).
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+QWidget* laterPromptOwner() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    }
+    return nullptr;
 }
 
 std::optional<QString> MessageBoxPromptService::askText(const TextPromptRequest& request) {

@@ -1,11 +1,16 @@
 #pragma once
 // The prompt service of the running console: a modal QMessageBox per request, a
-// QInputDialog per text question; a question asked for later is a window-modal box that
-// answers when it is closed.
+// QInputDialog per text question; a question asked for later answers when its box is
+// closed: window-modal over the parent it names, else a box that does not block, kept in
+// front of the console's main window (laterPromptOwner).
 
 #include "foundation/ui/prompt.h"
 
 namespace vx {
+
+// The console's visible main window, which owns a box asked for later without a parent (none
+// before it shows).
+QWidget* laterPromptOwner();
 
 class MessageBoxPromptService : public PromptService {
 public:

@@ -49,6 +49,7 @@ enum class WallAction {
     ChangeLayer,     // top, bottom, up, down
     EditProperties,
     SwitchWallPower,  // opening and closing the display wall's panels
+    PanelScene,       // recalling a scene the display wall's panels keep
 };
 
 bool mayRun(WallAction action, const UserRightsFacts& facts);
@@ -59,6 +60,10 @@ bool mayRun(WallAction action, const UserRightsFacts& facts);
 std::optional<bool> mayUse(const QString& item, const UserRightsFacts& facts);
 // Every name the rules of mayUse() cover.
 QStringList userRightsItems();
+// Items no rule refuses to any user (the edition and the devices decide whether they show).
+// Every entry point of the console is either covered by mayUse() or listed here.
+bool openToEveryUser(const QString& item);
+QStringList openItems();
 
 // The check an action runs itself: true when the current user may use the item (or no rule
 // covers it); otherwise the error box "你的权限不够，只有管理员才可以进行本项操作！" and false.

@@ -14,6 +14,35 @@ LinkSupervision::LinkSupervision(ControllerConnection& connection, QTimer* timer
     : QObject(parent), connection_(connection), timer_(timer ? timer : new QTimer(this)) {
     timer_->setInterval(kIntervalMs);
     connect(timer_, &QTimer::timeout, this, &LinkSupervision::tick);
+    connect(&connection.deviceMagr(), &DeviceMagr::frameFinished, this,
+            &LinkSupervision::commandFinished);
+}
+
+bool LinkSupervision::supervising() const {
+    return (timer_->isActive() || probing_) && !asking_ && !stoppedQuietly_ &&
+           !connection_.deviceMagr().offlineMode() && tcpSelected();
+}
+
+void LinkSupervision::commandFinished(const QueuedFrameResult& result) {
+    if (!supervising())
+        return;
+    switch (result.outcome) {
+        case FrameOutcome::Confirmed:
+        case FrameOutcome::Refused:
+            failures_ = 0;  // the controller answered
+            break;
+        case FrameOutcome::TimedOut:
+            failed();
+            break;
+        case FrameOutcome::Dropped:
+            // A frame dropped behind the one that failed is the same failure.
+            if (result.sends > 0 || !droppedBehind_)
+                failed();
+            break;
+        case FrameOutcome::Sent:
+            break;
+    }
+    droppedBehind_ = result.outcome == FrameOutcome::Dropped;
 }
 
 bool LinkSupervision::tcpSelected() const {
@@ -22,14 +51,16 @@ bool LinkSupervision::tcpSelected() const {
 }
 
 void LinkSupervision::startIfTcp() {
+    stoppedQuietly_ = false;
     if (tcpSelected())
         timer_->start();
 }
 
 void LinkSupervision::tick() {
     DeviceMagr& magr = connection_.deviceMagr();
-    ConnectionHost& host = connection_.host();
-    if (probing_ || asking_ || magr.offlineMode() || host.isBusy() || !tcpSelected())
+    // A busy window does not hold the supervision back (the probe takes the link's turn, or
+    // reads a busy link as its controller's last word): only a connection that runs does.
+    if (probing_ || asking_ || magr.offlineMode() || connection_.connecting() || !tcpSelected())
         return;
     if (ticks_ < kTicksPerProbe - 1) {
         ++ticks_;
@@ -48,18 +79,27 @@ void LinkSupervision::tick() {
 
 void LinkSupervision::probeDone(bool alive) {
     probing_ = false;
+    if (asking_ || stoppedQuietly_)
+        return;  // a command's failure asked meanwhile
     if (alive) {
         failures_ = 0;
         timer_->start();
         return;
     }
-    if (++failures_ < kFailuresBeforeQuestion) {
+    failed();
+    if (!asking_ && !stoppedQuietly_)
         startIfTcp();
+}
+
+void LinkSupervision::failed() {
+    if (++failures_ < kFailuresBeforeQuestion)
+        return;
+    failures_ = 0;
+    timer_->stop();
+    if (connection_.options().noHintIfConnectFailed) {
+        stoppedQuietly_ = true;  // until the link timer is started again
         return;
     }
-    failures_ = 0;
-    if (connection_.options().noHintIfConnectFailed)
-        return;  // stays stopped until the link timer is started again
 
     PromptRequest question;
     question.kind = PromptKind::Question;

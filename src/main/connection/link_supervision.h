@@ -2,12 +2,17 @@
 // Supervision of a TCP link to the controller: every fourth tick of a one-second timer the
 // link is probed; after seven failed probes in a row the operator is asked to open the
 // communication settings or to go on in demo mode (or, in editions that ask nothing, the
-// supervision stops quietly). It does nothing offline, while the window is busy, or unless
-// the controller is reached over TCP. A probe is an exchange of the device manager: the tick
-// starts it and its outcome is taken when it comes, so the window never waits for it.
+// supervision stops quietly). A command of the queue the controller did not answer (or that
+// could not leave) counts as a failed probe, one it answered as a good one, so the question
+// comes at the seventh failure whatever the operator does. It does nothing offline, while a
+// connection runs, or unless the controller is reached over TCP. A probe is an exchange of
+// the device manager: the tick starts it and its outcome is taken when it comes, so the
+// window never waits for it.
 
 #include <QObject>
 #include <QTimer>
+
+#include "foundation/device/send_queue.h"
 
 namespace vx {
 
@@ -37,10 +42,15 @@ public:
 
     // The timer's handler.
     void tick();
+    // A frame of the device manager's queue ended (see the class comment).
+    void commandFinished(const QueuedFrameResult& result);
 
 private:
     bool tcpSelected() const;
+    bool supervising() const;
     void probeDone(bool alive);
+    // One more failure; the question at the seventh in a row.
+    void failed();
     void questionAnswered(PromptButton answer);
 
     ControllerConnection& connection_;
@@ -49,6 +59,8 @@ private:
     int failures_ = 0;
     bool probing_ = false;
     bool asking_ = false;  // the lost-link question is open
+    bool stoppedQuietly_ = false;  // the edition asks nothing: stopped at the seventh failure
+    bool droppedBehind_ = false;   // the last command ended dropped
 };
 
 }  // namespace vx

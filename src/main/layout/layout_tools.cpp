@@ -1,4 +1,5 @@
 #include "main/layout/layout_tools.h"
+#include "main/layout/split_layout_job.h"
 
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_param_commands.h"
@@ -238,6 +239,9 @@ bool LayoutTools::splitLayout(int tag) {
     WndMgr* c = canvas();
     if (!c)
         return false;
+    // The wall is cleared and filled again: both rules apply.
+    if (!ops_.mayRunOrTell(WallAction::CloseAll) || !ops_.mayRunOrTell(WallAction::CreateWindow))
+        return false;
     // The source first: without one the wall is left as it is.
     DropSourceInfo source;
     SourcePanels& panels = ops_.panels();
@@ -259,6 +263,10 @@ bool LayoutTools::splitLayout(int tag) {
         return false;
     }
 
+    if (split_ && split_->running()) {
+        split_.reset();  // the new choice replaces the layout under way
+        QApplication::restoreOverrideCursor();
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int group = deviceGroup();
     c->setSelected(nullptr);
@@ -266,31 +274,35 @@ bool LayoutTools::splitLayout(int tag) {
     ops_.sender().closeAll(group);
     WallGrid wall{c->rowCount(),   c->colCount(), c->combWidth(),
                   c->combHeight(), c->combSpcW(), c->combSpcH()};
-    for (const Rect& r : splitLayoutRects(tag, wall)) {
-        WndObj* wnd = c->addWnd();
-        wnd->caption = source.caption;
-        wnd->channel = std::uint8_t(source.channel);
-        wnd->subChannel = std::uint8_t(source.subChannel);
-        wnd->wndRect = r;
-        applyCropToWnd(*wnd, context_.channels(), source.channel, source.subWinIdx,
+    SplitLayoutJob::Steps steps;
+    steps.prepare = [this, source](WndObj& wnd) {
+        wnd.caption = source.caption;
+        wnd.channel = std::uint8_t(source.channel);
+        wnd.subChannel = std::uint8_t(source.subChannel);
+        applyCropToWnd(wnd, context_.channels(), source.channel, source.subWinIdx,
                        source.subChannel);
-        ops_.updateWndCaption(*wnd);
+        ops_.updateWndCaption(wnd);
         // After the caption, which takes the input's type: a source without one is DVI.
-        wnd->wndType = source.type == SignalType::NoType ? SignalType::DVI : source.type;
-    }
-    const int count = c->getWndCount();
-    for (int i = 0; i < count; ++i) {
-        ops_.sender().open(group, *c->getWnd(i));
+        wnd.wndType = source.type == SignalType::NoType ? SignalType::DVI : source.type;
+    };
+    steps.open = [this, group](const WndObj& wnd) { ops_.sender().open(group, wnd); };
+    steps.progress = [this](int percent) {
         if (hooks_.setProgress)
-            hooks_.setProgress(splitProgress(i, count));
-    }
-    if (count > 0)
-        c->setSelected(c->getWnd(0));
-    c->redraw();
-    if (hooks_.setProgress)
-        hooks_.setProgress(0);
-    QApplication::restoreOverrideCursor();
+            hooks_.setProgress(percent);
+    };
+    steps.finished = [](int) { QApplication::restoreOverrideCursor(); };
+    split_ = std::make_unique<SplitLayoutJob>(*c, splitLayoutRects(tag, wall), std::move(steps));
+    split_->start();
     return true;
+}
+
+LayoutTools::~LayoutTools() {
+    if (split_ && split_->running())
+        QApplication::restoreOverrideCursor();
+}
+
+bool LayoutTools::splitRunning() const {
+    return split_ && split_->running();
 }
 
 // --- Fitting, groups, ratios ---------------------------------------------------------------
@@ -418,10 +430,14 @@ void LayoutTools::toggleSmallScrVisible() {
     settings.save();
 }
 
-void LayoutTools::outputChannelMode(int mode) {
+bool LayoutTools::outputChannelMode(int mode) {
+    // The mode clears the wall: the same rule as clearing it.
+    if (!ops_.mayRunOrTell(WallAction::CloseAll))
+        return false;
     if (!ops_.closeAllCurrent() && canvas() && canvas()->getWndCount() > 0)
-        return;
+        return false;
     WallLayoutCommands(controller_).writeLayerMode(mode, deviceGroup());
+    return true;
 }
 
 void LayoutTools::testWnd() {

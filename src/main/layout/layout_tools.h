@@ -23,6 +23,7 @@ class MainContext;
 struct SubWinData;
 class WallOperations;
 class WndMgr;
+class SplitLayoutJob;
 class WndObj;
 struct ControllerInfo;
 
@@ -44,6 +45,7 @@ public:
 
     LayoutTools(MainContext& context, WallOperations& ops, DeviceMagr& controller,
                 const ControllerInfo& info, Hooks hooks);
+    ~LayoutTools();
 
     // --- Crops -----------------------------------------------------------------------------
     // The default name of a crop: "信号源裁剪" + number.
@@ -58,7 +60,10 @@ public:
     bool setWndCrop();
 
     // --- Split layouts ---------------------------------------------------------------------
+    // Clears the wall and lays the windows out in slices (the window stays live); true once
+    // under way. A split chosen while one runs replaces it.
     bool splitLayout(int tag);
+    bool splitRunning() const;
 
     // --- Fitting, groups, ratios -----------------------------------------------------------
     bool maxToSingleScreen();
@@ -77,7 +82,8 @@ public:
     // --- Canvas and controller -------------------------------------------------------------
     void setAlpha(int alpha);
     void toggleSmallScrVisible();
-    void outputChannelMode(int mode);
+    // False when the user may not clear the wall or the windows could not all be closed.
+    bool outputChannelMode(int mode);
     void testWnd();
     // On the selected input, or on the selected window's input: the second card variant
     // adjusts at once; otherwise the card's feature is read on the device manager's worker
@@ -103,6 +109,7 @@ private:
     bool preEditing_ = false;
     // Lives as long as this object: the receiver of the worker's completions.
     std::unique_ptr<QObject> alive_ = std::make_unique<QObject>();
+    std::unique_ptr<SplitLayoutJob> split_;
 };
 
 }  // namespace vx

@@ -14,6 +14,7 @@
 #include "drivers/panels/display_walls.h"
 #include "extender/extender_texts.h"
 #include "foundation/app/data_root_lock.h"
+#include "foundation/app/installed_layout.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
@@ -25,6 +26,8 @@
 #include "main/oplog/operation_log.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
+#include "main/startup/startup_sequence.h"
+#include "main/startup/startup_switches.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/sources/input_preview.h"
@@ -59,7 +62,8 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
-                            dataRootLockTexts(), addressFieldTexts(),
+                            dataRootLockTexts(), installedLayoutTexts(), startupSequenceTexts(), startupSwitchTexts(),
+                            addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),

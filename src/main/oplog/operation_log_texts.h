@@ -19,6 +19,8 @@ inline constexpr char kSaveScene[] = "SaveScene";
 inline constexpr char kCallScene[] = "CallScene";
 inline constexpr char kLoadScene[] = "LoadScene";
 inline constexpr char kLoadSceneFromDevice[] = "LoadSceneFromDevice";
+// A plan notice: a refused plan, a skipped timed plan, a failed step.
+inline constexpr char kPlan[] = "Plan";
 
 // What a window record carries of a wall window.
 struct WindowLogValues {

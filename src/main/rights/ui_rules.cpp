@@ -99,8 +99,10 @@ UiState userRightsRules(const UiFacts& f) {
         .visible("btnDataSync", ruleAdmits(f, "btnDataSync"))
         .visible("btnAdvanceSync", ruleAdmits(f, "btnAdvanceSync"))
         .visible("actSwitchUser", e.supportSwitchUser)
-        .visible("actWndProp", !e.hideCombSetup)
-        .visible("beLangCombo", !f.isNormalUser())
+        .visible("actWndProp", !e.hideCombSetup && !f.permitNormalUser())
+        .visible("beLangCombo", ruleAdmits(f, "beLangCombo"))
+        .visible("cbbLang", ruleAdmits(f, "cbbLang"))
+        .visible("actHotStandbyConfig", ruleAdmits(f, "actHotStandbyConfig"))
         .enabled("chkProjectCycle", ruleAdmits(f, "chkProjectCycle"))
         .visible("barQuickAccess", !e.minUserPermit)
         .enabled("btnBatchRename", ruleAdmits(f, "btnBatchRename"));
@@ -108,7 +110,7 @@ UiState userRightsRules(const UiFacts& f) {
 }
 
 UiState newWindowRules(const UiFacts& f) {
-    const bool allowed = !f.edition.channelVersion;
+    const bool allowed = !f.edition.channelVersion && !f.permitNormalUser();
     const int mode = f.outputChannelMode;
     Builder b;
     b.visible("actNewWnd", allowed && (mode == 0 || mode == 1));
@@ -160,6 +162,9 @@ UiState idleUpdateRules(const UiFacts& f) {
         .enabled("actCloseAllWnd", f.canvasHasWindows);
     for (const char* name : {"actWndTop", "actWndBottom", "actWndUp", "actWndDown", "actWndProp"})
         b.enabled(name, sel);
+    b.visible("actWndUp", !permitNormal)
+        .visible("actWndDown", !permitNormal)
+        .visible("actWndProp", !e.hideCombSetup && !permitNormal);
     b.checked("actWndLock", sel && f.selectedWndLocked);
     const char* groups[] = {"actGroupNone", "actGroup1", "actGroup2", "actGroup3", "actGroup4"};
     for (int g = 0; g < 5; ++g)

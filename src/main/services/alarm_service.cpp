@@ -83,6 +83,7 @@ public:
                 *why = guid + QStringLiteral(" (busy)");
                 return PlanCall::NotTaken;
             case plans::CallResult::Refused:
+            case plans::CallResult::GroupRefused:
                 *why = guid + QStringLiteral(" (") + rightsErrorText() + u')';
                 return PlanCall::NotTaken;
         }

@@ -54,6 +54,8 @@ public:
                                     QWidget* parent) = 0;
     // Opens the data sync window (not modal).
     virtual void showDataSyncForm(QWidget* parent) = 0;
+    // Closes the data sync window when it is open (the user who opened it is gone).
+    virtual void closeDataSyncForm() {}
     // Opens the advanced (HTTP) data sync dialog with the peer's address; true on close
     // with the edited address.
     // `gatherNames` gives the names the sync text files carry.

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace vx {
 
+class LargeControl;
 class WndMgr;
 
 // What the main window reads of the sequential power controller's settings.
@@ -48,7 +49,8 @@ public:
     virtual void showUserMgr(bool hasGroups, QWidget* parent) = 0;
     // The per-display control command set is enabled.
     virtual bool isVeltrixEnabled() const = 0;
-    virtual void showVeltrixForm(int rows, int cols, QWidget* parent) = 0;
+    // Its frames go out over the link of `wall`, the displays' own.
+    virtual void showVeltrixForm(int rows, int cols, LargeControl* wall, QWidget* parent) = 0;
     // The sequential power controller dialog.
     virtual void showTimeScheduleForm(QWidget* parent) = 0;
     // Loads the power controller's settings of the current device folder into the
@@ -119,7 +121,7 @@ public:
     void showDeviceInfo(QWidget*) override {}
     void showUserMgr(bool, QWidget*) override {}
     bool isVeltrixEnabled() const override { return false; }
-    void showVeltrixForm(int, int, QWidget*) override {}
+    void showVeltrixForm(int, int, LargeControl*, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
     void loadTimeScheduleConfig() override {}
 };

@@ -11,6 +11,7 @@
 #include "main/capture/capture_clients.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
@@ -24,7 +25,11 @@
 #include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
 
+#include "foundation/device/window_commands.h"
+
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 namespace vx {
 
@@ -66,19 +71,26 @@ bool MainPlanDevices::deviceEnabled(ComType kind) const {
 // --- Scenes --------------------------------------------------------------------------------
 
 void MainPlanDevices::recallControllerScene(int sceneId, int group,
-                                            std::function<void(bool)> done) {
+                                            std::function<void(SceneRecall)> done) {
     if (!parts_.scenes) {
-        done(false);
+        done(SceneRecall::NotRecalled);
         return;
     }
     // `done` hears of a refusal at once, of a read once it ended.
     parts_.scenes->operations().recallScene(
-        sceneId, group, false,
-        [done = std::move(done)](SceneRecallResult r) { done(r == SceneRecallResult::Done); });
+        sceneId, group, false, [done = std::move(done)](SceneRecallResult r) {
+            done(r == SceneRecallResult::Done      ? SceneRecall::Recalled
+                 : r == SceneRecallResult::NoReply ? SceneRecall::Unanswered
+                                                   : SceneRecall::NotRecalled);
+        });
 }
 
 bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {
     return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group);
+}
+
+bool MainPlanDevices::mayOperateGroup(int group) const {
+    return !parts_.scenes || parts_.scenes->isGroupValid(group);
 }
 
 // --- Inputs --------------------------------------------------------------------------------
@@ -207,8 +219,95 @@ MatrixSet MainPlanDevices::matrixSettings(ComType kind) const {
     return getIniSetting().matrix(kind);
 }
 
+namespace {
+
+// The run of a step's controller lines (see sendControllerLines).
+struct ControllerLinesRun {
+    QByteArrayList lines;
+    qsizetype next = 0;
+    QPointer<QObject> receiver;
+    bool guarded = false;
+    bool allAnswered = true;
+    bool anyTaken = false;
+    std::optional<quint64> waitingFor;  // the queued window line whose outcome is awaited
+    QMetaObject::Connection finished;
+    std::function<void(bool)> done;
+};
+
+}  // namespace
+
+void MainPlanDevices::sendControllerLines(const QByteArrayList& lines, QObject* receiver,
+                                          std::function<void(bool)> done) {
+    auto run = std::make_shared<ControllerLinesRun>();
+    run->lines = lines;
+    run->receiver = receiver;
+    run->guarded = receiver != nullptr;
+    run->done = std::move(done);
+    DeviceMagr* magr = &magr_;
+    MainScenes* scenes = parts_.scenes;
+    auto step = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weakStep = step;
+    run->finished = QObject::connect(
+        magr, &DeviceMagr::frameFinished, magr, [run, weakStep](const QueuedFrameResult& r) {
+            if (!run->waitingFor || r.id != *run->waitingFor)
+                return;
+            run->waitingFor.reset();
+            run->allAnswered = run->allAnswered && r.outcome == FrameOutcome::Confirmed;
+            run->anyTaken = run->anyTaken || frameTaken(r.outcome);
+            if (const auto next = weakStep.lock())
+                (*next)();
+        });
+    *step = [run, magr, scenes, step] {
+        // The step holds itself until the run ends; it lets go on a later turn, not while it
+        // runs.
+        const auto release = [magr, step] {
+            QTimer::singleShot(0, magr, [step] { *step = nullptr; });
+        };
+        if (run->guarded && !run->receiver) {
+            QObject::disconnect(run->finished);
+            release();  // nothing more goes out; nobody is told
+            return;
+        }
+        if (run->next >= run->lines.size()) {
+            QObject::disconnect(run->finished);
+            // The canvas follows what the controller took (offline it shows what was sent).
+            if (run->anyTaken && !magr->offlineMode() && scenes)
+                scenes->readWallsAgain();
+            const auto done = std::move(run->done);
+            release();
+            if (done)
+                done(run->allAnswered);
+            return;
+        }
+        const QByteArray line = run->lines.at(run->next++);
+        if (windowFrameInfo(line)) {
+            run->waitingFor = magr->enqueue(line, kWindowCommandTimeoutMs);
+            if (!run->waitingFor) {
+                run->allAnswered = false;
+                QTimer::singleShot(0, magr, [step] {
+                    if (*step)
+                        (*step)();
+                });
+            }
+            return;
+        }
+        magr->sendDeviceCommandsLater({line}, ComType::ctCtrl, nullptr,
+                                      [run, step](int, bool sent) {
+                                          run->allAnswered = run->allAnswered && sent;
+                                          run->anyTaken = run->anyTaken || sent;
+                                          if (*step)
+                                              (*step)();
+                                      });
+    };
+    (*step)();
+}
+
 void MainPlanDevices::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
                                          QObject* receiver, std::function<void(bool)> done) {
+    if (kind == ComType::ctCtrl) {
+        sendControllerLines(commands, receiver, std::move(done));
+        return;
+    }
     magr_.sendDeviceCommandsLater(commands, kind, receiver,
                                   [done = std::move(done)](int, bool all) {
                                       if (done)
@@ -235,6 +334,10 @@ std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QS
 
 void MainPlanDevices::showStatusText(const QString& text) {
     window_.setPlanStatusText(text);
+}
+
+void MainPlanDevices::logPlanNotice(const QString& text) {
+    window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPlan), text);
 }
 
 void MainPlanDevices::setBusy(bool busy) {

@@ -51,8 +51,10 @@ public:
     bool deviceEnabled(ComType kind) const;
 
     // The scene operations' recall: the controller is read on the device worker.
-    void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override;
+    void recallControllerScene(int sceneId, int group,
+                               std::function<void(SceneRecall)> done) override;
     bool recallLargeScreenScene(int sceneId, int group) override;
+    bool mayOperateGroup(int group) const override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
     std::vector<plans::PlanChannel> channels() const override;
@@ -71,13 +73,15 @@ public:
     bool isDeviceEnabled(ComType kind) const override { return deviceEnabled(kind); }
     matrix::MatrixDriver* matrixDriver(ComType kind) const override;
     MatrixSet matrixSettings(ComType kind) const override;
-    // Through the device manager's queued exchanges (a matrix logged in first when needed).
+    // Through the device manager's queued exchanges (a matrix logged in first when needed);
+    // the controller's lines see sendControllerLines.
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
                             std::function<void(bool)> done) override;
     void recordMatrixRoute(ComType kind, int input, int output) override;
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 
     void showStatusText(const QString& text) override;
+    void logPlanNotice(const QString& text) override;
     void setBusy(bool busy) override;
 
     // What the plan dialogs read besides the above.
@@ -96,6 +100,13 @@ public:
 
 private:
     plans::PlanChannel describe(const ChannelData& entry) const;
+    // A step's lines for the controller, one after the other: a window line goes through the
+    // device manager's queue as the operator's window commands do (its outcome is watched
+    // and told, the window marked), any other line as a device command. Once the lines went,
+    // the walls are read again when the controller confirmed any (the canvas shows what it
+    // took); a line it did not answer leaves the walls to be read when it answers.
+    void sendControllerLines(const QByteArrayList& lines, QObject* receiver,
+                             std::function<void(bool)> done);
 
     MainWindow& window_;
     DeviceMagr& magr_;

@@ -6,6 +6,7 @@
 #include "backup/data_sync_form.h"
 #include "backup/staged_files.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
@@ -99,6 +100,10 @@ public:
         return backup::editBackupContents(flags, snapshotPossible, restoreMode, parent);
     }
     void showDataSyncForm(QWidget* parent) override;
+    void closeDataSyncForm() override {
+        if (syncForm_)
+            syncForm_->close();
+    }
     void setRestartHandler(std::function<void()> restart) override { restart_ = std::move(restart); }
     bool showDataSync2Form(bool groupMode, QString& remoteIP,
                            std::function<backup::SyncTextData()> gatherNames,
@@ -172,12 +177,22 @@ void PackageBackupService::showDataSyncForm(QWidget* parent) {
     backup::SyncHooks h = syncHooks(QStringLiteral("syncdata.dat"), QStringLiteral("syncfetch.dat"));
     // Sync packages hold no controller snapshot: their backup and restore are disk work only,
     // done on the disk worker; the window gets their end.
+    // The sync hands this console's accounts and settings out and replaces them: the right
+    // is checked again each time, whoever the user is by then.
     h.pack = [this](const QString& file, backup::SyncStepDone done) {
+        if (!mayUse(QStringLiteral("btnDataSync"), currentUserRights()).value_or(false)) {
+            done(false, rightsErrorText());
+            return;
+        }
         makeUtils(&disk_).backupToFile(
             backup::content::kProject | backup::content::kUserData, file,
             [done = std::move(done)](const backup::BackupResult& r) { done(r.ok, r.error); });
     };
     h.restore = [this](const QString& file, backup::SyncStepDone done) {
+        if (!mayUse(QStringLiteral("btnDataSync"), currentUserRights()).value_or(false)) {
+            done(false, rightsErrorText());
+            return;
+        }
         makeUtils(&disk_).restoreFromFile(
             backup::content::kProject | backup::content::kUserData, file,
             [this, file, done = std::move(done)](const backup::RestoreResult& r) {

@@ -34,6 +34,7 @@ public:
             case plans::CallResult::Busy:
                 return maps::MapPlanRun::Busy;
             case plans::CallResult::Refused:
+            case plans::CallResult::GroupRefused:
                 return maps::MapPlanRun::Refused;
             case plans::CallResult::NotFound:
                 break;

@@ -86,6 +86,12 @@ QIcon planButtonImage(int index) {
     return it == kButtons.end() ? planTreeImage(0) : themeIcon(it->second);
 }
 
+QString planButtonCaption(const plans::Project& plan) {
+    if (!plan.isGroup() && plan.caption() == u"_" && plan.count() > 0)
+        return plans::scenePlanCaption(plan.at(0)->sceneId());
+    return plan.shownCaption();
+}
+
 MainPlans::MainPlans(MainWindow& window, DeviceMagr& magr, PlanParts parts)
     : window_(window),
       clock_(std::make_unique<plans::SystemPlanClock>()),
@@ -299,7 +305,11 @@ void MainPlans::rebuildActions() {
         if (!key.isEmpty())
             a->setShortcut(QKeySequence::fromString(key, QKeySequence::PortableText));
         const int index = e.index;
-        connect(a, &QAction::triggered, this, [this, index] { helper_->callProjectAt(index); });
+        connect(a, &QAction::triggered, this, [this, index] {
+            const std::vector<plans::Project*>& list = helper_->projects();
+            if (index >= 0 && index < int(list.size()))
+                helper_->callByOperator(*list[size_t(index)], &window_);
+        });
         window_.addAction(a);
         actions_.push_back(a);
         if (e.barButton && window_.ribbon()) {

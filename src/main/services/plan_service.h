@@ -30,6 +30,7 @@ namespace plans {
 class PlanClock;
 class PlanPanel;
 class PlanPanelLogic;
+class Project;
 class ProjectHelper;
 }  // namespace plans
 
@@ -92,5 +93,8 @@ QIcon planTreeImage(int index);
 // The picture of a plan's quick button number (66, 58..65, 81, 82); a plan's picture for
 // other numbers.
 QIcon planButtonImage(int index);
+// A plan's name on the buttons that run it from outside the plan tree (picture maps, the web
+// control page): a plan named "_" is named after the scene of its first step.
+QString planButtonCaption(const plans::Project& plan);
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
+#include "main/connection/controller_connection.h"
 #include "main/channels/free_input_search.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
@@ -130,6 +131,10 @@ void MainRemoteConsole::followUserSwitch() {
     control_->service().service().followUserSwitch();
 }
 
+void MainRemoteConsole::keepValidGroup() {
+    control_->service().service().keepValidGroup();
+}
+
 bool MainRemoteConsole::isGroupValid(int group) const {
     return p_.scenes->isGroupValid(group);
 }
@@ -190,8 +195,17 @@ std::optional<QString> MainRemoteConsole::previewCardIP() const {
     return cards.cardIP;
 }
 
+bool MainRemoteConsole::wallReady() const {
+    // A connection that runs has not decided yet (its question may still be open, offline
+    // already set while it asks).
+    if (p_.connection && p_.connection->connection().connecting())
+        return false;
+    return !p_.magr || p_.magr->offlineMode() || p_.magr->active();
+}
+
 // The windows the controller shows as far as the console knows: a window whose command the
-// controller did not confirm (marked on the canvas) is not listed.
+// controller did not confirm (marked on the canvas) is listed where the controller last
+// reported or confirmed it, and not at all when it never took it.
 std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
     std::vector<remote::WindowEntry> out;
     const WndMgr* c = p_.window->currentCanvas();
@@ -199,10 +213,11 @@ std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
         return out;
     for (int i = 0; i < c->getWndCount(); ++i) {
         const WndObj* w = c->getWnd(i);
-        if (w->unconfirmed)
+        if (w->unconfirmed && !w->heldRect)
             continue;
-        out.push_back({w->wndId, w->caption, w->channel, w->subChannel, w->wndRect.left,
-                       w->wndRect.top, w->wndRect.width(), w->wndRect.height(), w->getLayer()});
+        const Rect r = w->unconfirmed ? *w->heldRect : w->wndRect;
+        out.push_back({w->wndId, w->caption, w->channel, w->subChannel, r.left, r.top, r.width(),
+                       r.height(), w->getLayer()});
     }
     return out;
 }
@@ -424,6 +439,8 @@ remote::PlanRun MainRemoteConsole::runPlan(int index) {
             return remote::PlanRun::Busy;
         case plans::CallResult::Refused:
             return remote::PlanRun::Refused;
+        case plans::CallResult::GroupRefused:
+            return remote::PlanRun::GroupRefused;
         case plans::CallResult::NotFound:
             return remote::PlanRun::NotFound;
     }
@@ -457,6 +474,8 @@ void followUserSwitches(WindowUiState& ui, WindowConnection& connection, MainRem
         connection.selectFirstGroup();
         remote.followUserSwitch();
     });
+    QObject::connect(&connection, &WindowConnection::groupTabsUpdated, &connection,
+                     [&remote] { remote.keepValidGroup(); });
 }
 
 }  // namespace vx

@@ -45,6 +45,8 @@ public:
         DisplayWalls* displayWalls = nullptr;
         // The controller's device manager; none: window calls are answered at once.
         DeviceMagr* magr = nullptr;
+        // The window's controller connection; none: the wall counts as reached.
+        WindowConnection* connection = nullptr;
     };
     MainRemoteConsole(std::shared_ptr<remote::RemoteControl> control, Parts parts);
     ~MainRemoteConsole() override;
@@ -67,6 +69,9 @@ public:
     bool renameInput(int index, const QString& name) override;
     std::optional<QString> previewCardIP() const override;
 
+    // Connected (no connection runs, the device manager was started) or working without a
+    // controller.
+    bool wallReady() const override;
     std::vector<remote::WindowEntry> windows() const override;
     int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
                    int height) override;
@@ -107,6 +112,8 @@ public:
 
     // After a user switch the remote calls act on the first group the new user may use.
     void followUserSwitch();
+    // The wall tabs changed: the remote current group stays one the operator may use.
+    void keepValidGroup();
 
 private:
     QString actionText(const char* name, const char16_t* fallback) const;

@@ -16,6 +16,7 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
@@ -122,6 +123,7 @@ public:
         flush_();
         inner_->showDataSyncForm(parent);
     }
+    void closeDataSyncForm() override { inner_->closeDataSyncForm(); }
     bool showDataSync2Form(bool groupMode, QString& remoteIP,
                            std::function<backup::SyncTextData()> gatherNames,
                            QWidget* parent) override {
@@ -142,6 +144,7 @@ SceneEdition editionOf(const OEMConfig& oem) {
     e.useSoftScene = oem.useSoftScene;
     e.supportProject = oem.supportProject;
     e.channelVersion = oem.channelVersion;
+    e.userPermits = oem.orvaskUserPermit;
     return e;
 }
 
@@ -429,6 +432,10 @@ void MainScenes::savePanelScene(int group) {
 }
 
 void MainScenes::readPanelScene(int group) {
+    if (!mayRun(WallAction::PanelScene, currentUserRights())) {
+        showError(rightsErrorText(), &window_);
+        return;
+    }
     SceneSaveToDeviceForm::Options o;
     o.saveMode = false;
     o.panelScene = true;
@@ -441,6 +448,10 @@ void MainScenes::readPanelScene(int group) {
 void MainScenes::refreshScene() {
     // The operator's own action: a refresh that did not happen is told in a box.
     ops_->recallScene(0, currentGroup(), false, {}, FailureNotice::Box);
+}
+
+void MainScenes::readWallsAgain() {
+    connection_.readWallsFromDevice({});
 }
 
 void MainScenes::sceneManager() {

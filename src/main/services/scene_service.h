@@ -61,6 +61,8 @@ public:
     void saveSceneToDevice();
     void readSceneFromDevice();
     void refreshScene();
+    // Reads the walls' windows from the controller onto the canvases (nothing offline).
+    void readWallsAgain();
     void sceneManager();
     void saveSceneFile();
     void openSceneFile();

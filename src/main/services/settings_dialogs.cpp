@@ -88,8 +88,9 @@ bool SettingsControllerDialogs::isVeltrixEnabled() const {
     return vx::isVeltrixEnabled();
 }
 
-void SettingsControllerDialogs::showVeltrixForm(int rows, int cols, QWidget* parent) {
-    vx::showVeltrixForm(rows, cols, parent);
+void SettingsControllerDialogs::showVeltrixForm(int rows, int cols, LargeControl* wall,
+                                                QWidget* parent) {
+    vx::showVeltrixForm(rows, cols, wall, parent);
 }
 
 void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {

@@ -27,7 +27,7 @@ public:
     void showDeviceInfo(QWidget* parent) override;
     void showUserMgr(bool hasGroups, QWidget* parent) override;
     bool isVeltrixEnabled() const override;
-    void showVeltrixForm(int rows, int cols, QWidget* parent) override;
+    void showVeltrixForm(int rows, int cols, LargeControl* wall, QWidget* parent) override;
     void showTimeScheduleForm(QWidget* parent) override;
     void loadTimeScheduleConfig() override;
     void showScreenTest(bool hasGroups, int height, int width, const QString& resolution, int group,

@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/app/file_io.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
@@ -25,6 +26,7 @@
 #include "main/shell/refused_file_reporter.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/oplog/status_bar_texts.h"
 #include "main/shell/status_text_panel.h"
 #include "main/shell/user_rights.h"
 #include "main/startup/app_title.h"
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
+#include <utility>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -198,6 +201,9 @@ void MainWindow::buildStatusBar() {
         // has room: a plan's outcome is read whole, not cut after its first words.
         if (i < 3)
             panel->setMinimumWidth(150);
+        // The hot-standby state is read whole however long the plan line grows.
+        if (i == int(StatusPanel::HotStandby))
+            panel->setKeepWhole(true);
         bar->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[size_t(i)] = panel;
     }
@@ -380,9 +386,9 @@ void MainWindow::openNameListener() {
     nameListener_ = new QUdpSocket(this);
     nameListener_->setObjectName(QStringLiteral("NCSE_CnUDP"));
     std::optional<QString> fileText;
-    QFile file(appFile(QStringLiteral("NCSE.txt")));
-    if (file.exists() && file.open(QIODevice::ReadOnly))
-        fileText = QString::fromLatin1(file.read(256));
+    if (const std::optional<QByteArray> bytes =
+            readWholeFile(appFile(QStringLiteral("NCSE.txt")), 64 * 1024))
+        fileText = QString::fromLatin1(bytes->left(256));
     const int configured = c.readInteger(QStringLiteral("NCSE"), QStringLiteral("Port"), 6000);
     const PortChoice choice = openNameListenerPort(fileText, configured, [this](quint16 port) {
         return nameListener_->bind(QHostAddress::AnyIPv4, port);
@@ -498,10 +504,9 @@ QString MainWindow::statusText(int panel) const {
 }
 
 void MainWindow::setProgress(int percent) {
+    // The bar repaints itself at the next turn of the loop: a long job turns it between its
+    // slices. The wall is not repainted for a step of progress.
     progressBar_->setValue(std::clamp(percent, 0, 100));
-    progressBar_->repaint();
-    if (WndMgr* c = currentCanvas())
-        c->update();
 }
 
 int MainWindow::progress() const {
@@ -671,12 +676,29 @@ bool MainWindow::closeQuery() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!closeQuery()) {
+    if (!endRequested_ && !closeQuery()) {
         event->ignore();
         return;
     }
     formClose();
     event->accept();
+    // A hidden window (in the tray) never counts as the last one closed: the end is asked
+    // for here, whichever way the close came.
+    requestEnd();
+}
+
+void MainWindow::requestEnd() {
+    if (std::exchange(endRequested_, true))
+        return;
+    if (end_)
+        end_();
+}
+
+void MainWindow::endWithoutQuestions() {
+    silent_ = true;
+    // Nothing may keep a stopped console: a close refused all the same still ends it.
+    if (!close())
+        requestEnd();
 }
 
 void MainWindow::formClose() {

@@ -121,6 +121,17 @@ public:
     void setHideToTray(std::function<void()> hide) { hideToTray_ = std::move(hide); }
     bool hasShown() const { return shown_; }
 
+    // --- The way out -----------------------------------------------------------------------
+    // Every way out (the close button, Exit in the ribbon, the menu or the tray, a stop
+    // signal, the end of the desktop session) closes the window; once a close is accepted
+    // the console ends through `end`, once, also when the window was hidden in the tray. By
+    // the console's start sets it to end the application's event loop with code 0, after which
+    // the clean-up runs.
+    void setEndHook(std::function<void()> end) { end_ = std::move(end); }
+    // The close a stop signal or the session's end asks for: without any question.
+    void endWithoutQuestions();
+    bool endRequested() const { return endRequested_; }
+
     // --- Layout and navigation groups ----------------------------------------------------
     void loadLayout();
     void saveLayout();
@@ -201,6 +212,9 @@ private:
     bool loadingLayout_ = false;
     FirstShowSteps firstShowSteps_;
     std::function<void()> hideToTray_;
+    void requestEnd();
+    std::function<void()> end_;
+    bool endRequested_ = false;
 };
 
 }  // namespace vx

@@ -417,6 +417,8 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
         pages_.push_back(p);
     }
     connect(tabBar_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
+    // A tab that shows for the first time is measured again as it shows.
+    connect(tabBar_, &QTabBar::currentChanged, this, &RibbonWidget::fitBarsLater);
     int barsHeight = 0;
     for (const Page& p : pages_)
         barsHeight = std::max(barsHeight, p.page->sizeHint().height());
@@ -729,6 +731,9 @@ void RibbonWidget::fitBars() {
     for (Page& p : pages_) {
         for (RibbonBarWidget* b : p.bars)
             b->setCollapsed(false);
+        // A tab not shown yet is measured as it will show: its buttons take the style's fonts
+        // and margins only when polished (which nothing else does before it shows).
+        p.page->ensurePolished();
         refreshSizeHints(p.page);
         // Folds the bar that gains the most width, until the tab fits (ties: the rightmost).
         while (p.page->sizeHint().width() > available) {
@@ -758,7 +763,12 @@ void RibbonWidget::updateTabs() {
         bool anyBar = false;
         for (const RibbonBarWidget* b : pages_[i].bars)
             anyBar = anyBar || b->isShown();
-        tabBar_->setTabVisible(int(i), pages_[i].shown && anyBar);
+        // Only a change is written: the tab bar forgets that its layout is out of date when a
+        // tab is told the visibility it already has, and a tab shown again before it laid its
+        // tabs out would keep no room (unreachable until the captions change).
+        const bool visible = pages_[i].shown && anyBar;
+        if (tabBar_->isTabVisible(int(i)) != visible)
+            tabBar_->setTabVisible(int(i), visible);
     }
 }
 

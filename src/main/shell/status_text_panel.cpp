@@ -33,7 +33,14 @@ QSize StatusTextPanel::sizeHint() const {
     return {fm.horizontalAdvance(text_) + 2 * kTextOffset, fm.height() + kTextOffset};
 }
 
+void StatusTextPanel::setKeepWhole(bool whole) {
+    keepWhole_ = whole;
+    updateGeometry();
+}
+
 QSize StatusTextPanel::minimumSizeHint() const {
+    if (keepWhole_ && !text_.isEmpty())
+        return sizeHint();
     return {0, QFontMetrics(font()).height() + kTextOffset};
 }
 

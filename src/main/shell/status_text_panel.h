@@ -19,6 +19,9 @@ public:
     // The skin in use decides the text colour.
     void setSkinName(const QString& name);
     QString skinName() const { return skinName_; }
+    // A panel kept whole never gets narrower than its text: the bar takes the room it lacks
+    // from the other panels, which cut their texts.
+    void setKeepWhole(bool whole);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,6 +32,7 @@ protected:
 private:
     QString text_;
     QString skinName_;
+    bool keepWhole_ = false;
 };
 
 }  // namespace vx

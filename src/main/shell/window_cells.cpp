@@ -1,5 +1,6 @@
 #include "main/shell/window_cells.h"
 
+#include "foundation/app/file_io.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_param_commands.h"
@@ -85,10 +86,10 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.showBaseMapsNothingRead = [this] { showBaseMapCfgFormNothingRead(&window_); };
     if (!hooks_.readText)
         hooks_.readText = [](const QString& fileName) -> std::optional<QString> {
-            QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly))
+            const std::optional<QByteArray> bytes = readWholeFile(fileName, kMaxSettingsFileBytes);
+            if (!bytes)
                 return std::nullopt;
-            return QString::fromLatin1(file.readAll());
+            return QString::fromLatin1(*bytes);
         };
     ops.addDelegateOwner(this);
 

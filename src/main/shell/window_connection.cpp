@@ -226,7 +226,12 @@ void WindowConnection::initPlans() {
 }
 
 void WindowConnection::reloadDeviceFolderData() {
-    window_.context().services().maps->reload();
+    MainServices& services = window_.context().services();
+    services.maps->reload();
+    // The power sequencer's settings are the device folder's: its ribbon buttons follow them
+    // at the next update of the interface rules.
+    if (getOEMConfig().supportTimeSchedule)
+        services.controllerDialogs->loadTimeScheduleConfig();
 }
 
 void WindowConnection::setLogoActionChecked(bool checked) {
@@ -301,6 +306,7 @@ void WindowConnection::updateGroupTabs() {
     tabs->tabBar()->setVisible(plan.barVisible);
     if (tabs->currentIndex() != plan.current)
         tabs->setCurrentIndex(plan.current);
+    Q_EMIT groupTabsUpdated();
 }
 
 void WindowConnection::selectFirstGroup() {
@@ -327,14 +333,48 @@ void WindowConnection::watchWindowCommands() {
         WndObj* wnd = canvas ? canvas->findWnd(wndId) : nullptr;
         if (!wnd)
             return false;
+        // A confirmed opening, move or size carries the whole window: the controller holds it
+        // where the canvas shows it.
+        if (!unconfirmed)
+            wnd->heldRect = wnd->wndRect;
         if (wnd->unconfirmed != unconfirmed) {
             wnd->unconfirmed = unconfirmed;
             canvas->redraw();
         }
         return true;
     };
+    hooks.groupExists = [this](int deviceGroup) {
+        const ControllerInfo& info = connection_->info();
+        if (!info.hasGroups || deviceGroup == 0)
+            return true;
+        return deviceGroup >= 1 && deviceGroup <= kWallGroupCount &&
+               info.deviceGroupValid[size_t(deviceGroup - 1)];
+    };
     auto* watch = new WindowCommandWatch(std::move(hooks), this);
     watch->watch(connection_->deviceMagr());
+    connect(&connection_->deviceMagr(), &DeviceMagr::controllerAnsweredAgain, this,
+            &WindowConnection::rereadWallsAfterAnswer);
+}
+
+void WindowConnection::rereadWallsAfterAnswer() {
+    // A read after an answer that fails again waits for the next answer, a few times.
+    static constexpr int kMaxFailuresInRow = 3;
+    ControllerConnection& c = *connection_;
+    if (c.deviceMagr().offlineMode() || c.options().channelVersion || c.connecting())
+        return;  // nothing to read, or the connection reads the walls itself
+    if (rereadsRunning_ > 0)
+        return;  // the read after the failure runs now, after the answer
+    WindowReadback(c).readWallsFromDevice([this](bool allRead) {
+        Q_EMIT wallWindowsRead();
+        if (allRead) {
+            answerRereadFailures_ = 0;
+            tellLinkProblem(windowRereadOnAnswerText());
+        } else if (++answerRereadFailures_ < kMaxFailuresInRow) {
+            connection_->deviceMagr().commandUnanswered();
+        } else {
+            answerRereadFailures_ = 0;
+        }
+    });
 }
 
 void WindowConnection::tellLinkProblem(const QString& text) {
@@ -356,11 +396,16 @@ bool WindowConnection::rereadDeviceGroup(int deviceGroup, std::function<void(boo
     }
     if (isBusy())
         return false;
-    // The window is busy until the windows are on the canvas.
+    // The window is busy until the windows are on the canvas. A read that gets nothing is
+    // made again when the controller answers.
+    ++rereadsRunning_;
     WindowReadback(c).readWall(groupOfDeviceGroup(deviceGroup),
                                [this, done = std::move(done)](bool read) {
+                                   --rereadsRunning_;
                                    if (read)
                                        Q_EMIT wallWindowsRead();
+                                   else
+                                       connection_->deviceMagr().commandUnanswered();
                                    done(read);
                                });
     return true;

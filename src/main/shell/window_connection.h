@@ -90,6 +90,8 @@ Q_SIGNALS:
     void inputChannelsRebuilt();
     // The wall options were read from the configuration (the link export follows them).
     void wallOptionsWereRead();
+    // The wall tabs show the groups the controller has and the user may use.
+    void groupTabsUpdated();
 
 private:
     InputSourcePanels* sources_ = nullptr;
@@ -100,6 +102,9 @@ private:
     // the links, not from the operator's action).
     void tellLinkProblem(const QString& text);
     bool rereadDeviceGroup(int deviceGroup, std::function<void(bool read)> done);
+    // The controller answers again after a command went unanswered: what it carried out
+    // meanwhile is read onto the canvases at once.
+    void rereadWallsAfterAnswer();
     // The console's wall group a controller's group number stands for.
     int groupOfDeviceGroup(int deviceGroup) const;
 
@@ -108,6 +113,9 @@ private:
     LinkSupervision* supervision_ = nullptr;  // child
     std::unique_ptr<OperationLog> operationLog_;
     LogListModel* logList_ = nullptr;  // child
+    // Reads after an answer that failed in a row (see rereadWallsAfterAnswer).
+    int answerRereadFailures_ = 0;
+    int rereadsRunning_ = 0;  // reads after a failed window command (rereadDeviceGroup)
 };
 
 }  // namespace vx

@@ -149,7 +149,8 @@ void WindowCtrlSetup::displayControl() {
     }
     const int group = std::clamp(hooks_.currentGroup ? hooks_.currentGroup() : 0, 0, 3);
     const WallGroupGeometry& geo = info_.groups[size_t(group)];
-    dialogs->showVeltrixForm(geo.columns, geo.rows, &window_);  // screens down, across
+    LargeControl* wall = hooks_.displayWall ? hooks_.displayWall(group) : nullptr;
+    dialogs->showVeltrixForm(geo.columns, geo.rows, wall, &window_);  // screens down, across
 }
 
 }  // namespace vx

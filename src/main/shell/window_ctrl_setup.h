@@ -12,6 +12,7 @@
 
 namespace vx {
 
+class LargeControl;
 class MainWindow;
 struct ControllerInfo;
 
@@ -25,6 +26,8 @@ public:
         // Applies the stored wall layout to the canvases (the edition without controller,
         // demo mode).
         std::function<void()> applyDeviceConfig;
+        // The main display wall of a group (its runtime, with the displays' own link).
+        std::function<LargeControl*(int group)> displayWall;
     };
 
     WindowCtrlSetup(MainWindow& window, const ControllerInfo& info, Hooks hooks);
@@ -36,6 +39,9 @@ public:
     void setupMonitors();
     // The display control grid of the current group ("屏幕控制").
     void displayControl();
+    void setDisplayWalls(std::function<LargeControl*(int group)> walls) {
+        hooks_.displayWall = std::move(walls);
+    }
 
 private:
     MainWindow& window_;

@@ -69,6 +69,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
         askSnapshotPossible(magr, w, std::move(done));
     };
     launchers_ = std::make_unique<WindowLaunchers>(window, std::move(launch));
+    launchers_->followUserSwitches(*uiState_);
     WindowCtrlSetup::Hooks ctrlHooks;
     ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
     ctrlHooks.reconnect = [&link] { link.reconnectDevice(); };

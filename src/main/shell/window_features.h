@@ -53,6 +53,7 @@ public:
     WindowLook& look() { return *look_; }
     WindowTools& tools() { return *tools_; }
     WindowLaunchers& launchers() { return *launchers_; }
+    WindowCtrlSetup& ctrlSetup() { return *ctrlSetup_; }
     WindowLayoutTools& layoutTools() { return *layoutTools_; }
     WindowCells& cells() { return *cells_; }
     ZoomBar& zoom() { return *zoom_; }

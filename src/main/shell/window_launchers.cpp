@@ -1,5 +1,6 @@
 #include "main/shell/window_launchers.h"
 
+#include "backup/backup_texts.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
@@ -19,6 +20,9 @@
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_ui_state.h"
+#include "main/services/backup_service.h"
+#include "main/services/main_services.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -43,8 +47,9 @@ QString withReason(const QString& text, const QString& reason) {
 }  // namespace
 
 QString backupFileFilter() {
-    return resText("SBakFileFilter", QStringLiteral("备份文件(*.daved)")) +
-           QStringLiteral(";;*.daved");
+    // Through the backup texts, which register themselves: the dialog may open before any
+    // other backup text was shown.
+    return backup::text("SBakFileFilter") + QStringLiteral(";;*.daved");
 }
 
 WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
@@ -232,6 +237,16 @@ void WindowLaunchers::dataSync() {
     if (!backup)
         return;
     backup->showDataSyncForm(&window_);
+}
+
+void WindowLaunchers::followUserSwitches(WindowUiState& ui) {
+    connect(&ui, &WindowUiState::userSwitched, this, &WindowLaunchers::userSwitched);
+}
+
+void WindowLaunchers::userSwitched() {
+    BackupService* backup = window_.context().services().backup.get();
+    if (backup && !mayUse(QStringLiteral("btnDataSync"), currentUserRights()).value_or(true))
+        backup->closeDataSyncForm();
 }
 
 void WindowLaunchers::advancedSync() {

@@ -20,6 +20,7 @@ namespace vx {
 class BackupService;
 class ControllerDialogs;
 class MainWindow;
+class WindowUiState;
 
 class WindowLaunchers : public QObject {
     Q_OBJECT
@@ -50,6 +51,9 @@ public:
     void setupUser();
     void deviceInfo();
     void dataSync();
+    // After each user switch: a sync window left open closes when the new user may not sync.
+    void followUserSwitches(WindowUiState& ui);
+    void userSwitched();
     void advancedSync();
     void extenderTool();
     // The communications monitor (administrators only: frames can show log-in fields even

@@ -61,8 +61,12 @@ WindowLayoutTools::WindowLayoutTools(MainWindow& window, DeviceMagr& magr,
         wire(QString::fromLatin1(kGroupActions[tag]), [t, tag] { t->setWndGroup(tag); });
         wire(QString::fromLatin1(kRatioActions[tag]), [t, tag] { t->setRatio(tag); });
     }
-    wire(QStringLiteral("actBatchOpenWnd"),
-         [&window] { window.actions().setVisible(QStringLiteral("btnOpenWndTest"), true); });
+    wire(QStringLiteral("actBatchOpenWnd"), [&window, &wallOps] {
+        // Offered only to a user who may clear the wall and open windows.
+        WallOperations& ops = wallOps.operations();
+        if (ops.mayRunOrTell(WallAction::CloseAll) && ops.mayRunOrTell(WallAction::CreateWindow))
+            window.actions().setVisible(QStringLiteral("btnOpenWndTest"), true);
+    });
     wire(QStringLiteral("btnOpenWndTest"), [t] { t->splitLayout(2); });
     wire(QStringLiteral("actMaxToSingleScreen"), [t] { t->maxToSingleScreen(); });
     wire(QStringLiteral("actMaxToCurScreen"), [t] { t->maxToCurScreen(); });

@@ -1,4 +1,5 @@
 #include "main/shell/window_matrices.h"
+#include "main/shell/wall_link_port.h"
 
 #include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/login_protocols.h"
@@ -77,45 +78,6 @@ void place(QWidget* host, QWidget* panel) {
     else
         panel->setParent(host);
 }
-
-// The custom commands' port: lines for the main display wall go over the link its runtime
-// keeps (UDP, TCP, or the device manager for serial and controller-forwarded walls); without
-// a runtime that has a protocol they go to the device manager's display-wall link.
-class WallLinkPort final : public matrix::MatrixPort {
-public:
-    WallLinkPort(matrix::MatrixPort& inner, std::function<LargeControl*()> mainWall)
-        : inner_(inner), mainWall_(std::move(mainWall)) {}
-    bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
-                      std::function<void(int)> done, QString* why) override {
-        return inner_.switchMatrix(kind, code, route, receiver, std::move(done), why);
-    }
-    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
-        inner_.sendDeviceCommands(commands, kind, receiver, std::move(done));
-    }
-    void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
-                 std::function<void(int)> done) override {
-        LargeControl* wall = device == ComType::ctLargeScr && mainWall_ ? mainWall_() : nullptr;
-        if (!wall || !wall->hasLink()) {
-            inner_.sendHex(hexText, device, receiver, std::move(done));
-            return;
-        }
-        // The wall's own link writes without waiting for an answer.
-        const QByteArray bytes = hexPairsToBytes(filterHexText(hexText, true));
-        const int r =
-            wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
-        if (done)
-            done(r);
-    }
-    void pause(int ms, QObject* receiver, std::function<void()> done) override {
-        inner_.pause(ms, receiver, std::move(done));
-    }
-    bool isBusy() const override { return inner_.isBusy(); }
-
-private:
-    matrix::MatrixPort& inner_;
-    std::function<LargeControl*()> mainWall_;
-};
 
 bool restrictedUser() {
     return isPermitNormalUser(getOEMConfig(), userMgr());
@@ -266,7 +228,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
             if (!tree->currentItem())
                 return std::nullopt;
             if (magr_.isBusy()) {
-                window_.showStatusMessage(dragWhileLinkBusyText());
+                window_.showStatusMessage(dragWhileLinkBusyText(magr_));
                 return std::nullopt;
             }
             return tree->objectName();

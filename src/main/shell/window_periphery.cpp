@@ -206,7 +206,7 @@ void WindowPeriphery::wireClients() {
             clientPanel_->linkBusy = [this, magr] {
                 if (!magr->isBusy())
                     return false;
-                window_.showStatusMessage(dragWhileLinkBusyText());
+                window_.showStatusMessage(dragWhileLinkBusyText(*magr));
                 return true;
             };
             clientPanel_->clientInUse = clients_->inUse;

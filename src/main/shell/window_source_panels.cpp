@@ -110,7 +110,9 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
     WallOperations& ops = wallOps.operations();
     InputSourcePanels::Hooks hooks;
     hooks.controller = &magr;
-    hooks.dragRefusedBusy = [&window] { window.showStatusMessage(dragWhileLinkBusyText()); };
+    hooks.dragRefusedBusy = [&window, &magr] {
+        window.showStatusMessage(dragWhileLinkBusyText(magr));
+    };
     hooks.tell = [&window](const QString& text) { window.showStatusMessage(text); };
     hooks.setGroupVisible = [&window](const QString& group, bool visible) {
         window.setNavBarGroupVisible(group, visible, true);

@@ -101,6 +101,18 @@ std::optional<QString> askNewName(const QString& current, QWidget* parent) {
 
 }  // namespace
 
+QStringList inputMenuItemNames() {
+    QStringList out;
+    for (const MenuItemDef& d : kPropertyItems)
+        out << QString::fromLatin1(d.name);
+    out << QStringLiteral("bsiDecoderMode");
+    for (const MenuItemDef& d : kModeItems)
+        out << QString::fromLatin1(d.name);
+    out << QStringLiteral("actRename");
+    out.removeDuplicates();
+    return out;
+}
+
 InputSourcePanels::InputSourcePanels(MainContext& context, QWidget* controlHost,
                                      QWidget* inputSrcHost, Hooks hooks, QTimer* filterTimer,
                                      QTimer* selectionTimer, QObject* parent)

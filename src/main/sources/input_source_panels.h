@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ class InputStatusPoller;
 class MainContext;
 class MonotonicClock;
 struct ControllerInfo;
+
+// The names of the input lists' context-menu entries (the property menu, its decoder modes
+// and the rename menu).
+QStringList inputMenuItemNames();
 
 class InputSourcePanels : public QObject, public SourcePanels {
     Q_OBJECT

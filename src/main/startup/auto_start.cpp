@@ -2,11 +2,16 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -67,22 +72,38 @@ QString autoStartExec(const QString& executable, const QString& args) {
     return execArgument(executable) + args;
 }
 
-bool setAutoRun(bool enable, const QString& args, const QString& executable) {
+QString autoStartDataRootArgs(const std::optional<QString>& option, const QString& environment) {
+    const QString chosen = option && !option->isEmpty() ? *option : environment;
+    if (chosen.isEmpty())
+        return {};
+    return QStringLiteral(" --data-root ") + execArgument(QDir(chosen).absolutePath());
+}
+
+bool setAutoRun(bool enable, const QString& args, const QString& executable, QString* why) {
     const QString path = autoStartFilePath();
-    if (!enable) {
-        if (!QFileInfo::exists(path) || QFile::remove(path))
-            return true;
-        debugLog(QStringLiteral("AutoRun"), QStringLiteral("cannot remove ") + path);
+    auto fail = [&path, why](int error) {
+        const QString reason = QString::fromLocal8Bit(::strerror(error));
+        debugLog(QStringLiteral("AutoRun"), QStringLiteral("cannot write %1: %2").arg(path, reason));
+        if (why)
+            *why = fileNotWrittenText(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + reason;
         return false;
+    };
+    if (!enable) {
+        if (!QFileInfo::exists(path))
+            return true;
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            return true;
+        return fail(errno);
     }
     const QString exe = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
     const QByteArray wanted = entryText(autoStartExec(exe, args));
     if (const auto stored = readWholeFile(path, 64 * 1024); stored && *stored == wanted)
         return true;
+    errno = 0;
     if (writeFileAtomic(path, wanted))
         return true;
-    debugLog(QStringLiteral("AutoRun"), QStringLiteral("cannot write ") + path);
-    return false;
+    // A file where the autostart folder goes gives no errno of its own.
+    return fail(errno != 0 ? errno : ENOTDIR);
 }
 
 std::optional<QString> storedAutoStartExec() {

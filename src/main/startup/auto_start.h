@@ -19,10 +19,17 @@ QString autoStartFilePath();
 // followed by `args`.
 QString autoStartExec(const QString& executable, const QString& args);
 
+// The switch that keeps the data folder this start chose in the entry: " --data-root <folder>"
+// (absolute, quoted as the entry needs) for the --data-root option, else for the environment
+// variable VX_DATA_ROOT; empty when neither chose it (the program's own folder).
+QString autoStartDataRootArgs(const std::optional<QString>& option, const QString& environment);
+
 // Enable: writes the entry when its content differs from what is stored. Disable: removes
 // it (a missing entry is fine). False when the entry could not be written or removed.
-// `executable` empty means this program.
-bool setAutoRun(bool enable, const QString& args, const QString& executable = {});
+// `executable` empty means this program. `why` (when given) names the file and the reason of
+// a failure, for the operator.
+bool setAutoRun(bool enable, const QString& args, const QString& executable = {},
+                QString* why = nullptr);
 
 // The Exec value of the stored entry; nullopt when there is none.
 std::optional<QString> storedAutoStartExec();

@@ -28,6 +28,7 @@ QString consoleHelpText(const QString& program) {
     const QString name = QFileInfo(program).fileName();
     return QStringLiteral(
                "Usage: %1 [--data-root DIR] [-Silent] [-NLOGIN] [-MINRUN] [-AUTORUN | -NAUTORUN]\n"
+               "       %1 [-demo] [-devmode]\n"
                "       %1 --help | --version\n"
                "\n"
                "The video-wall console. It needs a display; without one run it in a virtual X\n"
@@ -44,6 +45,10 @@ QString consoleHelpText(const QString& program) {
                "  -NAUTORUN        remove that autostart entry\n"
                "  -autoimport      import the edition's backup package and end\n"
                "  -oemcfgdata      export the edition's lists and end\n"
+               "  -demo            offer the demonstration mode when the controller does not\n"
+               "                   answer, whatever the edition says\n"
+               "  -devmode         developer mode: controller replies are taken as they come,\n"
+               "                   without waiting for them\n"
                "  -h, --help       print this text and end\n"
                "  --version        print the version and end\n"
                "\n"

@@ -31,23 +31,38 @@ bool createPackageFile(QFile& file) {
 
 }  // namespace
 
-bool importEditionBackup(const OEMConfig& edition, BackupService& backup) {
-    if (!edition.importBackupData || edition.backupData.isEmpty())
+bool importEditionBackup(const OEMConfig& edition, BackupService& backup, QString* why) {
+    auto fail = [why](const QString& reason) {
+        debugLog(QStringLiteral("AutoImport"), reason);
+        if (why)
+            *why = reason;
+    };
+    if (!edition.importBackupData || edition.backupData.isEmpty()) {
+        fail(QStringLiteral("the edition holds no backup package to import"));
         return false;
+    }
     QFile file;
     bool restored = false;
     try {
-        if (createPackageFile(file)) {
-            const bool written = file.write(edition.backupData) == edition.backupData.size();
+        if (!createPackageFile(file)) {
+            fail(QStringLiteral("cannot make a temporary file in ") + QDir::tempPath());
+        } else if (file.write(edition.backupData) != edition.backupData.size()) {
             file.close();
-            restored = written && backup.restoreFromFile(
-                                      backup_content::kProjectSettings | backup_content::kUserData,
-                                      file.fileName());
+            fail(QStringLiteral("cannot write ") + file.fileName());
+        } else {
+            file.close();
+            restored = backup.restoreFromFile(
+                backup_content::kProjectSettings | backup_content::kUserData, file.fileName());
+            if (!restored) {
+                const QString error = backup.lastError();
+                fail(QStringLiteral("the restore failed") +
+                     (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+            }
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("AutoImport"), QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
     } catch (...) {
-        debugLog(QStringLiteral("AutoImport"), QStringLiteral("unknown error"));
+        fail(QStringLiteral("unknown error"));
     }
     if (!file.fileName().isEmpty()) {
         file.close();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace vx {
 
@@ -16,6 +17,21 @@ namespace {
 void logError(const char* stage, const char* what) {
     debugLog(QStringLiteral("Shutdown"),
              QString::fromLatin1(stage) + QStringLiteral(": ") + QString::fromUtf8(what));
+}
+
+std::function<void()>& unexpectedExitSteps() {
+    static std::function<void()> steps;
+    return steps;
+}
+
+extern "C" void runEndStepsOnExit() {
+    std::function<void()> steps = std::exchange(unexpectedExitSteps(), nullptr);
+    if (!steps)
+        return;
+    debugLog(QStringLiteral("Shutdown"),
+             QStringLiteral("ended from outside the console: running the end steps"));
+    runLoggingErrors("error during clean-up", steps);
+    endProcessNow(0);
 }
 
 }  // namespace
@@ -30,6 +46,17 @@ bool runLoggingErrors(const char* stage, const std::function<void()>& step) {
         logError(stage, "unknown error");
     }
     return false;
+}
+
+void setEndStepsOnUnexpectedExit(std::function<void()> steps) {
+    static const bool registered = std::atexit(runEndStepsOnExit) == 0;
+    (void)registered;
+    unexpectedExitSteps() = std::move(steps);
+}
+
+void endProcessWithoutSaving(int exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 void endProcessNow(int exitCode) {

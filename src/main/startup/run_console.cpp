@@ -5,6 +5,7 @@
 #include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/data_root_lock.h"
+#include "foundation/app/file_io.h"
 #include "foundation/app/installed_layout.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
@@ -39,6 +40,7 @@
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
+#include "main/shell/window_ctrl_setup.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_matrices.h"
@@ -52,9 +54,11 @@
 #include "main/startup/edition_backup_import.h"
 #include "main/startup/oem_cfg_data.h"
 #include "main/startup/process_exit.h"
+#include "main/startup/program_icon.h"
 #include "main/startup/startup_marks.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
+#include "main/startup/stop_signals.h"
 #include "main/wallops/wall_operations.h"
 #include "maps/web/map_scheme.h"
 
@@ -63,6 +67,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <memory>
@@ -79,11 +84,8 @@ QStringList argumentList(int argc, char** argv) {
 
 void loadProgramIcon() {
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    const QString path = appFile(base + QStringLiteral(".ico"));
-    if (QFileInfo::exists(path))
-        QApplication::setWindowIcon(QIcon(path));
-    else if (QIcon::hasThemeIcon(QString::fromLatin1(kProgramName)))
-        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kProgramName)));  // installed
+    QApplication::setWindowIcon(
+        programIcon(appFile(base + QStringLiteral(".ico")), QString::fromLatin1(kProgramName)));
 }
 
 }  // namespace
@@ -97,44 +99,80 @@ int runConsole(int argc, char** argv) {
     if (const std::optional<QString> why =
             missingDisplay(arguments, qEnvironmentVariable("QT_QPA_PLATFORM"),
                            qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
-        std::fputs(why->toLocal8Bit().constData(), stderr);
-        return 1;
+        // The tool modes show no window: they run without a display.
+        const StartupSwitches asked = parseStartupSwitches(arguments);
+        if (!asked.autoImport && !asked.oemCfgData) {
+            std::fputs(why->toLocal8Bit().constData(), stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // A restart: the process that started this one may still be ending.
     waitForPreviousProcess();
-    const StartupSwitches switches = parseStartupSwitches(arguments);
+    StartupSwitches switches = parseStartupSwitches(arguments);
+    // The auto-start entry starts on the same data folder as this start.
+    switches.autoRunArgs +=
+        autoStartDataRootArgs(switches.dataRoot, qEnvironmentVariable("VX_DATA_ROOT"));
     if (switches.dataRoot)
         setDataRoot(QDir(*switches.dataRoot).absolutePath());
+    const std::optional<QString> chosenRootProblem =
+        chosenDataRootProblem(switches, qEnvironmentVariable("VX_DATA_ROOT"));
 
     maps::prepareWebEngine();  // the web map's browser, before the application exists
     QApplication app(argc, argv);
-    // An installed console keeps its data in the operator's data folder, made at the first start.
-    if (!switches.dataRoot && qEnvironmentVariableIsEmpty("VX_DATA_ROOT")) {
-        if (const std::optional<QString> share =
-                installedShareFolder(QCoreApplication::applicationDirPath())) {
-            const DataRootSetUp root =
-                prepareDataRoot(installedDataRoot(), *share + QStringLiteral("/first-start"));
-            if (!root.error.isEmpty()) {
-                std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(root.error));
-                return 1;
-            }
-            setDataRoot(root.root);
-        }
-    }
-    // One console on a data root: a second start (a second double-click) says so and ends
-    // before it reads or writes anything of the first one's.
-    static DataRootLock rootLock;  // held until the process ends
-    if (rootLock.take(dataRoot()) == DataRootLock::State::InUse) {
-        initLanguages();  // the text in the operator's language
-        const QString text = dataRootInUseText(dataRoot(), DataRootLock::holderOf(dataRoot()));
+    // A stop signal before the window exists (at the login) ends the process at once; once
+    // the window is there it closes the normal way.
+    StopSignals stopSignals([](int) { endProcessNow(0); });
+    // A start that cannot use its data root says why, on standard error and in a box (a start
+    // from the menu has no terminal), and ends.
+    auto refuseStart = [](const QString& text) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
         showError(text);
         return 1;
+    };
+    // Its texts come from the installed language files while the data root's cannot be read.
+    const std::optional<QString> share =
+        installedShareFolder(QCoreApplication::applicationDirPath());
+    if (share)
+        initLanguagesFrom(*share + QStringLiteral("/first-start/Lang"));
+    // An installed console keeps its data in the operator's data folder, made at the first
+    // start and completed at each start after one cut short.
+    if (share && !switches.dataRoot && qEnvironmentVariableIsEmpty("VX_DATA_ROOT")) {
+        const DataRootSetUp root =
+            prepareDataRoot(installedDataRoot(), *share + QStringLiteral("/first-start"));
+        if (!root.error.isEmpty())
+            return refuseStart(root.error);
+        setDataRoot(root.root);
     }
+    if (chosenRootProblem)
+        return refuseStart(*chosenRootProblem);
+    if (const std::optional<QString> part = unreadableDataRootPart(dataRoot()))
+        return refuseStart(dataRootNoRightsText(*part));
+    // One console on a data root: a second start (a second double-click) says so and ends
+    // before it reads or writes anything of the first one's.
+    // A lock that cannot be taken (a link or a folder in its place, another system user's
+    // lock) stops the start with the reason as well.
+    static DataRootLock rootLock;  // held until the process ends
+    const DataRootLock::State lockState = rootLock.take(dataRoot());
+    if (lockState == DataRootLock::State::InUse || lockState == DataRootLock::State::Refused) {
+        initLanguages();  // the text in the operator's language
+        return refuseStart(
+            lockState == DataRootLock::State::InUse
+                ? dataRootInUseText(dataRoot(), DataRootLock::holderOf(dataRoot()))
+                : dataRootLockRefusedText(dataRoot(), rootLock.refusal()));
+    }
+    // What saves killed before their rename left; no other console writes here now.
+    if (lockState == DataRootLock::State::Held)
+        removeStaleSaveTemporaries(dataRoot());
     reportFirstWindowMark();
     installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();
     initLanguages();  // also reads the version text
+    if (lockState == DataRootLock::State::ReadOnly) {
+        const QString text = dataRootReadOnlyText(dataRoot());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
+        showWarning(text);
+    }
 
     // The services the console has; features not part of this build say "not available".
     installLargeRuntimeFactory();
@@ -149,16 +187,31 @@ int runConsole(int argc, char** argv) {
     BackupService& backup = *services.backup;
 
     StartupSteps steps;
-    steps.setAutoRun = [](bool enable, const QString& args) { return setAutoRun(enable, args); };
+    steps.setAutoRun = [](bool enable, const QString& args, QString& why) {
+        return setAutoRun(enable, args, {}, &why);
+    };
     steps.showLogin = [] { return showLogin(); };
-    steps.importEditionBackup = [&backup] { importEditionBackup(getOEMConfig(), backup); };
-    steps.exportOemCfgData = [] { exportOemCfgData(); };
+    steps.importEditionBackup = [&backup](QString& why) {
+        return importEditionBackup(getOEMConfig(), backup, &why);
+    };
+    steps.exportOemCfgData = [](QString& why) {
+        if (exportOemCfgData())
+            return true;
+        why = QStringLiteral("cannot write ") + OemCfgData::cfgFileName();
+        return false;
+    };
+    steps.editionFile = appFile(QStringLiteral("Config/Version.edt"));
     steps.autoLoginUser = loadSecuritySettings().autoLoginUser;
 
     OEMConfig& edition = getOEMConfig();
     const StartupResult result = runStartupChecks(switches, edition, userMgr(), steps);
+    if (!result.failure.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(result.failure));
+    // An invalid edition writes nothing, not even the default accounts.
+    if (result.outcome == StartupOutcome::InvalidEdition)
+        endProcessWithoutSaving(result.exitCode);
     if (result.outcome != StartupOutcome::RunConsole)
-        endProcessNow(0);
+        endProcessNow(result.exitCode);
 
     loadProgramIcon();
     setApplicationTitle(result.title);
@@ -205,6 +258,8 @@ int runConsole(int argc, char** argv) {
             if (l)
                 l->monitor();
         });
+        features->ctrlSetup().setDisplayWalls(
+            [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         features->launchers().setWallSender(
             [walls = displayWalls.get()](ComType kind, const QByteArray& bytes) {
                 return walls->walls().sendMonitorFrame(kind, bytes);
@@ -248,6 +303,7 @@ int runConsole(int argc, char** argv) {
         remoteParts.plans = plans.get();
         remoteParts.displayWalls = &displayWalls->walls();
         remoteParts.magr = &getDeviceMagr();
+        remoteParts.connection = connection.get();
         remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
         followUserSwitches(features->uiState(), *connection, *remoteConsole);
         meetings->attach(*window, getDeviceMagr(), wallOps->operations());
@@ -277,6 +333,20 @@ int runConsole(int argc, char** argv) {
         // The panels the later parts placed in the navigation groups take the language too.
         if (!getLangManager().languages().empty())
             translateMainWindow(*window, getLangManager());
+        // Every way out ends the same way: the loop ends, the clean-up below runs, code 0.
+        window->setEndHook([] { QCoreApplication::exit(0); });
+        stopSignals.setOnStop([w = window.get()](int) { w->endWithoutQuestions(); });
+#ifndef QT_NO_SESSIONMANAGER
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                         [w = window.get()](QSessionManager&) { w->endWithoutQuestions(); });
+#endif
+        // A display that goes away ends the process from inside the toolkit: the same steps.
+        setEndStepsOnUnexpectedExit([&] {
+            if (alarmService)
+                alarmService->shutdown();
+            if (window)
+                window->cleanUp();
+        });
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);
         reportStartupMarks(*window, *connection);
@@ -285,6 +355,7 @@ int runConsole(int argc, char** argv) {
     });
 
     // The end: clean-up, then the process ends at once, also after an error.
+    setEndStepsOnUnexpectedExit(nullptr);
     runLoggingErrors("error during clean-up", [&] {
         if (alarmService)
             alarmService->shutdown();

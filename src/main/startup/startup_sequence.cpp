@@ -6,8 +6,34 @@
 #include "foundation/users/user_mgr.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_login.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <array>
 
 namespace vx {
+namespace {
+
+constexpr std::array<RegisteredText, 1> kStartupSequenceTexts{{
+    {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。"},
+}};
+
+}  // namespace
+
+std::span<const RegisteredText> startupSequenceTexts() {
+    return kStartupSequenceTexts;
+}
+
+QString editionFileMissingText(const QString& path) {
+    static const bool registered = [] {
+        registerLanguageTexts(kStartupSequenceTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SEditionFileMissing"), {QDir::toNativeSeparators(path)});
+}
 
 QString autoRunOkText() {
     return resText("sAutoRunCMDSucc");
@@ -28,28 +54,42 @@ QString editionInvalidText() {
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
                                UserMgr& users, const StartupSteps& steps) {
     StartupResult result;
+    // A failure's box names the file and the reason below the text.
+    auto withReason = [](const QString& text, const QString& why) {
+        return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
+    };
     if (switches.autoRun) {
-        const bool ok = steps.setAutoRun && steps.setAutoRun(true, switches.autoRunArgs);
-        showInformation(ok ? autoRunOkText() : autoRunFailText());
+        QString why;
+        const bool ok = steps.setAutoRun && steps.setAutoRun(true, switches.autoRunArgs, why);
+        showInformation(ok ? autoRunOkText() : withReason(autoRunFailText(), why));
     }
     if (switches.noAutoRun) {
-        const bool ok = steps.setAutoRun && steps.setAutoRun(false, QString());
-        showInformation(ok ? noAutoRunOkText() : noAutoRunFailText());
+        QString why;
+        const bool ok = steps.setAutoRun && steps.setAutoRun(false, QString(), why);
+        showInformation(ok ? noAutoRunOkText() : withReason(noAutoRunFailText(), why));
     }
 
     if (!edition.valid) {
-        showError(editionInvalidText());
+        const bool missing = !steps.editionFile.isEmpty() && !QFileInfo::exists(steps.editionFile);
+        const QString text =
+            missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
+        showError(text);
         result.outcome = StartupOutcome::InvalidEdition;
+        result.exitCode = 1;
+        result.failure = text;
         return result;
     }
     if (switches.autoImport || switches.oemCfgData) {
-        if (switches.autoImport) {
-            if (steps.importEditionBackup)
-                steps.importEditionBackup();
-        } else if (steps.exportOemCfgData) {
-            steps.exportOemCfgData();
-        }
+        const auto& step = switches.autoImport ? steps.importEditionBackup : steps.exportOemCfgData;
+        QString why;
+        const bool done = step && step(why);
         result.outcome = StartupOutcome::ToolModeDone;
+        if (!done) {
+            result.exitCode = 1;
+            result.failure = (switches.autoImport ? QStringLiteral("autoimport: ")
+                                                  : QStringLiteral("oemcfgdata: ")) +
+                             (why.isEmpty() ? QStringLiteral("failed") : why);
+        }
         return result;
     }
 

@@ -6,8 +6,11 @@
 
 #include "main/startup/startup_switches.h"
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QString>
 #include <functional>
+#include <span>
 
 namespace vx {
 
@@ -23,14 +26,18 @@ enum class StartupOutcome {
 };
 
 struct StartupSteps {
-    // Writes or removes the auto-start entry (setAutoRun by default).
-    std::function<bool(bool enable, const QString& args)> setAutoRun;
+    // Writes or removes the auto-start entry (setAutoRun by default); on failure `why` names
+    // the file and the reason.
+    std::function<bool(bool enable, const QString& args, QString& why)> setAutoRun;
     // Shows the login form; true when a user logged in (showLogin by default).
     std::function<bool()> showLogin;
-    // The "autoimport" restore (importEditionBackup with the backup service by default).
-    std::function<void()> importEditionBackup;
-    // The "oemcfgdata" export (exportOemCfgData by default).
-    std::function<void()> exportOemCfgData;
+    // The "autoimport" restore (importEditionBackup with the backup service by default) and
+    // the "oemcfgdata" export (exportOemCfgData by default): true when done, else `why` says
+    // what failed.
+    std::function<bool(QString& why)> importEditionBackup;
+    std::function<bool(QString& why)> exportOemCfgData;
+    // The edition file: one that is not there is told by its name, not as damaged data.
+    QString editionFile;
     // The account named for automatic login ("NLOGIN").
     QString autoLoginUser;
 };
@@ -38,6 +45,11 @@ struct StartupSteps {
 struct StartupResult {
     StartupOutcome outcome = StartupOutcome::RunConsole;
     QString title;  // the application title (RunConsole only)
+    // The code the process ends with when the console does not run: 0 after a tool mode that
+    // did its work and a cancelled login, 1 after a failure, whose reason is `failure` (for
+    // the standard error stream).
+    int exitCode = 0;
+    QString failure;
 };
 
 // Texts of the start-up boxes.
@@ -46,6 +58,9 @@ QString autoRunFailText();     // "自动启动设置失败."
 QString noAutoRunOkText();     // "自动设置取消成功."
 QString noAutoRunFailText();   // "自动设置取消失败."
 QString editionInvalidText();  // "数据文件错误，请重新安装软件！"
+// "缺少版本文件“%s”，控制台无法启动。": the edition file is not there.
+QString editionFileMissingText(const QString& path);
+std::span<const RegisteredText> startupSequenceTexts();
 
 // Runs the checks in order; boxes go through the prompt service.
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,

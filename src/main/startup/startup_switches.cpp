@@ -1,7 +1,28 @@
 #include "main/startup/startup_switches.h"
 
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <array>
+
 namespace vx {
 namespace {
+
+constexpr std::array<RegisteredText, 2> kStartupSwitchTexts{{
+    {"SDataRootOptionEmpty", u"“--data-root”后面缺少数据目录。"},
+    {"SDataRootNotThere", u"数据目录“%s”不存在，控制台不会新建它。请检查名称。"},
+}};
+
+QString switchText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kStartupSwitchTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
 
 bool isSwitch(const QString& argument, const QString& name) {
     if (argument.size() != name.size() + 1)
@@ -12,16 +33,24 @@ bool isSwitch(const QString& argument, const QString& name) {
     return QStringView(argument).mid(1).compare(name, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> dataRootOption(const QStringList& arguments) {
+// The folder of the last "--data-root"; `withoutFolder` when that one named none.
+std::optional<QString> dataRootOption(const QStringList& arguments, bool& withoutFolder) {
     static const QString kOption = QStringLiteral("--data-root");
     std::optional<QString> found;
+    withoutFolder = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == kOption && i + 1 < arguments.size())
-            found = arguments[++i];
-        else if (a.startsWith(kOption + u'='))
+        if (a == kOption) {
+            found = i + 1 < arguments.size() ? arguments[++i] : QString();
+        } else if (a.startsWith(kOption + u'=')) {
             found = a.mid(kOption.size() + 1);
+        } else {
+            continue;
+        }
+        withoutFolder = found->isEmpty();
     }
+    if (withoutFolder)
+        return std::nullopt;
     return found;
 }
 
@@ -53,8 +82,23 @@ StartupSwitches parseStartupSwitches(const QStringList& arguments) {
     s.noAutoRun = hasSwitch(arguments, QStringLiteral("NAUTORUN"));
     s.autoImport = hasSwitch(arguments, QStringLiteral("autoimport"));
     s.oemCfgData = hasSwitch(arguments, QStringLiteral("oemcfgdata"));
-    s.dataRoot = dataRootOption(arguments);
+    s.dataRoot = dataRootOption(arguments, s.dataRootWithoutFolder);
     return s;
+}
+
+std::optional<QString> chosenDataRootProblem(const StartupSwitches& switches,
+                                             const QString& environment) {
+    if (switches.dataRootWithoutFolder)
+        return switchText("SDataRootOptionEmpty");
+    const QString chosen = switches.dataRoot ? *switches.dataRoot : environment;
+    if (chosen.isEmpty() || QFileInfo(chosen).isDir())
+        return std::nullopt;
+    return delphiFormat(switchText("SDataRootNotThere"),
+                        {QDir::toNativeSeparators(QDir(chosen).absolutePath())});
+}
+
+std::span<const RegisteredText> startupSwitchTexts() {
+    return kStartupSwitchTexts;
 }
 
 }  // namespace vx

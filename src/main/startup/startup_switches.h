@@ -3,9 +3,12 @@
 // followed by the switch's name, letter case ignored ("-nlogin", "/NLOGIN"). The option
 // "--data-root <dir>" (or "--data-root=<dir>") names the data root.
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <span>
 
 namespace vx {
 
@@ -20,6 +23,7 @@ struct StartupSwitches {
     // Switches repeated in the auto-start entry: " -NLogin" and " -MinRun" in that order.
     QString autoRunArgs;
     std::optional<QString> dataRoot;  // --data-root
+    bool dataRootWithoutFolder = false;  // "--data-root" last, or "--data-root=" empty
 };
 
 // True when an argument is "-" or "/" followed by `name`, ignoring case.
@@ -27,5 +31,13 @@ bool hasSwitch(const QStringList& arguments, const QString& name);
 
 // Reads the switches from the arguments (the program name first, as argv gives it).
 StartupSwitches parseStartupSwitches(const QStringList& arguments);
+
+// Why the data folder the option or the environment variable VX_DATA_ROOT (`environment`)
+// chose cannot be used: the option names no folder, or the folder is not there (the console
+// makes none: a mistyped name would start an empty console). nullopt when it can be used or
+// neither chose one. A text for the operator.
+std::optional<QString> chosenDataRootProblem(const StartupSwitches& switches,
+                                             const QString& environment);
+std::span<const RegisteredText> startupSwitchTexts();
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "drivers/matrix/matrix_state.h"
 #include "drivers/panels/display_walls.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/delphi/rect.h"
 #include "foundation/lang/resource_texts.h"
@@ -92,13 +93,27 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
     }
     if (incomplete)
         tell(hooks.showError, shellText("SMatrixLinkIncomplete"));
-    // The panels switch after this returns; cells that could not switch are told then.
-    wall.switchChannel(cells, static_cast<int>(*code), true,
-                       [tell, warn = hooks.showWarning](const CellCommandResult& switched) {
-                           if (const QString text = DisplayWalls::cellFailureText(switched);
-                               !text.isEmpty())
-                               tell(warn, text);
-                       });
+    // The panels switch after this returns; cells that could not switch are told then, with
+    // the matrix's part when it switched.
+    const bool matrixSwitched = result == PanelSwitchResult::Sent;
+    wall.switchChannel(
+        cells, static_cast<int>(*code), true,
+        [tell, matrixSwitched, warn = hooks.showWarning](const CellCommandResult& switched) {
+            if (!matrixSwitched) {
+                if (const QString text = DisplayWalls::cellFailureText(switched); !text.isEmpty())
+                    tell(warn, text);
+                return;
+            }
+            QStringList lines;
+            if (!switched.failedIds.isEmpty())
+                lines << delphiFormat(shellText("SPanelMatrixSwitchedScreensOff"),
+                                      {switched.failedIds});
+            if (!switched.unansweredIds.isEmpty())
+                lines << delphiFormat(shellText("SPanelMatrixSwitchedScreensUnanswered"),
+                                      {switched.unansweredIds});
+            if (!lines.isEmpty())
+                tell(warn, lines.join(QStringLiteral("\r\n")));
+        });
     return result;
 }
 

@@ -179,6 +179,19 @@ bool WallOperations::mayRun(WallAction action) const {
     return vx::mayRun(action, env_.rights());
 }
 
+bool WallOperations::mayRunOrTell(WallAction action) const {
+    const WallRightsFacts facts = env_.rights();
+    if (vx::mayRun(action, facts))
+        return true;
+    WallRightsFacts admin = facts;
+    admin.userMode = 0;
+    if (vx::mayRun(action, admin))
+        showError(rightsErrorText(), env_.dialogParent);
+    else
+        showFeatureNotAvailable(env_.dialogParent);
+    return false;
+}
+
 bool WallOperations::ctrlHeld() const {
     return env_.ctrlHeld();
 }
@@ -426,7 +439,7 @@ bool WallOperations::editNewWnd(WndMgr& canvas, WndObj& wnd) {
 
 bool WallOperations::newWnd() {
     WndMgr* canvas = currentCanvas();
-    if (!canvas || canvas->channelMode() || !mayRun(WallAction::CreateWindow))
+    if (!canvas || canvas->channelMode() || !mayRunOrTell(WallAction::CreateWindow))
         return false;
     DropSourceInfo src;
     if (panels_->useCustomInputSrc()) {
@@ -483,7 +496,7 @@ bool WallOperations::newWnd() {
 
 bool WallOperations::newWndNumbered(int number) {
     WndMgr* canvas = currentCanvas();
-    if (!canvas || number < 1 || !mayRun(WallAction::NumberedWindow))
+    if (!canvas || number < 1 || !mayRunOrTell(WallAction::NumberedWindow))
         return false;
     if (canvas->findWnd(number)) {
         showInformation(wndIdTakenText(number));
@@ -521,7 +534,7 @@ bool WallOperations::newWndNumbered(int number) {
 bool WallOperations::closeSelectedWnd() {
     WndMgr* canvas = currentCanvas();
     WndObj* wnd = selectedWnd();
-    if (!canvas || !wnd || !mayRun(WallAction::CloseWindow))
+    if (!canvas || !wnd || !mayRunOrTell(WallAction::CloseWindow))
         return false;
     const int windowGroup = wnd->wndGroup;
     deleteWithNotification(*canvas, canvas->model().indexOf(wnd));
@@ -536,7 +549,7 @@ bool WallOperations::closeSelectedWnd() {
 
 bool WallOperations::closeAllCurrent() {
     WndMgr* canvas = currentCanvas();
-    if (!canvas || canvas->channelMode() || !mayRun(WallAction::CloseAll))
+    if (!canvas || canvas->channelMode() || !mayRunOrTell(WallAction::CloseAll))
         return false;
     closeAllWindows(currentGroup());
     return true;
@@ -544,7 +557,7 @@ bool WallOperations::closeAllCurrent() {
 
 bool WallOperations::wndTop() {
     WndObj* wnd = selectedWnd();
-    if (!wnd || !mayRun(WallAction::ChangeLayer))
+    if (!wnd || !mayRunOrTell(WallAction::ChangeLayer))
         return false;
     setWndZOrder(*wnd, INT_MAX);
     return true;
@@ -552,7 +565,7 @@ bool WallOperations::wndTop() {
 
 bool WallOperations::wndBottom() {
     WndObj* wnd = selectedWnd();
-    if (!wnd || !mayRun(WallAction::ChangeLayer))
+    if (!wnd || !mayRunOrTell(WallAction::ChangeLayer))
         return false;
     setWndZOrder(*wnd, -1);
     return true;
@@ -560,7 +573,7 @@ bool WallOperations::wndBottom() {
 
 bool WallOperations::wndUp() {
     WndObj* wnd = selectedWnd();
-    if (!wnd || !mayRun(WallAction::ChangeLayer))
+    if (!wnd || !mayRunOrTell(WallAction::ChangeLayer))
         return false;
     currentCanvas()->setWndZOrder(wnd, wnd->getLayer() + 1);
     return true;
@@ -568,7 +581,7 @@ bool WallOperations::wndUp() {
 
 bool WallOperations::wndDown() {
     WndObj* wnd = selectedWnd();
-    if (!wnd || !mayRun(WallAction::ChangeLayer))
+    if (!wnd || !mayRunOrTell(WallAction::ChangeLayer))
         return false;
     currentCanvas()->setWndZOrder(wnd, wnd->getLayer() - 1);
     return true;
@@ -605,7 +618,7 @@ bool WallOperations::toggleCanvasLock() {
 bool WallOperations::editWndProperties() {
     WndMgr* canvas = currentCanvas();
     WndObj* wnd = selectedWnd();
-    if (!canvas || !wnd || options_.hideCombSetup || !mayRun(WallAction::EditProperties) ||
+    if (!canvas || !wnd || options_.hideCombSetup || !mayRunOrTell(WallAction::EditProperties) ||
         !propertyDialogAvailable())
         return false;
     WindowPropertyValues v{wnd->caption, wnd->wndRect.left, wnd->wndRect.top, wnd->wndRect.width(),

@@ -112,6 +112,9 @@ public:
     ChannelList& channels() const;
     const WallOpsOptions& options() const { return options_; }
     bool mayRun(WallAction action) const;
+    // mayRun() for an action the operator asked for: a refusal is told (the rights error, or
+    // that this edition lacks the action) and answers false.
+    bool mayRunOrTell(WallAction action) const;
 
     // --- Entries of the remote control and the alarm linkage ------------------------------
     // Opens a window on the current canvas: a wanted id above 0 replaces a window with that

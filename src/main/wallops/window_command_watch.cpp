@@ -16,12 +16,19 @@ constexpr RegisteredText kWatchTexts[] = {
     {"SWndCmdNotConfirmed", u"控制器没有确认窗口命令 %s（发送 %d 次）。"},
     {"SWndCmdNotConfirmedMarked",
      u"控制器没有确认窗口 %d 的命令 %s（发送 %d 次），画布上已把这个窗口标为未确认。"},
+    {"SWndCmdNotSent",
+     u"与控制器的连接已断开（串口已拔出或网络连接已断），窗口命令 %s 没有发出。"},
+    {"SWndCmdNotSentMarked",
+     u"与控制器的连接已断开（串口已拔出或网络连接已断），窗口 %d 的命令 %s 没有发出，画布上已把这个窗口标为未确认。"},
     {"SWndCloseNotConfirmed",
      u"控制器没有确认关闭窗口 %d 的命令 %s（发送 %d 次），墙上可能仍显示这个窗口。"},
     {"SWndCloseAllNotConfirmed",
      u"控制器没有确认关闭全部窗口的命令 %s（发送 %d 次），墙上可能仍显示窗口。"},
     {"SWndRereadDone", u"已从控制器重新读取墙组 %d 的窗口，画布显示的是控制器上的窗口。"},
-    {"SWndRereadFailed", u"无法从控制器重新读取墙组 %d 的窗口，墙上可能与画布不同。"},
+    {"SWndRereadFailed", u"无法从控制器重新读取墙组 %d 的窗口，墙上可能与画布不同；控制器再应答时会重新读取。"},
+    {"SWndRereadOnAnswer", u"控制器又应答了：已重新读取墙上的窗口，画布显示的是控制器上的窗口。"},
+    {"SWndDragNoAnswer",
+     u"控制器没有应答（前面的命令在等它的回复），信号源没有拖上墙。请检查控制器和连接。"},
     {"SWndDragLinkBusy",
      u"控制器正忙（在等前面命令的回复，或在读取墙上的窗口），信号源没有拖上墙，请稍后再拖。"},
 };
@@ -44,6 +51,12 @@ std::span<const RegisteredText> windowCommandWatchTexts() {
 QString windowCommandFailedText(const QueuedFrameResult& result, bool marked) {
     const QString frame = QString::fromLatin1(result.frame);
     const std::optional<WindowFrameInfo> info = windowFrameInfo(result.frame);
+    if (result.outcome == FrameOutcome::Dropped && result.sends == 0) {
+        // The frame never left: the link is gone, not the controller silent.
+        if (info && marked)
+            return watchText("SWndCmdNotSentMarked", {info->wndId, frame});
+        return watchText("SWndCmdNotSent", {frame});
+    }
     if (info && info->kind == WindowFrameKind::Close)
         return watchText("SWndCloseNotConfirmed", {info->wndId, frame, result.sends});
     if (info && info->kind == WindowFrameKind::CloseAll)
@@ -58,8 +71,16 @@ QString windowRereadText(int deviceGroup, bool read) {
     return watchText(read ? "SWndRereadDone" : "SWndRereadFailed", {std::max(1, deviceGroup)});
 }
 
-QString dragWhileLinkBusyText() {
-    return watchText("SWndDragLinkBusy", {});
+QString windowRereadOnAnswerText() {
+    return watchText("SWndRereadOnAnswer", {});
+}
+
+QString dragWhileLinkBusyText(const DeviceMagr& magr) {
+    return dragWhileLinkBusyText(magr.owesAnswer() || magr.queue().inFlightOverdue());
+}
+
+QString dragWhileLinkBusyText(bool controllerSilent) {
+    return watchText(controllerSilent ? "SWndDragNoAnswer" : "SWndDragLinkBusy", {});
 }
 
 WindowCommandWatch::WindowCommandWatch(Hooks hooks, QObject* parent)
@@ -89,6 +110,12 @@ void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
         if (result.outcome == FrameOutcome::Confirmed && info->kind == WindowFrameKind::Place &&
             hooks_.mark)
             hooks_.mark(info->group, info->wndId, false);
+        return;
+    }
+    if (hooks_.groupExists && !hooks_.groupExists(info->group)) {
+        debugLog(QStringLiteral("WindowCommand"),
+                 QStringLiteral("Not confirmed for a group the controller does not have: ") +
+                     QString::fromLatin1(result.frame));
         return;
     }
     const bool onCanvas = info->kind == WindowFrameKind::Place || info->kind == WindowFrameKind::Layer;

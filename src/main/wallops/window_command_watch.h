@@ -30,9 +30,15 @@ class DeviceMagr;
 QString windowCommandFailedText(const QueuedFrameResult& result, bool marked = false);
 // The texts telling how the read of a device group's windows after such a command ended.
 QString windowRereadText(int deviceGroup, bool read);
+// The text telling that the controller answers again and the walls were read from it.
+QString windowRereadOnAnswerText();
 // The text telling that a source was not dragged onto the wall because the controller link
-// is busy (a drag starts only while it is free).
-QString dragWhileLinkBusyText();
+// is busy (a drag starts only while it is free): that the controller does not answer when a
+// command waits for its answer past its time-out or went unanswered since it last spoke,
+// else that it is busy.
+QString dragWhileLinkBusyText(const DeviceMagr& magr);
+// The same for a controller known silent or not.
+QString dragWhileLinkBusyText(bool controllerSilent);
 std::span<const RegisteredText> windowCommandWatchTexts();
 
 class WindowCommandWatch : public QObject {
@@ -47,6 +53,10 @@ public:
         // Marks the window of the device group as not confirmed (or takes the mark off);
         // whether the canvas shows that window.
         std::function<bool(int deviceGroup, int wndId, bool unconfirmed)> mark;
+        // Whether the controller has the device group; the commands of a group it does not
+        // have (such as clearing all four groups at a user switch) are neither told nor read
+        // again. Every group exists when it is not set.
+        std::function<bool(int deviceGroup)> groupExists;
     };
     static constexpr int kRereadDelayMs = 300;
     // A group still busy after this many tries is given up (until the next failure).

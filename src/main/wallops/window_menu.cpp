@@ -86,6 +86,17 @@ QAction* WindowMenu::action(const QString& name) const {
 }
 
 void WindowMenu::updateChecks() {
+    // The menu's own entries show only what the user may run (the main window's shared
+    // actions follow its own rules).
+    const std::pair<const char*, WallAction> ruled[] = {
+        {"actNewWnd", WallAction::CreateWindow},    {"actCloseWnd", WallAction::CloseWindow},
+        {"actCloseAllWnd", WallAction::CloseAll},   {"actWndTop", WallAction::ChangeLayer},
+        {"actWndBottom", WallAction::ChangeLayer},  {"actWndUp", WallAction::ChangeLayer},
+        {"actWndDown", WallAction::ChangeLayer},    {"actWndProp", WallAction::EditProperties}};
+    for (const auto& [name, rule] : ruled) {
+        if (QAction* a = action(QString::fromLatin1(name)); a && a->parent() == menu_)
+            a->setVisible(ops_.mayRun(rule));
+    }
     const WndObj* wnd = ops_.selectedWnd();
     const WndMgr* canvas = ops_.currentCanvas();
     if (QAction* a = action(QStringLiteral("actWndLock")); a && a->parent() == menu_)

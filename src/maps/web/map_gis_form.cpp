@@ -379,17 +379,22 @@ void MapGisForm::openRealPlayInPanel(const QString& name) {
 
 bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QString& name,
                                QMenu* menu, bool freeOnFailure) {
-    if (!context_.supportLocPlay || !context_.plugins) {
-        addLog(webText("SWebMapNoLocPlay"));
+    // A live view that cannot open says why where the operator looks: the panel made for it
+    // goes again, and the reason is logged and shown.
+    const auto refuse = [&](const QString& why) {
+        if (freeOnFailure)
+            removeSmallPanel(panel);
+        addLog(why);
+        showInformation(why, this);
         return false;
-    }
+    };
+    if (!context_.supportLocPlay || !context_.plugins)
+        return refuse(webText("SWebMapNoLocPlay"));
     const std::u16string factory = wideText(camera.place.factory);
     IxPlugin* plugin = camera.place.factory.isEmpty() ? nullptr
                                                       : context_.plugins->findPlugin(factory.c_str());
-    if (!plugin) {
-        addLog(webTextf("SWebMapNoPlugin", {camera.place.factory}));
-        return false;
-    }
+    if (!plugin)
+        return refuse(webTextf("SWebMapNoPlugin", {camera.place.factory}));
     if (!plugin->isInitialized())
         plugin->initialize();
     IxDevice* player = plugin->createPlayer();

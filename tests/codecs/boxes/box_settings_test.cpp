@@ -93,6 +93,73 @@ TEST_F(BoxSettingsTest, SearchFillsTheDialogOverEitherTransport) {
     EXPECT_EQ(emu().requestCount(), 0);
 }
 
+// A card that does not answer the read leaves blank fields: the dialog says the settings
+// were not read and Apply stays off (and, asked anyway, tells why and sends nothing); the
+// next read that succeeds allows it again. Over either transport.
+TEST_F(BoxSettingsTest, ApplyWaitsForASuccessfulRead) {
+    for (const BoxTarget& t : {http(), controller()}) {
+        SCOPED_TRACE(t.useHttp ? "network" : "controller");
+        codecemu::CodecFaults silent;
+        silent.silent = true;
+        emu().setFaults(kCodecA, silent);
+        shown.clear();
+        BoxSettingsArgs a;
+        a.target = t;
+        BoxEnv quick = env();
+        quick.readTimeoutMs = 300;  // the silent card's reads end soon
+        auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+        dlg->startSearch();
+        ASSERT_TRUE(idle(dlg->worker()));
+        EXPECT_FALSE(dlg->networkRead());
+        EXPECT_TRUE(dlg->mskedt_ip->text().isEmpty());
+        EXPECT_FALSE(dlg->BtnApply->isEnabled());
+        EXPECT_FALSE(dlg->lblReadFailed->isHidden());
+        const QString told =
+            QStringLiteral("没有读到 %1 的网络设置（设备没有应答）。读到设置后才能应用。").arg(kCodecA);
+        EXPECT_EQ(dlg->lblReadFailed->text(), told);
+        emu().clearRequests();
+        dlg->apply();
+        EXPECT_EQ(shown, QStringList{told});
+        EXPECT_FALSE(dlg->worker().busy());
+        EXPECT_EQ(emu().requestCount(118), 0);
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+
+        emu().setFaults(kCodecA, codecemu::CodecFaults{});
+        dlg->startSearch();
+        ASSERT_TRUE(idle(dlg->worker()));
+        EXPECT_TRUE(dlg->networkRead());
+        EXPECT_TRUE(dlg->BtnApply->isEnabled());
+        EXPECT_TRUE(dlg->lblReadFailed->isHidden());
+    }
+}
+
+// A restart or factory restore the card did not answer (stopped: it may carry it out later)
+// is told as not confirmed, not as a command that could not be sent.
+TEST_F(BoxSettingsTest, ARestartWithoutAnswerIsToldAsNotConfirmed) {
+    BoxSettingsArgs a;
+    a.target = http();
+    BoxEnv quick = env();
+    quick.readTimeoutMs = 300;  // the silent card's answer is not waited for long
+    auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+    dlg->startSearch();
+    ASSERT_TRUE(idle(dlg->worker()));
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    emu().setFaults(kCodecA, silent);
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "restart");
+        shown.clear();
+        if (restore)
+            dlg->restoreDefaults();
+        else
+            dlg->reboot();
+        ASSERT_TRUE(idle(dlg->worker()));
+        EXPECT_EQ(shown.value(1),
+                  QStringLiteral("设备没有应答：命令没有确认，可能稍后生效。"));  // after the question
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(BoxSettingsTest, ApplySendsChangesAndRebootsOnYes) {
     auto dlg = open(http());
     dlg->apply();  // nothing changed: closes without sending

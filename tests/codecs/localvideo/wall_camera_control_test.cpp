@@ -3,6 +3,7 @@
 // unreachable server is reported rather than ignored.
 
 #include "codecs/localvideo/wall_camera_control.h"
+#include "codecs/localvideo/ptz_control.h"
 #include "codecs/media/media_server_fixture.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/preview/mosaic_fixture.h"
@@ -45,8 +46,12 @@ TEST(WallCameraControl, PtzAndPlaybackReachTheServerInOrder) {
     const StrmCameraTarget target{QStringLiteral("127.0.0.1"), server.emu().commandPort(), 2, 1};
     QStringList errors;
     auto note = [&](const QString& e) { errors << e; };
+    // Each after the previous one was answered (commands given while one waits replace each
+    // other: see CommandsDoNotPileUpBehindASilentServer).
     control.sendPtz(target, 2, true, 5, note);
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }, 10000));
     control.sendPtz(target, 2, false, 5, note);
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 2; }, 10000));
     control.sendPtz(target, 13, true, 99, note);  // kept within the server's range
     ASSERT_TRUE(waitUntil([&] { return errors.size() == 3; }, 10000));
     EXPECT_EQ(errors, QStringList({QString(), QString(), QString()}));
@@ -92,9 +97,75 @@ TEST(WallCameraControl, AnUnreachableServerIsReported) {
     std::optional<QString> ptzError, playbackText;
     control.sendPtz(target, 4, true, 1, [&](const QString& e) { ptzError = e; });
     control.playback(target, 1, [&](const QString& t) { playbackText = t; });
-    ASSERT_TRUE(waitUntil([&] { return ptzError && playbackText; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !control.busy(); }, 10000));
+    // One failure, told once: the playback given with it is not told again.
+    ASSERT_TRUE(ptzError);
     EXPECT_FALSE(ptzError->isEmpty());
+    EXPECT_FALSE(playbackText);
+    // A command given after the failure was told is told again.
+    control.playback(target, 1, [&](const QString& t) { playbackText = t; });
+    ASSERT_TRUE(waitUntil([&] { return playbackText.has_value(); }, 10000));
     EXPECT_FALSE(playbackText->isEmpty());
+}
+
+// Commands given while the server is silent: each waits for the time-out, so a newer command
+// for the same target replaces a waiting one, Stop goes first, and the failure is told once.
+TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
+    const StrmCameraTarget w0{QStringLiteral("127.0.0.1"), 0, 1, 0};
+    StrmCameraTarget w1 = w0;
+    w1.window = 1;
+    struct Step {
+        bool playback;
+        StrmCameraTarget target;
+        int code;  // playback action, or PTZ button tag (pressed)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<QByteArray> frames;  // what reaches the server, in order
+    };
+    const int stop = WallCameraControl::kPlaybackStop;
+    const Case cases[] = {
+        {"five Play and a Stop",
+         {{true, w0, 2}, {true, w0, 2}, {true, w0, 2}, {true, w0, 2}, {true, w0, 2},
+          {true, w0, stop}},
+         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop)}},
+        {"Stop before another window's waiting Play",
+         {{true, w0, 2}, {true, w1, 2}, {true, w0, 4}, {true, w0, stop}},
+         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop), playbackFrame(1, 1, 2)}},
+        {"PTZ presses behind a waiting Play",
+         {{true, w0, 2}, {false, w0, 2}, {false, w0, 4}, {false, w0, 6}},
+         {playbackFrame(1, 0, 2), ptzFrame(1, 0, *strmPtzCode(6, true), 5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaServerOnThread server;
+        mediaemu::MediaServerState state = server.emu().state();
+        state.silent = true;
+        server.emu().setState(state);
+        WallCameraControl control(1000);
+        QStringList told;
+        for (Step step : c.steps) {
+            step.target.port = server.emu().commandPort();
+            const auto note = [&told](const QString& t) {
+                if (!t.isEmpty())
+                    told << t;
+            };
+            if (step.playback)
+                control.playback(step.target, step.code, note);
+            else
+                control.sendPtz(step.target, step.code, true, 5, note);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !control.busy(); }, 30000));
+        QStringList expected;
+        for (const QByteArray& f : c.frames)
+            expected << QStringLiteral("<- ") + QString::fromLatin1(f.toHex(' '));
+        ASSERT_TRUE(waitUntil(
+            [&] { return server.emu().log().filter(QStringLiteral("<- ")).size() >= expected.size(); },
+            5000));
+        EXPECT_EQ(server.emu().log().filter(QStringLiteral("<- ")), expected);
+        EXPECT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -53,9 +54,9 @@ public:
     }
     // The MCU commands answer on a later turn, as the server's TCP does.
     int mcuCommands = 0;
-    void getMCUList(const QString&, QObject* receiver,
+    void getMCUList(const QString& server, QObject* receiver,
                     std::function<void(QList<QByteArray>)> done) override {
-        later(receiver, [this, done] { done(mcus); });
+        later(receiver, [this, server, done] { done(mcusOf.value(server, mcus)); });
     }
     void addMCU(const QString&, const QString& ip, QObject* receiver,
                 std::function<void(bool)> done) override {
@@ -64,10 +65,14 @@ public:
             done(true);
         });
     }
-    void deleteMCU(const QString&, const QByteArray& entry, QObject* receiver,
+    void deleteMCU(const QString& server, const QByteArray& entry, QObject* receiver,
                    std::function<void(bool)> done) override {
-        later(receiver, [this, entry, done] {
-            mcus.removeAll(entry);
+        deleted << server + u' ' + QString::fromLatin1(entry).remove(QChar(0));
+        later(receiver, [this, server, entry, done] {
+            if (mcusOf.contains(server))
+                mcusOf[server].removeAll(entry);
+            else
+                mcus.removeAll(entry);
             done(true);
         });
     }
@@ -84,6 +89,8 @@ public:
     int sent = 0;
     bool obey = true;
     QList<QByteArray> mcus;
+    QHash<QString, QList<QByteArray>> mcusOf;  // per server; others answer `mcus`
+    QStringList deleted;                       // "<server> <MCU>" of each delete sent
 };
 
 NetworkServer server(const QString& ip, quint8 macLast) {
@@ -273,6 +280,52 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     ASSERT_TRUE(answered());
     ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
     EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(0)->text(0), QStringLiteral("10.1.0.2"));
+}
+
+// The MCU grid shows only the focused server's list: a focus change clears it, an answer for
+// a server no longer focused is dropped, and Delete goes to the server whose list it is.
+TEST_F(MediaServerDialog, McuAnswersAndDeletesBelongToTheServerAsked) {
+    MediaServerDlg dlg(nullptr, helper);
+    const auto answered = [this] {
+        return QTest::qWaitFor([this] { return helper.mcuCommands == 0; }, 5000);
+    };
+    const auto mcu = [](const char* ip) { return QByteArray(ip).leftJustified(16, '\0'); };
+    helper.mcusOf[QStringLiteral("192.168.1.20")] = {mcu("10.1.0.1")};
+    helper.mcusOf[QStringLiteral("192.168.1.30")] = {mcu("10.3.0.1"), mcu("10.3.0.2")};
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    QTreeWidgetItem* first = dlg.cxTreeListIP->topLevelItem(0);
+    QTreeWidgetItem* second = dlg.cxTreeListIP->topLevelItem(1);
+    const auto shownMcus = [&dlg] {
+        QStringList rows;
+        for (int i = 0; i < dlg.cxTreeListMCU->topLevelItemCount(); ++i)
+            rows << dlg.cxTreeListMCU->topLevelItem(i)->text(0);
+        return rows;
+    };
+
+    // The first server's list, then a focus change: the grid empties.
+    dlg.cxTreeListIP->setCurrentItem(first);
+    dlg.refreshMcuList();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(shownMcus(), QStringList{"10.1.0.1"});
+    dlg.cxTreeListIP->setCurrentItem(second);
+    EXPECT_EQ(shownMcus(), QStringList{});
+
+    // An answer that arrives after the focus moved on is not shown.
+    dlg.cxTreeListIP->setCurrentItem(first);
+    dlg.refreshMcuList();
+    dlg.cxTreeListIP->setCurrentItem(second);
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(shownMcus(), QStringList{});
+
+    // The focused server's own list; Delete goes to it.
+    dlg.refreshMcuList();
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(shownMcus(), (QStringList{"10.3.0.1", "10.3.0.2"}));
+    dlg.deleteMcu(dlg.cxTreeListMCU->topLevelItem(0));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(helper.deleted, QStringList{"192.168.1.30 10.3.0.1"});
+    EXPECT_EQ(shownMcus(), QStringList{"10.3.0.2"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "codecs/switching/decoder_switcher.h"
 #include "codecs/decoder_helper.h"
+#include "codecs/decoder_texts.h"
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/codecs_emulator_host.h"
 #include "codecs/switching/decoder_records.h"
@@ -145,6 +146,48 @@ TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
     cards.type = 3;
     EXPECT_FALSE(switcher.switchSource(source(), input(1), true));
     EXPECT_TRUE(cards.logged(QStringLiteral("<-Com DoSwitchDecSource Fail")));
+}
+
+// A card that does not take a source the operator switched is told once, naming the card:
+// no answer (gone, or stopped: it may still carry the switch out) or its refusal. Without
+// showErrors nothing is shown.
+TEST_F(DecoderSwitching, ACardThatDidNotTakeTheSourceIsToldByName) {
+    enum class Card { Refusing, Silent, Gone };
+    const struct {
+        const char* what;
+        Card card;
+        int type;  // 2 over the network, 3 through the controller
+        QString told;
+    } cases[] = {
+        {"refusing", Card::Refusing, 2,
+         QStringLiteral("info:解码卡 %1 没有切换视频源：%2").arg(kCodecA, decoderErrorText(1001))},
+        {"silent", Card::Silent, 2,
+         QStringLiteral("info:解码卡 %1 没有应答：视频源切换没有确认，可能稍后生效。").arg(kCodecA)},
+        {"gone", Card::Gone, 2,
+         QStringLiteral("info:解码卡 127.0.0.99 没有应答：视频源切换没有确认，可能稍后生效。")},
+        {"silent through the controller", Card::Silent, 3,
+         QStringLiteral("info:解码卡 1 没有应答：视频源切换没有确认，可能稍后生效。")},
+    };
+    helper.setTimeouts(2000, 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cards.type = c.type;
+        cards.network = c.type < 3;
+        codecemu::CodecFaults faults;
+        faults.errorCode = c.card == Card::Refusing ? 1001 : 0;
+        faults.silent = c.card == Card::Silent;
+        emu().setFaults(kCodecA, faults);
+        cards.cardAddress = [gone = c.card == Card::Gone](int) {
+            return gone ? QStringLiteral("127.0.0.99") : kCodecA;
+        };
+        switcher.forgetCardAddresses();
+        for (const bool showErrors : {false, true}) {
+            cards.boxes.clear();
+            EXPECT_FALSE(switcher.switchSource(source(), input(1), showErrors));
+            const QStringList expected = showErrors ? QStringList{c.told} : QStringList();
+            EXPECT_EQ(cards.boxes, expected);
+        }
+    }
 }
 
 TEST_F(DecoderSwitching, ADecoderInputTakesTheSourceRecord) {

@@ -511,6 +511,44 @@ TEST_F(MatrixConsoleTest, KeysArrivingWhileAKeyIsSentFollowItInOrder) {
     EXPECT_EQ(port_.sent.size(), 4u);
 }
 
+// A key pressed twice quickly (the second press arrives as a double click) sends a key-down
+// and a key-up for each press: CAM, 1, 1, ENT routes camera 11, not camera 1.
+TEST_F(MatrixConsoleTest, EveryPressOfAKeypadButtonSendsItsKeyDown) {
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    console_->reloadDrivers();
+    MatrixKeypadPanel panel(*console_);
+    panel.resize(400, 600);
+    panel.rebuild();
+    ASSERT_TRUE(panel.hasKeypad());
+    const auto* key = dynamic_cast<const RemoteKey*>(panel.keypad()->getRow(0)->getItem(0));
+    ASSERT_NE(key, nullptr);
+    auto* button = panel.findChild<QPushButton*>(QStringLiteral("btnKey%1").arg(key->keyCode));
+    ASSERT_NE(button, nullptr);
+    CmdList down;
+    CmdList up;
+    const quint8 address = quint8(sets_[ComType::ctMatrixVideo].devAddr);
+    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                    ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 0, down)
+                    .ok());
+    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                    ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 1, up)
+                    .ok());
+    ASSERT_NE(down.getCmd(0), up.getCmd(0));
+    // What the window system delivers for two presses 100 ms apart.
+    const QPoint at = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), button->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &twice);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+    std::vector<QByteArray> sent;
+    for (const auto& [kind, bytes] : port_.sent)
+        sent.push_back(bytes);
+    EXPECT_EQ(sent, (std::vector<QByteArray>{down.getCmd(0), up.getCmd(0), down.getCmd(0),
+                                             up.getCmd(0)}));
+}
+
 TEST_F(MatrixConsoleTest, FailuresAnsweredLaterAreToldOnceAndNotAfterTheConsoleWent) {
     console_->reloadDrivers();
     port_.later = true;
@@ -664,6 +702,25 @@ TEST(CustomCommandsTest, FileButtonsAndSending) {
     EXPECT_EQ(panel.buttons()[2]->geometry().top(), 41);
     EXPECT_EQ(customGroupHeight(3, 2), 74);
     EXPECT_EQ(customButtonPlace(0, 1).width, 158);
+}
+
+// The lines a command has are those its section holds up to its Count, in number order:
+// a huge Count reads at once, lines past the Count and keys that only look like lines are
+// left out.
+TEST(CustomCommandsTest, LinesAreTheSectionsOwnUpToItsCount) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserCustom.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Custom]\r\nVisible=1\r\n"
+            "[Huge]\r\nCmd=Huge\r\nCount=2147483647\r\nData2=BB\r\nData1=AA\r\n"
+            "[Sparse]\r\nCmd=Sparse\r\nCount=10\r\nData10=CC\r\nData11=DD\r\nData01=EE\r\n"
+            "Data+3=FF\r\nData0=00\r\nData3=11\r\n");
+    f.close();
+    const CustomPanelConfig c = readCustomCommands(path);
+    ASSERT_EQ(c.commands.size(), 2u);
+    EXPECT_EQ(c.commands[0].data, (QStringList{QStringLiteral("AA"), QStringLiteral("BB")}));
+    EXPECT_EQ(c.commands[1].data, (QStringList{QStringLiteral("11"), QStringLiteral("CC")}));
 }
 
 TEST(CustomCommandsTest, MissingFileHidesTheGroup) {

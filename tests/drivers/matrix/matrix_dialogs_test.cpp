@@ -190,21 +190,27 @@ TEST_F(MatrixDialogsTest, FrontDialogSavesRelationsAtOnce) {
     EXPECT_TRUE(getIniSetting().matrix(ComType::ctMatrixVga2).valid);
 }
 
-TEST_F(MatrixDialogsTest, FrontDialogIsNamedAfterItsCascadedMatrix) {
-    const struct {
-        ComType main;
-        ComType front;
-        const char16_t* title;
-    } cases[] = {
-        {ComType::ctMatrixVga, ComType::ctMatrixVga2, u"VGA 矩阵设置"},
-        {ComType::ctMatrixVideo, ComType::ctMatrixVideo2, u"视频矩阵设置"},
-        {ComType::ctMatrixDVI, ComType::ctMatrixDVI2, u"DVI 矩阵设置"},
-        {ComType::ctMatrixHDMI, ComType::ctMatrixHDMI2, u"HDMI 矩阵设置"},
-        {ComType::ctMatrixSDI, ComType::ctMatrixSDI2, u"SDI 矩阵设置"},
+// The front matrix dialog edits the front kind's record: its caption, group and check box
+// name the front kind as the link kinds' display names do, never the main matrix.
+TEST_F(MatrixDialogsTest, FrontDialogIsNamedAfterTheFrontKind) {
+    const std::pair<ComType, ComType> pairs[] = {
+        {ComType::ctMatrixVga, ComType::ctMatrixVga2},
+        {ComType::ctMatrixVideo, ComType::ctMatrixVideo2},
+        {ComType::ctMatrixDVI, ComType::ctMatrixDVI2},
+        {ComType::ctMatrixHDMI, ComType::ctMatrixHDMI2},
+        {ComType::ctMatrixSDI, ComType::ctMatrixSDI2},
     };
-    for (const auto& c : cases) {
-        MatrixCfg2Dialog d(getIniSetting(), c.main, c.front);
-        EXPECT_EQ(d.windowTitle(), QString::fromUtf16(c.title)) << kComTypeSections[size_t(toIndex(c.front))];
+    for (const auto& [main, front] : pairs) {
+        const QString name = comTypeToStr(front);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NE(name, comTypeToStr(main));
+        MatrixCfg2Dialog d(getIniSetting(), main, front);
+        EXPECT_EQ(d.windowTitle(), name + QStringLiteral("设置"));
+        EXPECT_EQ(d.enabled()->text(), name + QStringLiteral("已连接"));
+        const QList<QGroupBox*> groups = d.findChildren<QGroupBox*>();
+        EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const QGroupBox* g) {
+            return g->title() == name + QStringLiteral("配置");
+        }));
     }
 }
 

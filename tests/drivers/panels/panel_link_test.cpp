@@ -174,6 +174,43 @@ TEST_F(PanelLinkTest, RepliesOnlyFromTheAddressAsked) {
               (PanelSendResult{true, QByteArray::fromHex("02015100400003")}));
 }
 
+// The reply wait of the link file is bounded where it is read: a value no wait can take gives
+// the default, and an exchange with a silent panel ends whatever the file says, so the next
+// command still goes out.
+TEST_F(PanelLinkTest, ReplyWaitOfTheLinkFileIsBoundedAndEveryExchangeEnds) {
+    struct Case {
+        const char* delay;
+        int used;
+    };
+    const Case cases[] = {
+        {"-1", LargeRuntime::kDefaultReplyTimeoutMs},
+        {"-2147483648", LargeRuntime::kDefaultReplyTimeoutMs},
+        {"2147483647", LargeRuntime::kDefaultReplyTimeoutMs},
+        {"60001", LargeRuntime::kDefaultReplyTimeoutMs},
+        {"x", LargeRuntime::kDefaultReplyTimeoutMs},
+        {"0", 0},
+        {"750", 750},
+        {"60000", 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        root.write(QStringLiteral("Config/Config2.ini"),
+                   QByteArray("[Option]\r\nDelay=") + c.delay + "\r\n");
+        EXPECT_EQ(LargeRuntime::replyTimeoutMs(), c.used);
+    }
+
+    root.write(QStringLiteral("Config/Config2.ini"), "[Option]\r\nDelay=-1\r\n");
+    ASSERT_TRUE(startEmulator({}));
+    emulator->wall().faults().silent = true;
+    useUdp();
+    auto rt = makeRuntime(1, 1);
+    EXPECT_EQ(exchange(*rt, Rect(1, 1, 1, 1), QByteArray::fromHex("0201510101000003")),
+              (PanelSendResult{true, {}}));
+    emulator->wall().faults().silent = false;
+    EXPECT_EQ(exchange(*rt, Rect(1, 1, 1, 1), QByteArray::fromHex("0201510101000003")),
+              (PanelSendResult{true, QByteArray::fromHex("02015100400003")}));
+}
+
 TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
     PanelEmulator::Options o;
     o.rows = 2;

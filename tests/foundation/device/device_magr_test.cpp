@@ -456,30 +456,76 @@ TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
 }
 
 // The progress of a batch of commands moves while they go to the controller; in demo mode
-// nothing goes there, and the progress does not claim a transfer.
+// nothing goes there, and the progress does not claim a transfer. A batch with a command the
+// controller did not take ends empty, not full.
 TEST_F(UdpLinkFixture, ProgressMovesOnlyWhileFramesGoToTheController) {
     const struct {
         const char* what;
         bool demo;
+        const char* unanswered;  // the word the controller leaves unanswered
         QList<int> progress;
     } cases[] = {
-        {"connected", false, {0, 50, 100}},
-        {"demo", true, {}},
+        {"connected", false, nullptr, {0, 50, 100}},
+        {"demo", true, nullptr, {}},
+        {"first unanswered", false, "<open", {0, 50, 0}},
+        {"last unanswered", false, "<move", {0, 50, 0}},
+        {"both answered again", false, nullptr, {0, 50, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         magr->setDemoChosen(c.demo);
         magr->setOfflineMode(c.demo);
+        const QByteArray silent = c.unanswered ? QByteArray(c.unanswered) : QByteArray();
+        peer->setScript([silent](const QByteArray& f) {
+            return !silent.isEmpty() && f.startsWith(silent) ? QByteArrayList() : test::answerOk(f);
+        });
         results.clear();
         QList<int> progress;
         const QMetaObject::Connection seen = QObject::connect(
             magr.get(), &DeviceMagr::progress, [&progress](int p) { progress << p; });
-        magr->queueCommand("<open,1>", 2000);
-        magr->queueCommand("<move,1>", 2000);
+        magr->queueCommand("<open,1>", c.unanswered ? 50 : 2000);
+        magr->queueCommand("<move,1>", c.unanswered ? 50 : 2000);
         ASSERT_TRUE(waitFor([&] { return results.size() == 2 && !magr->isBusy(); }));
         QObject::disconnect(seen);
         EXPECT_EQ(progress, c.progress);
     }
+}
+
+// A command the controller leaves unanswered (a queued frame that timed out, or one its
+// sender reports) is followed by one word of the first line the controller sends again,
+// whatever it answers; lines while nothing went unanswered, and commands offline, tell
+// nothing.
+TEST_F(UdpLinkFixture, TheFirstLineAfterAnUnansweredCommandIsToldOnce) {
+    QSignalSpy again(magr.get(), &DeviceMagr::controllerAnsweredAgain);
+    magr->queueCommand("<open,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
+    EXPECT_FALSE(magr->owesAnswer());
+
+    peer->setScript(nullptr);
+    magr->queueCommand("<move,1>", 50);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    ASSERT_EQ(results[1].outcome, FrameOutcome::TimedOut);
+    EXPECT_TRUE(magr->owesAnswer());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.count(), 0);
+
+    // The controller speaks again (a late answer nothing waits for), then answers commands.
+    peer->sendToLast("<move,OK>");
+    ASSERT_TRUE(waitFor([&] { return again.count() == 1; }));
+    EXPECT_FALSE(magr->owesAnswer());
+    peer->setScript(test::answerOk);
+    magr->queueCommand("<size,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.count(), 1);
+
+    // A sender's own unanswered exchange counts the same; offline nothing is owed.
+    magr->commandUnanswered();
+    magr->queueCommand("<size,2>", 2000);
+    ASSERT_TRUE(waitFor([&] { return again.count() == 2; }));
+    magr->setOfflineMode(true);
+    magr->commandUnanswered();
+    EXPECT_FALSE(magr->owesAnswer());
 }
 
 TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {

@@ -547,6 +547,58 @@ TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
     EXPECT_EQ(ctrl.received, QByteArrayList{"<open,1>"});
 }
 
+// Over a TCP connection that stands, a frame the controller does not answer is written once:
+// its bytes are there already, and written again they would only pile up at a controller
+// that does not read (a stopped one carries them all out late). It still waits its three
+// time-outs for the answer. A controller whose connections are refused gets nothing: its
+// frame ends at once as not sent, with the frames behind it.
+TEST(ControllerTcp, AnUnansweredFrameIsWrittenOnceAndARefusedLinkDropsItAtOnce) {
+    test::TcpPeer ctrl(nullptr);
+    test::TcpPeer forward(nullptr);
+    quint16 refusing = 0;
+    {
+        test::TcpPeer gone(nullptr);
+        refusing = gone.port();
+    }
+    const struct {
+        const char* what;
+        quint16 port;
+        QByteArrayList received;
+        FrameOutcome outcome;
+        int sends;
+    } cases[] = {
+        {"stopped", ctrl.port(), {"<move,1>"}, FrameOutcome::TimedOut, 1},
+        {"refused", refusing, {}, FrameOutcome::Dropped, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto settings = std::make_shared<StaticLinkSettings>();
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
+        settings->ctl.netUsetcp = true;
+        settings->ctl.remotePort = c.port;
+        settings->ctl.forwardPort = forward.port();
+        auto magr = makeMagr(settings);
+        ASSERT_TRUE(magr->connectNet(0, c.port, forward.port(), "127.0.0.1", true));
+        if (c.port == ctrl.port()) {
+            ASSERT_TRUE(waitFor([&] { return magr->controllerNet().controllerTcpUp(); }));
+        }
+        std::vector<QueuedFrameResult> results;
+        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                         [&](const QueuedFrameResult& r) { results.push_back(r); });
+        ctrl.received.clear();
+        magr->queueCommand("<move,1>", 100);
+        magr->queueCommand("<size,1>", 100);
+        ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+        EXPECT_EQ(results[0].outcome, c.outcome);
+        EXPECT_EQ(results[0].sends, c.sends);
+        if (c.outcome == FrameOutcome::Dropped) {
+            EXPECT_EQ(results[1].outcome, FrameOutcome::Dropped);
+        }
+        EXPECT_EQ(ctrl.received.mid(0, 1), c.received);
+        EXPECT_EQ(ctrl.received.count("<move,1>"), c.received.size());
+    }
+}
+
 TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
     test::TcpPeer ctrl([](const QByteArray& f) -> QByteArrayList {
         if (f == "<RCOR,1>")

@@ -30,16 +30,21 @@ WindowPlacement window(int id) {
     return w;
 }
 
+// A frame the controller lets go unanswered is sent again after its time-out. Over a TCP
+// connection that stands it is not: its bytes are there already, and written again they only
+// pile up at a controller that does not read (a stopped one carries them all out late); it
+// waits out the same time-outs and ends unconfirmed.
 TEST_P(FaultTest, ALostFrameIsResentAndConfirmed) {
+    const bool stream = GetParam() == Via::Tcp;
     emulator->faults().setFor(QStringLiteral("open"), FaultRule::silent(2));
     // A short time-out keeps the test quick.
     magr->queueCommand("<open,1,1,0,0,0,100,100>", 150);
     ASSERT_TRUE(drain());
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
-    EXPECT_EQ(results[0].sends, 3);
-    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), 3);
-    EXPECT_NE(state().walls[0].findWindow(1), nullptr);
+    EXPECT_EQ(results[0].outcome, stream ? FrameOutcome::TimedOut : FrameOutcome::Confirmed);
+    EXPECT_EQ(results[0].sends, stream ? 1 : 3);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), stream ? 1 : 3);
+    EXPECT_EQ(state().walls[0].findWindow(1) != nullptr, !stream);
 }
 
 TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
@@ -52,7 +57,8 @@ TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
     EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
     EXPECT_EQ(results[1].outcome, FrameOutcome::TimedOut);
     EXPECT_EQ(timeouts.count(), 2);
-    EXPECT_EQ(emulator->frameCount(QStringLiteral("shut")), 6);
+    // Written once each over a TCP connection that stands (see above).
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("shut")), GetParam() == Via::Tcp ? 2 : 6);
     QString id;
     EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), -1);  // blocking reads time out too
 
@@ -87,13 +93,16 @@ TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
     magr->queueCommand("<movz,1,1>", 300);
     ASSERT_TRUE(drain());
     emulator->setFrameLog({});
+    // Over a TCP connection that stands nothing is written twice (see above): movz, whose
+    // only send the controller ignores, ends unconfirmed.
+    const bool stream = GetParam() == Via::Tcp;
     EXPECT_TRUE(lateAnswerSent);
-    EXPECT_EQ(emulator->frameCount(QStringLiteral("move")), 3);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("move")), stream ? 1 : 3);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
     // "MOVE,OK" arrives while movz waits; it must not count as the answer to movz.
-    EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
-    EXPECT_EQ(results[1].sends, 2);
+    EXPECT_EQ(results[1].outcome, stream ? FrameOutcome::TimedOut : FrameOutcome::Confirmed);
+    EXPECT_EQ(results[1].sends, stream ? 1 : 2);
 }
 
 TEST_P(FaultTest, RefusedCommandsAndReads) {

@@ -64,18 +64,59 @@ TEST_F(LinkSupervisionTest, EveryFourthTickProbesTheLink) {
     EXPECT_EQ(supervision->failures(), 0);
 }
 
-TEST_F(LinkSupervisionTest, NothingIsProbedOfflineWhileBusyOrOnUdp) {
+TEST_F(LinkSupervisionTest, NothingIsProbedOfflineOrOnUdp) {
     connectOverTcp();
     emulator->resetCounters();
-    host->beginBusy();
-    probe(2);
-    host->endBusy();
     magr->setOfflineMode(true);
     probe(2);
     magr->setOfflineMode(false);
     settings->ctl.netUsetcp = false;
     probe(2);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 0);
+}
+
+// The operator's work does not hold the question back: probes run while the window is busy,
+// and a command the controller leaves unanswered counts as a failed probe (one it answers
+// as a good one), so the question comes at the seventh failure of either kind.
+TEST_F(LinkSupervisionTest, UnansweredCommandsCountAsFailedProbesWhateverTheWindowDoes) {
+    connectOverTcp();
+    promptsService->holdLater = true;
+    std::vector<QueuedFrameResult> results;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                     [&results](const QueuedFrameResult& r) { results.push_back(r); });
+    // An answered command gets a generous time-out; an unanswered one ends after a short one.
+    bool answering = true;
+    const auto command = [&] {
+        const size_t before = results.size();
+        ASSERT_EQ(magr->queueCommand("<open,1,1,0,0,0,10,10>", answering ? 5000 : 50), 0);
+        ASSERT_TRUE(pumpUntil([&] { return results.size() == before + 1; }, 10000));
+    };
+    host->beginBusy();  // a read after the operator's last drag, say
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    probe(2);
+    EXPECT_EQ(supervision->failures(), 2);
+    emulator->faults().clear();
+    command();
+    EXPECT_EQ(results.back().outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(supervision->failures(), 0);
+
+    answering = false;
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    probe(3);
+    for (int i = 0; i < 3; ++i)
+        command();
+    EXPECT_EQ(supervision->failures(), 6);
+    EXPECT_TRUE(promptsService->asked.empty());
+    command();
+    EXPECT_EQ(results.back().outcome, FrameOutcome::TimedOut);
+    ASSERT_EQ(promptsService->asked.size(), 1u);
+    EXPECT_TRUE(supervision->asking());
+    EXPECT_FALSE(supervision->isRunning());
+    // Asked once: what fails while the question is open asks nothing more.
+    command();
+    probe(2);
+    EXPECT_EQ(promptsService->asked.size(), 1u);
+    host->endBusy();
 }
 
 struct LostLinkCase {

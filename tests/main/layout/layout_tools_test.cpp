@@ -6,6 +6,8 @@
 #include "main/channels/channel_data.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/user_kinds.h"
+#include "foundation/users/user_mgr.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -303,6 +305,71 @@ TEST_F(LayoutToolsTest, VgaAdjustmentReadsOffTheWindowsThread) {
     EXPECT_EQ(prompts.summary().size(), 1);
     EXPECT_FALSE(frames.join(u' ').contains(u"wvau")) << frames.join(u' ').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+
+// Every way the operator changes the windows of the wall (the ribbon, the numbered new
+// windows, the window menu and the batch-window tool) runs for a user the rules admit and,
+// for one they refuse, sends nothing and says why.
+class WallChangesByUserKind : public LayoutToolsTest {};
+
+TEST_F(WallChangesByUserKind, RefusedUsersSendNothingAndAreTold) {
+    for (int c = 1; c <= 4; ++c)
+        test::addEntry(channels(), {c, 0, SignalType::DVI, c});
+    dialogs->edit = [](WindowPropertyValues&) {};
+    const struct {
+        const char* entry;
+        int select;  // the window selected before, 0 none
+        std::function<bool(WallOperations&, LayoutTools&)> run;
+    } entries[] = {
+        {"actNewWnd", 0, [](WallOperations& o, LayoutTools&) { return o.newWnd(); }},
+        {"actNewWnd3", 0, [](WallOperations& o, LayoutTools&) { return o.newWndNumbered(3); }},
+        {"actCloseWnd", 1, [](WallOperations& o, LayoutTools&) { return o.closeSelectedWnd(); }},
+        {"actCloseAllWnd", 0, [](WallOperations& o, LayoutTools&) { return o.closeAllCurrent(); }},
+        {"actWndTop", 1, [](WallOperations& o, LayoutTools&) { return o.wndTop(); }},
+        {"actWndBottom", 2, [](WallOperations& o, LayoutTools&) { return o.wndBottom(); }},
+        {"actWndUp", 1, [](WallOperations& o, LayoutTools&) { return o.wndUp(); }},
+        {"actWndDown", 2, [](WallOperations& o, LayoutTools&) { return o.wndDown(); }},
+        {"actWndProp", 1, [](WallOperations& o, LayoutTools&) { return o.editWndProperties(); }},
+        {"btnOpenWndTest", 0, [](WallOperations&, LayoutTools& t) { return t.splitLayout(2); }},
+        {"actOutputChannelMode4", 0,
+         [](WallOperations&, LayoutTools& t) { return t.outputChannelMode(4); }},
+    };
+    // Only a normal user under the stricter permits is refused these.
+    const char* const marks = "+++ ++- +++";
+    for (size_t k = 0; k < test::kUserKinds.size(); ++k) {
+        const test::UserKind& kind = test::kUserKinds[k];
+        rights = WallRightsFacts{};
+        rights.userMode = kind.mode;
+        rights.orvaskUserPermit = kind.orvaskUserPermit;
+        rights.minUserPermit = kind.minUserPermit;
+        for (const auto& e : entries) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + e.entry);
+            canvas().clearWnds();
+            state().walls[0].windows.clear();
+            for (int id = 1; id <= 2; ++id)
+                addWindow(0, id, id, Rect(0, 0, 400, 300))->wndId = id;
+            state().walls[0].windows = {{1, 1, 0, Rect(0, 0, 400, 300), false, Rect()},
+                                        {2, 2, 0, Rect(0, 0, 400, 300), false, Rect()}};
+            canvas().setSelected(e.select ? canvas().findWnd(e.select) : nullptr);
+            selectInput(1, SignalType::DVI);
+            frames.clear();
+            const size_t shownBefore = prompts.shown().size();
+            const bool ran = e.run(*ops, *tools);
+            drain();
+            const QStringList told = prompts.summary().mid(qsizetype(shownBefore));
+            if (test::admits(marks, k)) {
+                EXPECT_TRUE(ran);
+                EXPECT_FALSE(frames.isEmpty());
+                EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            } else {
+                EXPECT_FALSE(ran);
+                EXPECT_TRUE(frames.isEmpty()) << frames.join(u' ').toStdString();
+                EXPECT_EQ(told, QStringList{u"E:" + rightsErrorText()});
+                EXPECT_EQ(canvas().getWndCount(), 2);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -18,15 +18,20 @@
 #include "main/look/shipped_files.h"
 #include "main/oplog/log_list_model.h"
 #include "main/shell/close_query.h"
+#include "main/shell/window_launchers.h"
 #include "scenes/scene_operations.h"
 #include "wall/wall_texts.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 using namespace vx;
 
@@ -95,6 +100,7 @@ std::vector<ShownTexts> shownTexts() {
              return QStringList{DisplayWalls::screenOffText(QStringLiteral("1,2")),
                                 DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"))};
          }},
+        {"backup and restore file filter", [] { return QStringList{backupFileFilter()}; }},
         {"rename prompts and menus",
          [] {
              return QStringList{resText("SRenameCap"), resText("SRenamePrompt"),
@@ -165,6 +171,49 @@ TEST_F(ConsolePrompts, BoxesAreTitledByKindAndWideEnoughToShowTheTitle) {
     EXPECT_EQ(title, QStringLiteral("Information"));
     // Room for the title beside a title bar's icon and buttons.
     EXPECT_GE(width, titleWidth + 150) << width;
+}
+
+// A question asked for later without a parent (the lost-link question of the link's timer)
+// stays in front of the console's main window, which a click on the window would otherwise
+// raise over it, and blocks nothing: the window goes on while it waits. One asked with a
+// parent stays window-modal over it.
+TEST_F(ConsolePrompts, AQuestionAskedLaterStaysInFrontOfTheMainWindowWithoutBlockingIt) {
+    QMainWindow main;
+    main.show();
+    QWidget dialogOwner;
+    MessageBoxPromptService service;
+    const struct {
+        const char* what;
+        QWidget* parent;
+        QWidget* owner;
+        Qt::WindowModality modality;
+    } cases[] = {
+        {"no parent", nullptr, &main, Qt::NonModal},
+        {"a parent", &dialogOwner, &dialogOwner, Qt::WindowModal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PromptRequest request;
+        request.kind = PromptKind::Question;
+        request.text = QStringLiteral("Still there?");
+        request.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
+        request.parent = c.parent;
+        std::optional<PromptButton> answer;
+        service.askLater(request, [&answer](PromptButton b) { answer = b; });
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), c.owner);
+        EXPECT_EQ(box->windowModality(), c.modality);
+        EXPECT_FALSE(answer.has_value());
+        box->button(QMessageBox::Cancel)->click();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, PromptButton::Cancel);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ConsolePrompts, ListHeadersAndMenuItemsFollowASwitchWhileShown) {

@@ -251,6 +251,72 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
         << prompts.summary().join(u'|').toStdString();
 }
 
+// A plan asked for by hand while another runs sends nothing and tells the operator why, on
+// every path the operator has: its hot key and bar button (one action), "Run plan", a double
+// click on the tree and Enter in the search field.
+TEST_F(MainPlansTest, APlanAskedForByHandWhileAnotherRunsIsToldOnEveryPath) {
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    const auto windowPlan = [&](const char* caption, int window) -> Project& {
+        Project& p = helper.root().add<Project>();
+        p.setCaption(QString::fromUtf8(caption));
+        auto& step = p.add<plans::ProjectCustomItem>();
+        step.setComType(ComType::ctCtrl);
+        step.setCmds({QStringLiteral("#<open,%1,3,0,0,0,960,540>").arg(window)});
+        return p;
+    };
+    Project& running = windowPlan("Long", 9);
+    Project& asked = windowPlan("Asked", 8);
+    asked.hotKey = 0x4078;  // Ctrl+F9
+    asked.buttonIndex = 67;
+    ASSERT_TRUE(helper.commitEdits());
+    plans::PlanPanel& panel = *c.plans->panel();
+    ASSERT_EQ(c.plans->planActions().size(), 1u);
+    const auto selectAsked = [&] {
+        QTreeWidgetItem* row = panel.rowOf(asked.guid());
+        EXPECT_NE(row, nullptr);
+        panel.tree()->setCurrentItem(row);
+        return row;
+    };
+    const struct {
+        const char* path;
+        std::function<void()> ask;
+    } paths[] = {
+        {"its hot key or bar button", [&] { c.plans->planActions()[0]->trigger(); }},
+        {"Run plan",
+         [&] {
+             selectAsked();
+             QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+         }},
+        {"a double click on the tree",
+         [&] {
+             QTreeWidgetItem* row = selectAsked();
+             QTest::mouseDClick(panel.tree()->viewport(), Qt::LeftButton, {},
+                                panel.tree()->visualItemRect(row).center());
+         }},
+        {"Enter in the search field",
+         [&] {
+             selectAsked();
+             QTest::keyClick(panel.searchField(), Qt::Key_Return);
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.path);
+        emulator->faults().setFor(QStringLiteral("open"), emu::FaultRule::delayed(300, 1));
+        ASSERT_EQ(helper.callProject(running), plans::CallResult::Ran);
+        ASSERT_TRUE(helper.isBusy());
+        const qsizetype boxes = prompts.summary().size();
+        path.ask();
+        EXPECT_EQ(prompts.summary().mid(boxes),
+                  QStringList{QStringLiteral("I:") + plans::planBusyText()});
+        ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
+        const std::vector<int> ids = windowIds();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 8), 0);
+        EXPECT_EQ(helper.currentGuid(), running.guid());
+    }
+}
+
 TEST_F(MainPlansTest, AWallSavedAlsoAsAPlanBecomesOneAndDeletingTheSceneTakesItAlong) {
     Console c(*this);
     plans::ProjectHelper& helper = c.plans->helper();

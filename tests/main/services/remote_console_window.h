@@ -42,6 +42,7 @@ struct RemoteConsoleWindow {
         parts.wallOps = &wallOps.operations();
         parts.scenes = &scenes;
         parts.magr = magr;
+        parts.connection = &wired;
         adapter = std::make_unique<MainRemoteConsole>(control, parts);
     }
 

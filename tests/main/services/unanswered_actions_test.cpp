@@ -4,6 +4,9 @@
 // may claim what did not happen, and what did not happen is told.
 
 #include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/remote_console.h"
+#include "remote/remote_control.h"
 #include "main/services/plan_service.h"
 #include "main/services/remote_console.h"
 #include "main/services/scene_service.h"
@@ -11,6 +14,9 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/oplog/log_list_model.h"
+#include "main/services/remote_console.h"
+#include "main/wallops/window_command_watch.h"
 #include "main/wallops/wall_operations.h"
 #include "plans/plan_panel.h"
 #include "plans/plan_runner.h"
@@ -174,7 +180,7 @@ TEST_P(UnansweredActions, TellWhatHappened) {
     if (row.action == UnansweredAction::PlanRun) {
         const QString planLine = w.statusText(2);
         if (row.noReplyTold)
-            EXPECT_EQ(planLine, plans::sceneNotRecalledText(QStringLiteral("Morning"), 5));
+            EXPECT_EQ(planLine, plans::sceneUnansweredText(QStringLiteral("Morning"), 5));
         else
             EXPECT_TRUE(planLine.endsWith(QStringLiteral("] Morning"))) << planLine.toStdString();
     }
@@ -197,10 +203,76 @@ INSTANTIATE_TEST_SUITE_P(
                       UnansweredRow{"PlanDemo", UA::PlanRun, CM::Demo, 0, true, false}),
     [](const ::testing::TestParamInfo<UnansweredRow>& i) { return std::string(i.param.name); });
 
+// A plan's own window line for the controller goes through the same watch as the operator's
+// window commands: answered, the canvas shows the window the controller opened once the plan
+// ran (the walls are read again); unanswered, it is sent three times and told as not
+// confirmed, and the plan line says its device did not answer.
+TEST_F(UnansweredActions, APlansWindowLineIsWatchedAndTheCanvasFollowsTheController) {
+    const QByteArray line = "<open,9,3,0,0,0,960,540>";
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        emulator->faults().clear();
+        emulator->state().walls[0].windows.clear();
+        MainWindow w;
+        WindowConnection wired(w, *magr, ConnectionOptions{});
+        WindowWallOps wallOps(w, *magr, wired.connection().info());
+        MainScenes scenes(w, *magr, wired, wallOps.operations());
+        PlanParts parts;
+        parts.scenes = &scenes;
+        parts.wallOps = &wallOps.operations();
+        MainPlans plans(w, *magr, parts);
+        w.context().setOperationLog(log);
+        w.show();
+        ASSERT_TRUE(test::waitWindowIdle(w));
+        WndMgr& canvas = *w.canvas(0);
+        ASSERT_EQ(canvas.getWndCount(), 0);
+        plans::Project& plan = plans.helper().root().add<plans::Project>();
+        plan.setCaption(QStringLiteral("Drill"));
+        auto& step = plan.add<plans::ProjectCustomItem>();
+        step.setComType(ComType::ctCtrl);
+        step.setCmds({QStringLiteral("#") + QString::fromLatin1(line)});
+        ASSERT_TRUE(plans.helper().commitEdits());
+        if (silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        emulator->resetCounters();
+        const LogListModel& list = wired.logList();
+        const qsizetype told = list.items().size();
+
+        ASSERT_EQ(plans.helper().callProject(plan), plans::CallResult::Ran);
+        ASSERT_TRUE(test::pumpUntil(
+            [&] { return !w.isBusy() && !plans.helper().isBusy() && !magr->isBusy(); },
+            kActionWaitMs));
+        ASSERT_TRUE(test::drainDevice(*magr, kActionWaitMs));
+        ASSERT_TRUE(test::waitWindowIdle(w));
+
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), silent ? 3 : 1);
+        QStringList texts;
+        for (qsizetype i = told; i < list.items().size(); ++i)
+            texts << list.items()[i].content;
+        QueuedFrameResult unconfirmed;
+        unconfirmed.frame = line;
+        unconfirmed.sends = 3;
+        unconfirmed.outcome = FrameOutcome::TimedOut;
+        EXPECT_EQ(texts.contains(windowCommandFailedText(unconfirmed)), silent)
+            << texts.join(u'\n').toStdString();
+        const WndObj* shown = canvas.findWnd(9);
+        if (silent) {
+            EXPECT_EQ(shown, nullptr);
+            EXPECT_EQ(w.statusText(2), plans::stepUnansweredText());
+        } else {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->wndRect, Rect(0, 0, 960, 540));
+            EXPECT_FALSE(shown->unconfirmed);
+            EXPECT_TRUE(w.statusText(2).endsWith(QStringLiteral("] Drill"))) << w.statusText(2).toStdString();
+        }
+        w.cleanUp();
+    }
+}
+
 // A remote SaveScene that arrives while the first-start question (settings or demo mode) is
 // open: it is not known yet which controller's data the scene would go to. It answers false,
 // stores and lists nothing and is told without a box; once demo mode was chosen a save is
-// stored and listed.
+// stored and listed. The window calls count the wall as not reached until then.
 TEST_F(UnansweredActions, ARemoteSaveWhileTheFirstStartQuestionIsOpenIsRefused) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
     MainWindow w;
@@ -213,12 +285,16 @@ TEST_F(UnansweredActions, ARemoteSaveWhileTheFirstStartQuestionIsOpenIsRefused) 
     parts.window = &w;
     parts.wallOps = &wallOps.operations();
     parts.scenes = &scenes;
+    parts.magr = magr.get();
+    parts.connection = &wired;
     MainRemoteConsole adapter(std::make_shared<remote::RemoteControl>(), parts);
     w.context().setOperationLog(log);
 
     std::optional<bool> answeredDuringQuestion;
+    std::optional<bool> wallReadyDuringQuestion;
     prompts.answerButtons([&](const PromptRequest& r) {
         if (r.kind == PromptKind::Question && !answeredDuringQuestion) {
+            wallReadyDuringQuestion = adapter.wallReady();
             adapter.saveSceneLater(3, QStringLiteral("Lobby"), 0,
                                    [&](bool saved) { answeredDuringQuestion = saved; });
         }
@@ -229,6 +305,8 @@ TEST_F(UnansweredActions, ARemoteSaveWhileTheFirstStartQuestionIsOpenIsRefused) 
     ASSERT_TRUE(w.context().demoChosen());
     ASSERT_TRUE(test::pumpUntil([&] { return answeredDuringQuestion.has_value(); }, kActionWaitMs));
     EXPECT_FALSE(*answeredDuringQuestion);
+    EXPECT_EQ(wallReadyDuringQuestion, std::optional<bool>(false));
+    EXPECT_TRUE(adapter.wallReady());
     EXPECT_TRUE(adapter.scenes().empty());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("save")), 0);
     EXPECT_EQ(prompts.shown().size(), 1u) << prompts.summary().join(u'\n').toStdString();

@@ -28,7 +28,7 @@ public:
     void showDeviceInfo(QWidget*) override {}
     void showUserMgr(bool, QWidget*) override {}
     bool isVeltrixEnabled() const override { return false; }
-    void showVeltrixForm(int, int, QWidget*) override {}
+    void showVeltrixForm(int, int, LargeControl*, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
     void loadTimeScheduleConfig() override {}
     bool showCombSet(int, int, QWidget*) override {

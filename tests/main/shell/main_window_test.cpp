@@ -10,6 +10,8 @@
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/startup/app_title.h"
+#include "main/startup/stop_signals.h"
+#include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
 #include "testsupport/free_port.h"
 
@@ -31,6 +33,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUdpSocket>
+
+#include <csignal>
 
 namespace vx {
 namespace {
@@ -232,6 +236,73 @@ TEST_F(MainWindowTest, OtherUsersAnswerTheQuestion) {
     EXPECT_TRUE(w.close());
     EXPECT_EQ(prompts.summary(), (QStringList{QStringLiteral("Q:您确定要关闭程序吗？"),
                                               QStringLiteral("Q:您确定要关闭程序吗？")}));
+}
+
+// --- The way out ----------------------------------------------------------------------------
+
+// Every way out ends the console once, after the same close: the close button and Exit (with
+// the window shown or hidden in the tray) ask the operator as always; a stop signal and the
+// end of the desktop session close without a question. The end then runs the clean-up, as
+// the console's start does: the logout row and the layout are written.
+TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
+    struct Way {
+        const char* what;
+        bool inTray;
+        std::function<void(MainWindow&)> leave;
+        bool asks;
+    };
+    auto exitAction = [](MainWindow& w) { w.action(QStringLiteral("actFileExit"))->trigger(); };
+    auto stopSignal = [](int number) {
+        return [number](MainWindow&) { ::raise(number); };
+    };
+    const Way ways[] = {
+        {"the close button", false, [](MainWindow& w) { w.close(); }, true},
+        {"Exit, the window shown", false, exitAction, true},
+        {"Exit in the tray menu, the window in the tray", true, exitAction, true},
+        {"SIGTERM, the window in the tray", true, stopSignal(SIGTERM), false},
+        {"SIGTERM", false, stopSignal(SIGTERM), false},
+        {"SIGINT", false, stopSignal(SIGINT), false},
+        {"SIGHUP", false, stopSignal(SIGHUP), false},
+        {"the end of the desktop session", false,
+         [](MainWindow& w) { w.endWithoutQuestions(); }, false},
+    };
+    bool locked = false;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        locked = !locked;  // a layout value that differs from the one the last row saved
+        userMgr().CurrentUser = QStringLiteral("Admin");
+        prompts.answerButtons([](const PromptRequest&) { return PromptButton::Yes; });
+        const size_t askedBefore = prompts.shown().size();
+        const size_t typedBefore = prompts.textQuestions().size();
+        MainWindow w;
+        w.context().setOperationLog(log);
+        w.canvas(1)->setLocked(locked);
+        int ended = 0;
+        w.setEndHook([&] {
+            ++ended;
+            w.cleanUp();
+        });
+        StopSignals stops([&w](int) { w.endWithoutQuestions(); });
+        ASSERT_TRUE(stops.installed());
+        w.show();
+        if (way.inTray)
+            w.hide();
+        log->entries.clear();  // the login row of the first show
+        way.leave(w);
+        EXPECT_TRUE(test::pumpUntil([&] { return ended > 0; }, 5000));
+        // A second way out while ending ends nothing twice.
+        ::raise(SIGTERM);
+        w.close();
+        test::pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(prompts.shown().size() - askedBefore, way.asks ? 1u : 0u);
+        EXPECT_EQ(prompts.textQuestions().size(), typedBefore);
+        EXPECT_EQ(log->entries, QStringList{QStringLiteral("Logout|User:Admin logout.")});
+        EXPECT_EQ(storedConfig().readBool(QStringLiteral("Option"), QStringLiteral("WndLocked1"),
+                                          !locked),
+                  locked);
+    }
 }
 
 // --- Touch mode ----------------------------------------------------------------------------
@@ -674,6 +745,42 @@ TEST_F(MainWindowTest, StatusPanelsGrowToTheirTextsWhileTheBarHasRoom) {
         bar->layout()->activate();
         EXPECT_EQ(panel->width(), 150);
         w.setStatusText(c.panel, QString());
+    }
+}
+
+// However long the plan line grows, the hot-standby state beside it is read whole on the
+// console's screen in each shipped language; the plan line is cut (its tool tip whole).
+TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    auto* plan =
+        bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(int(StatusPanel::Plan)));
+    auto* standby = bar->findChild<QWidget*>(
+        QStringLiteral("StatusPanel%1").arg(int(StatusPanel::HotStandby)));
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(standby, nullptr);
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        SCOPED_TRACE(s.folder);
+        const QString state = s.file.value(QStringLiteral("SDuleWorkMode"))
+                                  .replace(QStringLiteral("%d"), QStringLiteral("1"))
+                                  .replace(QStringLiteral("%s"), QStringLiteral("ON"));
+        const QString notice = s.file.value(QStringLiteral("SProjectSceneNotRecalled"))
+                                   .replace(QStringLiteral("%s"), QStringLiteral("演练预案 Drill"))
+                                   .replace(QStringLiteral("%d"), QStringLiteral("9"));
+        ASSERT_FALSE(state.isEmpty());
+        ASSERT_FALSE(notice.isEmpty());
+        const QString planLine = QStringList{notice, notice, notice, notice}.join(u' ');
+        w.setStatusText(int(StatusPanel::HotStandby), state);
+        w.setStatusText(int(StatusPanel::Plan), planLine);
+        bar->layout()->activate();
+        EXPECT_GE(standby->width(), standby->fontMetrics().horizontalAdvance(state) + 5);
+        EXPECT_GE(plan->width(), 150);
+        EXPECT_EQ(plan->toolTip(), planLine);
+        EXPECT_LE(w.width(), MainWindow::kDefaultWidth);
+        w.setStatusText(int(StatusPanel::Plan), QString());
+        w.setStatusText(int(StatusPanel::HotStandby), QString());
     }
 }
 

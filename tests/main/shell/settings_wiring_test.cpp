@@ -5,6 +5,8 @@
 // and the screen menu sets the canvas transparency; an input's network background is read,
 // edited and written back.
 
+#include "foundation/config/oem_config.h"
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/modal_driver.h"
 #include "foundation/users/user_mgr.h"
@@ -17,6 +19,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/wall_ops_fixture.h"
@@ -197,6 +200,33 @@ TEST_F(WindowDialogsWiring, WithoutTheDialogsTheActionsSayNotAvailable) {
     w.cleanUp();
 }
 
+// The power sequencer's buttons after a restart: the settings that show them are the device
+// folder's, known only once the controller said which it is; the window shows them then, with
+// their captions, without the settings dialog being opened.
+TEST_F(WindowDialogsWiring, PowerSequencerButtonsShowAfterARestart) {
+    edition([](OEMConfig& e) { e.supportTimeSchedule = true; });
+    setCurrentDeviceId(emulator->state().id);
+    {
+        TimeSheduleConfig stored;
+        stored.showScheduler = true;
+        stored.openDev1Cap = QStringLiteral("Projectors on");
+        ASSERT_TRUE(stored.saveConfig());
+    }
+    setCurrentDeviceId(QString());  // the console starts knowing no controller
+    freeTimeSheduleConfig();
+    MainWindow w(settingsServices());
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowUiState ui(w, wired.connection().info());
+    w.show();
+    EXPECT_FALSE(w.action(QStringLiteral("actOpenDev1"))->isVisible());
+    connect(w, wired);
+    EXPECT_TRUE(turnUntil([&] { return w.action(QStringLiteral("actOpenDev1"))->isVisible(); }));
+    EXPECT_EQ(w.action(QStringLiteral("actOpenDev1"))->text(), QStringLiteral("Projectors on"));
+    EXPECT_TRUE(w.action(QStringLiteral("actCloseDev2"))->isVisible());
+    freeTimeSheduleConfig();
+    w.cleanUp();
+}
+
 TEST_F(WindowDialogsWiring, InputChooserListsThePortsAndKeepsTheOrder) {
     SettingsWindowDialogs dialogs;
     QStringList shownIds;
@@ -227,7 +257,7 @@ public:
     void showDeviceInfo(QWidget*) override {}
     void showUserMgr(bool, QWidget*) override {}
     bool isVeltrixEnabled() const override { return false; }
-    void showVeltrixForm(int, int, QWidget*) override {}
+    void showVeltrixForm(int, int, LargeControl*, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
     void loadTimeScheduleConfig() override {}
     bool selectEDIDFile(QString& name, QWidget*) override {

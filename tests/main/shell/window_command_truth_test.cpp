@@ -67,7 +67,10 @@ enum class Ctl {
     Answering,
     Silent,        // from the action on: nothing answers, the read after it neither
     GoneThenBack,  // the action's frame gets no answer, the read after it does
-    Demo,          // no controller: demo mode
+    // Stopped from the action on (it carries out what it gets, answers nothing), then it
+    // resumes and speaks (a late answer)
+    StoppedThenResumed,
+    Demo,  // no controller: demo mode
 };
 
 struct Row {
@@ -81,7 +84,8 @@ const char* actName(Act a) {
     return names[int(a)];
 }
 const char* ctlName(Ctl c) {
-    static const char* const names[] = {"Answering", "Silent", "GoneThenBack", "Demo"};
+    static const char* const names[] = {"Answering", "Silent", "GoneThenBack",
+                                        "StoppedThenResumed", "Demo"};
     return names[int(c)];
 }
 
@@ -313,6 +317,9 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         case Ctl::GoneThenBack:
             emulator->faults().setFor(QString::fromLatin1(wordOf(row.act)), emu::FaultRule::silent(3));
             break;
+        case Ctl::StoppedThenResumed:
+            emulator->faults().setGlobal(emu::FaultRule::answerLost());
+            break;
         case Ctl::Demo:
             magr->setOfflineMode(true);
             magr->setDemoChosen(true);
@@ -326,13 +333,27 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
     for (const Placed& p : canvasWindows(canvas, true))
         intent.push_back(p);
     std::sort(intent.begin(), intent.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
-    const bool unanswered = row.ctl == Ctl::Silent || row.ctl == Ctl::GoneThenBack;
+    const bool unanswered = row.ctl == Ctl::Silent || row.ctl == Ctl::GoneThenBack ||
+                            row.ctl == Ctl::StoppedThenResumed;
     ASSERT_TRUE(vx::test::drainDevice(*magr, 600000));
     if (unanswered) {  // the read after the failure ended, and its end was told
         const bool two = test::waitOnLink([&] { return watchTexts(list, told).size() == 2; });
         ASSERT_TRUE(two);
     }
     ASSERT_TRUE(test::waitWindowIdle(c.w));
+    if (row.ctl == Ctl::StoppedThenResumed) {
+        // The controller resumes: the late answer of the action's last send is the first it
+        // says, and the walls are read again at once.
+        const QList<QByteArray> sent = received(wordOf(row.act));
+        emulator->faults().clear();
+        const int readsBefore = emulator->totalFrames();
+        emulator->sendUnsolicited(QString::fromLatin1(wordOf(row.act)) + QStringLiteral(",OK"));
+        const bool three = test::waitOnLink([&] { return watchTexts(list, told).size() == 3; });
+        ASSERT_TRUE(three) << watchTexts(list, told).join(u'\n').toStdString();
+        ASSERT_TRUE(test::waitWindowIdle(c.w));
+        EXPECT_GT(emulator->totalFrames(), readsBefore);
+        EXPECT_EQ(received(wordOf(row.act)), sent) << "a command was sent again";
+    }
 
     // The frames the controller received: once when it answers, three times when it does
     // not, none in demo mode.
@@ -376,6 +397,17 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
             EXPECT_EQ(marked.size(), closes(row.act) ? 0u : 1u);
             break;
         }
+        case Ctl::StoppedThenResumed:
+            // Not confirmed, not read, then read again once the controller spoke: the canvas
+            // shows what the controller carried out, without marks.
+            ASSERT_EQ(texts.size(), 3) << texts.join(u'\n').toStdString();
+            EXPECT_EQ(texts[0], notConfirmed(frames[0], !closes(row.act)));
+            EXPECT_EQ(texts[1], windowRereadText(0, false));
+            EXPECT_EQ(texts[2], windowRereadOnAnswerText());
+            EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(canvasWindows(canvas, false), wallWindows());
+            EXPECT_NE(wallWindows(), before);
+            break;
         case Ctl::GoneThenBack:
             // Not confirmed, then read again: the canvas shows what the wall shows.
             ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
@@ -390,20 +422,38 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         EXPECT_EQ(c.w.statusBar()->currentMessage(), texts.last());
     }
 
-    // The remote reads list what the controller took: no window it did not confirm (they
-    // are answered from a copy of the console taken a few times a second).
-    const std::vector<Placed> listed = canvasWindows(canvas, false);
+    // The remote reads list what the controller took (they are answered from a copy of the
+    // console taken a few times a second): a window whose command it did not confirm is
+    // listed where the controller held it before, and not at all when it never took it.
+    std::vector<Placed> listed = canvasWindows(canvas, false);
+    std::vector<int> unlisted;
+    for (const Placed& m : marked) {
+        const auto held = std::find_if(before.begin(), before.end(),
+                                       [&m](const Placed& b) { return b.id == m.id; });
+        if (held != before.end())
+            listed.push_back(*held);
+        else
+            unlisted.push_back(m.id);
+    }
+    const auto lists = [&listed](const QByteArray& all) {
+        const QString line = answerValue(all, "AWindows");
+        return std::all_of(listed.begin(), listed.end(), [&line](const Placed& w) {
+            return line.contains(QStringLiteral("%1,").arg(w.id)) &&
+                   line.contains(QStringLiteral("%1,%2,%3,%4")
+                                     .arg(w.rect.left)
+                                     .arg(w.rect.top)
+                                     .arg(w.rect.width())
+                                     .arg(w.rect.height()));
+        });
+    };
+    QByteArray all;
     EXPECT_TRUE(test::waitOnLink([&] {
-        return answerValue(c.call(remote::Op::GetWindowCount), "return").toInt() ==
-               int(listed.size());
-    }));
-    const QByteArray all = c.call(remote::Op::GetAllWindows);
-    EXPECT_EQ(answerValue(all, "return").toInt(), int(listed.size())) << all.constData();
-    for (const Placed& w : listed)
-        EXPECT_TRUE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(w.id)))
-            << all.constData();
-    for (const Placed& m : marked)
-        EXPECT_FALSE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(m.id)));
+        all = c.call(remote::Op::GetAllWindows);
+        return answerValue(all, "return").toInt() == int(listed.size()) && lists(all);
+    })) << all.constData();
+    EXPECT_EQ(answerValue(c.call(remote::Op::GetWindowCount), "return").toInt(), int(listed.size()));
+    for (const int id : unlisted)
+        EXPECT_FALSE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(id)));
 }
 
 // While the windows are read again after a command the controller did not confirm, the link
@@ -427,7 +477,8 @@ TEST_F(WindowTruthFixture, ADragDuringTheReadAfterAFailureIsToldOrGoesOut) {
     // The move is not confirmed; the read after it holds the link.
     ASSERT_TRUE(test::waitOnLink([&] { return watchTexts(list, told).size() == 1 && magr->exclusive(); }));
     EXPECT_FALSE(tree->dragName());
-    EXPECT_EQ(c.w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    // The controller left the move unanswered: the drag says that it does not answer.
+    EXPECT_EQ(c.w.statusBar()->currentMessage(), dragWhileLinkBusyText(true));
     dropSource(c, canvas, QPoint(960, 1620));
     ASSERT_NE(canvas.findWnd(2), nullptr);
 

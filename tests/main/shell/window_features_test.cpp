@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -222,6 +223,61 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     w.hide();
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
     resourceTexts().reset();
+}
+
+// The window as it starts, nothing fitted by hand: the settings tab, which has room at the
+// window's first size, lays out in full even before it was ever shown (its buttons are
+// measured as they will show), and once shown every group's caption stands under its group.
+TEST_F(WindowFeaturesTest, TheSettingsTabLaysOutInFullWithEachCaptionUnderItsGroup) {
+    setUser(0);
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    RibbonWidget& ribbon = *w.ribbon();
+    const auto settle = [] {
+        for (int pass = 0; pass < 10; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    settle();
+    const QString tab = QStringLiteral("RibbonTab2");
+    QWidget* page = ribbon.findChild<QWidget*>(tab);
+    ASSERT_NE(page, nullptr);
+    const int room = ribbon.findChild<QStackedWidget*>()->width();
+    const auto check = [&](const char* when, bool shown) {
+        SCOPED_TRACE(when);
+        EXPECT_LE(page->sizeHint().width(), room);
+        QRect previous;
+        for (const QString& name : ribbon.barsOf(tab)) {
+            RibbonBarWidget* b = ribbon.bar(tab, name);
+            if (!b->isShown())
+                continue;
+            EXPECT_FALSE(b->isCollapsed()) << name.toStdString();
+            if (!shown)
+                continue;  // laid out when it shows
+            QLabel* caption = nullptr;
+            for (QLabel* l : b->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (l->text() == b->caption())
+                    caption = l;
+            }
+            ASSERT_NE(caption, nullptr) << name.toStdString();
+            // The caption lies inside its own bar, the bars side by side left to right.
+            const QRect bar = b->geometry();
+            const QRect under(b->mapTo(page, caption->geometry().topLeft()), caption->size());
+            EXPECT_GE(under.left(), bar.left()) << name.toStdString();
+            EXPECT_LE(under.right(), bar.right()) << name.toStdString();
+            if (previous.isValid()) {
+                EXPECT_GT(bar.left(), previous.right()) << name.toStdString();
+            }
+            previous = bar;
+        }
+    };
+    check("before the tab showed", false);
+    ribbon.setCurrentTab(tab);
+    settle();
+    check("shown", true);
+    w.hide();
 }
 
 TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
@@ -484,6 +540,57 @@ TEST_F(WindowFeaturesTest, HidingGoesToTheTrayOnlyWhenTheDesktopHasOne) {
     EXPECT_FALSE(look.hiddenToTray());
 }
 
+// The tools tab (backup, restore, sync, tools) is the administrators': it goes for another
+// user and comes back, reachable, with every switch back to an administrator, in every
+// edition.
+TEST_F(WindowFeaturesTest, TheToolsTabFollowsEverySwitchBothWays) {
+    for (const bool orvask : {false, true}) {
+        for (const bool minimal : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stricter " << orvask << ", minimal " << minimal);
+            edition([&](OEMConfig& e) {
+                e.orvaskUserPermit = orvask;
+                e.minUserPermit = minimal;
+                e.supportExtTools = true;
+            });
+            setUser(0);
+            MainWindow w;
+            w.resize(MainWindow::kDefaultWidth, 768);
+            w.show();
+            WindowUiState ui(w, info);
+            int nextMode = 0;
+            WindowUiState::SwitchSteps steps;
+            steps.showLogin = [&nextMode] {
+                userMgr().CurrentUserMode = nextMode;
+                return true;
+            };
+            ui.setSwitchSteps(steps);
+            RibbonWidget* r = w.ribbon();
+            const QString tools = QStringLiteral("RibbonTab3");
+            auto* tabs = r->findChild<QTabBar*>(QStringLiteral("RibbonTabs"));
+            ASSERT_NE(tabs, nullptr);
+            for (const int mode : {1, 0, 2, 0}) {
+                nextMode = mode;
+                ui.switchUser();
+                ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
+                QCoreApplication::sendPostedEvents();
+                const bool admin = mode == 0;
+                EXPECT_EQ(r->isTabVisible(tools), admin) << mode;
+                const int index = tabs->count() - 1;
+                ASSERT_EQ(tabs->tabText(index), r->tabCaption(tools));
+                if (admin) {
+                    // Shown and reachable: it has room on the bar and opens its page.
+                    EXPECT_GT(tabs->tabRect(index).width(), 0);
+                    r->setCurrentTab(tools);
+                    EXPECT_EQ(r->currentTab(), tools);
+                    for (const char* a : {"actBackup", "actRestore", "btnDataSync",
+                                          "btnAdvanceSync", "actExtTools"})
+                        EXPECT_TRUE(w.action(QString::fromLatin1(a))->isVisible()) << a;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(WindowFeaturesTest, SwitchedUserStaysTheLastUserAfterTheLayoutIsSaved) {
     setUser(0);
     MainWindow w;
@@ -737,13 +844,44 @@ public:
         return true;
     }
     void showDataSyncForm(QWidget*) override { ++syncForms; }
+    void closeDataSyncForm() override { ++syncFormsClosed; }
 
     int syncForms = 0;
+    int syncFormsClosed = 0;
     QList<bool> offered;  // whether each contents dialog offered the snapshot
     int backupFlags = 0;
     int restoreFlags = 0;
     std::function<void(bool)> pending;
 };
+
+// A sync window left open when the user switches closes for a user who may not sync (it
+// would hand this console's accounts and settings out for him), and stays for one who may.
+TEST_F(LaunchersTest, TheSyncWindowClosesWhenTheNewUserMayNotSync) {
+    setUser(0);
+    MainWindow w;
+    auto* backup = new LaterBackup;
+    w.context().services().backup.reset(backup);
+    WindowUiState ui(w, info);
+    WindowLaunchers launchers(w);
+    launchers.followUserSwitches(ui);
+    int nextMode = 0;
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [&nextMode] {
+        userMgr().CurrentUserMode = nextMode;
+        return true;
+    };
+    ui.setSwitchSteps(steps);
+    const struct {
+        int mode;
+        int closed;
+    } switches[] = {{0, 0}, {1, 1}, {0, 1}, {2, 2}};
+    for (const auto& s : switches) {
+        nextMode = s.mode;
+        ui.switchUser();
+        ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
+        EXPECT_EQ(backup->syncFormsClosed, s.closed) << s.mode;
+    }
+}
 
 // The snapshot check, the backup and the restore leave the window's thread free: the window
 // is disabled (and the cursor waits) until the controller's part answers, the rest follows

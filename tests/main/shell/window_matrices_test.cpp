@@ -544,7 +544,7 @@ TEST_F(WindowMatricesTest, ADragFromTheMatrixInputsWhileTheLinkIsBusySaysWhy) {
 
     ASSERT_TRUE(test::holdLink(*magr));
     EXPECT_FALSE(tree->dragName());
-    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText(false));
     magr->endExclusive();
     EXPECT_EQ(tree->dragName(), std::optional<QString>(tree->objectName()));
     w.cleanUp();

@@ -170,7 +170,7 @@ TEST_F(WindowPeripheryTest, ADragFromTheClientsWhileTheLinkIsBusySaysWhy) {
 
     ASSERT_TRUE(test::holdLink(*magr));
     EXPECT_FALSE(shown.periphery->clientPanel()->tvVNC->dragName());
-    EXPECT_EQ(shown.w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    EXPECT_EQ(shown.w.statusBar()->currentMessage(), dragWhileLinkBusyText(false));
     magr->endExclusive();
     shown.w.cleanUp();
 }

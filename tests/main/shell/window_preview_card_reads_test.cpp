@@ -39,7 +39,7 @@ public:
     void showDeviceInfo(QWidget*) override {}
     void showUserMgr(bool, QWidget*) override {}
     bool isVeltrixEnabled() const override { return false; }
-    void showVeltrixForm(int, int, QWidget*) override {}
+    void showVeltrixForm(int, int, LargeControl*, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
     void loadTimeScheduleConfig() override {}
     bool editPreviewSettings(QList<PreviewRecord>& cards, bool, PreviewShowChoices& choices,

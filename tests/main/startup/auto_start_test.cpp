@@ -48,7 +48,12 @@ TEST_F(AutoStartTest, AnUnwritableFolderIsReportedAsFailure) {
     QFile blocker(xdg.path() + QStringLiteral("/autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(setAutoRun(true, QString(), QStringLiteral("/a/b")));
+    QString why;
+    EXPECT_FALSE(setAutoRun(true, QString(), QStringLiteral("/a/b"), &why));
+    // The box names the file and why.
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(autoStartFilePath()))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral(": ")) && !why.endsWith(QStringLiteral(": ")))
+        << why.toStdString();
 }
 
 struct ExecCase {
@@ -72,6 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"/opt/a$b/console", "", "\"/opt/a\\\\$b/console\""},
                       ExecCase{"/opt/100%/console", "", "/opt/100%%/console"},
                       ExecCase{"/opt/拼接/console", " -NLogin", "/opt/拼接/console -NLogin"}));
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The entry starts the console on the data folder the start that wrote it used, whichever
+// way it was chosen; the option comes before the environment variable.
+TEST_F(AutoStartTest, TheEntryKeepsTheDataFolderThatWasChosen) {
+    const QString relative = QDir::current().absoluteFilePath(QStringLiteral("rel/data"));
+    const struct {
+        const char* what;
+        std::optional<QString> option;
+        QString environment;
+        QString exec;
+    } cases[] = {
+        {"neither", std::nullopt, QString(), QStringLiteral("/opt/vx/console -NLogin -MinRun")},
+        {"the option", QStringLiteral("/srv/wall data"), QString(),
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root \"/srv/wall data\"")},
+        {"a relative option", QStringLiteral("rel/data"), QString(),
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root ") + relative},
+        {"the environment", std::nullopt, QStringLiteral("/srv/env"),
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/env")},
+        {"both", QStringLiteral("/srv/opt"), QStringLiteral("/srv/env"),
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/opt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString args = QStringLiteral(" -NLogin -MinRun") +
+                             autoStartDataRootArgs(c.option, c.environment);
+        ASSERT_TRUE(setAutoRun(true, args, QStringLiteral("/opt/vx/console")));
+        EXPECT_EQ(storedAutoStartExec(), c.exec);
+    }
+}
 
 }  // namespace
 }  // namespace vx

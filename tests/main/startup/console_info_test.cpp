@@ -29,7 +29,8 @@ TEST(ConsoleInfo, HelpAndVersionAnswerWithoutStartingAndOnlyWhenAsked) {
     // The help names every option the console takes.
     const QString help = consoleHelpText("videowall-console");
     for (const char* option : {"--data-root", "-Silent", "-NLOGIN", "-MINRUN", "-AUTORUN",
-                               "-NAUTORUN", "-autoimport", "-oemcfgdata", "--version", "xvfb-run"})
+                               "-NAUTORUN", "-autoimport", "-oemcfgdata", "-demo", "-devmode",
+                               "--version", "xvfb-run"})
         EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
 }
 

@@ -57,7 +57,9 @@ TEST(EditionBackupImport, NothingHappensWithoutAPackageOrTheSwitch) {
     RecordingBackup backup;
     OEMConfig empty;
     empty.importBackupData = true;
-    EXPECT_FALSE(importEditionBackup(empty, backup));
+    QString why;
+    EXPECT_FALSE(importEditionBackup(empty, backup, &why));
+    EXPECT_EQ(why, QStringLiteral("the edition holds no backup package to import"));
     OEMConfig switchedOff;
     switchedOff.backupData = QByteArrayLiteral("x");
     EXPECT_FALSE(importEditionBackup(switchedOff, backup));
@@ -70,8 +72,14 @@ TEST(EditionBackupImport, ErrorsAreSwallowedAndTheFileRemoved) {
     edition.backupData = QByteArrayLiteral("x");
     RecordingBackup backup;
     backup.fail = true;
-    EXPECT_FALSE(importEditionBackup(edition, backup));
-    EXPECT_EQ(backup.calls, 1);
+    QString why;
+    EXPECT_FALSE(importEditionBackup(edition, backup, &why));
+    EXPECT_EQ(why, QStringLiteral("broken package"));  // the reason, for the tool mode's end
+    backup.fail = false;
+    backup.result = false;
+    EXPECT_FALSE(importEditionBackup(edition, backup, &why));
+    EXPECT_EQ(why, QStringLiteral("the restore failed"));
+    EXPECT_EQ(backup.calls, 2);
     EXPECT_FALSE(QFileInfo::exists(backup.lastFile));
 }
 

@@ -7,6 +7,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -31,6 +32,10 @@ struct SequenceCase {
     std::optional<QString> storedExec;  // nullopt: no entry afterwards
     const char* title = "拼接控制器";
     const char* currentUser = "";  // checked when not empty
+    bool stepFails = false;        // the tool mode's step fails
+    bool editionFileMissing = false;
+    int exitCode = 0;
+    const char* failure = "";      // what the failure text holds (none when empty)
 };
 
 class StartupSequenceTest : public ::testing::TestWithParam<SequenceCase> {
@@ -58,15 +63,26 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
 
     int logins = 0, imports = 0, exports = 0;
     StartupSteps steps;
-    steps.setAutoRun = [](bool enable, const QString& args) {
-        return setAutoRun(enable, args, kExe);
+    steps.setAutoRun = [](bool enable, const QString& args, QString& why) {
+        return setAutoRun(enable, args, kExe, &why);
     };
     steps.showLogin = [&] {
         ++logins;
         return c.loginAccepted;
     };
-    steps.importEditionBackup = [&] { ++imports; };
-    steps.exportOemCfgData = [&] { ++exports; };
+    auto toolStep = [&c](int& count) {
+        return [&c, &count](QString& why) {
+            ++count;
+            if (c.stepFails)
+                why = QStringLiteral("the disk is full");
+            return !c.stepFails;
+        };
+    };
+    steps.importEditionBackup = toolStep(imports);
+    steps.exportOemCfgData = toolStep(exports);
+    steps.editionFile = root.file(QStringLiteral("Config/Version.edt"));
+    if (!c.editionFileMissing)
+        root.write(QStringLiteral("Config/Version.edt"), "damaged");
     steps.autoLoginUser = QString::fromUtf8(c.autoLoginUser);
 
     const StartupResult r =
@@ -74,7 +90,18 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
                          edition, users, steps);
 
     EXPECT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(prompts.summary(), c.prompts);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    if (*c.failure)
+        EXPECT_TRUE(r.failure.contains(QString::fromUtf8(c.failure))) << r.failure.toStdString();
+    else
+        EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+    if (c.editionFileMissing) {
+        const QString told = QStringLiteral("缺少版本文件“%1”，控制台无法启动。")
+                                 .arg(QDir::toNativeSeparators(steps.editionFile));
+        EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:") + told});
+    } else {
+        EXPECT_EQ(prompts.summary(), c.prompts);
+    }
     EXPECT_EQ(logins > 0, c.loginShown);
     EXPECT_EQ(imports, c.imports);
     EXPECT_EQ(exports, c.exports);
@@ -130,6 +157,18 @@ std::vector<SequenceCase> cases() {
     c.outcome = StartupOutcome::InvalidEdition;
     c.prompts = {invalid};
     c.loginShown = false;
+    c.exitCode = 1;
+    c.failure = "数据文件错误";
+    v.push_back(c);
+
+    // A data folder without its edition file says which file is missing.
+    c = make("MissingEditionFileIsNamed", {});
+    c.editionValid = false;
+    c.editionFileMissing = true;
+    c.outcome = StartupOutcome::InvalidEdition;
+    c.loginShown = false;
+    c.exitCode = 1;
+    c.failure = "Version.edt";
     v.push_back(c);
 
     c = make("InvalidEditionStillHandlesAutoRun", {"-AUTORUN", "-autoimport"});
@@ -138,6 +177,8 @@ std::vector<SequenceCase> cases() {
     c.prompts = {ok, invalid};
     c.loginShown = false;
     c.storedExec = kExe;
+    c.exitCode = 1;
+    c.failure = "数据文件错误";
     v.push_back(c);
 
     c = make("AutoImportAndOemCfgDataRunOnlyTheImport", {"-oemcfgdata", "/AUTOIMPORT"});
@@ -150,6 +191,25 @@ std::vector<SequenceCase> cases() {
     c.outcome = StartupOutcome::ToolModeDone;
     c.loginShown = false;
     c.exports = 1;
+    v.push_back(c);
+
+    // A tool mode that fails ends with code 1 and its reason.
+    c = make("FailedAutoImportEndsWithItsReason", {"-autoimport"});
+    c.outcome = StartupOutcome::ToolModeDone;
+    c.loginShown = false;
+    c.imports = 1;
+    c.stepFails = true;
+    c.exitCode = 1;
+    c.failure = "autoimport: the disk is full";
+    v.push_back(c);
+
+    c = make("FailedOemCfgDataEndsWithItsReason", {"-oemcfgdata"});
+    c.outcome = StartupOutcome::ToolModeDone;
+    c.loginShown = false;
+    c.exports = 1;
+    c.stepFails = true;
+    c.exitCode = 1;
+    c.failure = "oemcfgdata: the disk is full";
     v.push_back(c);
 
     c = make("EditionTitle", {});

@@ -1,6 +1,9 @@
 #include "main/startup/startup_switches.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace vx {
 namespace {
@@ -51,6 +54,40 @@ TEST(StartupSwitches, DataRootInBothForms) {
     EXPECT_EQ(parseStartupSwitches({"console", "--data-root=/tmp/b", "-silent"}).dataRoot,
               QStringLiteral("/tmp/b"));
     EXPECT_FALSE(parseStartupSwitches({"console", "-silent"}).dataRoot.has_value());
+}
+
+// A data folder the option or the environment chose is used only when it is there; an
+// option without a folder is told, never taken for the program's folder.
+TEST(StartupSwitches, AChosenDataFolderMustBeThere) {
+    QTemporaryDir there;
+    const QString missing = there.filePath(QStringLiteral("not/made"));
+    const struct {
+        const char* what;
+        QStringList args;
+        QString environment;
+        const char* problem;  // what the text says; nullptr: none
+    } cases[] = {
+        {"nothing chosen", {}, QString(), nullptr},
+        {"an existing folder", {"--data-root", there.path()}, QString(), nullptr},
+        {"the environment's existing folder", {}, there.path(), nullptr},
+        {"a folder that is not there", {"--data-root", missing}, QString(), "不存在"},
+        {"the environment's folder that is not there", {}, missing, "不存在"},
+        {"the option before the environment", {"--data-root=" + missing}, there.path(), "不存在"},
+        {"the option last without a folder", {"-silent", "--data-root"}, there.path(), "缺少"},
+        {"the option with an empty folder", {"--data-root="}, QString(), "缺少"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StartupSwitches s = parseStartupSwitches(QStringList{QStringLiteral("console")} + c.args);
+        const std::optional<QString> problem = chosenDataRootProblem(s, c.environment);
+        ASSERT_EQ(problem.has_value(), c.problem != nullptr);
+        if (problem) {
+            EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
+            if (QString::fromUtf8(c.problem) == QStringLiteral("不存在"))
+                EXPECT_TRUE(problem->contains(QDir::toNativeSeparators(missing)));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST(StartupSwitches, ProgramNameIsNoSwitch) {

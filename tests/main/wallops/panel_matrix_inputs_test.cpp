@@ -14,6 +14,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -133,6 +134,38 @@ TEST_F(PanelRangeTest, WiredPanelsTakeTheInputAndShowTheirMatrixPanelInput) {
     EXPECT_EQ(recorded(1, 2), 4);
     EXPECT_EQ(recorded(1, 1), 9);
     EXPECT_TRUE(told.isEmpty());
+}
+
+// Screens that are off when the matrix switched (direct mode): the warning says that the
+// matrix switched and which screens did not take its input, not that nothing took effect;
+// when nothing went to the matrix, the screens' own warning stands alone.
+TEST_F(PanelRangeTest, ScreensThatAreOffAreToldApartFromTheMatrixThatSwitched) {
+    wall->setMinOffTimeCheck(true);
+    for (int row = 1; row <= 2; ++row) {
+        for (int col = 1; col <= 2; ++col) {
+            LargeCellInfo info = wall->readCellInfo(row, col);
+            info.isOn = row == 1 && col == 1;  // only panel 1 is on
+            wall->writeCellInfo(row, col, info);
+        }
+    }
+    const struct {
+        const char* what;
+        Rect cells;
+        PanelSwitchResult result;
+        QString warning;
+    } cases[] = {
+        {"wired panels", Rect(1, 1, 2, 1), PanelSwitchResult::Sent,
+         QStringLiteral("W:矩阵已切换；屏幕 [2] 处于关机或散热状态，没有切换到矩阵的输入。")},
+        {"no panel wired", Rect(2, 2, 2, 2), PanelSwitchResult::NoneWired,
+         QStringLiteral("W:") + DisplayWalls::screenOffText(QStringLiteral("4"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        EXPECT_EQ(switchPanelRange(*wall, *config, c.cells, ComType::ctMatrixVga, 9, hooks), c.result);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(c.warning); }, 10000))
+            << told.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(PanelRangeTest, ARefusedSwitchOrAMissingPanelInputChangesNothing) {

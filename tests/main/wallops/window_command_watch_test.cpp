@@ -25,6 +25,7 @@ struct WatchProbe {
     std::set<int> shown;
     std::map<int, bool> marks;  // window id -> marked
     bool busy = false;
+    std::set<int> groups;  // the device groups the controller has; empty: every group
     WindowCommandWatch watch{{[this](const QString& t) { told << t; },
                               [this](int g, std::function<void(bool)> done) {
                                   if (busy)
@@ -38,7 +39,8 @@ struct WatchProbe {
                                       return false;
                                   marks[wndId] = unconfirmed;
                                   return true;
-                              }}};
+                              },
+                              [this](int g) { return groups.empty() || groups.count(g) > 0; }}};
 };
 
 TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgainOnce) {
@@ -89,13 +91,16 @@ TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgain
     EXPECT_EQ(p.told.size(), 5);
 }
 
-// What is told of each kind of window command the controller did not confirm.
+// What is told of each kind of window command the controller did not confirm, and of one
+// that never left because the link went (a serial port pulled out): that it was not sent.
 TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
     struct Row {
         const char* frame;
         bool shown;  // the canvas shows the window it names
         const char* key;
         std::vector<QVariant> args;
+        FrameOutcome outcome = FrameOutcome::TimedOut;
+        int sends = 3;
     };
     const Row rows[] = {
         {"<size,2,5,0,0,0,3840,2160>", true, "SWndCmdNotConfirmedMarked", {2, "<size,2,5,0,0,0,3840,2160>", 3}},
@@ -103,12 +108,20 @@ TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
         {"<movz,7,1,2>", true, "SWndCmdNotConfirmedMarked", {7, "<movz,7,1,2>", 3}},
         {"<shut,7,2>", false, "SWndCloseNotConfirmed", {7, "<shut,7,2>", 3}},
         {"<sall,2>", false, "SWndCloseAllNotConfirmed", {"<sall,2>", 3}},
+        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotSentMarked", {2, "<move,2,5,0,0,0,960,540>"},
+         FrameOutcome::Dropped, 0},
+        {"<open,7,5,0,0,0,100,100,2>", false, "SWndCmdNotSent", {"<open,7,5,0,0,0,100,100,2>"},
+         FrameOutcome::Dropped, 0},
+        {"<shut,7,2>", false, "SWndCmdNotSent", {"<shut,7,2>"}, FrameOutcome::Dropped, 0},
+        // Sent before the link went: not confirmed, as sent.
+        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotConfirmedMarked", {2, "<move,2,5,0,0,0,960,540>", 1},
+         FrameOutcome::Dropped, 1},
     };
     for (const Row& r : rows) {
         WatchProbe p;
         if (r.shown)
             p.shown = {2, 7};
-        p.watch.frameFinished(finished(r.frame, FrameOutcome::TimedOut));
+        p.watch.frameFinished(finished(r.frame, r.outcome, r.sends));
         ASSERT_EQ(p.told.size(), 1) << r.frame;
         QString expected = resText(r.key);
         for (const QVariant& a : r.args)
@@ -130,6 +143,7 @@ TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCanAndSaysSoWhenItNeverCan) {
                                   done(true);
                                   return true;
                               },
+                              {},
                               {}});
     watch.frameFinished(finished("<sall,1>", FrameOutcome::TimedOut));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tries >= 2; }, 30000));
@@ -146,6 +160,23 @@ TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCanAndSaysSoWhenItNeverCan) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.told.size() == 4; }, 60000));
     EXPECT_EQ(p.told[3], windowRereadText(1, false));
     EXPECT_EQ(tries, done + WindowCommandWatch::kMaxRereadTries);
+}
+
+// A user switch clears all four groups, also those the controller does not have: their
+// unconfirmed commands are neither told nor read again; those of its own groups are.
+TEST(WindowCommandWatch, GroupsTheControllerDoesNotHaveAreNeitherToldNorReadAgain) {
+    WatchProbe p;
+    p.groups = {1, 2};
+    for (const char* frame : {"<sall,1>", "<sall,2>", "<sall,3>", "<sall,4>"})
+        p.watch.frameFinished(finished(frame, FrameOutcome::TimedOut));
+    ASSERT_EQ(p.told.size(), 2);
+    EXPECT_EQ(p.told[0], windowCommandFailedText(finished("<sall,1>", FrameOutcome::TimedOut)));
+    EXPECT_EQ(p.told[1], windowCommandFailedText(finished("<sall,2>", FrameOutcome::TimedOut)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.reread.size() == 2; }, 30000));
+    EXPECT_EQ(p.reread, (std::vector<int>{1, 2}));
+    for (auto& read : p.reads)
+        read(false);
+    EXPECT_EQ(p.told.mid(2), (QStringList{windowRereadText(1, false), windowRereadText(2, false)}));
 }
 
 }  // namespace

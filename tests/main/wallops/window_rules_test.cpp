@@ -173,7 +173,8 @@ TEST(WallRights, WhoMayDoWhat) {
         {WallAction::ChangeLayer, true, false, false},
         {WallAction::ChangeLayer, false, true, true},
         {WallAction::EditProperties, true, false, false},
-        {WallAction::NumberedWindow, true, false, true},
+        {WallAction::NumberedWindow, true, false, false},
+        {WallAction::NumberedWindow, false, false, true},
         {WallAction::NumberedWindow, false, true, false},
     };
     for (const Case& c : cases) {

@@ -221,14 +221,16 @@ TEST_F(LiveView, PanelAreaTakesTheFreePanelOrAsksForTheSelectedOne) {
     form->openRealPlayInPanel(QStringLiteral("东门"));
     EXPECT_EQ(panels[0]->placementName, QStringLiteral("东门"));
     form->openRealPlayInPanel(QStringLiteral("西门"));
-    // "西门" is a Dahua camera and there is no such plug-in: said in the log, nothing plays.
+    // "西门" is a Dahua camera and there is no such plug-in: told and logged, nothing plays.
     EXPECT_TRUE(form->logText().contains(QStringLiteral("DHNetSDK")));
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("没有找到设备厂家“DHNetSDK”的插件，无法打开直播。")});
     EXPECT_EQ(hk->players.size(), 1u);
 
     form->panelArea()->selectPanel(0);
     prompts->answers = {PromptButton::Yes};
     form->openRealPlayInPanel(QStringLiteral("东门"));  // the same placement: nothing changes
-    EXPECT_EQ(prompts->requests.size(), 1u);
+    EXPECT_EQ(prompts->requests.size(), 2u);
     EXPECT_EQ(hk->players.size(), 1u);
     prompts->answers = {PromptButton::No};
     form->openRealPlayInPanel(QStringLiteral("东门"));
@@ -254,6 +256,35 @@ TEST_F(LiveView, ClosingStopsEveryPlayerAndTheEditionFlagGuardsPlaying) {
     form->openRealPlayInPanel(QStringLiteral("东门"));
     EXPECT_TRUE(hk->players.empty());
     EXPECT_TRUE(form->logText().contains(QStringLiteral("当前版本不支持本地直播。")));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前版本不支持本地直播。")});
+}
+
+// A small live panel that cannot play (no plug-in for the camera's maker, or an edition
+// without local live view) does not stay on the map empty: it goes, and the reason is shown
+// besides being logged.
+TEST_F(LiveView, ASmallPanelWithoutPlugInGoesAndSaysWhy) {
+    const struct {
+        const char* camera;
+        bool locPlay;
+        const char* told;
+    } cases[] = {
+        {"西门", true, "没有找到设备厂家“DHNetSDK”的插件，无法打开直播。"},
+        {"东门", false, "当前版本不支持本地直播。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        prompts->requests.clear();
+        open(c.locPlay);
+        form->markerClicked(QString::fromUtf8(c.camera), QPoint(10, 20));
+        form->markerMenu()->hide();
+        page->pixelText = QStringLiteral("120,250");
+        form->openSmallPanel();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return !prompts->requests.empty(); }, 10000));
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_TRUE(form->smallPanels().empty());
+        EXPECT_TRUE(form->logText().contains(QString::fromUtf8(c.told)));
+        EXPECT_TRUE(hk->players.empty());
+    }
 }
 
 TEST_F(LiveView, OpensBeforeTheFilesAreReadAndPutsTheMarkersUpWhenTheyAre) {

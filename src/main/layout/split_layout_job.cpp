@@ -1,0 +1,72 @@
+#include "main/layout/split_layout_job.h"
+
+#include "main/layout/split_layout.h"
+#include "wall/wnd_mgr.h"
+
+#include <QTimer>
+#include <unordered_set>
+
+namespace vx {
+
+SplitLayoutJob::SplitLayoutJob(WndMgr& canvas, std::vector<Rect> rects, Steps steps,
+                               QObject* parent)
+    : QObject(parent), canvas_(&canvas), rects_(std::move(rects)), steps_(std::move(steps)) {}
+
+void SplitLayoutJob::start() {
+    if (running_)
+        return;
+    running_ = true;
+    slice();
+}
+
+void SplitLayoutJob::slice() {
+    if (!canvas_) {
+        finish();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    const int count = int(rects_.size());
+    // The ids taken now (a window may have come between two slices): one pass per slice.
+    std::unordered_set<int> taken;
+    for (int i = 0; i < canvas_->getWndCount(); ++i)
+        taken.insert(canvas_->getWnd(i)->wndId);
+    while (next_ < count) {
+        // The lowest free id from where the last one was found.
+        while (taken.count(nextId_))
+            ++nextId_;
+        taken.insert(nextId_);
+        WndObj* wnd = canvas_->addWnd(nextId_++);
+        wnd->wndRect = rects_[size_t(next_)];
+        if (steps_.prepare)
+            steps_.prepare(*wnd);
+        if (steps_.open)
+            steps_.open(*wnd);
+        ++next_;
+        const int percent = splitProgress(next_ - 1, count);
+        if (percent != lastPercent_ && steps_.progress) {
+            lastPercent_ = percent;
+            steps_.progress(percent);
+        }
+        if (spent.elapsed() >= kSliceMs && next_ < count) {
+            QTimer::singleShot(0, this, [this] { slice(); });
+            return;
+        }
+    }
+    finish();
+}
+
+void SplitLayoutJob::finish() {
+    running_ = false;
+    if (canvas_) {
+        if (canvas_->getWndCount() > 0)
+            canvas_->setSelected(canvas_->getWnd(0));
+        canvas_->redraw();
+    }
+    if (steps_.progress)
+        steps_.progress(0);
+    if (steps_.finished)
+        steps_.finished(next_);
+}
+
+}  // namespace vx

@@ -1,0 +1,54 @@
+#pragma once
+// A whole-wall split layout laid out on a canvas without holding the window's thread: the
+// windows are added, prepared and opened in slices of at most kSliceMs, the event loop turning
+// between them, so a wall of thousands of windows keeps the window live. Each window's cost is
+// its own (ids, captions, sends and progress do not grow with the windows already laid out);
+// the progress is told only when its percentage changes and the canvas is redrawn once at the
+// end.
+
+#include "foundation/delphi/rect.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+namespace vx {
+
+class WndMgr;
+class WndObj;
+
+class SplitLayoutJob : public QObject {
+    Q_OBJECT
+public:
+    struct Steps {
+        std::function<void(WndObj& wnd)> prepare;      // source, caption and type
+        std::function<void(const WndObj& wnd)> open;   // the window command
+        std::function<void(int percent)> progress;     // 1..100 while it runs, 0 at the end
+        std::function<void(int windows)> finished;
+    };
+    static constexpr int kSliceMs = 20;
+
+    // Lays the rectangles out on `canvas` (its windows already cleared); runs from start().
+    SplitLayoutJob(WndMgr& canvas, std::vector<Rect> rects, Steps steps,
+                   QObject* parent = nullptr);
+
+    void start();
+    bool running() const { return running_; }
+    int laidOut() const { return next_; }
+
+private:
+    void slice();
+    void finish();
+
+    QPointer<WndMgr> canvas_;
+    std::vector<Rect> rects_;
+    Steps steps_;
+    int next_ = 0;
+    int nextId_ = 1;
+    int lastPercent_ = -1;
+    bool running_ = false;
+};
+
+}  // namespace vx

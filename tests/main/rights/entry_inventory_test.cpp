@@ -1,0 +1,225 @@
+// Every way into the console, taken from the console's own registries (the action catalogue
+// with its hot keys and keyboard-only tools, the ribbon's quick-access bar and application
+// menu, the classic menus, the window menu, the input lists' context menu, the SOAP
+// operations and the web page's commands), has a rule in the rights table or is listed as
+// open to every user. Then the window offers each entry only to the users its rule admits,
+// for every kind of user in every edition.
+
+#include "foundation/users/user_rights_rules.h"
+#include "main/rights/ui_rules.h"
+#include "main/shell/action_catalogue.h"
+#include "main/shell/ribbon_layout.h"
+#include "main/sources/input_source_panels.h"
+#include "main/wallops/window_menu.h"
+#include "remote/remote_service.h"
+#include "remote/soap_operations.h"
+#include "remote/web_page.h"
+#include "testsupport/user_kinds.h"
+
+#include <gtest/gtest.h>
+#include <QSet>
+#include <map>
+
+using namespace vx;
+
+namespace {
+
+struct Entry {
+    QString where;
+    QString item;
+};
+
+void addItems(std::vector<Entry>& out, const QString& where,
+              const std::vector<RibbonItemDef>& items) {
+    for (const RibbonItemDef& d : items) {
+        if (d.kind == RibbonItemKind::Action || d.kind == RibbonItemKind::ComboBox)
+            out.push_back({where, d.name});
+        for (const QString& sub : d.dropDown)
+            out.push_back({where + QStringLiteral(" drop-down"), sub});
+    }
+}
+
+// Every entry point the registries list, with where it is.
+std::vector<Entry> inventory() {
+    std::vector<Entry> out;
+    for (const ActionDef& d : actionCatalogue()) {
+        QString where = QStringLiteral("action catalogue");
+        if (!d.shortcuts.isEmpty())
+            where = d.keyboardOnly ? QStringLiteral("tool by hidden shortcut")
+                                   : QStringLiteral("hot key ") + d.shortcuts.join(u' ');
+        out.push_back({where, d.name});
+    }
+    for (const RibbonBarDef& bar : ribbonBars())
+        addItems(out, QStringLiteral("ribbon bar ") + bar.name, bar.items);
+    addItems(out, QStringLiteral("quick-access bar"), quickAccessItems());
+    addItems(out, QStringLiteral("application menu"), applicationMenuItems());
+    for (const MenuDef& m : classicMenus())
+        addItems(out, QStringLiteral("classic menu"), m.items);
+    addItems(out, QStringLiteral("classic tool bar"), classicToolBarItems());
+    for (const WindowMenuCaption& c : windowMenuCaptions()) {
+        // The sub-menus hold catalogue actions; their own entries are the actions.
+        const QString name = QString::fromLatin1(c.name);
+        if (!name.startsWith(QLatin1String("mi")))
+            out.push_back({QStringLiteral("window menu"), name});
+    }
+    for (const QString& name : inputMenuItemNames())
+        out.push_back({QStringLiteral("input context menu"), name});
+    return out;
+}
+
+bool covered(const QString& item) {
+    return mayUse(item, UserRightsFacts{}).has_value() || openToEveryUser(item);
+}
+
+// The entries of `entries` that neither have a rule nor are open, one line each.
+QStringList uncovered(const std::vector<Entry>& entries) {
+    QStringList out;
+    for (const Entry& e : entries) {
+        if (!covered(e.item))
+            out << e.item + QStringLiteral(" (") + e.where + u')';
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+UserRightsFacts factsOf(const test::UserKind& kind) {
+    UserRightsFacts f;
+    f.userMode = kind.mode;
+    f.orvaskUserPermit = kind.orvaskUserPermit;
+    f.minUserPermit = kind.minUserPermit;
+    return f;
+}
+
+TEST(EntryInventory, EveryEntryHasARuleOrIsOpenToEveryUser) {
+    const std::vector<Entry> entries = inventory();
+    ASSERT_GT(entries.size(), 100u);
+    EXPECT_TRUE(uncovered(entries).isEmpty()) << uncovered(entries).join(u'\n').toStdString();
+
+    // A new entry without a rule is found.
+    std::vector<Entry> grown = entries;
+    grown.push_back({QStringLiteral("ribbon bar barTest"), QStringLiteral("actWithoutRule")});
+    EXPECT_EQ(uncovered(grown), QStringList{QStringLiteral("actWithoutRule (ribbon bar barTest)")});
+
+    // No item is both ruled and open.
+    for (const QString& open : openItems())
+        EXPECT_FALSE(mayUse(open, UserRightsFacts{}).has_value()) << open.toStdString();
+}
+
+TEST(EntryInventory, EveryRemoteOperationAndPageCommandKeepsAWindowEntrysRule) {
+    for (const remote::OperationSpec& spec : remote::operations()) {
+        const std::optional<QString> item = remote::RemoteService::windowItemOf(spec.op);
+        ASSERT_TRUE(item.has_value()) << spec.name << ": no rule";
+        if (!item->isEmpty()) {
+            EXPECT_TRUE(mayUse(*item, UserRightsFacts{}).has_value())
+                << spec.name << " keeps the rule of " << item->toStdString() << ", which has none";
+        }
+        // An operation that only reads is open; one that changes something says so.
+        if (!spec.changesState) {
+            EXPECT_TRUE(item->isEmpty()) << spec.name;
+        }
+    }
+    for (const remote::PageCommandRule& r : remote::pageCommandRules()) {
+        if (*r.item != 0) {
+            EXPECT_TRUE(mayUse(QString::fromLatin1(r.item), UserRightsFacts{}).has_value())
+                << r.cmd;
+        }
+    }
+}
+
+// The window's three passes for a user of that kind on an installation with every feature:
+// whether an item ends up offered (shown and enabled), its designed state counting where no
+// pass decides.
+struct Offer {
+    std::map<QString, ItemState> merged;
+
+    explicit Offer(const test::UserKind& kind, bool channelMode) {
+        UiFacts f;
+        f.userMode = kind.mode;
+        EditionSwitches& e = f.edition;
+        e.orvaskUserPermit = kind.orvaskUserPermit;
+        e.minUserPermit = kind.minUserPermit;
+        e.supportInputSrc = e.supportLargeScr = e.supportSwitchUser = e.supportSmallScr = true;
+        e.supportDecoder = e.supportMatrixToWin = e.supportVNC = e.supportOldFlag = true;
+        e.supportPreview = e.supportLocPlay = e.supportMap = e.supportTimeSchedule = true;
+        f.channelLogoSupport = f.baseMaps = f.outputMapSupport = f.cropsSupported = true;
+        f.outputChannelMode = 8;
+        f.deviceKind = 2;
+        f.decoderInputs = f.vncInputs = f.previewCards = true;
+        for (WallControlFacts& w : f.walls) {
+            w = WallControlFacts{true,  true, false, true, true, true,
+                                 true,  true, true,  true, 0xF};
+        }
+        f.pluginHost = f.alarmItems = f.mapHasContent = true;
+        f.channelMode = channelMode;
+        f.canvasHasWindows = f.canvasHasSmallScreens = true;
+        f.monitorGroups = {true, true, true, true};
+        f.windowSelected = !channelMode;
+        f.inputSelected = true;
+        f.inputSignalType = 1;
+        for (const UiState& pass : {userRightsRules(f), newWindowRules(f), idleUpdateRules(f)}) {
+            for (const auto& [name, s] : pass) {
+                ItemState& m = merged[name];
+                if (s.visible)
+                    m.visible = s.visible;
+                if (s.enabled)
+                    m.enabled = s.enabled;
+            }
+        }
+    }
+    // An entry of a drop-down only is offered when its holder is.
+    bool offered(const QString& item) const {
+        bool placed = false;
+        bool held = false;
+        bool holderOffered = false;
+        for (const RibbonBarDef& bar : ribbonBars()) {
+            for (const RibbonItemDef& d : bar.items) {
+                placed = placed || d.name == item;
+                if (d.dropDown.contains(item)) {
+                    held = true;
+                    holderOffered = holderOffered || ownOffered(d.name);
+                }
+            }
+        }
+        return ownOffered(item) && (placed || !held || holderOffered);
+    }
+    bool ownOffered(const QString& item) const {
+        const ActionDef* def = findActionDef(item);
+        const auto it = merged.find(item);
+        const bool visible = it != merged.end() && it->second.visible
+                                 ? *it->second.visible
+                                 : (def ? def->visible : true);
+        const bool enabled = it != merged.end() && it->second.enabled
+                                 ? *it->second.enabled
+                                 : (def ? def->enabled : true);
+        return visible && enabled;
+    }
+};
+
+TEST(EntryInventory, TheWindowOffersNoEntryToAUserItsRuleRefuses) {
+    // Items whose ribbon form is offered in one canvas mode only: their rule is that of the
+    // other mode's entry (the display wall's own scenes in channel mode).
+    const QSet<QString> windowModeOnly{QStringLiteral("actReadSceneFromDev")};
+    for (size_t k = 0; k < test::kUserKinds.size(); ++k) {
+        const test::UserKind& kind = test::kUserKinds[k];
+        const UserRightsFacts facts = factsOf(kind);
+        for (const bool channelMode : {false, true}) {
+            const Offer offer(kind, channelMode);
+            for (const ActionDef& d : actionCatalogue()) {
+                const std::optional<bool> may = mayUse(d.name, facts);
+                // Keyboard-only tools are reached by their keys: their handlers refuse.
+                if (!may || *may || d.keyboardOnly)
+                    continue;
+                if (channelMode && windowModeOnly.contains(d.name))
+                    continue;
+                EXPECT_FALSE(offer.offered(d.name))
+                    << d.name.toStdString() << " offered to " << kind.name
+                    << (channelMode ? " in channel mode" : "");
+            }
+            if (channelMode && !mayUse(QStringLiteral("actPanelScene"), facts).value_or(true)) {
+                EXPECT_FALSE(offer.offered(QStringLiteral("actReadSceneFromDev"))) << kind.name;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "alarms/alarm_texts.h"
 #include "alarms/sound_player.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/mail/send_mail.h"
 #include "foundation/ui/prompt.h"
 
@@ -966,6 +967,16 @@ bool editAlarmHost(HostInfo& host, const QString& caption, QWidget* parent) {
             user->text().isEmpty() || password->text().isEmpty()) {
             promptBox(PromptKind::Warning, QStringLiteral("Info"), alarmText("sAlarm_ParametersNone2"),
                       &dialog);
+            return;
+        }
+        // The field's pattern lets "1.2.3.999" and "01.2.3.4" through: read as every address.
+        if (!acceptsAddress(AddressField::AlarmHost, address->text())) {
+            QString caption = alarmText("sAlarmDlg_HostIP");
+            while (caption.endsWith(u':') || caption.endsWith(u'：'))
+                caption.chop(1);
+            promptBox(PromptKind::Warning, QStringLiteral("Info"),
+                      invalidAddressText(caption, address->text()), &dialog);
+            address->setFocus();
             return;
         }
         dialog.accept();

@@ -4,10 +4,12 @@
 #include "backup/backup_utils.h"
 #include "backup/http_sync.h"
 #include "backup/tcp_sync.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/ui/prompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -121,6 +123,11 @@ void DataSync2Form::onPacked(bool ok, const QString& error, quint16 port) {
 void DataSync2Form::sync() {
     if (client_->isBusy() || restoring_)
         return;
+    if (!acceptsAddress(AddressField::SyncPeer, remoteIP())) {
+        logWithReason("SSyncFailed",
+                      invalidAddressText(lblServerIP->text().remove(u':').remove(u'：'), remoteIP()));
+        return;
+    }
     QFile::remove(fetchPath());
     client_->fetch(remoteIP(), portFromText(edPort->text(), kHttpSyncPort), fetchPath());
     updateHints();

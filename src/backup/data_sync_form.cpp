@@ -3,9 +3,11 @@
 #include "backup/backup_texts.h"
 #include "backup/tcp_sync.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_rights_rules.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -91,6 +93,10 @@ void DataSyncForm::sync() {
     if (!checkItemRight(QStringLiteral("btnDataSync"), this))
         return;
     const QString host = edServerIP->text().trimmed();
+    if (!acceptsAddress(AddressField::SyncPeer, host)) {
+        logWithReason("SSyncFailed", invalidAddressText(lblServerIP->text().remove(u':').remove(u'：'), host));
+        return;
+    }
     if (!askYesNo(delphiFormat(text("SSyncReplaceQuery"), {host}), false, this))
         return;
     client_->host = host;

@@ -2,6 +2,7 @@
 
 #include "backup/backup_texts.h"
 #include "foundation/config/hot_standby_config.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/prompt.h"
 
@@ -74,6 +75,18 @@ void HotStandbyConfigForm::accept() {
     if (chkEnabled->isChecked() && (master.isEmpty() || slave.isEmpty() || relay.isEmpty())) {
         showError(text("SHsAddressEmpty"), this);
         return;
+    }
+    // A typed address is read as every address is, in use or not: what is stored can be
+    // reached once the hot standby is switched on.
+    const std::pair<const QString*, int> typed[] = {{&master, 0}, {&slave, 1}, {&relay, 2}};
+    for (const auto& [address, row] : typed) {
+        if (!address->isEmpty() && !acceptsAddress(AddressField::Relay, *address)) {
+            QString caption = labels_[size_t(row)]->text();
+            while (caption.endsWith(u':') || caption.endsWith(u'：'))
+                caption.chop(1);
+            showError(invalidAddressText(caption, *address), this);
+            return;
+        }
     }
     config_.enabled = chkEnabled->isChecked();
     config_.masterIP = master;

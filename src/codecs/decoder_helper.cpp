@@ -2,6 +2,7 @@
 
 #include "foundation/text/bounded_json.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/codec_http.h"
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_texts.h"
@@ -597,14 +598,19 @@ QString DecoderHelper::getConnStatusText(int hdmiId) {
     for (const QJsonValue& v : *list) {
         const QJsonObject e = v.toObject();
         const QJsonValue id = e.value(QStringLiteral("ChnId"));
+        const QJsonValue stateValue = e.value(QStringLiteral("State"));
+        // An entry without its channel or state is no answer: nothing is shown as known.
+        if (!isNumber(stateValue) || !(isNumber(id) || id.isString()))
+            return QString();
         const QString chn = isNumber(id) ? QString::number(id.toInt()) : id.toString();
-        const int state = e.value(QStringLiteral("State")).toInt();
+        const int state = stateValue.toInt();
+        const QString name = QStringLiteral("Channel") + chn;
         if (state == 0)
-            text += QStringLiteral("%1: 已断开.").arg(QStringLiteral("Channel") + chn);
+            text += boxText("SCardChlDisconnected", {name});
         else if (state == 1)
-            text += QStringLiteral("%1: 已连接.").arg(QStringLiteral("Channel") + chn);
+            text += boxText("SCardChlConnected", {name});
         else
-            text += decoderErrorText(state) + QStringLiteral(" Channel") + chn;
+            text += decoderErrorText(state) + u' ' + name;
         text += u'\r';
     }
     return text;

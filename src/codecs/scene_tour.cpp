@@ -1,7 +1,9 @@
 #include "codecs/scene_tour.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/ini/encrypt_ini_file.h"
 
@@ -170,9 +172,8 @@ SceneTour::Step SceneTour::poll() {
         return Step::Ended;
     }
     curIndex_ = idx;
-    statusText_ = QStringLiteral("[%1]场景:%2")
-                      .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
-                      .arg(curIndex_);
+    statusText_ = delphiFormat(statusFormat_,
+                               {QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), curIndex_});
     const int shown = curIndex_;
     if (firstRun_) {
         firstRun_ = false;
@@ -256,7 +257,8 @@ SceneTourThread::SceneTourThread(std::vector<CellScene> scenes, SourceLookup loo
     : QThread(parent),
       scenes_(std::move(scenes)),
       lookup_(std::move(lookup)),
-      startIndex_(startIndex) {}
+      startIndex_(startIndex),
+      statusFormat_(boxText("SDecTourStatus")) {}
 
 SceneTourThread::~SceneTourThread() {
     requestStop();
@@ -267,6 +269,7 @@ void SceneTourThread::run() {
     SteadyClock clock;
     ThreadedTourSender sender({}, &stop_);
     SceneTour tour(scenes_, lookup_, sender, clock, startIndex_);
+    tour.setStatusFormat(statusFormat_);
     while (!stop_.load()) {
         const SceneTour::Step step = tour.poll();
         if (step == SceneTour::Step::Ended)

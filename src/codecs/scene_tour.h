@@ -75,6 +75,9 @@ public:
     int curIndex() const { return curIndex_; }
     int dwellSec() const { return dwellSec_; }
     QString statusText() const { return statusText_; }
+    // The status text's form: "%s" the time of the step, "%d" the scene (the caller's
+    // language, taken on its thread).
+    void setStatusFormat(const QString& format) { statusFormat_ = format; }
     // The scene on the wall after the last step; 0 before the first.
     int shownIndex() const { return shownIndex_; }
 
@@ -96,6 +99,7 @@ private:
     int dwellSec_ = kTourFirstDwellSec;
     qint64 lastTick_ = 0;
     QString statusText_;
+    QString statusFormat_ = QStringLiteral("[%s] %d");
     QStringList preConnectedCards_;
 };
 
@@ -121,6 +125,7 @@ private:
     std::vector<CellScene> scenes_;
     SourceLookup lookup_;
     int startIndex_;
+    QString statusFormat_;  // in the language chosen when the tour started
     std::atomic<bool> stop_{false};
 };
 

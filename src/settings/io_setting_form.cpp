@@ -5,6 +5,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
@@ -347,7 +348,7 @@ void FrmIOSet::toggleAdvanced() {
 
 bool FrmIOSet::checkAddress() {
     for (QLineEdit* e : {edtNewIP, edtMask, edtGateway}) {
-        if (!isValidIP(e->text().trimmed())) {
+        if (!acceptsAddress(AddressField::Controller, e->text().trimmed())) {
             showError(settings_text::invalidIP(), this);
             e->setFocus();
             return false;
@@ -550,7 +551,7 @@ void FrmIOSet::setupLoopOut() {
 }
 
 void FrmIOSet::confirm() {
-    if (rbNet->isChecked() && !isValidIP(edtIP->text().trimmed())) {
+    if (rbNet->isChecked() && !acceptsAddress(AddressField::Controller, edtIP->text().trimmed())) {
         showError(settings_text::invalidIP(), this);
         edtIP->setFocus();
         return;

@@ -1,5 +1,6 @@
 #include "settings/preview_settings_form.h"
 
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/prompt.h"
 #include "settings/form_parts.h"
@@ -206,7 +207,7 @@ void VXPreviewCfgForm2::confirm() {
         return;
     }
     for (QLineEdit* e : {edtIP, edtMask, edtGateway}) {
-        if (!isValidIP(e->text().trimmed())) {
+        if (!acceptsAddress(AddressField::Codec, e->text().trimmed())) {
             showError(settings_text::invalidIP(), this);
             e->setFocus();
             return;

@@ -107,7 +107,7 @@ TEST_F(TourSteps, ScenesOutOfTheTourAreSkippedAndTheNextIsPreConnected) {
     // it is pre-connected.
     EXPECT_EQ(jobs[1], QStringList({"2@10.0.0.13/1", "3@10.0.0.11/1"}));
     EXPECT_EQ(jobs[2], QStringList({"2@10.0.0.11/1", "3@10.0.0.13/1"}));
-    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("]场景:3")));
+    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 3")));
 }
 
 TEST_F(TourSteps, EachSceneStaysForItsOwnDwell) {

@@ -27,10 +27,34 @@ TEST(LinkHelpers, IsValidIP) {
         {"167772161", false},
         {"1.2.3.4.5", false},
         {"10.0.0.", false},
+        // Forms the system's parser reads some way of its own are no addresses either.
+        {"10.0.0.5 abc", false},
+        {"0.0.0.00", false},
+        {"0x0a.0.0.1", false},
+        {"010.0.0.1", false},
+        {"10.0.0.01", false},
+        {" 10.0.0.1", false},
+        {"10.0.0.1 ", false},
+        {"10.0.0.1\n", false},
+        {"+10.0.0.1", false},
+        {"10.$a.0.1", false},
+        {"10.0.0.1000", false},
+        {"10.0.0.0", true},
+        {"10.0.200.1", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidIP(QString::fromLatin1(c.text)), c.valid) << c.text;
+        // The one reader under every check: a text refused here is refused there too.
+        if (!parseIPv4(QString::fromLatin1(c.text))) {
+            EXPECT_FALSE(c.valid) << c.text;
+        }
     }
+    // An unset address ("0.0.0.0") is a state of its own; the rest is the same rule.
+    EXPECT_TRUE(isValidOrUnsetIP(QStringLiteral("0.0.0.0")));
+    EXPECT_TRUE(isValidOrUnsetIP(QStringLiteral("10.0.0.1")));
+    EXPECT_FALSE(isValidOrUnsetIP(QStringLiteral("0.0.0.00")));
+    EXPECT_FALSE(isValidOrUnsetIP(QStringLiteral("255.255.255.255")));
+    EXPECT_FALSE(isValidOrUnsetIP(QString()));
     EXPECT_FALSE(isValidIP(QStringLiteral("１.2.3.4")));  // full-width digit
 }
 
@@ -74,7 +98,9 @@ TEST(LinkHelpers, ParseIPOctetAndSkipDot) {
         int value;
     };
     for (const Case& c : {Case{"256", -1}, Case{"-1", -1}, Case{"x", -1}, Case{"", -1},
-                          Case{"255", 255}, Case{"0", 0}}) {
+                          Case{"255", 255}, Case{"0", 0}, Case{"00", -1}, Case{"010", -1},
+                          Case{"+1", -1}, Case{" 1", -1}, Case{"1 ", -1}, Case{"$a", -1},
+                          Case{"0x1", -1}, Case{"0255", -1}}) {
         QString t = QString::fromLatin1(c.text);
         EXPECT_EQ(parseIPOctet(t), c.value) << c.text;
     }

@@ -4,6 +4,7 @@
 #include "codecs/decoder_texts.h"
 #include "foundation/delphi/color.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 
 #include <QJsonArray>
@@ -83,7 +84,7 @@ std::optional<BoxColor> parseBoxColor(const QString& text) {
 
 bool isUsableAddress(const QString& text) {
     const QString t = text.trimmed();
-    if (t.isEmpty() || !isValidIP(t))
+    if (t.isEmpty() || !acceptsAddress(AddressField::Codec, t))
         return false;
     const QStringList parts = t.split(u'.');
     return parts.size() == 4 && parts[0].toInt() != 0;

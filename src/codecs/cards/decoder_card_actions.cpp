@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace vx::codecs {
 namespace {
@@ -236,14 +237,58 @@ void DecoderCardActions::editDecoderCardNetwork(const DecoderInput& in, int resu
     if (!host_.dialogs().editCardNetwork(record, extended))
         return;
     const QByteArray written = blockWithCardNetworkRecord(block, record);
-    const int w = host_.writeInputCardBlock41(in.channel, written.left(kBlock41Bytes));
-    if (w == 0) {
-        const std::optional<CardParams> p = parseCardParams(written);
-        if (p)
-            addresses_.replace(in.channel, p->ipText());
-    } else {
-        host_.checkDeviceResult(w);
-    }
+    const int channel = in.channel;
+    const bool queued = host_.writeInputCardBlock41Later(
+        channel, written.left(kBlock41Bytes),
+        [this, alive = std::weak_ptr(alive_), channel, written](FrameOutcome outcome) {
+            if (alive.expired())
+                return;
+            switch (outcome) {
+                case FrameOutcome::Confirmed:
+                case FrameOutcome::Sent:
+                    // The card holds the new values: the cache follows.
+                    if (const std::optional<CardParams> p = parseCardParams(written))
+                        addresses_.replace(channel, p->ipText());
+                    break;
+                case FrameOutcome::Refused:
+                    host_.checkDeviceResult(-2);
+                    break;
+                case FrameOutcome::Dropped:
+                    host_.checkDeviceResult(-1);  // never sent
+                    break;
+                case FrameOutcome::TimedOut:
+                    // Sent and not answered: it may still take effect. The cache keeps what
+                    // the card is known to hold until the card is read again.
+                    host_.tell(boxText("SCardWriteUnanswered", {channel}));
+                    rereadCardAfterWrite(channel, kCardRereadTries);
+                    break;
+            }
+        });
+    if (!queued)
+        host_.checkDeviceResult(-1);
+}
+
+void DecoderCardActions::rereadCardAfterWrite(int channel, int triesLeft) {
+    cards_.readInputCardParamsLater(
+        channel, [this, alive = std::weak_ptr(alive_), channel, triesLeft](
+                     std::pair<int, QByteArray> read) {
+            if (alive.expired())
+                return;
+            const std::optional<CardParams> p =
+                read.first == 0 ? parseCardParams(read.second) : std::nullopt;
+            if (p) {
+                addresses_.replace(channel, p->ipText());
+                host_.tell(boxText("SCardReadAgain", {channel, p->ipText()}));
+                return;
+            }
+            if (triesLeft <= 1)
+                return;
+            // Tried again later; the timers end with the actions.
+            QTimer::singleShot(kCardRereadDelayMs, &rereadContext_,
+                               [this, channel, triesLeft] {
+                                   rereadCardAfterWrite(channel, triesLeft - 1);
+                               });
+        });
 }
 
 void DecoderCardActions::editCaptureCardNetwork(const DecoderInput& in, int result,

@@ -11,8 +11,10 @@
 // action checks the input kind first and does nothing for an input it does not apply to.
 
 #include "codecs/switching/decoder_inputs.h"
+#include "foundation/device/send_queue.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -61,8 +63,14 @@ public:
     virtual bool mayChangeCards() = 0;
     // True for a controller result that is no error; errors are shown by the host.
     virtual bool checkDeviceResult(int result) = 0;
-    // The first 41 bytes of the parameter block back to the input card.
-    virtual int writeInputCardBlock41(int channel, const QByteArray& block41) = 0;
+    // Queues the first 41 bytes of the parameter block back to the input card, sent once (a
+    // controller that does not answer may still hold the write and carry it out later);
+    // `done` gets its outcome later, on this thread. False (and `done` never runs) when it
+    // could not be queued.
+    virtual bool writeInputCardBlock41Later(int channel, const QByteArray& block41,
+                                            std::function<void(FrameOutcome)> done) = 0;
+    // Tells the operator something no one waits for (no box).
+    virtual void tell(const QString& text) = 0;
     // A screen-capture card's address record (slot, address, mask, gateway: 13 bytes) with
     // the read's result, later on this thread; dropped uncalled when the read is cancelled.
     virtual void readCaptureCardAddressLater(
@@ -84,6 +92,11 @@ QByteArray blockWithCardNetworkRecord(const QByteArray& block, const QByteArray&
 
 class DecoderCardActions {
 public:
+    // A card write waits this long for the controller's answer (sent once).
+    static constexpr int kCardWriteTimeoutMs = 3000;
+    static constexpr int kCardRereadTries = 12;
+    static constexpr int kCardRereadDelayMs = 5000;
+
     // `cards`: the window's side of the cards; `addresses`: the card address cache the
     // worker's switcher shares; `worker` runs the card exchanges. Results that arrive after
     // the actions are gone are dropped.
@@ -115,6 +128,10 @@ private:
     // The network dialogs once the controller answered.
     void editDecoderCardNetwork(const DecoderInput& input, int result, const QByteArray& block);
     void editCaptureCardNetwork(const DecoderInput& input, int result, QByteArray address);
+    // After a card write the controller did not answer: the card is read again (the write
+    // may have taken effect) until it answers, at most kCardRereadTries times, and the
+    // address cache follows what the card holds.
+    void rereadCardAfterWrite(int channel, int triesLeft);
     void showEncoderDialog(const DecoderInput& input, EncoderDialog which, const QString& ip);
     // What the card settings dialog gets for the card at `ip` holding input slot `slot`;
     // `deviceKind` 1 is a decoder card, 2 an encoder.
@@ -126,6 +143,7 @@ private:
     CardActionHost& host_;
     // Results check it: the actions may go before the worker.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    QObject rereadContext_;  // the context of the reread timers
 };
 
 }  // namespace vx::codecs

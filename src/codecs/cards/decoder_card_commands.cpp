@@ -103,7 +103,11 @@ void DecoderCardCommands::showConnectionState(const DecoderInput& in) {
                 return;
             }
             if (in.isMain()) {
-                if (!a.text.isEmpty())
+                // No answer, or one that says nothing about the channels: told, not left
+                // blank.
+                if (a.text.isEmpty())
+                    w.showError(boxText("SCardConnStatusFailed"));
+                else
                     w.showText(a.text);
                 return;
             }

@@ -1,7 +1,9 @@
 #include "codecs/cards/decoder_cfg_form.h"
 
+#include "foundation/delphi/number_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
@@ -44,12 +46,15 @@ QByteArray sized(const QByteArray& record) {
 }  // namespace
 
 bool validTranscodingServer(const QString& text) {
+    // An unset server ("0.0.0.0", or nothing typed) is a state of its own: the card then
+    // sends to none.
     const int colon = int(text.indexOf(u':'));
     if (colon < 0)
-        return isValidIP(text);
-    bool ok = false;
-    const int port = text.mid(colon + 1).trimmed().toInt(&ok);
-    return isValidIP(text.left(colon).trimmed()) && ok && port >= 1 && port <= 65535;
+        return acceptsAddress(AddressField::TranscodingServer, text);
+    const std::optional<int> port = plainDecimal(text.mid(colon + 1).trimmed(), 65535, 5);
+    const QString address = text.left(colon).trimmed();
+    return !address.isEmpty() && acceptsAddress(AddressField::TranscodingServer, address) &&
+           port && *port >= 1;
 }
 
 CardNetworkTexts cardNetworkTexts(const QByteArray& record) {
@@ -65,7 +70,7 @@ CardNetworkTexts cardNetworkTexts(const QByteArray& record) {
 std::optional<int> firstInvalidField(const CardNetworkTexts& t, bool withServer) {
     const QString* fields[] = {&t.ip, &t.mask, &t.gateway};
     for (int i = 0; i < 3; ++i) {
-        if (!isValidIP(*fields[i]))
+        if (!acceptsAddress(AddressField::Codec, *fields[i]))
             return i;
     }
     if (withServer && !validTranscodingServer(t.server))
@@ -81,7 +86,9 @@ QByteArray applyCardNetworkTexts(const QByteArray& record, const CardNetworkText
     putOctets(r, kGateAt, t.gateway);
     if (withServer) {
         const int colon = int(t.server.indexOf(u':'));
-        const QString address = colon < 0 ? t.server : t.server.left(colon);
+        QString address = (colon < 0 ? t.server : t.server.left(colon)).trimmed();
+        if (address.isEmpty())
+            address = QStringLiteral("0.0.0.0");  // unset
         const quint16 port = colon < 0 ? 0 : quint16(t.server.mid(colon + 1).trimmed().toInt());
         putOctets(r, kServerAt, address);
         qToLittleEndian<quint16>(port, r.data() + kPortAt);
@@ -94,6 +101,7 @@ DecoderCfgForm::DecoderCfgForm(const QByteArray& record, bool withServer, QWidge
     setObjectName(QStringLiteral("VXDecoderCfgForm"));
     setWindowTitle(QStringLiteral("解码卡设置"));
     auto* group = new QGroupBox(QStringLiteral("解码卡网络设置"), this);
+    group_ = group;
     auto* form = new QFormLayout(group);
     const auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
@@ -145,8 +153,17 @@ CardNetworkTexts DecoderCfgForm::texts() const {
 void DecoderCfgForm::onOk() {
     const CardNetworkTexts t = texts();
     if (const std::optional<int> bad = firstInvalidField(t, withServer_)) {
-        showError(resText("SInvalidIP"), this);
+        // The refusal names the field as the form labels it, and what was typed.
         QLineEdit* edits[] = {edtIP, edtMask, edtGate, edtConvServer};
+        const QString typed[] = {t.ip, t.mask, t.gateway, t.server};
+        QString caption;
+        if (auto* form = group_ ? qobject_cast<QFormLayout*>(group_->layout()) : nullptr) {
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(edits[*bad])))
+                caption = label->text();
+        }
+        while (caption.endsWith(u':') || caption.endsWith(u'：'))
+            caption.chop(1);
+        showError(invalidAddressText(caption.remove(u'&'), typed[*bad]), this);
         edits[*bad]->setFocus();
         return;
     }

@@ -26,7 +26,8 @@ struct CardNetworkTexts {
 };
 // "a.b.c.d" for each; the server as "a.b.c.d:port", or the address alone when the port is 0.
 CardNetworkTexts cardNetworkTexts(const QByteArray& record);
-// A transcoding server: a valid address, alone or followed by ":" and a port 1..65535.
+// A transcoding server: a valid address, alone or followed by ":" and a port 1..65535; or
+// unset ("0.0.0.0", or empty).
 bool validTranscodingServer(const QString& text);
 // Which field the operator must correct first: 0 address, 1 mask, 2 gateway, 3 server
 // (checked only when shown); nothing when all pass.
@@ -58,6 +59,7 @@ private:
 
     QByteArray record_;
     bool withServer_ = false;
+    QWidget* group_ = nullptr;  // the fields with their labels
 };
 
 // Runs the dialog (through `exec`, which tests replace); true on OK with the record updated.

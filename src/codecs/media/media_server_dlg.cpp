@@ -6,6 +6,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
@@ -293,7 +294,7 @@ void MediaServerDlg::checkEditedCell(QTreeWidgetItem* row, int column) {
     const int k = serverIndexOf(row);
     if (filling_ || k < 0 || column > 2)
         return;
-    if (isValidIP(row->text(column)))
+    if (acceptsAddress(AddressField::Codec, row->text(column)))
         return;
     const NetworkServer& s = helper_.servers()[size_t(k)];
     static const char* const texts[] = {"sIPInvalid", "sSubMaskInvalid", "sGatwayInvalid"};
@@ -394,7 +395,7 @@ void MediaServerDlg::addMcu() {
     const std::optional<QString> text = askText(r);
     if (!text || text->isEmpty())
         return;
-    if (!isValidIP(*text)) {
+    if (!acceptsAddress(AddressField::Codec, *text)) {
         info(resText("sMCUIPInvalid"), this);
         return;
     }

@@ -1,6 +1,7 @@
 #include "codecs/source_editor/source_dialogs.h"
 
 #include "codecs/sources/source_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/prompt.h"
 
@@ -119,7 +120,8 @@ BatchAddDialog::BatchAddDialog(const DecSrcFactoryMgr* profiles, QWidget* parent
 }
 
 void BatchAddDialog::confirm() {
-    if (!isValidIP(edtIPStart->text().trimmed()) || !isValidIP(edtIPEnd->text().trimmed())) {
+    if (!acceptsAddress(AddressField::Codec, edtIPStart->text().trimmed()) ||
+        !acceptsAddress(AddressField::Codec, edtIPEnd->text().trimmed())) {
         showError(srcText("SDecSrcBadIP"), this);
         return;
     }

@@ -1,5 +1,7 @@
 #include "codecs/switching/decode_capability.h"
 
+#include "codecs/boxes/box_texts.h"
+
 #include <QJsonObject>
 
 namespace vx::codecs {
@@ -67,8 +69,8 @@ QList<CapabilityQuery> capabilityQueries(const DecoderInput& in, bool http,
 QString capabilityPortLabel(const DecoderInput& in) {
     const bool second = in.netPort != 0;
     if (in.signal == kSigIph24k)
-        return second ? QStringLiteral("网口2(主通道3)") : QStringLiteral("网口1(主通道1)");
-    return second ? QStringLiteral("网口2(主通道3和4)") : QStringLiteral("网口1(主通道1和2)");
+        return boxText(second ? "SCapPort2Main3" : "SCapPort1Main1");
+    return boxText(second ? "SCapPort2Main34" : "SCapPort1Main12");
 }
 
 std::optional<CapabilityReport> runCapability(
@@ -95,7 +97,7 @@ std::optional<CapabilityReport> runCapability(
         }
         if (q.mayFillSummary && r.summary.isEmpty() && a.count > 0 &&
             (result == 0 || result == 1)) {
-            r.summary << (result == 0 ? QStringLiteral("解码正常") : QStringLiteral("超出解码能力"))
+            r.summary << boxText(result == 0 ? "SCapDecodingOk" : "SCapOverCapacity")
                       << capabilityPortLabel(in) << QString::number(a.total);
         }
     }

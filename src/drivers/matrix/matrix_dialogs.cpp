@@ -8,6 +8,7 @@
 #include "foundation/lang/edition_texts.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
@@ -39,7 +40,7 @@ ComSetProblem checkComSet(int linkKind, const QString& comName, const QString& i
         return ComSetProblem::EmptyComName;
     if (linkKind == 3 || linkKind == 4) {
         const QString t = ip.trimmed();
-        if (!parseIPv4(t) || t == u"0.0.0.0")
+        if (!acceptsAddress(AddressField::Matrix, t))
             return ComSetProblem::BadIp;
     }
     return ComSetProblem::None;
@@ -249,7 +250,9 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
       btnToggle_(new QPushButton(this)),
       btnAdvanced_(new QPushButton(QStringLiteral("高级设置(&A)"), this)) {
     setObjectName(QStringLiteral("VXMatrixComCfgForm"));
-    setWindowTitle(QStringLiteral("矩阵通讯配置"));
+    // The joystick keyboard's link is edited here too, under its own name.
+    setWindowTitle(kind == ComType::ctJoystick ? QStringLiteral("摇杆通讯配置")
+                                               : QStringLiteral("矩阵通讯配置"));
     const char16_t* captions[] = {u"使用控制器环出串口连接", u"COM 连接", u"使用 TCP 网络连接",
                                   u"使用 UDP 网络连接"};
     for (int i = 0; i < 4; ++i)

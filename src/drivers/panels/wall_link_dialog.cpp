@@ -9,6 +9,7 @@
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/ui/prompt.h"
 
 #include <QCheckBox>
@@ -255,6 +256,15 @@ bool WallLinkDialog::store() {
     if (rbCom->isChecked() && cbbCom[0]->currentText().trimmed().isEmpty()) {
         showError(resText("SMyComIsEmpty"), this);
         cbbCom[0]->setFocus();
+        return false;
+    }
+    // A wall on its own network link needs an address a send can carry.
+    if ((rbUDP->isChecked() || rbTCP->isChecked()) &&
+        !acceptsAddress(AddressField::Panel, edtIP->text().trimmed())) {
+        showError(invalidAddressText((rbUDP->isChecked() ? rbUDP : rbTCP)->text().remove(u'&'),
+                                     edtIP->text().trimmed()),
+                  this);
+        edtIP->setFocus();
         return false;
     }
     config_.connMode = rbUDP->isChecked()   ? ConnMode::cmUDP

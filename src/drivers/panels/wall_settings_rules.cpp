@@ -2,6 +2,7 @@
 
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 
 #include <QSet>
@@ -128,7 +129,7 @@ QStringList cleanedValueLines(const QStringList& lines, bool addresses) {
     for (const QString& line : lines) {
         QString value = valueOf(line).trimmed();
         bool ok = false;
-        if (addresses ? !isValidIP(value) : (value.toInt(&ok), !ok))
+        if (addresses ? !acceptsAddress(AddressField::Panel, value) : (value.toInt(&ok), !ok))
             value.clear();
         out << nameOf(line) + u'=' + value;
     }

@@ -79,6 +79,20 @@ int strToIntDef(QStringView text, int def) {
     return strToInt(text).value_or(def);
 }
 
+std::optional<int> plainDecimal(QStringView text, int max, int maxDigits) {
+    if (text.isEmpty() || text.size() > qBound(1, maxDigits, 9))
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > max)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<qint64> strToInt64(QStringView text) {
     return parseInteger(text, 0xFFFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull);
 }

@@ -12,6 +12,9 @@ namespace vx {
 // 32-bit range. Anything else (trailing blanks included) is no number.
 std::optional<int> strToInt(QStringView text);
 int strToIntDef(QStringView text, int def);
+// A plain decimal number as a device or a peer writes it: ASCII digits only (no blanks, sign,
+// or hexadecimal prefix), no more than `maxDigits` of them, at most `max`.
+std::optional<int> plainDecimal(QStringView text, int max, int maxDigits = 9);
 std::optional<qint64> strToInt64(QStringView text);
 qint64 strToInt64Def(QStringView text, qint64 def);
 

@@ -2,9 +2,6 @@
 
 #include "foundation/delphi/number_text.h"
 
-#include <arpa/inet.h>
-#include <cstring>
-
 namespace vx {
 namespace {
 
@@ -16,29 +13,21 @@ bool isHex(QChar c) {
 }  // namespace
 
 quint32 ipToInt(const QString& text) {
-    const QByteArray latin = text.toLatin1();
-    const in_addr_t addr = inet_addr(latin.constData());
-    // in_addr_t holds the bytes in network order: copy them out so the first number lands
-    // in the lowest byte whatever the host's byte order.
-    unsigned char b[4];
-    std::memcpy(b, &addr, 4);
-    return quint32{b[0]} | (quint32{b[1]} << 8) | (quint32{b[2]} << 16) | (quint32{b[3]} << 24);
+    const std::optional<Ipv4Octets> o = parseIPv4(text);
+    if (!o)
+        return 0xFFFFFFFFu;
+    return quint32{(*o)[0]} | (quint32{(*o)[1]} << 8) | (quint32{(*o)[2]} << 16) |
+           (quint32{(*o)[3]} << 24);
 }
 
 bool isValidIP(const QString& text) {
-    if (text == u"0.0.0.0")
-        return false;
-    // A text with characters outside Latin-1 cannot be an address; toLatin1 would turn them
-    // into '?' and the parser would refuse them anyway.
-    for (QChar c : text) {
-        if (c.unicode() > 0x7F || c.unicode() == 0)
-            return false;
-    }
-    // The parser also takes shortened forms ("10.0.0" is 10.0.0.0, "10.1" is 10.0.0.1):
-    // an address the operator types or a file stores has its four numbers.
-    if (text.count(u'.') != 3)
-        return false;
-    return ipToInt(text) != 0xFFFFFFFFu;
+    const std::optional<Ipv4Octets> o = parseIPv4(text);
+    return o && *o != Ipv4Octets{0, 0, 0, 0} && *o != Ipv4Octets{255, 255, 255, 255};
+}
+
+bool isValidOrUnsetIP(const QString& text) {
+    const std::optional<Ipv4Octets> o = parseIPv4(text);
+    return o && *o != Ipv4Octets{255, 255, 255, 255};
 }
 
 bool isValidMAC(QStringView text) {
@@ -70,10 +59,10 @@ int parseIPOctet(QString& text) {
     const qsizetype dot = text.indexOf(u'.');
     const QString part = dot < 0 ? text : text.left(dot);
     text.remove(0, part.size());
-    const std::optional<int> n = strToInt(part);
-    if (!n || *n < 0 || *n > 255)
+    // "010" would be octal to some readers and decimal to others: no leading zero.
+    if (part.size() > 1 && part.startsWith(u'0'))
         return -1;
-    return *n;
+    return plainDecimal(part, 255, 3).value_or(-1);
 }
 
 int skipDot(QString& text) {

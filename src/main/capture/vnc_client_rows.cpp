@@ -2,6 +2,7 @@
 
 #include "foundation/delphi/number_text.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/util/guid_text.h"
 
@@ -30,7 +31,7 @@ VNCClientRow newFixedClientRow() {
 
 int firstInvalidFixedRow(const std::vector<VNCClientRow>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].fixed && !isValidIP(rows[i].ip))
+        if (rows[i].fixed && !acceptsAddress(AddressField::CaptureClient, rows[i].ip))
             return int(i);
     }
     return -1;

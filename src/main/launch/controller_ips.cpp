@@ -1,6 +1,7 @@
 #include "main/launch/controller_ips.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 
 namespace vx {
@@ -26,7 +27,7 @@ int writeControllerIps(EncryptIniFile& ini, const std::vector<ControllerIp>& row
     ini.eraseSection(kIpSection);
     int i = 0;
     for (const ControllerIp& r : rows) {
-        if (!isValidIP(r.ip) || r.name.trimmed().isEmpty())
+        if (!acceptsAddress(AddressField::ControllerList, r.ip) || r.name.trimmed().isEmpty())
             continue;
         ++i;
         const QString n = QString::number(i);

@@ -18,6 +18,7 @@
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
@@ -62,6 +63,7 @@ void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
                             dataRootLockTexts(), installedLayoutTexts(), startupSequenceTexts(), startupSwitchTexts(),
+                            addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 
@@ -46,15 +48,22 @@ std::vector<ChannelNameLine> parseChannelNameDatagram(QByteArrayView data) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
+        // The key is a channel number or "channel.sub-channel", plain decimal numbers: any
+        // other key (blanks, signs, hexadecimal prefixes, stray bytes) makes no line.
         const QStringView key = QStringView(line).left(eq);
-        ChannelNameLine l;
         const qsizetype dot = key.indexOf(u'.');
-        if (dot >= 0) {
-            l.channel = strToIntDef(key.left(dot), 0);
-            l.subChannel = strToIntDef(key.mid(dot + 1), 0);
-        } else {
-            l.channel = strToIntDef(key, 0);
-        }
+        const std::optional<int> channel =
+            plainDecimal(dot >= 0 ? key.left(dot) : key, std::numeric_limits<int>::max());
+        // Nothing after the "." is sub-channel 0, as no "." is.
+        const QStringView subText = dot >= 0 ? key.mid(dot + 1) : QStringView();
+        const std::optional<int> sub =
+            subText.isEmpty() ? std::optional<int>(0)
+                              : plainDecimal(subText, std::numeric_limits<int>::max());
+        if (!channel || !sub)
+            continue;
+        ChannelNameLine l;
+        l.channel = *channel;
+        l.subChannel = *sub;
         l.value = line.mid(eq + 1);
         out.push_back(std::move(l));
     }

@@ -1,5 +1,6 @@
 #include "main/services/capture_client_switching.h"
 
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "main/capture/vnc_client.h"
 
@@ -31,9 +32,16 @@ void CaptureClientSwitching::switchVNCSourceLater(const QString& clientId, int c
 }
 
 bool CaptureClientSwitching::sendPlainClient(const VNCClient& c, int channel) {
-    const std::optional<Ipv4Octets> ip = parseIPv4(c.ip);
-    if (!ip || !steps_.sendVNCParams)
+    if (!steps_.sendVNCParams)
         return false;
+    const std::optional<Ipv4Octets> ip =
+        acceptsAddress(AddressField::CaptureClient, c.ip) ? parseIPv4(c.ip) : std::nullopt;
+    if (!ip) {
+        // Stored by an older list or edited by hand: the input cannot be given it.
+        if (steps_.tell)
+            steps_.tell(invalidAddressText(c.displayName(), c.ip));
+        return false;
+    }
     VncParams p;
     p.bytes = {quint8(channel), (*ip)[0], (*ip)[1], (*ip)[2], (*ip)[3]};
     p.value1 = kDefaultVNCPort;

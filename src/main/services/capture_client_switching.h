@@ -26,6 +26,9 @@ public:
         // free-input search and the in-use marks look clients up by): recorded, saved, and
         // the captions follow.
         std::function<void(int channel, const QString& clientId)> recordMappedClient;
+        // Why a switch cannot be sent at all (a client whose stored address is none), told
+        // without a box: switches also come from plans and the remote service.
+        std::function<void(const QString& why)> tell;
     };
 
     CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner, const VNCClientMgr& clients,

@@ -10,10 +10,12 @@
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
+#include "foundation/app/debug_log.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/device/queued_outcome.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/wall_groups.h"
@@ -45,8 +47,16 @@ public:
 
     bool mayChangeCards() override { return checkRight(Right::NotNormalUser, &window_); }
     bool checkDeviceResult(int result) override { return vx::checkDeviceResult(result, true); }
-    int writeInputCardBlock41(int channel, const QByteArray& block41) override {
-        return InputCardBlocks(magr_).writeInputCardBlock41(channel, block41);
+    bool writeInputCardBlock41Later(int channel, const QByteArray& block41,
+                                    std::function<void(FrameOutcome)> done) override {
+        const std::optional<QByteArray> frame = inputCardBlock41Frame(channel, block41);
+        return frame && queueWithOutcome(magr_, *frame,
+                                         codecs::DecoderCardActions::kCardWriteTimeoutMs, &window_,
+                                         std::move(done), 1);
+    }
+    void tell(const QString& text) override {
+        window_.showStatusMessage(text);
+        debugLog(QStringLiteral("Card"), text);
     }
     // Read on the controller's sequence worker; the window's thread does not wait.
     void readCaptureCardAddressLater(

@@ -36,7 +36,8 @@ void WindowDecoders::ipSceneCycle(bool active) {
                 scenes.scenes, codecs::catalogueSnapshot(catalogue->catalogue()),
                 codecs::readTourIndex(*ini));
             QObject::connect(thread, &codecs::SceneTourThread::statusChanged, window,
-                             [window](const QString& text) { window->setStatusText(1, text); });
+                             // Beside the plans' text; the first panel is the camera control's.
+                             [window](const QString& text) { window->setPlanStatusText(text); });
             QObject::connect(thread, &codecs::SceneTourThread::indexChanged, window,
                              [ini](int index) { codecs::writeTourIndex(*ini, index); });
             return thread;

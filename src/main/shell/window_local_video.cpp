@@ -254,9 +254,14 @@ void WindowLocalVideo::setMainWorkMode(int mode) {
         // The camera control of the panes' cameras.
         window_.setNavBarGroupVisible(nav_group::kPTZ, true, false);
         view_->paneSelected(std::max(0, video_.activeIndex()));
-    } else if (ptz_) {
-        ptz_->setEnabled(true);
-        ptz_->setSpeedRange(codecs::kDevicePtzMinSpeed, codecs::kDevicePtzMaxSpeed);
+    } else {
+        // What the local view told about its cameras goes with it.
+        if (before == 1)
+            setStatus(QString());
+        if (ptz_) {
+            ptz_->setEnabled(true);
+            ptz_->setSpeedRange(codecs::kDevicePtzMinSpeed, codecs::kDevicePtzMaxSpeed);
+        }
     }
 }
 

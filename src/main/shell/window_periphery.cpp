@@ -14,6 +14,7 @@
 #include "foundation/users/user_mgr.h"
 #include "main/capture/capture_client_panel.h"
 #include "main/capture/capture_clients.h"
+#include "main/capture/client_leaf_batch.h"
 #include "main/capture/vnc_clients_form.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/channel_names.h"
@@ -72,6 +73,12 @@ WindowPeriphery::WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSou
     : window_(window), magr_(magr), panels_(sources ? &sources->panels() : nullptr) {
     clients_ = std::make_unique<CaptureClients>(window.context().config(), steadyClock());
     clients_->supportVNC = getOEMConfig().supportVNC;
+    leafBatch_ = std::make_unique<ClientLeafBatch>(
+        [this](const std::vector<PendingClientLeaf>& leaves) { addClientLeaves(leaves); },
+        [this] {
+            if (panels_ && panels_->customTreeInUse())
+                panels_->customPanel().refresh();
+        });
     wireNameListener();
     wireClients();
     wireCustomTree();
@@ -81,6 +88,8 @@ WindowPeriphery::WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSou
 WindowPeriphery::~WindowPeriphery() {
     if (nameListener_)
         nameListener_->flush();  // renames of the last moment, while the panels still live
+    if (leafBatch_)
+        leafBatch_->flush();  // clients of the last moment, likewise
     delete pmVNC_.data();  // its commands reach into this object
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
@@ -144,6 +153,7 @@ void WindowPeriphery::wireClients() {
         if (any && panels)
             panels->saveAllNames();
     };
+    steps.tell = [this](const QString& why) { window_.showStatusMessage(why); };
     auto decorator = std::make_unique<CaptureClientSwitching>(
         std::move(s.sourceSwitching), clients_->clients(), std::move(steps));
     decorated_ = decorator.get();
@@ -251,8 +261,9 @@ void WindowPeriphery::clientsChanged(int position) {
         else
             clientPanel_->updateNodes(position);
     }
+    // A burst of ticks redraws the custom tree once.
     if (panels_ && panels_->customTreeInUse())
-        panels_->customPanel().refresh();
+        leafBatch_->requestRefresh();
 }
 
 QMenu* WindowPeriphery::clientMenu() const {
@@ -319,20 +330,33 @@ void WindowPeriphery::renameClient(const QString& id, const QString& text) {
 void WindowPeriphery::addClientToCustomTree(int position) {
     if (!panels_ || !panels_->customTreeInUse())
         return;
-    const VNCClient* c = clients_->clients().item(position);
+    if (const VNCClient* c = clients_->clients().item(position))
+        leafBatch_->add(c->idStr, c->vncType);
+}
+
+void WindowPeriphery::addClientLeaves(const std::vector<PendingClientLeaf>& leaves) {
+    if (!panels_ || !panels_->customTreeInUse())
+        return;
+    // New clients go after the last screen-capture leaf, in the order they came; the tree
+    // is saved and shown again once for all of them.
     CustomSourcePanel& custom = panels_->customPanel();
-    InputVNC* last = c ? lastClientLeaf(custom.root()) : nullptr;
+    InputVNC* last = lastClientLeaf(custom.root());
     if (!last || !last->parent())
         return;
     custom.clearViews();
-    auto& leaf = last->parent()->add<InputVNC>();
-    leaf.idStr = c->idStr;
-    leaf.vncType = c->vncType;
+    InputGroup* group = last->parent();
+    for (const PendingClientLeaf& l : leaves) {
+        auto& leaf = group->add<InputVNC>();
+        leaf.idStr = l.id;
+        leaf.vncType = l.type;
+    }
     panels_->saveInputSources();
     custom.fill();
 }
 
 void WindowPeriphery::clientRemoved(const QString& id, bool provisional) {
+    leafBatch_->forget(id);
+    leafBatch_->flush();  // the removal below sees every leaf that went in before it
     if (provisional && panels_ && panels_->customTreeInUse()) {
         CustomSourcePanel& custom = panels_->customPanel();
         std::vector<InputSrc*> gone;

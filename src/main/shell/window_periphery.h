@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -21,6 +22,7 @@ namespace vx {
 
 class CaptureClientPanel;
 class CaptureClients;
+class ClientLeafBatch;
 class ChannelNameListener;
 class DeviceMagr;
 class InputSourcePanels;
@@ -30,6 +32,7 @@ class NetMessenger;
 class SourceSwitching;
 class WindowSourcePanels;
 struct InputSrcSources;
+struct PendingClientLeaf;
 struct VNCClient;
 
 class WindowPeriphery {
@@ -51,7 +54,8 @@ public:
     void setupJoystick();
     // A double-click on a client: shown in the selected wall window's input.
     void activateClient(int position);
-    // A new client joins the custom list beside its last screen-capture leaf.
+    // A new client joins the custom list beside its last screen-capture leaf (with the
+    // other new clients of its burst, at the next turn of the event loop).
     void addClientToCustomTree(int position);
     // A client left the list: the list shows it no more, and a provisional one leaves the
     // custom tree its tick added it to.
@@ -70,6 +74,7 @@ private:
     void wireCustomTree();
     void wireJoystick();
     void clientsChanged(int position);
+    void addClientLeaves(const std::vector<PendingClientLeaf>& leaves);
     void renameClient(const QString& id, const QString& text);
     void buildClientMenu();
     // The client the menu was opened on: the selected node of the list it came from.
@@ -82,6 +87,7 @@ private:
     // The source panels' drag hook this wraps, given back at the end.
     std::function<std::optional<DropSourceInfo>(const DragSourceRef&)> previousDrag_;
     std::unique_ptr<CaptureClients> clients_;
+    std::unique_ptr<ClientLeafBatch> leafBatch_;
     std::unique_ptr<NetMessenger> messenger_;
     std::unique_ptr<ChannelNameListener> nameListener_;
     std::unique_ptr<JoystickReader> joystick_;

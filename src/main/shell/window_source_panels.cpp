@@ -113,6 +113,7 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
     hooks.dragRefusedBusy = [&window, &magr] {
         window.showStatusMessage(dragWhileLinkBusyText(magr));
     };
+    hooks.tell = [&window](const QString& text) { window.showStatusMessage(text); };
     hooks.setGroupVisible = [&window](const QString& group, bool visible) {
         window.setNavBarGroupVisible(group, visible, true);
     };

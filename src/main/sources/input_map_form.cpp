@@ -16,6 +16,9 @@
 namespace vx {
 namespace {
 
+// The value a port's spin box showed when it opened.
+constexpr const char* kShownPort = "vxShownPort";
+
 // The editors of the table: none for the input number, a fixed list for the device, a spin
 // box for the port, a line edit for the name.
 class InputMapDelegate : public QStyledItemDelegate {
@@ -49,7 +52,10 @@ public:
             return;
         }
         if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+            // A row without a port (0) shows the lowest port; only a value the operator then
+            // changes is a port chosen.
             spin->setValue(index.data().toInt());
+            spin->setProperty(kShownPort, spin->value());
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -63,7 +69,8 @@ public:
             return;
         }
         if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            model->setData(index, QString::number(spin->value()));
+            if (spin->value() != spin->property(kShownPort).toInt())
+                model->setData(index, QString::number(spin->value()));
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);

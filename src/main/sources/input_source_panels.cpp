@@ -484,7 +484,8 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
     f.showBgDDR3 = hooks_.showBgDDR3 && hooks_.showBgDDR3();
     if (needsLogoRead(f, facts_.channelLogoSupport) && hooks_.controller) {
         // The controller answers later, on the worker; until then the logo items stay hidden
-        // (as when the read fails), then the menu still offered for the input shows them.
+        // (as when the read fails, which is told), then the menu still offered for the input
+        // shows them.
         const int channel = e->channel;
         const int subChannel = e->subChannel;
         ++controllerReads_;
@@ -500,6 +501,10 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
                 --controllerReads_;
                 if (shown)
                     channelLogoRead(channel, subChannel, *shown);
+                else if (hooks_.tell)
+                    // The logo items stay hidden: nothing known can be offered. Said, so
+                    // their absence is not taken for an input without a logo.
+                    hooks_.tell(shellText("SLogoReadFailed"));
             });
     }
     if (e && needsDecoderModeRead(e) && hooks_.readDecoderWorkMode) {

@@ -57,6 +57,8 @@ public:
         ControllerChannel* controller = nullptr;
         // Tells the operator that a drag did not start because the link is busy.
         std::function<void()> dragRefusedBusy;
+        // Tells the operator what no one waits for (a read for the open menu that failed).
+        std::function<void(const QString& text)> tell;
         // Null: the steady clock.
         const MonotonicClock* clock = nullptr;
         // Shows or hides a navigation group, remembering the wish.

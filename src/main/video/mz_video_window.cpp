@@ -180,8 +180,18 @@ void MZVideoWindow::setSplitStyle(PaneStyle style) {
     if (style == splitStyle_)
         return;
     splitStyle_ = style;
+    // The active pane stays among the panes shown: a camera dropped or a command given next
+    // goes to a pane the operator sees (one pane shows the active pane, whichever it is).
+    const int count = paneCount(style);
+    const bool moved = count > 1 && activeIndex_ >= count;
+    if (moved) {
+        prevIndex_ = activeIndex_;
+        activeIndex_ = 0;
+    }
     layoutPanes(style);
     showActiveBorder(activeIndex_, prevIndex_);
+    if (moved && onSelected)
+        onSelected(panes_[0], activeIndex_);
 }
 
 void MZVideoWindow::setPanelColor(TColor color) {

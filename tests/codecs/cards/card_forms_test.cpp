@@ -1,6 +1,7 @@
 #include "codecs/cards/decode_ability_form.h"
 #include "codecs/cards/decoder_cfg_form.h"
 #include "codecs/cards/system_set_form.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/ui/prompt.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,16 @@ TEST(CardNetworkRecord, ChecksTheFieldsInOrder) {
         {"server port not a number", with(3, QStringLiteral("10.1.1.9:x")), true, 3},
         {"server neither address nor port", with(3, QStringLiteral("server")), true, 3},
         {"hidden server is not checked", with(3, QStringLiteral("server")), false, std::nullopt},
+        // An unset server is a state of the card, not a mistake; an address that must reach
+        // a peer is never unset.
+        {"unset server", with(3, QStringLiteral("0.0.0.0")), true, std::nullopt},
+        {"server left empty", with(3, QString()), true, std::nullopt},
+        {"unset server with a port", with(3, QStringLiteral("0.0.0.0:9000")), true, std::nullopt},
+        {"a port without an address", with(3, QStringLiteral(":9000")), true, 3},
+        {"unset address", with(0, QStringLiteral("0.0.0.0")), true, 0},
+        {"empty gateway", with(2, QString()), true, 2},
+        {"server in another notation", with(3, QStringLiteral("0.0.0.00")), true, 3},
+        {"server port with a sign", with(3, QStringLiteral("10.1.1.9:+80")), true, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(firstInvalidField(c.t, c.withServer), c.bad) << c.what;
@@ -120,7 +131,10 @@ TEST(DecoderCfgFormTest, RefusesABadAddressAndStoresOnlyOnOk) {
         return f.result();
     });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(prompts.boxes, QStringList{QStringLiteral("IP 地址格式不正确！")});
+    // The refusal names the field and what was typed.
+    EXPECT_EQ(prompts.boxes,
+              QStringList{invalidAddressText(QStringLiteral("IP地址"), QStringLiteral("300.1.1.1"))});
+    EXPECT_TRUE(prompts.boxes.value(0).contains(QStringLiteral("IP地址")));
     EXPECT_EQ(cardNetworkTexts(record).ip, QStringLiteral("192.168.1.30"));
     EXPECT_EQ(cardNetworkTexts(record).server, QStringLiteral("10.0.0.6:554"));
 
@@ -134,6 +148,35 @@ TEST(DecoderCfgFormTest, RefusesABadAddressAndStoresOnlyOnOk) {
         return f.result();
     }));
     EXPECT_EQ(record, before);
+}
+
+// A card whose transcoding server is unset: changing only its address is saved as it is,
+// and the server stays unset (nothing made up is written to the card).
+TEST(DecoderCfgFormTest, ACardWithoutTranscodingServerSavesAChangedAddress) {
+    CardFormPrompts prompts;
+    QByteArray record = networkRecord20(0);
+    for (int i = 13; i < 17; ++i)
+        record[i] = 0;  // server 0.0.0.0
+    ASSERT_EQ(cardNetworkTexts(record).server, QStringLiteral("0.0.0.0"));
+    ASSERT_TRUE(showDecoderCfgForm(record, true, nullptr, [](QDialog& d) {
+        auto& f = static_cast<DecoderCfgForm&>(d);
+        f.edtIP->setText(QStringLiteral("192.168.1.31"));
+        f.btnOk->click();
+        return f.result();
+    }));
+    EXPECT_TRUE(prompts.boxes.isEmpty()) << prompts.boxes.join(u'\n').toStdString();
+    EXPECT_EQ(cardNetworkTexts(record).ip, QStringLiteral("192.168.1.31"));
+    EXPECT_EQ(record.mid(13, 4), QByteArray(4, '\0'));
+
+    // Cleared by the operator, the server is unset as well.
+    ASSERT_TRUE(showDecoderCfgForm(record, true, nullptr, [](QDialog& d) {
+        auto& f = static_cast<DecoderCfgForm&>(d);
+        f.edtConvServer->clear();
+        f.btnOk->click();
+        return f.result();
+    }));
+    EXPECT_EQ(record.mid(13, 4), QByteArray(4, '\0'));
+    EXPECT_TRUE(prompts.boxes.isEmpty());
 }
 
 TEST(DecodeAbilityForm, ShowsFullRowsAndASummaryOfFiveEntries) {

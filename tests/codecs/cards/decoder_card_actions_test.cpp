@@ -1,4 +1,5 @@
 #include "codecs/cards/decoder_card_actions.h"
+#include "codecs/boxes/box_texts.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/media/media_server_fixture.h"
 #include "codecs/media/strm_media_server.h"
@@ -90,9 +91,29 @@ public:
             events << QStringLiteral("device error %1").arg(result);
         return result >= 0;
     }
-    int writeInputCardBlock41(int channel, const QByteArray& block41) override {
+    // How the controller answers a card write (later, as the queue reports it).
+    FrameOutcome writeOutcome = FrameOutcome::Confirmed;
+    int pendingWrites = 0;
+    bool writeLater(int channel, const QByteArray& block41, std::function<void(FrameOutcome)> done) {
         blocks41.append({channel, block41});
-        return writeResult;
+        if (writeResult != 0)
+            return false;
+        ++pendingWrites;
+        QTimer::singleShot(0, [this, done = std::move(done)] {
+            --pendingWrites;
+            done(writeOutcome);
+        });
+        return true;
+    }
+    bool writeInputCardBlock41Later(int channel, const QByteArray& block41,
+                                    std::function<void(FrameOutcome)> done) override {
+        return writeLater(channel, block41, std::move(done));
+    }
+    std::function<void()> tellHook;  // runs at the first telling
+    void tell(const QString& text) override {
+        if (tellHook)
+            std::exchange(tellHook, {})();
+        events << QStringLiteral("told: ") + text;
     }
     int pendingReads = 0;
     // Answers on a later turn, as the controller's sequence worker does.
@@ -128,8 +149,12 @@ protected:
 
     // Lets the window's thread run until the controller reads the actions started answered.
     bool readsDone() {
-        return QTest::qWaitFor([this] { return host.pendingReads == 0 && cards.pendingReads == 0; },
-                               8000);
+        return QTest::qWaitFor(
+            [this] {
+                return host.pendingReads == 0 && cards.pendingReads == 0 &&
+                       host.pendingWrites == 0;
+            },
+            8000);
     }
 
     FakeActionHost host;
@@ -277,14 +302,16 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
         quint16 kind;
         int readResult;
         bool edit;
-        int writeResult;
+        FrameOutcome writeOutcome;
         bool extended;
         int writes;
     };
     const Case cases[] = {
-        {"short block: no transcoding server", 0x0101, 0, false, 0, false, 0},
-        {"read refused", 0x0110, -2, true, 0, false, 0},
-        {"write refused keeps the cached address", 0x0110, 0, true, -2, true, 1},
+        {"short block: no transcoding server", 0x0101, 0, false, FrameOutcome::Confirmed, false, 0},
+        {"read refused", 0x0110, -2, true, FrameOutcome::Confirmed, false, 0},
+        {"write refused keeps the cached address", 0x0110, 0, true, FrameOutcome::Refused, true, 1},
+        {"write never sent keeps the cached address", 0x0110, 0, true, FrameOutcome::Dropped,
+         true, 1},
     };
     for (const Case& c : cases) {
         switcher.forgetCardAddresses();
@@ -296,7 +323,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
         host.fakeDialogs.networkShown.clear();
         host.fakeDialogs.networkEdit =
             c.edit ? [](QByteArray& r) { r[4] = char(99); } : std::function<void(QByteArray&)>();
-        host.writeResult = c.writeResult;
+        host.writeOutcome = c.writeOutcome;
         actions->editInputCardNetwork(input(1, 0, kSigDecoder));
         ASSERT_TRUE(readsDone());
         EXPECT_EQ(host.blocks41.size(), c.writes) << c.what;
@@ -309,7 +336,38 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
         }
     }
     EXPECT_EQ(host.events.filter(QStringLiteral("device error")),
-              (QStringList{QStringLiteral("device error -2"), QStringLiteral("device error -2")}));
+              (QStringList{QStringLiteral("device error -2"), QStringLiteral("device error -2"),
+                           QStringLiteral("device error -1")}));
+}
+
+// A card write the controller did not answer is told as such (it may still take effect),
+// never as done: the address cache keeps what the card is known to hold, and the card is read
+// again, so the cache follows what the card then holds. The write went once.
+TEST_F(CardActions, AnUnansweredCardWriteIsToldAndTheCardReadAgain) {
+    cards.type = 2;
+    cards.useBlock = true;
+    cards.block = networkCardBlock(0x0110);
+    ASSERT_EQ(switcher.channelCardIp(input(3, 0, kSigDecoder)), QStringLiteral("192.168.1.20"));
+    // The controller carries the unanswered write out after all: the card holds the new
+    // address when it is next read.
+    host.fakeDialogs.networkEdit = [this](QByteArray& r) {
+        r[4] = char(30);
+        cards.block[5] = char(30);
+    };
+    host.writeOutcome = FrameOutcome::TimedOut;
+    QString cachedWhenTold;
+    host.tellHook = [&] { cachedWhenTold = switcher.cachedAddress(3).value_or(QString()); };
+    actions->editInputCardNetwork(input(3, 0, kSigDecoder));
+    ASSERT_TRUE(readsDone());
+    EXPECT_EQ(cachedWhenTold, QStringLiteral("192.168.1.20"));  // not taken as done
+    const QStringList told = host.events.filter(QStringLiteral("told"));
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("told: ") + boxText("SCardWriteUnanswered", {3}));
+    EXPECT_EQ(told[1],
+              QStringLiteral("told: ") + boxText("SCardReadAgain", {3, QStringLiteral("192.168.1.30")}));
+    EXPECT_EQ(switcher.cachedAddress(3), QStringLiteral("192.168.1.30"));
+    EXPECT_EQ(host.blocks41.size(), 1);
+    EXPECT_TRUE(host.events.filter(QStringLiteral("device error")).isEmpty());
 }
 
 TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {

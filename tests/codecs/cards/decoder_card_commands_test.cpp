@@ -3,6 +3,7 @@
 // boxes and state changes on that thread, and a worker that goes ends what is in progress.
 
 #include "codecs/cards/decoder_card_commands.h"
+#include "codecs/boxes/box_texts.h"
 #include "codecs/switching/codecs_emulator_host.h"
 
 #include <QElapsedTimer>
@@ -180,6 +181,41 @@ TEST_F(CardCommands, ConnectionStateOfAPaneAndWithoutAnAddress) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("info:Channel3: 已连接."),
                                   QStringLiteral("info:Channel2: 已断开."),
                                   QStringLiteral("error:获取IP失败!")}));
+}
+
+// A main input's connection status when the card answers junk, an error or nothing at all:
+// the failure is told, never an empty window or nothing.
+TEST_F(CardCommands, ConnectionStatusOfAMainInputTellsAnAnswerThatSaysNothing) {
+    cards.type = 2;
+    giveSource(kCodecA, 1, 1);
+    CodecFaults garbage, noParam, refused, silent, wrongType;
+    garbage.garbage = true;
+    noParam.noParam = true;
+    refused.errorCode = 1202;
+    silent.silent = true;
+    wrongType.wrongMsgType = true;
+    const struct {
+        const char* what;
+        CodecFaults faults;
+    } cases[] = {
+        {"not JSON", garbage}, {"no Param", noParam}, {"an error code", refused},
+        {"another message's answer", wrongType}, {"no answer", silent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu().setFaults(kCodecA, c.faults);
+        shown.clear();
+        commands->showConnectionState(input(1, 0, kSigIph2));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(shown, QStringList{QStringLiteral("error:") + boxText("SCardConnStatusFailed")});
+    }
+    // A card with no channel to report says nothing about any: told the same way.
+    emu().setFaults(kCodecA, {});
+    emu().withState(kCodecA, [](codecemu::CodecState& s) { s.channels.clear(); });
+    shown.clear();
+    commands->showConnectionState(input(1, 0, kSigIph2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("error:") + boxText("SCardConnStatusFailed")});
 }
 
 // Through the controller an IPH2 card's other output first reports its mode, which the window

@@ -33,6 +33,7 @@ protected:
         steps.recordMappedClient = [this](int channel, const QString& name) {
             recorded.push_back({channel, name});
         };
+        steps.tell = [this](const QString& why) { told << why; };
         switching = std::make_unique<CaptureClientSwitching>(nullptr, clients, steps);
     }
 
@@ -54,6 +55,7 @@ protected:
     std::vector<std::pair<int, QString>> recorded;
     std::vector<std::function<void(bool)>> answers;  // the controller's, given later
     bool queued = true;
+    QStringList told;
     std::unique_ptr<CaptureClientSwitching> switching;
 };
 
@@ -104,6 +106,21 @@ TEST_F(CaptureClientSwitchingTest, RefusesWhatCannotBeSwitched) {
     // Streaming clients go through the decoder switch, which this build does not have.
     EXPECT_EQ(switchNow(clientAt(2), 5), false);
     EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(told.isEmpty());
+}
+
+// A client whose stored address is none a send could carry (kept by an older list, edited by
+// hand) is refused, and the refusal says which client and why, never nothing.
+TEST_F(CaptureClientSwitchingTest, AClientWithoutAUsableAddressIsToldNotSentInSilence) {
+    for (const char* address : {"10.0.0.5 abc", "0.0.0.00", "0x0a.0.0.1", "0.0.0.0", ""}) {
+        SCOPED_TRACE(address);
+        told.clear();
+        clients.item(0)->ip = QString::fromLatin1(address);
+        EXPECT_EQ(switchNow(QStringLiteral("{VNC}"), 5), false);
+        EXPECT_TRUE(sent.empty());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Hall PC"))) << told[0].toStdString();
+    }
 }
 
 }  // namespace

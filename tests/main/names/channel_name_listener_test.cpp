@@ -26,12 +26,17 @@ TEST(ChannelNameLines, SplitKeysAndValuesAsSent) {
     };
     const std::vector<Case> cases{
         {"3=Lobby\r\n5.2=Door", {{3, 0, QStringLiteral("Lobby")}, {5, 2, QStringLiteral("Door")}}},
-        {"7.=Seven", {{7, 0, QStringLiteral("Seven")}}},
-        {"x=Zero\ny.z=Also zero",
-         {{0, 0, QStringLiteral("Zero")}, {0, 0, QStringLiteral("Also zero")}}},
         {"4=a=b=c\r4=", {{4, 0, QStringLiteral("a=b=c")}, {4, 0, QString()}}},
-        {"no equals\r\n\r\n2.1.9=x", {{2, 0, QStringLiteral("x")}}},
+        {"no equals\r\n\r\n12.10=x", {{12, 10, QStringLiteral("x")}}},
         {"", {}},
+        // Keys that are not plain decimal numbers make no line: stray traffic renames
+        // nothing.
+        {"x=Zero\ny.z=Also zero", {}},
+        {"x2=a\n$4=b\n\x01\x02 3=c\n 3=d\n3 =e\n+3=f\n-3=g\n0x3=h", {}},
+        {".7=b\n2.1.9=c\n5.x=d\n=e\n5..2=f\n5. 2=g", {}},
+        {"7.=Seven", {{7, 0, QStringLiteral("Seven")}}},  // no sub-channel: sub-channel 0
+        {"99999999999=a\n5.99999999999=b", {}},
+        {"1=one\nx2=two\n3=three", {{1, 0, QStringLiteral("one")}, {3, 0, QStringLiteral("three")}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseChannelNameDatagram(QByteArray(c.text)), c.lines) << c.text;
@@ -125,8 +130,12 @@ TEST_F(ChannelNameListenerTest, RenamesThatKeepComingAreSavedAtLeastEveryFewSeco
     EXPECT_TRUE(listener.savePending());
 }
 
-TEST_F(ChannelNameListenerTest, KeyZeroRenamesThePlaceholder) {
+// Only the key "0" names the placeholder; a key that is no number names nothing.
+TEST_F(ChannelNameListenerTest, OnlyTheKeyZeroRenamesThePlaceholder) {
+    const QString before = name(0, 0);
     listener.onDatagram("abc=Spare", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(name(0, 0), before);
+    listener.onDatagram("0=Spare", QHostAddress::LocalHost, 1);
     EXPECT_EQ(name(0, 0), QStringLiteral("Spare"));
 }
 

@@ -22,6 +22,7 @@
 #include "remote/remote_control.h"
 #include "plans/plan_runner.h"
 #include "plans/plan_texts.h"
+#include "remote/remote_control.h"
 #include "scenes/scene_list_panel.h"
 #include "scenes/scene_operations.h"
 #include "testsupport/device_drain.h"

@@ -135,8 +135,12 @@ TEST_F(WindowLocalVideoTest, TheWorkModesSwapTheWallTabsAndTheVideoWindow) {
     EXPECT_FALSE(w->wallTabs()->isVisibleTo(w.get()));
     EXPECT_TRUE(loc->isChecked());
     EXPECT_FALSE(wall->isChecked());
+    // A notice of the local view's camera control ...
+    w->setStatusText(1, QStringLiteral("camera notice"));
     wall->trigger();
     EXPECT_EQ(local->mainWorkMode(), 0);
+    // ... goes with the local view.
+    EXPECT_EQ(w->statusText(1), QString());
     EXPECT_EQ(shownBars(), before);
     EXPECT_FALSE(video->isVisibleTo(w.get()));
     EXPECT_TRUE(w->wallTabs()->isVisibleTo(w.get()));

@@ -283,7 +283,8 @@ TEST_F(WindowPeripheryTest, JoystickLinkIsEditedInTheMatrixLinkDialogAndStoredOn
         f.chkJoystick->setChecked(true);
         test::ModalDriver<matrix::MatrixComCfgDialog> link([&](matrix::MatrixComCfgDialog& d) {
             linkDialogShown = true;
-            EXPECT_EQ(d.windowTitle(), QStringLiteral("矩阵通讯配置"));
+            // Named for the joystick, not as a matrix's link.
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("摇杆通讯配置"));
             d.linkButton(2)->setChecked(true);
             // Without a port the dialog stays open and says why.
             d.comName()->setCurrentText(QString());

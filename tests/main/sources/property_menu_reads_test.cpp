@@ -9,6 +9,7 @@
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
+#include "main/look/shell_texts.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/sources/controller_input_panel.h"
 #include "main/sources/input_source_panels.h"
@@ -31,6 +32,7 @@ protected:
         context->channels().rebuildValidChannels();
         InputSourcePanels::Hooks hooks;
         hooks.controller = magr.get();
+        hooks.tell = [this](const QString& text) { told << text; };
         panels = std::make_unique<InputSourcePanels>(*context, nullptr, nullptr, hooks);
         panels->channelsRebuilt();
         panels->setControllerFacts({2, true, 0, {}});
@@ -47,6 +49,7 @@ protected:
     std::unique_ptr<MainContext> context;
     std::unique_ptr<InputSourcePanels> panels;
     ChannelData* hdmi = nullptr;
+    QStringList told;
 };
 
 TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
@@ -61,6 +64,7 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
     EXPECT_EQ(logoReads(), 1);
     EXPECT_FALSE(context->isBusy());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsTheAnswer) {
@@ -75,6 +79,8 @@ TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDrops
     ASSERT_TRUE(vx::test::waitOnLink([&] { return !panels->readingController(); }));
     EXPECT_FALSE(logoItem()->isVisible());  // no answer: the items stay hidden
     EXPECT_FALSE(context->isBusy());
+    // ... and it is said why, once.
+    EXPECT_EQ(told, QStringList{shellText("SLogoReadFailed")});
 
     // Again, and the panels go before the answer: the read ends with nothing after it.
     panels->prepareContextMenu(panels->controllerPanel().tvCin);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 using namespace vx;
@@ -83,6 +84,42 @@ TEST(InputMapForm, RowsEditAndApply) {
     EXPECT_EQ(hdmi->inMapDev, 0);
     EXPECT_EQ(hdmi->inMapPort, 0);
     EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("I:Old server")});
+}
+
+// The port column's editor: a row without a port (0) keeps it when its editor opens and
+// closes untouched; a port the operator picks is taken.
+TEST(InputMapForm, AnUntouchedPortEditorKeepsARowWithoutPort) {
+    auto vga = input(1, 0, ST::VGA, "VGA输入1");
+    vga->inMapDev = 1;
+    vga->inMapPort = 0;
+    auto dvi = input(2, 0, ST::DVI, "DVI输入1");
+    dvi->inMapDev = 1;
+    dvi->inMapPort = 7;
+    InputMapChoices choices;
+    choices.enabledMatrices = {ComType::ctMatrixVga};
+    VXInputMapForm form({vga.get(), dvi.get()}, choices);
+    QTreeWidget* t = form.lstInput;
+    QAbstractItemDelegate* delegate = t->itemDelegate();
+    struct Case {
+        int row;
+        std::optional<int> typed;  // nothing: opened and closed untouched
+        const char* expected;
+    };
+    for (const Case c : {Case{0, std::nullopt, "0"}, Case{1, std::nullopt, "7"}, Case{0, 3, "3"},
+                         Case{1, 1, "1"}}) {
+        SCOPED_TRACE(c.row);
+        const QModelIndex index =
+            t->model()->index(c.row, VXInputMapForm::kColPort, QModelIndex());
+        std::unique_ptr<QWidget> editor(delegate->createEditor(t->viewport(), {}, index));
+        auto* spin = qobject_cast<QSpinBox*>(editor.get());
+        ASSERT_NE(spin, nullptr);
+        delegate->setEditorData(spin, index);
+        if (c.typed)
+            spin->setValue(*c.typed);
+        delegate->setModelData(spin, t->model(), index);
+        EXPECT_EQ(t->topLevelItem(c.row)->text(VXInputMapForm::kColPort),
+                  QString::fromLatin1(c.expected));
+    }
 }
 
 TEST(InputSrcSelForm, ClosesTheSelectedWindow) {

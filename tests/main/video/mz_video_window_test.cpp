@@ -44,13 +44,15 @@ TEST(MZVideoWindow, DoubleClickMaximisesAndRestoresTheGrid) {
     EXPECT_FALSE(w.getPanel(15)->isHidden());
 
     // A new style while maximised shows the grid at once; the next resize goes back to the
-    // single pane.
+    // single pane: the active one, which is among the four panes now (pane 5 is not).
     w.paneDoubleClicked();
     w.setSplitStyle(PaneStyle::Pane4);
     EXPECT_FALSE(w.getPanel(3)->isHidden());
     w.resize(300, 300);
     EXPECT_TRUE(w.getPanel(3)->isHidden());
-    EXPECT_FALSE(w.getPanel(5)->isHidden());
+    EXPECT_EQ(w.activeIndex(), 0);
+    EXPECT_FALSE(w.getPanel(0)->isHidden());
+    EXPECT_TRUE(w.getPanel(5)->isHidden());
 }
 
 TEST(MZVideoWindow, ActiveBorderFollowsClicksAndSurvivesABorderColourChange) {
@@ -72,6 +74,41 @@ TEST(MZVideoWindow, ActiveBorderFollowsClicksAndSurvivesABorderColourChange) {
     EXPECT_EQ(selected, 3);
     EXPECT_EQ(w.activeIndex(), 3);
     EXPECT_EQ(w.getPanel(2)->borderColor(), 0x123456);
+}
+
+TEST(MZVideoWindow, AFewerPanesSplitKeepsTheActivePaneAmongThoseShown) {
+    struct Case {
+        PaneStyle from;
+        int active;
+        PaneStyle to;
+        int activeAfter;
+    };
+    const Case cases[] = {
+        {PaneStyle::Pane49, 48, PaneStyle::Pane4, 0},
+        {PaneStyle::Pane49, 4, PaneStyle::Pane4, 0},   // the first pane past the new count
+        {PaneStyle::Pane49, 3, PaneStyle::Pane4, 3},   // still shown: stays
+        {PaneStyle::Pane16, 9, PaneStyle::Pane1, 9},   // one pane shows the active one
+        {PaneStyle::Pane4, 3, PaneStyle::Pane49, 3},   // more panes: stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        MZVideoWindow w;
+        w.show();
+        w.resize(300, 300);
+        w.setSplitStyle(c.from);
+        w.paneClicked(*w.getPanel(c.active));
+        int selected = -1;
+        w.onSelected = [&selected](VPanel*, int index) { selected = index; };
+        w.setSplitStyle(c.to);
+        EXPECT_EQ(w.activeIndex(), c.activeAfter);
+        EXPECT_FALSE(w.getActivePanel()->isHidden());
+        EXPECT_EQ(w.getActivePanel()->borderColor(), w.activePanelBorderColor());
+        // Those who follow the active pane hear of a move, and of nothing else.
+        EXPECT_EQ(selected, c.activeAfter == c.active ? -1 : c.activeAfter);
+        if (c.activeAfter != c.active) {
+            EXPECT_EQ(w.getPanel(c.active)->borderColor(), w.panelBorderColor());
+        }
+    }
 }
 
 TEST(MZVideoWindow, CaptionsClearOnEveryPane) {

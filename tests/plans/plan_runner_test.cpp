@@ -1265,7 +1265,8 @@ TEST_F(PlanRunnerTest, APlanEndsWithTheReasonsOfItsFailedSteps) {
         ASSERT_EQ(devices.heldScenes.size(), 1u);
         auto answer = std::move(devices.heldScenes.front());
         devices.heldScenes.pop_front();
-        answer(recalled);
+        answer(recalled ? PlanDevices::SceneRecall::Recalled
+                        : PlanDevices::SceneRecall::NotRecalled);
         ASSERT_TRUE(ended.has_value());
         const QStringList failures =
             recalled ? QStringList{} : QStringList{sceneNotRecalledText(QStringLiteral("P6"), 6)};
@@ -1275,7 +1276,7 @@ TEST_F(PlanRunnerTest, APlanEndsWithTheReasonsOfItsFailedSteps) {
     int ends = 0;
     ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
     EXPECT_EQ(helper.callProject(plan, [&](const QStringList&) { ++ends; }), CallResult::Busy);
-    devices.heldScenes.front()(true);
+    devices.heldScenes.front()(PlanDevices::SceneRecall::Recalled);
     devices.heldScenes.clear();
     plan.user = QStringLiteral("{Admin}");
     users->CurrentUser = QStringLiteral("Operator");

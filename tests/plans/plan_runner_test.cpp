@@ -1081,6 +1081,7 @@ TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
         SCOPED_TRACE(row.plan);
         devices.recalls = row.recalled;
         devices.recallsUnanswered = row.unanswered;
+        clock.steady += 60 * 1000;  // the previous row's notice has had its time
         devices.status.clear();
         Project& plan = addPlan(row.plan);
         addStep<ProjectCtrlItem>(plan).setSceneId(4);

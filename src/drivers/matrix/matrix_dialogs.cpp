@@ -155,6 +155,23 @@ QString matrixGroupName(ComType kind) {
     }
 }
 
+// A front (cascaded) matrix kind as its own dialog's captions name it (the language files
+// translate each whole caption).
+QString frontMatrixGroupName(ComType kind) {
+    switch (kind) {
+        case ComType::ctMatrixVideo2:
+            return QStringLiteral("视频前置矩阵");
+        case ComType::ctMatrixDVI2:
+            return QStringLiteral("DVI前置矩阵");
+        case ComType::ctMatrixHDMI2:
+            return QStringLiteral("HDMI前置矩阵");
+        case ComType::ctMatrixSDI2:
+            return QStringLiteral("SDI前置矩阵");
+        default:
+            return QStringLiteral("VGA前置矩阵");
+    }
+}
+
 QComboBox* comboOf(QWidget* parent, const QStringList& items) {
     auto* c = new QComboBox(parent);
     c->addItems(items);
@@ -602,8 +619,8 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
       edtLink_(new QLineEdit(this)),
       memRelations_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("MatrixCfg2Form"));
-    // The record edited is the front kind's: named as the link kinds are.
-    const QString name = comTypeToStr(frontKind);
+    // The record edited is the front kind's.
+    const QString name = frontMatrixGroupName(frontKind);
     setWindowTitle(name + QStringLiteral("设置"));
     chkEnabled_->setText(name + QStringLiteral("已连接"));
     auto* group = new QGroupBox(name + QStringLiteral("配置"), this);

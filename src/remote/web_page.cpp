@@ -188,6 +188,8 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
             case PlanRun::Refused:
             case PlanRun::NotFound:
                 return {red("SWebPlanRefused")};
+            case PlanRun::GroupRefused:
+                return {red("SWebPlanGroupRefused")};
         }
         return {};
     }

@@ -204,9 +204,11 @@ TEST(InstalledLayout, AStartCompletesAFolderAFirstStartLeftHalfMade) {
         for (const QString& name : QStringList{"Config/Version.edt", "Config/Setting.ini",
                                    "Lang/English/Veltrix.txt"}) {
             SCOPED_TRACE(name.toStdString());
+            // Language files are the installed ones at every start (an upgrade's texts).
+            const bool kept = c.present.contains(name) && !name.startsWith(u"Lang/");
             EXPECT_EQ(readWholeFile(root + u'/' + name),
-                      c.present.contains(name) ? "the operator's " + name.toUtf8()
-                                               : readWholeFile(first + u'/' + name).value());
+                      kept ? "the operator's " + name.toUtf8()
+                           : readWholeFile(first + u'/' + name).value());
         }
     }
 }

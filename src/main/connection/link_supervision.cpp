@@ -87,7 +87,9 @@ void LinkSupervision::probeDone(bool alive) {
         return;
     }
     failed();
-    if (!asking_ && !stoppedQuietly_)
+    // A question answered at once may have chosen demo mode or started the timer itself.
+    if (!asking_ && !stoppedQuietly_ && !connection_.deviceMagr().offlineMode() &&
+        !timer_->isActive())
         startIfTcp();
 }
 

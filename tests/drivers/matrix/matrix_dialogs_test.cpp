@@ -209,7 +209,7 @@ TEST_F(MatrixDialogsTest, FrontDialogIsNamedAfterTheFrontKind) {
         EXPECT_EQ(d.enabled()->text(), name + QStringLiteral("已连接"));
         const QList<QGroupBox*> groups = d.findChildren<QGroupBox*>();
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const QGroupBox* g) {
-            return g->title() == name + QStringLiteral("配置");
+            return g->title() == QString(name + QStringLiteral("配置"));
         }));
     }
 }

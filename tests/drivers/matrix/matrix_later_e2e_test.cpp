@@ -295,6 +295,110 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
     }
 }
 
+// A matrix that answered its commands and then falls silent (its program stopped or gone: on
+// UDP and serial both only show as silence) leaves the next switch unanswered: on every link
+// and every way a switch goes, it ends as unanswered, nothing is told as switched and the
+// operator hears that it may not have taken effect. A matrix never heard answering (its
+// protocol may have no answers at all) cannot tell anything by its silence: its switches end
+// as sent, as before.
+TEST(MatrixExchangesLater, AMatrixThatFallsSilentAfterAnsweringIsToldAsUnanswered) {
+    enum class Way { Switch, ConsoleRoute, CommandLines };
+    enum class State { Answering, SilentAfterAnswering, NeverAnswered };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {
+        {"switch", Way::Switch},
+        {"console route", Way::ConsoleRoute},
+        {"command lines", Way::CommandLines},
+    };
+    const struct {
+        const char* what;
+        State state;
+    } states[] = {
+        {"answering", State::Answering},
+        {"silent after answering", State::SilentAfterAnswering},
+        {"never answered", State::NeverAnswered},
+    };
+    for (const LaterLink link : {LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty}) {
+        for (const auto& w : ways) {
+            for (const auto& st : states) {
+                SCOPED_TRACE(std::string(laterLinkName(link)) + " " + w.what + " " + st.what);
+                LaterRig rig(link, QStringLiteral("Korvane"));
+                MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+                set.factory = QStringLiteral("Korvane");
+                set.inCount = 16;
+                set.outCount = 16;
+                QStringList told;
+                QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch,
+                                 [&told](int kind, int in, int out) {
+                                     told << QStringLiteral("%1:%2>%3").arg(kind).arg(in).arg(out);
+                                 });
+                DeviceMagrMatrixPort port(*rig.magr);
+                QStringList errors;
+                MatrixConsole::Environment env;
+                env.settings = [&set](ComType k) {
+                    return k == ComType::ctMatrixVga ? set : MatrixSet();
+                };
+                env.showError = [&errors](const QString& t) { errors << t; };
+                MatrixConsole console(std::move(env), port);
+                ASSERT_TRUE(console.reloadDrivers());
+                QObject owner;
+                rig.core.faults.silent = st.state == State::NeverAnswered;
+                if (st.state != State::NeverAnswered) {
+                    // A first switch the matrix answers.
+                    std::optional<int> first;
+                    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                            {2, 0, 1, 1}, &owner,
+                                                            [&first](int r) { first = r; }));
+                    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
+                    ASSERT_EQ(*first, 0);
+                    told.clear();
+                }
+                rig.core.faults.silent = st.state != State::Answering;
+                const int framesBefore = int(rig.received.size());
+                std::optional<int> result;
+                switch (w.way) {
+                    case Way::Switch:
+                        ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                                {3, 0, 5, 1}, &owner,
+                                                                [&result](int r) { result = r; }));
+                        break;
+                    case Way::ConsoleRoute:
+                        ASSERT_TRUE(console.route(ComType::ctMatrixVga, 3, 5));
+                        break;
+                    case Way::CommandLines:
+                        rig.magr->sendDeviceCommandsLater(
+                            {"3,5,1,D,V"}, ComType::ctMatrixVga, &owner,
+                            [&result](int outcome, bool) { result = outcome; });
+                        break;
+                }
+                ASSERT_TRUE(pumpUntil(
+                    [&] {
+                        return w.way == Way::ConsoleRoute ? !console.isBusy() : result.has_value();
+                    },
+                    10000));
+                // The frame reached the matrix in every state.
+                EXPECT_TRUE(pumpUntil([&] { return int(rig.received.size()) > framesBefore; }, 10000));
+                EXPECT_EQ(rig.core.routeOf(5), 3);
+                const bool unanswered = st.state == State::SilentAfterAnswering;
+                if (w.way != Way::ConsoleRoute) {
+                    EXPECT_EQ(*result, unanswered ? DeviceMagr::kDeviceUnanswered : 0);
+                }
+                if (w.way == Way::ConsoleRoute) {
+                    const QStringList mayNot{
+                        QStringLiteral("矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。")};
+                    EXPECT_EQ(errors, unanswered ? mayNot : QStringList());
+                }
+                if (w.way == Way::Switch) {
+                    const QStringList made{QStringLiteral("1:3>5")};
+                    EXPECT_EQ(told, unanswered ? QStringList() : made);
+                }
+            }
+        }
+    }
+}
+
 TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     // A log-in matrix answering late: a switch (log-in and switch frames), a command line and
     // a second switch asked at once do not mix.

@@ -203,7 +203,8 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
 }
 
 int DeviceMagr::replyOutcome(int device, bool answered) {
-    if (!isMatrixDevice(device))
+    // The devices on links of their own: the matrices and the power sequencer.
+    if (!isMatrixDevice(device) && device != kTimeSchedulerDevice)
         return 0;
     std::optional<MatrixSet>& on = answeredOn_[size_t(device)];
     const MatrixSet now = settings_->device(device);

@@ -292,9 +292,10 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
             snapshots_.publish();  // what the call changed shows in later reads at once
         return r;
     };
-    // Nothing queues behind a call that already waits for a held window's thread: it is
-    // answered 503 at once and its connection is free for other callers.
-    if (http_->bridge().stalled(kReadCallWait))
+    // Nothing queues behind a call that already waits for a held window's thread: once the
+    // short wait for it to be taken up has passed, this one is answered 503 and its
+    // connection is free for other callers.
+    if (http_->bridge().stillStalled(kReadCallWait, kHeldThreadWait))
         return busyReply(true);
     if (RemoteService::reachesDevice(call.spec->op))
         return handleDeviceCall(call, user);
@@ -487,8 +488,9 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             return withPageHeaders(pageReply(view, style_, p, user), p);
         }
     }
-    // Nothing queues behind work that already waits for a held window's thread.
-    if (http_->bridge().stalled(kReadCallWait))
+    // Nothing queues behind work that already waits for a held window's thread (after the
+    // short wait for it to be taken up).
+    if (http_->bridge().stillStalled(kReadCallWait, kHeldThreadWait))
         return withPageHeaders(busyReply(false), p);
     if (!p.command) {
         // No snapshot yet: the page comes from the console.

@@ -264,9 +264,10 @@ TEST_F(MainRemoteTest, TheWindowsRulesForTheOperatorHoldForRemoteCalls) {
                        emulator->frameCount(QStringLiteral("shut"));
 
     const QByteArray scene = c.call(remote::Op::RecallScene, {"ASceneId=9"});
-    EXPECT_TRUE(scene.contains("Refused: the operator may not call scene 9")) << scene.constData();
+    EXPECT_TRUE(scene.contains(QStringLiteral("拒绝：操作员无权调用场景 9").toUtf8()))
+        << scene.constData();
     const QByteArray clear = c.call(remote::Op::CloseAllWindows);
-    EXPECT_TRUE(clear.contains("Refused: the operator")) << clear.constData();
+    EXPECT_TRUE(clear.contains(QStringLiteral("拒绝：操作员").toUtf8())) << clear.constData();
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")) +
                   emulator->frameCount(QStringLiteral("call")),

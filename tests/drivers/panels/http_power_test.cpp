@@ -163,12 +163,9 @@ TEST(BarcoHttpFailures, OnlyARequestThatWentOutUnansweredIsUnconfirmed) {
         test::HeldHttpWall held;
         quint16 port = 0;
         switch (c.wall) {
-            case Wall::Closed: {
-                QTcpServer probe;
-                ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
-                port = probe.serverPort();
+            case Wall::Closed:
+                port = test::closedLoopbackPort();
                 break;
-            }
             case Wall::ErrorStatus:
                 port = errors.listen(QHostAddress(QStringLiteral("127.0.0.1")));
                 break;

@@ -84,6 +84,13 @@ inline CellCommandResult runToEnd(const std::function<bool(CellCommandDone)>& st
     return result->value_or(CellCommandResult{false, QStringLiteral("no report"), {}, {}});
 }
 
+// A loopback port that was just free: nobody listens there.
+inline quint16 closedLoopbackPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    return probe.serverPort();
+}
+
 // An HTTP wall on loopback that takes requests and answers them only when told to (a wall
 // that stopped mid-request and resumed), or drops them unanswered.
 class HeldHttpWall {

@@ -110,8 +110,6 @@ TEST_F(WallLinkDialogTest, WrongProjectPasswordKeepsTheSettingsClosed) {
     edition.largeScrPass = before;
 }
 
-}  // namespace
-
 // A time typed into the timed power fields is the one stored, from the field's start or from
 // the section the cursor stands in; a key that makes no time leaves the time as it was; the
 // arrows still step it.
@@ -170,3 +168,5 @@ TEST_F(WallLinkDialogTest, TypedPowerTimesAreStored) {
     ASSERT_TRUE(dialog.store());
     EXPECT_EQ(delphiTimeOf(cfg.openTime), QTime(11, 15));
 }
+
+}  // namespace

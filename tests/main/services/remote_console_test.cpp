@@ -240,7 +240,7 @@ TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {
     ASSERT_TRUE(c.control->service().start(s).ok);
     const QByteArray answer =
         c.call(remote::Op::CreateWindow, {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
-    EXPECT_TRUE(answer.contains("is not an account")) << answer.constData();
+    EXPECT_TRUE(answer.contains(QStringLiteral("不是控制台的账户").toUtf8())) << answer.constData();
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
 }
 
@@ -324,7 +324,7 @@ TEST_F(MainRemoteTest, TheRemoteGroupFollowsTheTabsAndAUserSwitch) {
     const QByteArray cleared = c.call(remote::Op::CloseAllWindows);
     EXPECT_EQ(answerValue(cleared, "return"), QStringLiteral("true")) << cleared.constData();
     const QByteArray wall2 = c.call(remote::Op::SetCurrentGroup, {"AGroup=2"});
-    EXPECT_TRUE(wall2.contains("may not operate wall group 2")) << wall2.constData();
+    EXPECT_TRUE(wall2.contains(QStringLiteral("无权操作墙组 2").toUtf8())) << wall2.constData();
 }
 
 }  // namespace

@@ -48,9 +48,21 @@ QTime timeOf(double fraction) {
 // the wheel and the other keys work as in any time edit.
 class WallTimeEdit final : public QTimeEdit {
 public:
-    using QTimeEdit::QTimeEdit;
+    WallTimeEdit(QTime time, QWidget* parent) : QTimeEdit(time, parent) {
+        // A click into the text starts the typing afresh where it lands.
+        lineEdit()->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+            typed_.clear();
+        return QTimeEdit::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        typed_.clear();  // the arrows
+        QTimeEdit::mousePressEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         const QString key = event->text();
         if (key.size() != 1 || !(key.at(0).isDigit() || key.at(0) == u':')) {
@@ -59,10 +71,7 @@ protected:
             return;
         }
         event->accept();
-        // Typing goes on where it left the cursor; a click or a selection starts it afresh.
-        if (lineEdit()->hasSelectedText() ||
-            lineEdit()->cursorPosition() != lineEdit()->text().size())
-            typed_.clear();
+        // Typing goes on until a click, another key or the focus ends it.
         if (typed_.isEmpty()) {
             const QString selected = lineEdit()->selectedText();
             wholeText_ = !selected.isEmpty() && selected.size() == lineEdit()->text().size();
@@ -73,7 +82,6 @@ protected:
         if (const std::optional<QTime> t = typedTime(next)) {
             typed_ = next;
             setTime(*t);
-            lineEdit()->end(false);
         }
     }
     void focusInEvent(QFocusEvent* event) override {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
@@ -114,7 +115,7 @@ TEST_F(WallLinkDialogTest, WrongProjectPasswordKeepsTheSettingsClosed) {
 // the section the cursor stands in; a key that makes no time leaves the time as it was; the
 // arrows still step it.
 TEST_F(WallLinkDialogTest, TypedPowerTimesAreStored) {
-    enum class From { WholeText, Hour, Minute };
+    enum class From { WholeText, Hour, Minute, ClickIntoHour };
     const struct Case {
         const char* typed;
         From from;
@@ -131,6 +132,7 @@ TEST_F(WallLinkDialogTest, TypedPowerTimesAreStored) {
         {"6", From::Hour, QTime(6, 15)},
         {"45", From::Minute, QTime(10, 45)},
         {"9", From::Minute, QTime(10, 9)},
+        {"7:45", From::ClickIntoHour, QTime(7, 45)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -146,6 +148,10 @@ TEST_F(WallLinkDialogTest, TypedPowerTimesAreStored) {
             edit->setFocus();
             if (c.from == From::WholeText) {
                 edit->selectAll();
+            } else if (c.from == From::ClickIntoHour) {
+                QLineEdit* text = edit->findChild<QLineEdit*>();
+                ASSERT_NE(text, nullptr);
+                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(6, text->height() / 2));
             } else {
                 edit->setCurrentSection(c.from == From::Hour ? QDateTimeEdit::HourSection
                                                              : QDateTimeEdit::MinuteSection);

@@ -3,6 +3,7 @@
 #include "codecs/boxes/box_texts.h"
 #include "codecs/job_thread.h"
 #include "codecs/media/network_server.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
@@ -136,14 +137,8 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
         filling_ = true;
         cxcbbAdapterList->addItems(helper_.adapterDescs);
         filling_ = false;
-        int pick = int(helper_.adapterDescs.size()) - 1;
-        for (int i = 0; i < helper_.adapterDescs.size(); ++i)
-            if (!helper_.adapterDescs[i].toLower().contains(QLatin1String("dial"))) {
-                pick = i;
-                break;
-            }
         cxcbbAdapterList->setCurrentIndex(-1);
-        cxcbbAdapterList->setCurrentIndex(pick);
+        cxcbbAdapterList->setCurrentIndex(helper_.preferredAdapter());
         cxcbbAdapterList->setEnabled(true);
     } else {
         const QString why = helper_.lastError();
@@ -213,7 +208,10 @@ void MediaServerDlg::search() {
     const QString name =
         i >= 0 && i < helper_.adapterNames.size() ? helper_.adapterNames[i] : QString();
     discover(name, [this](int found) {
-        if (found == 0) {
+        if (found < 0) {
+            // Nothing went out: that is no empty segment.
+            info(delphiFormat(resText("sSrvSearchNotSent"), {helper_.lastError()}), this);
+        } else if (found == 0) {
             info(resText("sSrvIPNotFound"), this);
         } else {
             filling_ = true;

@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 350> kConst{{
+constexpr std::array<RegisteredText, 351> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -31,6 +31,7 @@ constexpr std::array<RegisteredText, 350> kConst{{
     {"sGetAdapterFail", u"获取网络适配器失败！"},
     {"sInputMCUIP", u"请输入MCU IP："},
     {"sSrvIPNotFound", u"未查找到内容!"},
+    {"sSrvSearchNotSent", u"查找请求未能从该网卡发出：%s"},
     {"sMCUIPInvalid", u"输入MCU地址不合法!"},
     {"sAddMCU", u"增加MCU"},
     {"sDelete", u"删除"},

@@ -26,14 +26,27 @@ public:
     bool getAdapters() override {
         adapterNames = {"ppp0", "eth0", "eth1"};
         adapterDescs = {"Dial-up adapter", "Ethernet adapter", "Second Ethernet"};
+        adapterPseudo = {false, false, false};
+        if (withAny) {
+            // As Linux lists them: the pseudo-device of all interfaces first.
+            adapterNames.prepend("any");
+            adapterDescs.prepend("Pseudo-device that captures on all interfaces");
+            adapterPseudo.prepend(true);
+        }
         return true;
     }
+    bool withAny = false;
+    QString sendError;  // set: the request cannot be sent on any adapter
     int getAdapterAddresses(const QString& name) override {
         ipAddresses = {name == "eth1" ? "10.9.0.2" : "192.168.1.5", "0.0.0.0"};
         return 10;
     }
     int discoverServers(const QString& adapter, int) override {
         searchedOn << adapter;
+        if (!sendError.isEmpty()) {
+            lastError_ = sendError;
+            return -1;
+        }
         // A quiet segment: the search waits until it is told to stop (or gives up after two
         // minutes).
         for (int i = 0; i < 12000 && quiet && !(stop && stop->load()); ++i)
@@ -162,6 +175,27 @@ TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {
     ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(shown.last(), QStringLiteral("未查找到内容!"));
     EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+}
+
+// Linux lists the "any" pseudo-device first: the search starts on a real adapter, and a
+// request that could not be sent is told as such, not as an empty segment.
+TEST_F(MediaServerDialog, TheSearchStartsOnARealAdapterAndTellsARequestNotSent) {
+    helper.withAny = true;
+    MediaServerDlg dlg(nullptr, helper);
+    EXPECT_EQ(dlg.cxcbbAdapterList->currentText(), QStringLiteral("Ethernet adapter"));
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    EXPECT_EQ(helper.searchedOn, QStringList{"eth0"});
+
+    helper.sendError = QStringLiteral("send: Operation not permitted");
+    for (const int adapter : {0, 1}) {
+        dlg.cxcbbAdapterList->setCurrentIndex(adapter);
+        shown.clear();
+        dlg.search();
+        ASSERT_TRUE(searched(dlg));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("查找请求未能从该网卡发出：send: Operation not permitted")});
+        EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+    }
 }
 
 // The discovery runs off the dialog's thread: the dialog goes on with its events while the

@@ -139,7 +139,7 @@ TEST(MediaServerReplies, FromACaptureSavefile) {
 TEST(MediaServerCapture, AnAdapterThatCannotBeOpenedSaysWhy) {
     NetworkServerHelper helper;
     helper.captureTimeoutMs = 100;
-    EXPECT_EQ(helper.discoverServers(QStringLiteral("no-such-adapter0"), 200), 0);
+    EXPECT_EQ(helper.discoverServers(QStringLiteral("no-such-adapter0"), 200), -1);
     EXPECT_FALSE(helper.lastError().isEmpty());
     EXPECT_FALSE(helper.setServerNetwork(QStringLiteral("no-such-adapter0"), {}, "1.1.1.1",
                                          "1.1.1.2", "255.0.0.0", "1.0.0.1"));

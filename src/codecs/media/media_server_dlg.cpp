@@ -272,7 +272,7 @@ void MediaServerDlg::showTermsOfFocusedServer() {
             continue;
         for (const TermInfo& t : s.terms)
             new QTreeWidgetItem(cxTreeListTerm,
-                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeName()});
+                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeCaption()});
     }
 }
 
@@ -285,7 +285,7 @@ void MediaServerDlg::showTermsOfMcu(QTreeWidgetItem* mcuRow) {
     for (const TermInfo& t : helper_.servers()[size_t(k)].terms)
         if (t.mcuIP == mcu)
             new QTreeWidgetItem(cxTreeListTerm,
-                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeName()});
+                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeCaption()});
 }
 
 void MediaServerDlg::checkEditedCell(QTreeWidgetItem* row, int column) {

@@ -3,6 +3,7 @@
 #include "codecs/media/mcu_command.h"
 
 #include "codecs/media/tcp_exchange.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <pcap/pcap.h>
 
@@ -67,6 +68,19 @@ QString TermInfo::streamTypeName() const {
             return QStringLiteral("音频流");
         default:
             return QStringLiteral("unknow Type");
+    }
+}
+
+QString TermInfo::streamTypeCaption() const {
+    switch (streamType) {
+        case 1:
+            return resText("sMainStream");
+        case 2:
+            return resText("sAuxiliaryBitstream");
+        case 3:
+            return resText("sAudioStream");
+        default:
+            return streamTypeName();
     }
 }
 

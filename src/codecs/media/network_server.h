@@ -25,7 +25,11 @@ struct TermInfo {
     QString termIP;
     QString termPort;
     quint8 streamType = 0;  // 1 main stream, 2 sub stream, 3 audio
+    // The stream's name as stored in the video-conference source list (the same in every
+    // language: stored lists keep it).
     QString streamTypeName() const;
+    // The stream's name as shown, in the current language.
+    QString streamTypeCaption() const;
 };
 
 struct NetworkServer {

@@ -221,7 +221,7 @@ TEST_F(MediaServerMcus, ASilentServerEndsAtItsDeadlineWhileTheWindowTurns) {
     ticks = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     EXPECT_GT(ticks, 0);
-    EXPECT_EQ(helper.lastError(), QStringLiteral("Read timed out"));
+    EXPECT_EQ(helper.lastError(), QStringLiteral("读取超时"));  // in the operator's language
     // A refused connection fails at once, without waiting either.
     helper.mcuPort = 1;
     answered = false;

@@ -390,17 +390,19 @@ void MediaServerDlg::addMcu() {
     r.caption = resText("sAddMCU");
     r.label = resText("sInputMCUIP");
     r.parent = this;
-    const std::optional<QString> text = askText(r);
-    if (!text || text->isEmpty())
+    const std::optional<QString> typed = askText(r);
+    // Blanks around the address are no part of it; the rest is read by the one strict rule.
+    const QString text = typed ? typed->trimmed() : QString();
+    if (text.isEmpty())
         return;
-    if (!acceptsAddress(AddressField::Codec, *text)) {
+    if (!acceptsAddress(AddressField::Codec, text)) {
         info(resText("sMCUIPInvalid"), this);
         return;
     }
     const int k = serverIndexOf(cxTreeListIP->currentItem());
     if (k < 0)
         return;
-    helper_.addMCU(helper_.servers()[size_t(k)].ip, *text, this, [this](bool sent) {
+    helper_.addMCU(helper_.servers()[size_t(k)].ip, text, this, [this](bool sent) {
         if (sent)
             refreshMcuList();
     });

@@ -316,6 +316,38 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(0)->text(0), QStringLiteral("10.1.0.2"));
 }
 
+// An MCU address is read by the one strict rule once the blanks around it are gone: what
+// goes to the server is the address alone, and forms the rule refuses are refused.
+TEST_F(MediaServerDialog, AnMcuAddressIsSentTrimmedOrRefusedByTheStrictRule) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    const struct {
+        const char* typed;
+        const char* sent;  // nullptr: refused
+    } cases[] = {
+        {"10.1.0.4", "10.1.0.4"},     {"10.1.0.4 ", "10.1.0.4"},   {" 10.1.0.4", "10.1.0.4"},
+        {"\t10.1.0.4  ", "10.1.0.4"}, {"01.02.03.004", nullptr},   {"10.1.0", nullptr},
+        {"10.1.0.4.5", nullptr},      {"10.1 .0.4", nullptr},      {"0.0.0.0", nullptr},
+        {"10.1.0.256", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        helper.mcus.clear();
+        shown.clear();
+        typed = QString::fromLatin1(c.typed);
+        dlg.addMcu();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return helper.mcuCommands == 0; }, 5000));
+        if (c.sent) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+            EXPECT_EQ(helper.mcus, QList<QByteArray>{QByteArray(c.sent).leftJustified(16, '\0')});
+        } else {
+            EXPECT_EQ(shown, QStringList{QStringLiteral("输入MCU地址不合法!")});
+            EXPECT_TRUE(helper.mcus.isEmpty());
+        }
+    }
+}
+
 // The MCU grid shows only the focused server's list: a focus change clears it, an answer for
 // a server no longer focused is dropped, and Delete goes to the server whose list it is.
 TEST_F(MediaServerDialog, McuAnswersAndDeletesBelongToTheServerAsked) {

@@ -117,6 +117,8 @@ constexpr SourceText kSourceTexts[] = {
      u"该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。",
      "This input does not take video of that resolution. To show HD video, switch to single "
      "mode and try again."},
+    {"SRDVSourceCaption", u"%s%s（服务器 %s）", "%s %s (server %s)"},
+    {"SRDVNamedSourceCaption", u"%s（服务器 %s）", "%s (server %s)"},
 };
 
 }  // namespace

@@ -38,10 +38,11 @@ const QString& logDatabase() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("LogInfo.dat"));
-        { LogInfoDBHelper create(file, QByteArrayLiteral("bench")); }
+        // Under the console's own key, as the viewer opens it.
+        const QByteArray key = LogInfoDBHelper(file).key();
         EncryptedDatabase db;
         QString error;
-        if (!db.open(file, QByteArrayLiteral("bench"), false, &error) ||
+        if (!db.open(file, key, false, &error) ||
             !db.exec(QStringLiteral(
                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                          "INSERT INTO OptActTbl (User, IP, Action, Content, CreateTime, DeleteTime) "
@@ -60,7 +61,7 @@ void BM_LogViewerOpens(benchmark::State& state) {
         state.SkipWithError("the log database could not be made");
         return;
     }
-    LogInfoDBHelper counter(path, QByteArrayLiteral("bench"));
+    LogInfoDBHelper counter(path);
     double floor = 1e9;
     int counted = 0;
     for (int i = 0; i < 3; ++i)

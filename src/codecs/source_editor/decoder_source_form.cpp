@@ -470,29 +470,35 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
     // The items are made off the tree and go in at once; the rows to select are found in the
     // same walk, so the cost grows with the rows, not with their square.
     const std::unordered_set<const SourceRow*> wanted(select.begin(), select.end());
+    // Numbered in the walk (tree order), before the items go in: a number set on an item in
+    // the tree would tell the view of every one.
     QList<QTreeWidgetItem*> top;
     struct Level {
         SourceRow* row;
         QTreeWidgetItem* item;  // nullptr at the top
+        size_t next = 0;
     };
     std::vector<Level> stack{{&rows_.root(), nullptr}};
+    int n = 0;
     while (!stack.empty()) {
-        const Level level = stack.back();
-        stack.pop_back();
-        for (auto& c : level.row->children) {
-            auto* item = new QTreeWidgetItem;
-            fillItem(item, *c);
-            if (level.item)
-                level.item->addChild(item);
-            else
-                top.append(item);
-            if (!c->children.empty())
-                stack.push_back({c.get(), item});
+        Level& level = stack.back();
+        if (level.next == level.row->children.size()) {
+            stack.pop_back();
+            continue;
         }
+        SourceRow* c = level.row->children[level.next++].get();
+        auto* item = new QTreeWidgetItem;
+        fillItem(item, *c);
+        item->setText(kColId, c->group ? QString() : QString::number(++n));
+        if (level.item)
+            level.item->addChild(item);
+        else
+            top.append(item);
+        if (!c->children.empty())
+            stack.push_back({c, item});
     }
     lstList->addTopLevelItems(top);
     lstList->expandAll();
-    renumber();
     if (!wanted.empty()) {
         // The selected rows' model indexes, next siblings merged into one range.
         QAbstractItemModel* model = lstList->model();

@@ -212,15 +212,16 @@ TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
     q.ipStart = QStringLiteral("10.0.0.1");
     q.ipEnd = QStringLiteral("10.0.0.254");
     q.channelStart = 0;
-    q.channelEnd = 255;  // 65,024 rows
+    q.channelEnd = 255;  // 65,024 rows a range
     ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
-    q.ipEnd = QStringLiteral("10.0.0.3");  // 768 more: 65,792
+    ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    q.ipEnd = QStringLiteral("10.0.0.5");  // 1,280 more: 131,328
     const BatchAddOutcome past = t.batchAdd(nullptr, q);
     EXPECT_TRUE(past.added.empty());
-    EXPECT_TRUE(past.reason.contains(QStringLiteral("65536"))) << past.reason.toStdString();
-    EXPECT_TRUE(past.reason.contains(QStringLiteral("65792"))) << past.reason.toStdString();
-    EXPECT_EQ(t.sourceCount(), 65024);
-    q.ipEnd = QStringLiteral("10.0.0.2");  // 512 more: exactly the limit
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131072"))) << past.reason.toStdString();
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131328"))) << past.reason.toStdString();
+    EXPECT_EQ(t.sourceCount(), 130048);
+    q.ipEnd = QStringLiteral("10.0.0.4");  // 1,024 more: exactly the limit
     EXPECT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
     EXPECT_EQ(t.sourceCount(), kMaxLocalSources);
     EXPECT_EQ(tooManySourcesText(kMaxLocalSources), QString());

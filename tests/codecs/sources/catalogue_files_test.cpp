@@ -427,7 +427,8 @@ TEST_F(CatalogueFiles, SavedSourceFileIsForItsOwnerOnlyAndRoundTrips) {
 TEST_F(CatalogueFiles, SourceFileRoundTripsAtItsLimitAndRefusesPastIt) {
     DecSourceList list;
     for (int i = 0; i < kMaxLocalSources; ++i)
-        list.add(std::make_unique<DecSource>())->ip = QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256);
+        list.add(std::make_unique<DecSource>())->ip =
+            QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
     ASSERT_TRUE(saveSourceFile(folder(), list));
     const QString path = QDir(folder()).filePath("DecoderSource.dat");
     const QByteArray atLimit = [&] {
@@ -439,7 +440,7 @@ TEST_F(CatalogueFiles, SourceFileRoundTripsAtItsLimitAndRefusesPastIt) {
     EXPECT_TRUE(loaded.loaded);
     EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join(u';').toStdString();
     ASSERT_EQ(back.count(), kMaxLocalSources);
-    EXPECT_EQ(back.at(kMaxLocalSources - 1)->ip, QStringLiteral("10.0.255.255"));
+    EXPECT_EQ(back.at(kMaxLocalSources - 1)->ip, QStringLiteral("10.1.255.255"));
 
     list.add(std::make_unique<DecSource>());
     EXPECT_FALSE(saveSourceFile(folder(), list));

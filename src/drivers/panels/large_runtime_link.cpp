@@ -14,6 +14,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/settings/com_type.h"
 #include "foundation/settings/device_paths.h"
 
 #include <QNetworkDatagram>
@@ -24,7 +25,12 @@
 namespace vx {
 namespace {
 
-const QString kWallMonitorName = QStringLiteral("大屏幕");
+const QString kWallMonitorName = QStringLiteral("大屏幕");  // the debug log's tag
+
+// The monitor's name for the wall, in the current language.
+QString wallMonitorName() {
+    return comTypeToStr(ComType::ctLargeScr);
+}
 
 bool isWallAddress(const QString& address) {
     return isValidIP(address) &&
@@ -215,7 +221,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
     const LargeConfig* cfg = config();
     const int port = cfg ? cfg->remotePort : 0;
     ex.peer = address + u':' + QString::number(port);
-    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    addMonitorData(QStringLiteral("->") + wallMonitorName(), ex.peer, ex.command.data);
     lastReply_.clear();
     expectedReplyHost_ = address;
     const qint64 written =
@@ -235,7 +241,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
 
 void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
     const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
-    addMonitorData(QStringLiteral("<-") + kWallMonitorName,
+    addMonitorData(QStringLiteral("<-") + wallMonitorName(),
                    from + u':' + QString::number(d.senderPort()), d.data());
     // Replies count only from the address the last command went to.
     if (from != expectedReplyHost_)
@@ -248,7 +254,7 @@ void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
     }
     if (exchange_ && exchange_->waitingUdp) {
         exchange_->waitingUdp = false;
-        addMonitorData(QStringLiteral("<-") + kWallMonitorName, exchange_->peer, lastReply_);
+        addMonitorData(QStringLiteral("<-") + wallMonitorName(), exchange_->peer, lastReply_);
         // The exchange goes on from the event loop, not inside this read.
         const quint64 serial = targetSerial_;
         const QByteArray reply = lastReply_;
@@ -265,7 +271,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
         return TargetOutcome{};
     Exchange& ex = *exchange_;
     ex.peer = host + u':' + QString::number(port);
-    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    addMonitorData(QStringLiteral("->") + wallMonitorName(), ex.peer, ex.command.data);
     const quint64 serial = targetSerial_;
     if (protocol_->hasOwnTransport()) {
         // The request outlives its target (a late answer is still told), never the runtime.
@@ -364,7 +370,7 @@ void LargeRuntime::finishTcpReply(quint64 serial) {
         targetFinished(serial, TargetOutcome{});
         return;
     }
-    addMonitorData(QStringLiteral("<-") + kWallMonitorName, ex.peer, ex.collected);
+    addMonitorData(QStringLiteral("<-") + wallMonitorName(), ex.peer, ex.collected);
     targetFinished(serial, TargetOutcome{true, ex.collected});
 }
 

@@ -536,7 +536,7 @@ void BoxSettingsDlg::apply() {
                         accept();
                         return;
                     }
-                    showInformation(boxResultText(code), this);
+                    showInformation(restartResultText(code), this);
                 });
         });
 }
@@ -571,13 +571,18 @@ void BoxSettingsDlg::runRestart(bool restore) {
     worker_->run(
         target_,
         [restore](DecoderHelper& d) { return restore ? d.restoreDefaults() : d.reboot(); },
-        [this](int code) {
+        [this, restore](int code) {
             if (code == 0) {
                 accept();
                 return;
             }
-            showInformation(boxResultText(code), this);
+            showInformation(restore ? boxResultText(code) : restartResultText(code), this);
         });
+}
+
+QString BoxSettingsDlg::restartResultText(int code) const {
+    // A restart through the controller that went wrong has its own text.
+    return code == -1 && !target_.useHttp ? boxText("SBoxRestartFailed") : boxResultText(code);
 }
 
 void BoxSettingsDlg::reboot() {

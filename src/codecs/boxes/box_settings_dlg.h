@@ -123,6 +123,8 @@ private:
     // Apply is usable on the network page, while nothing runs, once the settings were read.
     void updateApply();
     QString readFailedText() const;
+    // What a restart that did not succeed shows.
+    QString restartResultText(int code) const;
     bool checkAdmin();
     // A command the card can be reached for at all: network mode, or a card slot.
     bool reachable();

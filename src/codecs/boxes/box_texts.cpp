@@ -59,6 +59,7 @@ constexpr BoxText kBoxTexts[] = {
     {"SBoxRestartLater", u"网络参数已修改，重启后生效.", "The network settings were changed; they take effect after a restart."},
     {"SBoxRestartQuery", u"网络参数已修改，重启后生效(大约耗时40秒左右)，是否现在就重启设备?", "The network settings were changed and take effect after a restart (about 40 seconds). Restart the device now?"},
     {"SBoxRebootQuery", u"是否确定要重启设备?", "Restart the device?"},
+    {"SBoxRestartFailed", u"重启失败....", "The restart failed...."},
     {"SBoxRestoreQuery", u"是否确定要恢复默认设置?", "Restore the factory settings?"},
     {"SBoxNoVideoQuery", u"是否确认将当前背景设置为黑底白字No Video?", "Set the background to white \"No Video\" on black?"},
     {"SBoxCannotWrite", u"文件 %s 无法写入.", "The file %s cannot be written."},

@@ -135,28 +135,42 @@ TEST_F(BoxSettingsTest, ApplyWaitsForASuccessfulRead) {
 }
 
 // A restart or factory restore the card did not answer (stopped: it may carry it out later)
-// is told as not confirmed, not as a command that could not be sent.
+// is told as not confirmed, not as a command that could not be sent; a restart through the
+// controller that fails has its own text.
 TEST_F(BoxSettingsTest, ARestartWithoutAnswerIsToldAsNotConfirmed) {
-    BoxSettingsArgs a;
-    a.target = http();
-    BoxEnv quick = env();
-    quick.readTimeoutMs = 300;  // the silent card's answer is not waited for long
-    auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
-    dlg->startSearch();
-    ASSERT_TRUE(idle(dlg->worker()));
-    codecemu::CodecFaults silent;
-    silent.silent = true;
-    emu().setFaults(kCodecA, silent);
-    for (const bool restore : {false, true}) {
-        SCOPED_TRACE(restore ? "restore" : "restart");
+    const QString notConfirmed = QStringLiteral("设备没有应答：命令没有确认，可能稍后生效。");
+    const struct {
+        const char* name;
+        bool overController;
+        bool restore;
+        QString told;
+    } cases[] = {
+        {"restart over the network", false, false, notConfirmed},
+        {"restore over the network", false, true, notConfirmed},
+        {"restart through the controller", true, false, QStringLiteral("重启失败....")},
+        {"restore through the controller", true, true, notConfirmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu().setFaults(kCodecA, {});
+        BoxSettingsArgs a;
+        a.target = c.overController ? controller(2) : http();
+        a.deviceKind = 2;
+        BoxEnv quick = env();
+        quick.readTimeoutMs = 300;  // the silent card's answer is not waited for long
+        auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+        dlg->startSearch();
+        ASSERT_TRUE(idle(dlg->worker()));
+        codecemu::CodecFaults silent;
+        silent.silent = true;
+        emu().setFaults(kCodecA, silent);
         shown.clear();
-        if (restore)
+        if (c.restore)
             dlg->restoreDefaults();
         else
             dlg->reboot();
         ASSERT_TRUE(idle(dlg->worker()));
-        EXPECT_EQ(shown.value(1),
-                  QStringLiteral("设备没有应答：命令没有确认，可能稍后生效。"));  // after the question
+        EXPECT_EQ(shown.value(1), c.told);  // after the question
         EXPECT_NE(dlg->result(), QDialog::Accepted);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/ini/scrambled_stream.h"
 #include "foundation/lang/app_version.h"
+#include "foundation/lang/const_names.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
@@ -269,12 +270,16 @@ TEST_F(LanguageFixture, VersionTextFromTheVersionFile) {
 }
 
 TEST(ResourceTextsTable, ListsAreRegisteredInOrderWithBuiltInTexts) {
+    // Device texts first, then the console's own, then the component pack's.
+    const qsizetype device = qsizetype(deviceConstNames().size());
+    const qsizetype own = qsizetype(constNames().size());
+    const qsizetype pack = qsizetype(packConstNames().size());
     const QStringList names = resourceTexts().names();
-    ASSERT_GE(names.size(), 153 + 350 + 21);  // other tests may have registered more
+    ASSERT_GE(names.size(), device + own + pack);  // other tests may have registered more
     EXPECT_EQ(names.first(), QStringLiteral("DevType100"));
-    EXPECT_EQ(names[153], QStringLiteral("sGB2818_caption"));
-    EXPECT_EQ(names[153 + 350], QStringLiteral("SCnInformation"));
-    EXPECT_EQ(names[153 + 350 + 20], QStringLiteral("cxSDateError"));
+    EXPECT_EQ(names[device], QStringLiteral("sGB2818_caption"));
+    EXPECT_EQ(names[device + own], QStringLiteral("SCnInformation"));
+    EXPECT_EQ(names[device + own + 20], QStringLiteral("cxSDateError"));
     EXPECT_EQ(resourceTexts().builtin(QStringLiteral("SBtnTryAgain")), QStringLiteral("重试(&T)"));
     EXPECT_EQ(resText("SLog_WindowCreate"), QStringLiteral("开窗"));
     // A name whose text its feature owns falls back to the feature's text.

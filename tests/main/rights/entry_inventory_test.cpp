@@ -297,7 +297,7 @@ TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGro
                                                 : remote::SoapValue{});
                     }
                     const remote::SoapAnswer a = service.call(call, QStringLiteral("Desk"));
-                    const bool refused = a.body.contains("Refused: ");
+                    const bool refused = a.body.contains(QStringLiteral("拒绝：").toUtf8());
                     EXPECT_EQ(refused, !admitted) << a.body.constData();
                     if (!admitted)
                         EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();

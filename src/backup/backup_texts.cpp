@@ -107,6 +107,7 @@ constexpr BackupText kTexts[] = {
     {"SHsRelayGroup", u"电源端口", "Relay ports"},
     {"SHsConnecting", u"正在连接电源继电器...", "Connecting to the power relay..."},
     {"SHsNoRelay", u"电源继电器连接失败：%s", "The power relay cannot be reached: %s"},
+    {"SHsRelayMonitorName", u"电源继电器", "Power relay"},
     {"SHsRelayFailed", u"电源继电器没有确认：%s", "The power relay did not confirm: %s"},
     {"SHsBusy", u"正在等待电源继电器...", "Waiting for the power relay..."},
     // The hot-standby state in the status bar, as the power relay reports it.

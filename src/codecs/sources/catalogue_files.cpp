@@ -211,7 +211,7 @@ LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
     // A file larger than any catalogue is damaged as well. One that cannot be read is held
     // for this run: no save replaces it until a load reads it.
     const StoredFileRead file =
-        loadStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+        loadStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * kMaxLocalSources);
     LoadReport r;
     switch (file.status) {
         case StoredFileRead::Status::Missing:
@@ -245,8 +245,15 @@ bool saveSourceFile(const QString& folder, const DecSourceList& list) {
     // when it can be read now.
     if (refuseSaveOfUnreadFile(path))
         return false;
+    // A file the next load would refuse is not written.
+    if (list.count() > kMaxLocalSources) {
+        decoderDebugLog(QStringLiteral("保存失败: %1 sources, at most %2 are kept")
+                            .arg(list.count())
+                            .arg(kMaxLocalSources));
+        return false;
+    }
     const StoredFileRead current =
-        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * kMaxLocalSources);
     if (current.status == StoredFileRead::Status::Unreadable) {
         // What it holds is not known: it is neither damaged nor replaced.
         decoderDebugLog(QStringLiteral("保存失败: %1 cannot be read; it stays as it is").arg(path));

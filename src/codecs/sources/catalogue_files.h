@@ -37,6 +37,9 @@ namespace vx::codecs {
 
 inline constexpr int kSourceHeaderSize = 16;
 inline constexpr int kSourceRecordSize = 532;
+// The most local sources a source file holds (ten times a large site's catalogue, a 70 MB
+// file): a load refuses a larger file, so no save, import or add goes past it.
+inline constexpr int kMaxLocalSources = 131072;
 inline constexpr int kGroupRecordSize = 344;
 // The longest texts the source and group records keep, in GBK bytes (each field holds one
 // byte more, its NUL): a longer text would be cut when saved, so editors refuse it.

@@ -268,6 +268,58 @@ TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
     EXPECT_EQ(servers.servers.size(), 1u);
 }
 
+// No add or range takes the list past what a source file holds; the reason names the limit.
+TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
+    SourceRowTree t;
+    BatchAddRequest q;
+    q.ipStart = QStringLiteral("10.0.0.1");
+    q.ipEnd = QStringLiteral("10.0.0.254");
+    q.channelStart = 0;
+    q.channelEnd = 255;  // 65,024 rows a range
+    ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    q.ipEnd = QStringLiteral("10.0.0.5");  // 1,280 more: 131,328
+    const BatchAddOutcome past = t.batchAdd(nullptr, q);
+    EXPECT_TRUE(past.added.empty());
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131072"))) << past.reason.toStdString();
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131328"))) << past.reason.toStdString();
+    EXPECT_EQ(t.sourceCount(), 130048);
+    q.ipEnd = QStringLiteral("10.0.0.4");  // 1,024 more: exactly the limit
+    EXPECT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    EXPECT_EQ(t.sourceCount(), kMaxLocalSources);
+    EXPECT_EQ(tooManySourcesText(kMaxLocalSources), QString());
+    EXPECT_FALSE(tooManySourcesText(kMaxLocalSources + 1).isEmpty());
+}
+
+// A range added into a group shows in the tree numbered on from the rows before it, with
+// exactly the added rows selected and the last one current.
+TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
+    auto f = form();
+    f->addGroup();
+    f->addSource();  // into the new group
+    BatchAddRequest q;
+    q.ipStart = QStringLiteral("10.0.1.1");
+    q.ipEnd = QStringLiteral("10.0.1.3");
+    q.channelStart = 0;
+    q.channelEnd = 1;
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    f->batchAdd();
+    ASSERT_EQ(f->lstList->topLevelItemCount(), 2);
+    QTreeWidgetItem* group = f->lstList->topLevelItem(1);
+    ASSERT_EQ(group->childCount(), 7);
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_FALSE(group->isSelected());
+    EXPECT_FALSE(group->child(0)->isSelected());
+    for (int i = 1; i < 7; ++i) {
+        EXPECT_TRUE(group->child(i)->isSelected()) << i;
+        EXPECT_EQ(group->child(i)->text(0), QString::number(i + 2)) << i;
+    }
+    EXPECT_EQ(f->lstList->selectedItems().size(), 6);
+    EXPECT_EQ(f->lstList->currentItem(), group->child(6));
+    EXPECT_EQ(group->child(6)->text(2), QStringLiteral("10.0.1.3"));
+    f->reject();
+}
+
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a
 // profile; a video-conference or stream media server source keeps its kind.
 TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) {

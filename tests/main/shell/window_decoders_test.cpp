@@ -15,6 +15,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/capture_client_switching.h"
 #include "main/services/catalogue_sources.h"
+#include "main/services/decoder_source_switching.h"
 #include "main/services/main_plan_devices.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_routes.h"
@@ -641,6 +642,62 @@ TEST_F(WindowDecoderCardsTest, ClosingEndsAnExchangeWithASilentCard) {
     QTest::qWait(20);
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A card that leaves a switch unanswered is read again once it answers, so the input shows
+// what the card shows: a stopped card that carried the switch out meanwhile (its answer came
+// after the wait) has the input record the source; a card that was gone and came back without
+// it leaves the input as it was. Nothing is told then (the switch was told already).
+TEST_F(WindowDecoderCardsTest, ACardThatAnswersAgainIsReadSoTheInputShowsWhatTheCardShows) {
+    decoders->worker()->setTimeouts(1000, 1000);
+    const struct {
+        const char* what;
+        int pane;
+        bool carriedOut;
+    } rows[] = {
+        {"stopped: carried it out", 2, true},
+        {"gone: back without it", 3, false},
+    };
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        codecemu::CodecFaults fault;
+        if (row.carriedOut)
+            fault.delayMs = 3000;  // longer than the wait for its answer
+        else
+            fault.silent = true;
+        card().setFaults(QString(), fault);
+        std::optional<bool> outcome;
+        switching.switchDecSourceLater(kGateId, 1, false, row.pane,
+                                       [&outcome](bool ok) { outcome = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_EQ(outcome, false);
+        const ChannelData* pane = w->context().channels().findChannel(1, row.pane);
+        EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
+        const std::size_t shown = prompts.shown().size();
+
+        // The card answers again: it is asked what the pane shows.
+        card().setFaults(QString(), codecemu::CodecFaults{});
+        const auto reads = [this] {
+            int n = 0;
+            for (const codecemu::LoggedRequest& r : card().requests())
+                n += r.msgType == 126 ? 1 : 0;
+            return n;
+        };
+        const int readsBefore = reads();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads() > readsBefore; }, 20000));
+        ASSERT_TRUE(idle());
+        QTest::qWait(50);
+        EXPECT_EQ(pane->getInMapIDStr(), row.carriedOut ? kGateId : QString());
+        const auto windows = card().state(kCard).channels;
+        const bool onCard = windows.count(1) && windows.at(1).count(row.pane);
+        EXPECT_EQ(onCard, row.carriedOut);
+        EXPECT_EQ(prompts.shown().size(), shown);
+        // Read once it answered: no more reads follow.
+        const int readsAfter = reads();
+        QTest::qWait(3 * DecoderSourceSwitching::kRecheckMs);
+        EXPECT_EQ(reads(), readsAfter);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,6 +324,38 @@ TEST_F(BoxSettingsTest, MaintenanceNeedsAnAdministrator) {
     ASSERT_TRUE(idle(dlg->worker()));
     EXPECT_EQ(emu().state(kCodecA).rebootCount, 1);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+// A box that does not answer holds only its own dialog: the read returns at once with the
+// busy note up, the window's timer keeps ticking while the box's wait runs, and another
+// box's dialog reads its box meanwhile.
+TEST_F(BoxSettingsTest, ASilentBoxHoldsNeitherTheWindowNorOtherBoxes) {
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    emu().setFaults(kCodecA, silent);
+    BoxSettingsArgs a;
+    a.target = http(kCodecA);
+    BoxEnv patient = env();
+    patient.readTimeoutMs = 120000;  // still waiting when the other box has answered
+    auto first = std::make_unique<BoxSettingsDlg>(a, patient);
+    first->startSearch();
+    EXPECT_TRUE(first->worker().busy());  // returned while the read waits
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->lblBusy->isHidden(); }, 10000));
+    EXPECT_FALSE(first->BtnApply->isEnabled());
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+    BoxSettingsArgs b;
+    b.target = http(kCodecB);
+    auto second = std::make_unique<BoxSettingsDlg>(b, env());
+    second->startSearch();
+    ASSERT_TRUE(idle(second->worker()));
+    EXPECT_TRUE(second->networkRead());
+    EXPECT_EQ(second->mskedt_ip->text(), kCodecB);
+    EXPECT_TRUE(first->worker().busy());  // the silent box is still being waited for
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 10; }, 10000));
 }
 
 TEST_F(BoxSettingsTest, SearchResultsForAClosedDialogAreDropped) {

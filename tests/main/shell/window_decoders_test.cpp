@@ -32,6 +32,8 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "wall/wnd_mgr.h"
 
 #include "codec_emulator/codec_emulator.h"
 #include "codecs/switching/card_worker.h"
@@ -407,6 +409,61 @@ TEST_F(WindowDecoderCardsTest, TheOperatorsSwitchRecordsTheSourceWhenTheCardTook
     ASSERT_TRUE(idle());
     EXPECT_EQ(outcome, false);
     EXPECT_TRUE(w->context().channels().findChannel(1, 3)->getInMapIDStr().isEmpty());
+}
+
+// A camera dropped on an empty area while window 1 shows another on the single main input:
+// the main input decodes on the card's window 1, so the new window takes a pane whose card
+// window no window uses, and the card keeps the first camera where window 1 shows it.
+TEST_F(WindowDecoderCardsTest, ACameraDroppedOnAnEmptyAreaTakesACardWindowNoWindowUses) {
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    std::optional<bool> outcome;
+    switching.switchDecSourceLater(kGateId, 1, true, 0, [&outcome](bool ok) { outcome = ok; });
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(outcome, true);
+    WndMgr& canvas = *w->canvas(0);
+    const Rect screen = canvas.getScreenRect(0, 0);
+    ASSERT_GT(screen.width(), 0);
+    WndObj* first = canvas.addWnd();
+    first->caption = QStringLiteral("Gate");
+    first->channel = 1;
+    first->subChannel = 0;
+    first->wndType = SignalType::IPH2;
+    first->wndRect = Rect(screen.left, screen.top, screen.left + screen.width() / 4,
+                          screen.top + screen.height() / 4);
+
+    int lobby = 0;
+    for (int at = 1; at <= 2; ++at) {
+        if (const auto s = switching.decSourceAt(at); s && s->idStr == kLobbyId)
+            lobby = at;
+    }
+    ASSERT_GT(lobby, 0);
+    test::FakePanels panels;
+    panels.dragAnswer.srcType = DropSourceType::stDecSource;
+    panels.dragAnswer.channel = lobby;
+    panels.dragAnswer.type = SignalType::DECODER;
+    panels.dragAnswer.caption = QStringLiteral("Lobby");
+    panels.dragAnswer.subWinIdx = -1;
+    WallOperations& ops = wallOps->operations();
+    SourcePanels& real = ops.panels();
+    ops.setSourcePanels(&panels);
+    test::dropWallSource(canvas, QPoint(screen.left + screen.width() * 3 / 4,
+                                        screen.top + screen.height() * 3 / 4),
+                         QStringLiteral("tvCin"));
+    ops.setSourcePanels(&real);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(QTest::qWaitFor([&canvas] { return canvas.getWndCount() == 2; }, 10000));
+
+    const WndObj* made = canvas.getWnd(1);
+    EXPECT_EQ(made->channel, 1);
+    EXPECT_EQ(made->subChannel, 2);
+    const auto windows = card().state(kCard).channels;
+    ASSERT_TRUE(windows.count(1));
+    const auto url = [&windows](int chn) {
+        return windows.at(1).count(chn) ? windows.at(1).at(chn).value(QStringLiteral("Url")).toString()
+                                        : QString();
+    };
+    EXPECT_TRUE(url(1).contains(QStringLiteral("10.0.0.1"))) << url(1).toStdString();
+    EXPECT_TRUE(url(2).contains(QStringLiteral("10.0.0.2"))) << url(2).toStdString();
 }
 
 // Scene recalls, plan steps and the alarm's camera on a screen hand their network sources to

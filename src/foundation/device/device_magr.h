@@ -199,13 +199,14 @@ public:
     // returns.
     void sendToControllerLater(const QByteArray& frame, bool forceNetwork, bool broadcast,
                                std::function<void(bool)> done);
-    // What a device command came to when it went out but a matrix switcher that answered
-    // its commands before (on the link it has now) left it unanswered: it may have taken
-    // effect or may still do so (a stopped program), or its matrix is gone.
+    // What a device command came to when it went out but a device on a link of its own (a
+    // matrix switcher, the power sequencer) that answered its commands before, on the link it
+    // has now, left it unanswered: it may have taken effect or may still do so (a stopped
+    // program), or the device is gone.
     static constexpr int kDeviceUnanswered = -2;
     // Under the exclusive link: a matrix switcher that needs it is logged in, the bytes are
     // sent, then the device's reply is read. `done(0 when sent, the reply)`; -1 when it did
-    // not go out, kDeviceUnanswered when a matrix that answers its commands did not.
+    // not go out, kDeviceUnanswered when a device that answers its commands did not.
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
     // Asks the controller for its id under the exclusive link: `done(true)` for any answer
@@ -445,8 +446,9 @@ private:
     QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;
     QString lastMatrixError_;
-    // Per matrix device, the link settings on which it last answered a command: a matrix
-    // that answers there is expected to answer every command it is sent there.
+    // Per device on a link of its own (a matrix, the power sequencer), the link settings on
+    // which it last answered a command: a device that answers there is expected to answer
+    // every command it is sent there.
     std::array<std::optional<MatrixSet>, kDeviceCount> answeredOn_;
     CardInfo cardInfo_;
 

@@ -40,6 +40,20 @@ const char* laterLinkName(LaterLink t) {
 
 constexpr int kReplyWaitMs = 150;
 
+// A device manager on loopback over `settings`, its serial ports open for a pseudo-terminal.
+std::unique_ptr<DeviceMagr> startLaterMagr(std::shared_ptr<StaticLinkSettings> settings,
+                                           LaterLink t) {
+    DeviceMagr::Options o;
+    o.settings = std::move(settings);
+    o.deviceSocketBasePort = 0;
+    auto magr = std::make_unique<DeviceMagr>(std::move(o));
+    magr->setActive(true);
+    if (t == LaterLink::Pty) {
+        EXPECT_TRUE(magr->openComPorts(nullptr));
+    }
+    return magr;
+}
+
 // The emulator on one transport, the frames it received with when they came, and a device
 // manager whose VGA matrix uses it.
 struct LaterRig {
@@ -75,14 +89,7 @@ struct LaterRig {
         }
         if (!protocol.isEmpty())
             setMatrixObj(kind, matrixRegistry().create(protocol));
-        DeviceMagr::Options o;
-        o.settings = settings;
-        o.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(o));
-        magr->setActive(true);
-        if (t == LaterLink::Pty) {
-            EXPECT_TRUE(magr->openComPorts(nullptr));
-        }
+        magr = startLaterMagr(settings, t);
         clock.start();
         QObject::connect(&core, &MatrixEmulatorCore::logged, [this](const QString& line) {
             if (!line.contains(QStringLiteral(" <- ")))
@@ -356,14 +363,7 @@ struct KindRig {
         }
         if (isMatrixDevice(toIndex(kind)))
             setMatrixObj(kind, matrixRegistry().create(QStringLiteral("Korvane")));
-        DeviceMagr::Options o;
-        o.settings = settings;
-        o.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(o));
-        magr->setActive(true);
-        if (t == LaterLink::Pty) {
-            EXPECT_TRUE(magr->openComPorts(nullptr));
-        }
+        magr = startLaterMagr(settings, t);
     }
     ~KindRig() { clearMatrixObjs(); }
     void kill() {

@@ -492,12 +492,21 @@ void BoxSettingsDlg::apply() {
             }
             return r;
         },
-        [this, http](const ApplyResult& r) {
+        [this, http, now](const ApplyResult& r) {
+            if (r.step != 0 && r.code == -1) {
+                // Not answered: the codec may have taken the settings; what it holds is read
+                // again once it answers (at its new address, when that was sent).
+                showInformation(boxText("SBoxNoAnswerReread"), this);
+                QStringList addresses;
+                if (http && r.step == 1 && now.ip != target_.ip)
+                    addresses << now.ip;
+                addresses << target_.ip;
+                rereadUntilAnswered(addresses, kRereadTries);
+                return;
+            }
             if (r.step != 0) {
                 QString text;
-                if (r.code == -1)
-                    text = boxText(r.step == 1 ? "SBoxAddressFailed" : "SBoxDnsFailed");
-                else if (http)
+                if (http)
                     text = decoderErrorText(r.code);
                 else
                     text = boxText("SBoxSetFailed", {r.step == 1 ? QStringLiteral("IP")
@@ -530,6 +539,28 @@ void BoxSettingsDlg::apply() {
                     showInformation(restartResultText(code), this);
                 });
         });
+}
+
+void BoxSettingsDlg::rereadUntilAnswered(QStringList addresses, int triesLeft) {
+    if (triesLeft <= 0 || addresses.isEmpty())
+        return;
+    QTimer::singleShot(rereadIntervalMs, this, [this, addresses, triesLeft] {
+        if (worker_->busy()) {
+            rereadUntilAnswered(addresses, triesLeft);  // the operator's own request goes first
+            return;
+        }
+        BoxTarget target = target_;
+        target.ip = addresses.at(triesLeft % addresses.size());
+        const bool wantPrefer = deviceKind_ == 1;
+        worker_->run(
+            target, [wantPrefer](DecoderHelper& d) { return searchBoxInfo(d, wantPrefer); },
+            [this, addresses, triesLeft](const BoxInfo& info) {
+                if (info.haveNetwork)
+                    fill(info);
+                else
+                    rereadUntilAnswered(addresses, triesLeft - 1);
+            });
+    });
 }
 
 void BoxSettingsDlg::runRestart(bool restore) {

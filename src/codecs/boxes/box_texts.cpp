@@ -15,6 +15,9 @@ constexpr BoxText kBoxTexts[] = {
     {"SBoxCommandFailed", u"指令发送失败.", "The command could not be sent."},
     {"SBoxNoAnswer", u"设备没有应答：命令没有确认，可能稍后生效。",
      "The device did not answer: the command is not confirmed and may still take effect."},
+    {"SBoxNoAnswerReread", u"设备没有应答：命令没有确认，可能稍后生效；设备应答后重新读取其设置。",
+     "The device did not answer: the command is not confirmed and may still take effect; its "
+     "settings are read again when it answers."},
     {"SBoxDone", u"执行正常.", "Done."},
     {"SBoxOpFailed", u"操作失败！", "The operation failed."},
     {"SBoxOpDone", u"操作成功！", "Done."},
@@ -52,8 +55,6 @@ constexpr BoxText kBoxTexts[] = {
     {"SBoxDevId", u"设备标识：%s", "Device id: %s"},
     {"SBoxVersion", u"版本：%s", "Version: %s"},
     {"SBoxNoSlot", u"该卡不在拼接控制器的卡槽中,无法通过拼接控制器访问.", "The card has no slot in the wall controller, so it cannot be reached through the controller."},
-    {"SBoxAddressFailed", u"网络指令发送失败.", "The network command could not be sent."},
-    {"SBoxDnsFailed", u"DNS指令发送失败.", "The DNS command could not be sent."},
     {"SBoxSetFailed", u"%s设置失败！", "Setting %s failed!"},
     {"SBoxRestartLater", u"网络参数已修改，重启后生效.", "The network settings were changed; they take effect after a restart."},
     {"SBoxRestartQuery", u"网络参数已修改，重启后生效(大约耗时40秒左右)，是否现在就重启设备?", "The network settings were changed and take effect after a restart (about 40 seconds). Restart the device now?"},

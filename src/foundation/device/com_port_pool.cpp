@@ -182,6 +182,7 @@ void ComObject::onBytesWritten() {
         return;
     }
     writeWatch_.stop();
+    lossTold_ = false;  // bytes left: the line works again
     Q_EMIT allWritten();
 }
 
@@ -271,7 +272,8 @@ void ComObject::markLost() {
     writeWatch_.stop();
     port_->close();
     rx_.clear();
-    if (!std::exchange(lost_, true))
+    lost_ = true;
+    if (!std::exchange(lossTold_, true))
         Q_EMIT portLost();
 }
 
@@ -283,7 +285,10 @@ bool ComObject::lineHungUp() const {
 }
 
 void ComObject::onReadyRead() {
-    rx_ += port_->readAll();
+    const QByteArray read = port_->readAll();
+    if (!read.isEmpty())
+        lossTold_ = false;  // bytes came: the line works again
+    rx_ += read;
     // The port's input buffer holds 16 KiB; older bytes beyond that are lost, as they were.
     if (rx_.size() > kInputBufferBytes)
         rx_.remove(0, rx_.size() - kInputBufferBytes);

@@ -89,7 +89,8 @@ Q_SIGNALS:
     void allWritten();
     // Queued bytes could not be written (the port's reason).
     void writeFailed(const QString& reason);
-    // The port went away; told once until it is back.
+    // The port went away; told once until a use of it succeeds again (bytes left or came):
+    // a reopen that finds the line and loses it again before that is not told again.
     void portLost();
     // A lost port was opened again.
     void portRestored();
@@ -117,6 +118,7 @@ private:
     bool writeFailedTold_ = false;  // the failure of the writes since the last one was told
     SerialLineSettings settings_;  // as opened
     bool lost_ = false;
+    bool lossTold_ = false;  // the loss was told and no use has succeeded since
     qint64 lastReopenMs_ = 0;  // when a lost port was last tried again
 };
 

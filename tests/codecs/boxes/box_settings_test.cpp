@@ -1,6 +1,7 @@
 #include "box_fixture.h"
 #include "codecs/boxes/box_info.h"
 #include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/box_texts.h"
 #include "codecs/boxes/firmware_upload.h"
 #include "codecs/decoder_texts.h"
 
@@ -172,6 +173,36 @@ TEST_F(BoxSettingsTest, ARestartWithoutAnswerIsToldAsNotConfirmed) {
         EXPECT_EQ(shown.value(1), c.told);  // after the question
         EXPECT_NE(dlg->result(), QDialog::Accepted);
     }
+}
+
+// An Apply the codec takes without answering in time was told "could not be sent": it is
+// told as not answered (it may still take effect), and the settings are read again once the
+// codec answers, so the dialog shows what it holds.
+TEST_F(BoxSettingsTest, AnApplyTheCodecDidNotAnswerIsToldAndTheSettingsReadWhenItAnswers) {
+    BoxSettingsArgs a;
+    a.target = http();
+    BoxEnv quick = env();
+    quick.readTimeoutMs = 300;
+    auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+    dlg->rereadIntervalMs = 200;
+    dlg->startSearch();
+    ASSERT_TRUE(idle(dlg->worker()));
+    ASSERT_TRUE(dlg->networkRead());
+    codecemu::CodecFaults slow;
+    slow.delayMs = 1500;  // taken at once, answered after the client gave up
+    emu().setFaults(kCodecA, slow);
+    dlg->mskedt_gateway->setText(QStringLiteral("127.0.0.1"));
+    dlg->FirstDns->setText(QStringLiteral("9.9.9.9"));  // never sent: the address went first
+    dlg->apply();
+    ASSERT_TRUE(idle(dlg->worker()));
+    EXPECT_EQ(shown, QStringList{boxText("SBoxNoAnswerReread")});
+    EXPECT_EQ(emu().state(kCodecA).gateWay, QStringLiteral("127.0.0.1"));
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    emu().setFaults(kCodecA, codecemu::CodecFaults{});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dlg->FirstDns->text() == QStringLiteral("8.8.8.8"); }, 10000));
+    EXPECT_EQ(dlg->mskedt_gateway->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(dlg->networkRead());
 }
 
 TEST_F(BoxSettingsTest, ApplySendsChangesAndRebootsOnYes) {

@@ -45,7 +45,7 @@ public:
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
         ok_ = true;
     }
-    ~LineFarSide() { hangUp(); }
+    ~LineFarSide() { release(); }
     bool ok() const { return ok_; }
 
     void write(const QByteArray& data) {
@@ -53,14 +53,21 @@ public:
             EXPECT_EQ(::write(master_, data.constData(), size_t(data.size())), data.size());
         }
     }
-    // The line goes; its path stays (the next open of it fails).
+    // The line goes; its path stays and the next open of it fails. The device end stays
+    // held so that its number is not handed to another line meanwhile (a process running
+    // beside this test could take it, and the path would then lead to that line).
     void hangUp() {
         notifier_.reset();
-        for (int* fd : {&master_, &slave_}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+    // The line and its number are gone for good (its path must go first).
+    void release() {
+        hangUp();
+        if (slave_ >= 0)
+            ::close(slave_);
+        slave_ = -1;
     }
 
     QByteArray bytes;
@@ -173,6 +180,7 @@ const LineFault kLineFaults[] = {
      [](std::unique_ptr<LineFarSide>& far, const QString& path) {
          far->hangUp();
          QFile::remove(path);
+         far->release();
      },
      false},
     {"device back",
@@ -222,6 +230,58 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
             EXPECT_EQ(told.count(), 1);
         }
     }
+}
+
+// A reader's port opens again by itself (its polls try the path once a second). A line found
+// there that goes again before any byte came is the same loss, told once; once bytes came, a
+// new loss is told again.
+TEST(SerialLineFaults, AReaderIsToldOfALossAgainOnlyAfterBytesCame) {
+    const PortUser& joystick = portUsers().back();
+    ASSERT_STREQ(joystick.name, "joystick");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("line"));
+    auto far = std::make_unique<LineFarSide>(path);
+    ASSERT_TRUE(far->ok());
+    auto settings = std::make_shared<StaticLinkSettings>();
+    joystick.link(*settings, path);
+    DeviceMagr::Options options;
+    options.settings = settings;
+    options.deviceSocketBasePort = 0;
+    DeviceMagr magr(std::move(options));
+    magr.setActive(true);
+    QString message;
+    ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
+    const ComObject* port = magr.comPorts().ports().value(0);
+    ASSERT_NE(port, nullptr);
+    QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
+    ASSERT_TRUE(joystick.use(magr, *far));
+
+    const auto hangUpAndWaitForTheLoss = [&] {
+        far->hangUp();
+        EXPECT_TRUE(pumpUntil([&] { return port->lost(); }, 5000));
+    };
+    hangUpAndWaitForTheLoss();
+    EXPECT_EQ(told.count(), 1);
+
+    // A line comes back on the path; the polls open it; it goes before it sent anything.
+    far = std::make_unique<LineFarSide>(path);
+    ASSERT_TRUE(far->ok());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            magr.takeRawReply(ComType::ctJoystick);
+            return !port->lost();
+        },
+        10000));
+    hangUpAndWaitForTheLoss();
+    EXPECT_EQ(told.count(), 1);
+
+    // Back again, and this time its keys come: the next loss is a new one.
+    far = std::make_unique<LineFarSide>(path);
+    ASSERT_TRUE(far->ok());
+    EXPECT_TRUE(joystick.use(magr, *far));
+    hangUpAndWaitForTheLoss();
+    EXPECT_EQ(told.count(), 2);
 }
 
 }  // namespace

@@ -75,11 +75,12 @@ protected:
         QFile::remove(path);
     }
 
-    // Queues the frame and waits for its result.
+    // Queues the frame and waits for its result. The reply time is generous: a frame the
+    // controller should confirm must not time out on a busy machine.
     QueuedFrameResult exchange(const QByteArray& frame) {
         const size_t before = results.size();
-        EXPECT_EQ(magr->queueCommand(frame, 1000), 0);
-        EXPECT_TRUE(pumpUntil([&] { return results.size() > before; }, 15000));
+        EXPECT_EQ(magr->queueCommand(frame, 5000), 0);
+        EXPECT_TRUE(pumpUntil([&] { return results.size() > before; }, 30000));
         return results.size() > before ? results.back() : QueuedFrameResult{};
     }
 

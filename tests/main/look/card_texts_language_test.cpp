@@ -53,9 +53,7 @@ QStringList cardTexts() {
     return out;
 }
 
-// Off while the cause is found: in the checked build four of the capability texts (decoding
-// normally, beyond capacity, the single-channel port labels) stay Chinese with English chosen.
-TEST(CardTextsLanguage, DISABLED_CapabilityAndConnectionTextsFollowTheChosenLanguage) {
+TEST(CardTextsLanguage, CapabilityAndConnectionTextsFollowTheChosenLanguage) {
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));

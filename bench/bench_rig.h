@@ -54,6 +54,16 @@ inline void startToolkitAsTheConsoleDoes() {
     (void)QFontMetrics(font).horizontalAdvance(button.text());
 }
 
+// A wall of rows x columns full-HD cells on `canvas`: the wall every benchmark drives.
+inline void setUpFullHdWall(WndMgr& canvas, int rows, int columns) {
+    WallSetup s;
+    s.rowCount = rows;
+    s.colCount = columns;
+    s.combWidth = 1920;
+    s.combHeight = 1080;
+    canvas.setupWall(s);
+}
+
 // Puts into the controller's scene `scene` of wall 0 one window a full-HD cell of a wall
 // `columns` cells across: window i + 1 shows input i % 16 + 1 on cell i.
 inline void addGridScene(emu::ControllerState& state, int scene, int windows, int columns) {
@@ -107,12 +117,7 @@ class WallSceneHost final : public SceneHost {
 public:
     WallSceneHost(const QString& root, int rows, int columns)
         : users_(root + QStringLiteral("/UserData.vdt"), {}) {
-        WallSetup s;
-        s.rowCount = rows;
-        s.colCount = columns;
-        s.combWidth = 1920;
-        s.combHeight = 1080;
-        canvas_.setupWall(s);
+        setUpFullHdWall(canvas_, rows, columns);
     }
     WndMgr* canvas(int group) const override {
         return group == 0 ? const_cast<WndMgr*>(&canvas_) : nullptr;

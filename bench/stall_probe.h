@@ -76,6 +76,18 @@ public:
         clock_.start();
         timer_.start();
     }
+    // Whether the timer ticked since start(): a gap is measured from a tick, so work started
+    // before the first tick (work done at once inside the call that starts it) goes unseen.
+    bool ticked() const { return last_ >= 0; }
+    // start(), then turns the loop until the first tick: what runs next is measured.
+    void startTicking() {
+        start();
+        QElapsedTimer waited;
+        waited.start();
+        while (!ticked() && waited.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
     // Stops the timer; the longest gap in ms.
     double stop() {
         timer_.stop();

@@ -44,12 +44,7 @@ struct Run {
 // One split layout of `tag` on a rows x columns wall; false when it did not end.
 bool layOut(bench::ControllerRig& rig, int rows, int columns, int tag, Run& run) {
     WndMgr canvas;
-    WallSetup s;
-    s.rowCount = rows;
-    s.colCount = columns;
-    s.combWidth = 1920;
-    s.combHeight = 1080;
-    canvas.setupWall(s);
+    bench::setUpFullHdWall(canvas, rows, columns);
     canvas.resize(1200, 800);
     canvas.show();
     canvas.fitAll();
@@ -73,7 +68,8 @@ bool layOut(bench::ControllerRig& rig, int rows, int columns, int tag, Run& run)
 
     bench::StallProbe probe;
     probe.setPhase("split layout");
-    probe.start();
+    // Ticking before the layout starts: its first slice runs inside start().
+    probe.startTicking();
     QElapsedTimer clock;
     clock.start();
     job.start();

@@ -33,6 +33,8 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneSaveBusy", u"正在连接控制器或调用场景，场景 %d 没有保存，请稍后再试。"},
     {"SSceneRecallBusy", u"正在连接控制器或调用场景，场景 %d 没有调用，请稍后再试。"},
     {"SSceneHotKeyTaken", u"系统热键 %s（场景 %d）已被其他程序或其他场景占用，不能使用。"},
+    {"SSceneWindowsOffWall", u"场景 %d 的窗口 %s 在现在的墙之外，墙上不显示；它们仍保留在场景中。"},
+    {"SWallWindowsOffWall", u"窗口 %s 在现在的墙之外，墙上不显示。"},
     {"SSceneListYes", u"是"},
 };
 
@@ -86,6 +88,19 @@ QString sceneHotKeyTakenText(const QString& key, int id) {
 
 QString sceneRecallBusyText(int id) {
     return delphiFormat(sceneOperationText("SSceneRecallBusy"), {id});
+}
+
+QString sceneWindowsOffWallText(int id, const std::vector<int>& wndIds) {
+    // A wall of thousands of windows names the first ones.
+    constexpr size_t kNamed = 20;
+    QStringList named;
+    for (size_t i = 0; i < wndIds.size() && i < kNamed; ++i)
+        named << QString::number(wndIds[i]);
+    QString list = named.join(QStringLiteral(", "));
+    if (wndIds.size() > kNamed)
+        list += QStringLiteral(", … (%1)").arg(wndIds.size());
+    return id == 0 ? delphiFormat(sceneOperationText("SWallWindowsOffWall"), {list})
+                   : delphiFormat(sceneOperationText("SSceneWindowsOffWall"), {id, list});
 }
 
 QString sceneSaveFailedText(const QString& name) {
@@ -509,6 +524,7 @@ SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRe
         scene::recallNetSources(*ini, group, id, devices_);
     }
     refreshAll(*canvas);
+    tellWindowsOffTheWall(id, *canvas);
     if (id > 0)
         layoutWrites_.schedule(group, id, *canvas);
     return SceneRecallResult::Done;
@@ -548,7 +564,14 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
         scene::recallNetSources(*ini, group, id, devices_);
     }
     refreshAll(*canvas);
+    tellWindowsOffTheWall(id, *canvas);
     return SceneRecallResult::Done;
+}
+
+void SceneOperations::tellWindowsOffTheWall(int id, const WndMgr& canvas) {
+    const std::vector<int> off = wndIdsOffTheWall(canvas);
+    if (!off.empty())
+        host_.reportFailure(QStringLiteral("LoadSceneFromDevice"), sceneWindowsOffWallText(id, off));
 }
 
 bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDone done,

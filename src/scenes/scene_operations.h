@@ -146,6 +146,9 @@ QString sceneRecallBusyText(int id);
 QString sceneHotKeyTakenText(const QString& key, int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
+// The windows of scene `id` (0: of the wall's read-back) that lie wholly outside the wall as
+// it is set up now, by id (the first twenty, then their count).
+QString sceneWindowsOffWallText(int id, const std::vector<int>& wndIds);
 
 class SceneOperations {
 public:
@@ -270,6 +273,8 @@ private:
     WndMgr* usableCanvas(int group) const;
     void fillFromLines(WndMgr& canvas, const QStringList& lines, bool format2);
     void refreshAll(WndMgr& canvas);
+    // Reports the windows of the recalled scene that lie outside the wall (they are kept).
+    void tellWindowsOffTheWall(int id, const WndMgr& canvas);
     void saveSceneData(int id, int group);
 
     ControllerChannel& channel_;

@@ -40,4 +40,18 @@ std::vector<WndObj*> addReadBackWindows(WndMgr& canvas, const QStringList& lines
     return added;
 }
 
+std::vector<int> wndIdsOffTheWall(const WndMgr& canvas) {
+    std::vector<int> ids;
+    const QSize wall = canvas.geometry().getWallExtent();
+    if (wall.width() <= 0 || wall.height() <= 0)
+        return ids;
+    for (int i = 0; i < canvas.getWndCount(); ++i) {
+        const WndObj& w = *canvas.getWnd(i);
+        const Rect& r = w.wndRect;
+        if (r.right <= 0 || r.bottom <= 0 || r.left >= wall.width() || r.top >= wall.height())
+            ids.push_back(w.wndId);
+    }
+    return ids;
+}
+
 }  // namespace vx

@@ -32,4 +32,11 @@ std::vector<WndObj*> addReadBackWindows(WndMgr& canvas, const QStringList& lines
                                         const ReadBackInputCheck& hasInput,
                                         const ReadBackSkipped& skipped);
 
+// The ids of the canvas's windows that have no part on the wall as it is set up now (a scene
+// or a read-back made before the wall was made smaller), in the canvas's order: the wall
+// never shows them. They stay on the canvas, so a scene written from it keeps them. A window
+// the wall shows in part is not among them (an operator may place one over the edge). None
+// while the wall itself is hidden.
+std::vector<int> wndIdsOffTheWall(const WndMgr& canvas);
+
 }  // namespace vx

@@ -113,6 +113,59 @@ TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     EXPECT_EQ(canvasWindows().size(), 1u);
 }
 
+// A scene made on a bigger wall, recalled on the wall as it is now (2 x 2 screens of
+// 1920 x 1080), by every way a recall reads its windows: each window comes back and stays in
+// the scene's layout file, and those wholly outside the wall (never shown) are named in the
+// report; one the wall shows in part is not.
+TEST_F(SceneEmulatorTest, WindowsOutsideTheWallAreToldAndKeptInTheScene) {
+    const std::vector<emu::Window> bigger{window(1, 3, Rect(0, 0, 1920, 1080)),
+                                          window(2, 5, Rect(2880, 0, 4800, 1080)),
+                                          window(3, 4, Rect(3840, 2160, 5760, 3240)),
+                                          window(4, 6, Rect(0, 2160, 1920, 3240))};
+    const struct {
+        const char* how;
+        int id;
+        bool format2;
+        bool offline;  // from the layout the console stored (last: it stays offline)
+    } cases[] = {{"first read form", 5, false, false},
+                 {"second read form", 5, true, false},
+                 {"refresh of the wall", 0, false, false},
+                 {"offline, from the stored layout", 5, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        host.format2 = c.format2;
+        if (c.offline) {
+            magr->setOfflineMode(true);
+            magr->setDemoChosen(true);
+            showOnWall(bigger);
+            ASSERT_TRUE(save(5, QString(), 0, false));
+        }
+        emulator->state().scenes[{0, 5}].windows = bigger;
+        showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+        emulator->state().walls[0].windows = bigger;
+        host.log.clear();
+
+        ASSERT_EQ(recall(c.id, 0, false), SceneRecallResult::Done);
+        EXPECT_EQ(canvasWindows(), bigger);
+        EXPECT_TRUE(host.log.contains(QStringLiteral("LoadSceneFromDevice|") +
+                                      sceneWindowsOffWallText(c.id, {3, 4})))
+            << host.log.join(u'\n').toStdString();
+        if (c.id > 0) {
+            ops->layoutWrites().flush();
+            WndMgr stored;
+            ASSERT_EQ(SceneLayoutFiles(root.path()).getSceneWindowsFromFile(0, 5, stored),
+                      SceneLayoutFiles::LayoutRead::Read);
+            EXPECT_EQ(stored.getWndCount(), 4);
+        }
+    }
+    // A wall on which every window lies tells nothing.
+    showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+    ASSERT_TRUE(save(6, QString(), 0, false));
+    host.log.clear();
+    ASSERT_EQ(recall(6, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(host.log, QStringList{QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:6")});
+}
+
 // A refresh (scene 0) and a scene recall, per controller state: what the controller was
 // asked, what the wall shows afterwards and what was told. A recall that did not happen is
 // told, in a box when the operator asked from the scene list, else in the report (a plan, a

@@ -3,13 +3,52 @@
 #include <map>
 
 #include "drivers/matrix/matrix_console.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/link/frame_text.h"
+#include "foundation/text/hex_digits.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/form_translation.h"
 
 #include <QPushButton>
 
 namespace vx::matrix {
+namespace {
+
+constexpr RegisteredText kCustomCommandTexts[] = {
+    {"SCustomLineOverLimit",
+     u"自定义命令“%s”第 %d 行有 %d 字节，超过屏幕连接一次最多能发送的 %d 字节，整条命令没有发送。"},
+    {"SCustomLineNotSent", u"自定义命令“%s”第 %d 行没有发送出去，后面的行不再发送。"},
+};
+
+QString customCommandText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kCustomCommandTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+// The bytes a line of hexadecimal text names, as the wall's link sends them.
+QByteArray customLineBytes(const QString& line) {
+    return hexPairsToBytes(filterHexText(gbk::encode(line), true));
+}
+
+}  // namespace
+
+std::span<const RegisteredText> customCommandTexts() {
+    return kCustomCommandTexts;
+}
+
+QString customLineOverLimitText(const QString& caption, int line, int size, int limit) {
+    return delphiFormat(customCommandText("SCustomLineOverLimit"), {caption, line, size, limit});
+}
+
+QString customLineNotSentText(const QString& caption, int line) {
+    return delphiFormat(customCommandText("SCustomLineNotSent"), {caption, line});
+}
 
 CustomPanelConfig readCustomCommands(const QString& fileName) {
     CustomPanelConfig c;
@@ -62,6 +101,16 @@ int customGroupHeight(int count, int columns) {
 bool CustomCommandRunner::send(const CustomInfo& command) {
     if (sending_ || command.data.isEmpty())
         return false;
+    // A line the link cannot carry in one send would be cut or dropped: nothing goes out.
+    if (const int limit = port_.sendLimit(ComType::ctLargeScr); limit > 0) {
+        for (int i = 0; i < command.data.size(); ++i) {
+            const qsizetype size = customLineBytes(command.data.at(i)).size();
+            if (size > limit) {
+                tell(customLineOverLimitText(command.caption, i + 1, int(size), limit));
+                return false;
+            }
+        }
+    }
     sending_ = true;
     sendLine(std::make_shared<const CustomInfo>(command), 0);
     return true;
@@ -74,10 +123,20 @@ void CustomCommandRunner::sendLine(std::shared_ptr<const CustomInfo> command, in
         return;
     }
     port_.sendHex(gbk::encode(command->data.at(line)), ComType::ctLargeScr, &guard_,
-                  [this, command, line](int) {
+                  [this, command, line](int result) {
+                      if (result != 0) {
+                          sending_ = false;
+                          tell(customLineNotSentText(command->caption, line + 1));
+                          return;
+                      }
                       port_.pause(command->delay, &guard_,
                                   [this, command, line] { sendLine(command, line + 1); });
                   });
+}
+
+void CustomCommandRunner::tell(const QString& text) const {
+    if (notice_)
+        notice_(text);
 }
 
 bool CustomCommandRunner::run(const std::vector<CustomInfo>& commands, const QString& name) {

@@ -9,12 +9,14 @@
 // words: they show as typed in every language (the console has no buttons of its own here).
 
 #include "foundation/config/custom_info.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/com_type.h"
 
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QPushButton;
@@ -33,6 +35,11 @@ struct CustomPanelConfig {
 
 CustomPanelConfig readCustomCommands(const QString& fileName);
 
+// The runner's texts: a line over the link's limit, a line that did not go out.
+std::span<const RegisteredText> customCommandTexts();
+QString customLineOverLimitText(const QString& caption, int line, int size, int limit);
+QString customLineNotSentText(const QString& caption, int line);
+
 struct CustomButtonPlace {
     int left;
     int top;
@@ -45,12 +52,19 @@ int customGroupHeight(int count, int columns);
 
 // Sends commands one line at a time to the main display wall's link, pausing after each line
 // through the port (a timer: the window's events run meanwhile); a run that starts while
-// another runs is ignored. Nothing more is sent once the runner is gone.
+// another runs is ignored. Nothing more is sent once the runner is gone. A command with a
+// line longer than one send over the link can carry is refused whole; a line that does not
+// go out ends the run. Both are told to the notice.
 class CustomCommandRunner {
 public:
     explicit CustomCommandRunner(MatrixPort& port) : port_(port) {}
 
-    // False when nothing was sent (another run in progress, no lines); true: under way.
+    // Where refusals and failed lines are told (without a box: a timer or a plan may run a
+    // command).
+    void setNotice(std::function<void(const QString& text)> notice) { notice_ = std::move(notice); }
+
+    // False when nothing was sent (another run in progress, no lines, a line over the link's
+    // limit); true: under way.
     bool send(const CustomInfo& command);
     // The first command whose Cmd equals `name` without regard to case; false when none.
     bool run(const std::vector<CustomInfo>& commands, const QString& name);
@@ -58,8 +72,10 @@ public:
 
 private:
     void sendLine(std::shared_ptr<const CustomInfo> command, int line);
+    void tell(const QString& text) const;
 
     MatrixPort& port_;
+    std::function<void(const QString&)> notice_;
     bool sending_ = false;
     // The receiver of the port's completions: they end with the runner.
     QObject guard_;

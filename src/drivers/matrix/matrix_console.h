@@ -55,6 +55,8 @@ public:
     // Runs `done` after `ms` milliseconds, the window's events running meanwhile.
     virtual void pause(int ms, QObject* receiver, std::function<void()> done) = 0;
     virtual bool isBusy() const = 0;
+    // The most bytes one send to the device's link can carry; 0 when none is known.
+    virtual int sendLimit(ComType /*device*/) const { return 0; }
 };
 
 // The device manager as the matrix layer's port.

@@ -208,6 +208,12 @@ bool LargeRuntime::updateConnectionOk() {
     return ok;
 }
 
+int LargeRuntime::sendLimit() const {
+    // 65,535 less the IPv4 and UDP headers.
+    constexpr int kUdpPayloadLimit = 65507;
+    return udp_ ? kUdpPayloadLimit : 0;
+}
+
 int LargeRuntime::udpLocalPort() const {
     return udp_ ? udp_->localPort() : 0;
 }

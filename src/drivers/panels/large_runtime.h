@@ -132,6 +132,8 @@ public:
     int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) override {
         return sendBuffer(cells, allCells, bytes, false) ? 1 : 0;
     }
+    // A UDP link: one datagram's payload (65,507 bytes over IPv4).
+    int sendLimit() const override;
     bool sendCmdLines(const QStringList& lines) override;
 
     bool canOpenClose() const override;

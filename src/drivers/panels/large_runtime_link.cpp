@@ -45,6 +45,8 @@ bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, 
                               std::function<void(const PanelSendResult&)> done) {
     if (!protocol_)
         return false;  // nothing can go out
+    if (const int limit = sendLimit(); limit > 0 && data.size() > limit)
+        return false;  // more than one send over the link carries
     PanelUnit unit;
     unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false, {}});
     unit.done = [done = std::move(done)](bool ok, const QByteArray& reply) {
@@ -94,6 +96,13 @@ bool LargeRuntime::sendCmdLines(const QStringList& lines) {
         if (line.trimmed().isEmpty())
             continue;
         const QByteArray bytes = parseCmdText(line);
+        // A line the link cannot carry in one send: nothing goes out.
+        if (const int limit = sendLimit(); limit > 0 && bytes.size() > limit) {
+            debugLog(kWallMonitorName, QStringLiteral("a line of %1 bytes is more than the link's %2")
+                                           .arg(bytes.size())
+                                           .arg(limit));
+            return false;
+        }
         if (!bytes.isEmpty())
             list.add(bytes);
     }

@@ -135,8 +135,11 @@ public:
     virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) = 0;
     // 1 when queued, else 0.
     virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
+    // The most bytes one send over the wall's link can carry (a UDP datagram's payload); 0
+    // when the link sets no limit.
+    virtual int sendLimit() const { return 0; }
     // Operator command lines ("#" text or hex pairs) to the whole wall; false when nothing
-    // is to go out.
+    // is to go out, or a line is longer than one send over the link carries (sendLimit).
     virtual bool sendCmdLines(const QStringList& lines) { return false; }
     // Scenes stored in the panels themselves; false when nothing is to go out.
     virtual bool saveScene(int scene) { return false; }
@@ -223,9 +226,12 @@ private:
 
 // Bytes for every panel of a wall over the wall's own link, whichever it is (serial, UDP, TCP
 // or the controller's loop-out): what every sender of operator-made panel bytes uses. 0 when
-// queued; -1 (nothing sent) without a wall or a link.
+// queued; -1 (nothing sent) without a wall or a link, or with more bytes than one send over
+// the link can carry (sendLimit).
 inline int sendToWallPanels(LargeControl* wall, QByteArrayView bytes) {
     if (!wall || !wall->hasLink())
+        return -1;
+    if (const int limit = wall->sendLimit(); limit > 0 && bytes.size() > limit)
         return -1;
     return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
 }

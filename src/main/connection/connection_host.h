@@ -98,6 +98,8 @@ public:
     // Whether the controller has an input channel, for the windows read back; an empty
     // check while the inputs are not known.
     virtual ReadBackInputCheck inputCheck() const { return {}; }
+    // Tells the operator without a box and without waiting (the status bar and the log list).
+    virtual void tellNotice(const QString& /*text*/) {}
     // Reloads the matrix port names, writes them back and refreshes the input panels.
     virtual void reloadMatrixPortNames() {}
     virtual void refreshInputPanels() {}

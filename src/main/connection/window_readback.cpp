@@ -8,6 +8,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
 #include "main/connection/wall_groups.h"
+#include "scenes/scene_operations.h"
 #include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 
@@ -134,6 +135,9 @@ void WindowReadback::read(std::vector<WallToRead> walls, bool allRead,
                 }
                 wall.lines.removeLast();  // the closing line
                 fillReadBackCanvas(*canvas, wall.lines, host.inputCheck());
+                // Windows the controller shows where the wall, as set up now, has no room.
+                if (const std::vector<int> off = wndIdsOffTheWall(*canvas); !off.empty())
+                    host.tellNotice(sceneWindowsOffWallText(0, off));
             }
             busy->release();
             if (done)

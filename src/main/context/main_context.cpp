@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "main/channels/channel_list.h"
@@ -25,6 +26,19 @@ MainContext::MainContext(MainServices services)
       services_(std::move(services)),
       opLog_(std::make_shared<DebugLogWriter>()) {
     completeWithUnavailable(services_);
+    watchWrites(*config_);
+}
+
+void MainContext::watchWrites(EncryptIniFile& file) {
+    QObject::connect(&file, &EncryptIniFile::fileUpdated, &file,
+                     [failing = failingWrites_, path = file.fileName()](bool ok) {
+                         if (ok) {
+                             failing->remove(path);
+                         } else if (!failing->contains(path)) {
+                             failing->insert(path);
+                             refusedFileNotices().addNote(fileNotWrittenText(path));
+                         }
+                     });
 }
 
 MainContext::~MainContext() {
@@ -38,6 +52,7 @@ EncryptIniFile& MainContext::openDeviceData() {
     deviceData_.reset();
     deviceData_ = std::make_unique<EncryptIniFile>(
         getDeviceConfigPath() + QStringLiteral("/Config.ini"), true);
+    watchWrites(*deviceData_);
     return *deviceData_;
 }
 
@@ -47,16 +62,22 @@ void MainContext::closeDeviceData() {
 
 namespace {
 
-void flush(EncryptIniFile* file) {
+// False when the file had changes and they could not be written.
+bool flush(EncryptIniFile* file) {
     if (file && (file->isSavePending() || file->ini().text() != file->loadedText()))
-        file->updateFile();
+        return file->updateFile();
+    return true;
 }
 
 }  // namespace
 
-void MainContext::flushFiles() {
-    flush(config_.get());
-    flush(deviceData_.get());
+QStringList MainContext::flushFiles() {
+    QStringList failed;
+    for (EncryptIniFile* file : {config_.get(), deviceData_.get()}) {
+        if (!flush(file))
+            failed << file->fileName();
+    }
+    return failed;
 }
 
 void MainContext::releaseServices() {

@@ -11,7 +11,9 @@
 #include "main/services/main_services.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -41,8 +43,11 @@ public:
     // current device folder (scrambled, automatic save on).
     EncryptIniFile& openDeviceData();
     void closeDeviceData();
-    // Writes both files now when their content changed (before the process ends).
-    void flushFiles();
+    // Writes both files now when their content changed (before the process ends); the files
+    // that could not be written. A write of either file that fails while the console runs
+    // (a full disk) is told once, without a box, through the refused-file notes, until a
+    // write of that file works again.
+    QStringList flushFiles();
 
     // --- Wall canvases -------------------------------------------------------------------
     // The canvas of group 0..3; null outside the range or before the window made it.
@@ -88,6 +93,8 @@ public:
     void setOperationLog(std::shared_ptr<OperationLogWriter> writer);
 
 private:
+    void watchWrites(EncryptIniFile& file);
+
     std::unique_ptr<EncryptIniFile> config_;
     std::unique_ptr<EncryptIniFile> deviceData_;
     std::array<QPointer<WndMgr>, kGroupCount> canvases_;
@@ -98,6 +105,8 @@ private:
     bool demoChosen_ = false;
     bool wallsRead_ = false;
     MainOptions options_;
+    // The files whose last write failed (told once).
+    std::shared_ptr<QSet<QString>> failingWrites_ = std::make_shared<QSet<QString>>();
     EncDecAccount encDecAccount_;
     MainServices services_;
     std::shared_ptr<OperationLogWriter> opLog_;

@@ -7,6 +7,7 @@
 #include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
+#include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/matrix/script_runner.h"
@@ -69,6 +70,7 @@ void registerEveryList() {
                             windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
                             matrix::matrixDialogTexts(), matrix::matrixConsoleTexts(),
+                            matrix::customCommandTexts(),
                             operationLogTexts()})
         registerLanguageTexts(list);
     registerTable(plans::planTexts());

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
@@ -55,6 +56,8 @@
 #include <QTreeView>
 #include <QUdpSocket>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace vx {
 namespace {
@@ -728,7 +731,13 @@ void MainWindow::cleanUp() {
         return;
     Q_EMIT releasingServices();
     context_.releaseServices();
-    context_.flushFiles();
+    // On the way out no box may wait (a stop signal may be ending the console): what could
+    // not be written goes to the operation log and to standard error.
+    for (const QString& path : context_.flushFiles()) {
+        const QString text = fileNotWrittenText(path);
+        context_.operationLog().addOperationLog(QStringLiteral("File"), text);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
 }
 
 }  // namespace vx

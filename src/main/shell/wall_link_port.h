@@ -40,6 +40,10 @@ public:
         inner_.pause(ms, receiver, std::move(done));
     }
     bool isBusy() const override { return inner_.isBusy(); }
+    int sendLimit(ComType device) const override {
+        LargeControl* wall = device == ComType::ctLargeScr && mainWall_ ? mainWall_() : nullptr;
+        return wall && wall->hasLink() ? wall->sendLimit() : inner_.sendLimit(device);
+    }
 
 private:
     matrix::MatrixPort& inner_;

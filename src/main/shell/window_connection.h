@@ -63,6 +63,7 @@ public:
     void loadInputSources() override;
     void rebuildInputChannels(const ControllerInfo& info) override;
     ReadBackInputCheck inputCheck() const override;
+    void tellNotice(const QString& text) override { tellLinkProblem(text); }
     void refreshInputPanels() override;
     void connectionFinished() override;
     void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }

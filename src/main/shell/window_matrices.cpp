@@ -25,6 +25,7 @@
 #include "main/channels/matrix_kinds.h"
 #include "main/connection/controller_connection.h"
 #include "main/look/shell_texts.h"
+#include "main/oplog/operation_log.h"
 #include "main/services/matrix_switching.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -47,6 +48,7 @@
 
 #include <QLayout>
 #include <QMenu>
+#include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -332,6 +334,12 @@ void WindowMatrices::buildCustomButtons() {
     wallPort_ = std::make_unique<WallLinkPort>(*port_, [this] { return wall(0, 0); });
     // Lines and the pauses after them are queued exchanges and timers.
     customRunner_ = std::make_unique<matrix::CustomCommandRunner>(*wallPort_);
+    // A refused or failed command is told without a box: plans and wall power run them too.
+    customRunner_->setNotice([this](const QString& text) {
+        constexpr int kCustomNoticeMs = 15000;
+        window_.statusBar()->showMessage(text, kCustomNoticeMs);
+        window_.context().operationLog().addOperationLog(QStringLiteral("CustomCommand"), text);
+    });
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
     // A caption of the operator's file names the group as typed; the built-in one stays

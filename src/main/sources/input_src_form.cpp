@@ -328,14 +328,30 @@ void InputSrcForm::updateActions() {
 }
 
 void InputSrcForm::insertGroup() {
-    InputGroup& g = editor_.insertGroup(selectedUserSource());
-    refillUser({&g});
+    showInserted(editor_.insertGroup(selectedUserSource()));
 }
 
 void InputSrcForm::insertChildGroup() {
     InputSrc* selected = selectedUserSource();
     if (InputGroup* g = editor_.insertChildGroup(selected))
-        refillUser({g});
+        showInserted(*g);
+}
+
+void InputSrcForm::showInserted(InputGroup& group) {
+    // Only the new item is made: an insertion costs the same in a tree of any size.
+    filling_ = true;
+    const QSignalBlocker block(tvUser);
+    QTreeWidgetItem* item = userView_->insertNode(group);
+    if (item) {
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        tvUser->clearSelection();
+        tvUser->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        tvUser->scrollToItem(item);
+    }
+    filling_ = false;
+    if (!item)
+        refillUser({&group});
+    updateActions();
 }
 
 void InputSrcForm::deleteSelected(bool ask) {

@@ -107,6 +107,8 @@ public:
 
 private:
     void refillUser(const std::vector<InputSrc*>& select);
+    // Shows a group just inserted into the user tree, selected, without refilling the view.
+    void showInserted(InputGroup& group);
     void refillOrg();
     void makeEditable(QTreeWidget* tree);
     void itemEdited(QTreeWidget* tree, QTreeWidgetItem* item);

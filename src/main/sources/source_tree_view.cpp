@@ -5,6 +5,7 @@
 
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace vx {
 
@@ -32,6 +33,7 @@ InputSrc* SourceTreeView::selectedSource() const {
 void SourceTreeView::clear() {
     view_.clear();
     flat_.clear();
+    flatStale_ = false;
     items_.clear();
 }
 
@@ -47,6 +49,50 @@ void SourceTreeView::fill(InputRoot& root, const InputGroup* exclusion) {
     if (QTreeWidgetItem* top = view_.topLevelItem(0))
         view_.scrollToItem(top, QAbstractItemView::PositionAtTop);
     view_.setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* SourceTreeView::insertNode(InputSrc& source) {
+    InputGroup* group = source.parent();
+    if (!group || items_.contains(&source))
+        return items_.value(&source);
+    QTreeWidgetItem* parentItem = group->parent() ? items_.value(group) : nullptr;
+    if (group->parent() && !parentItem)
+        return nullptr;
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, source_role::kSource, quintptr(&source));
+    const int image = source.getImageIndex();
+    item->setText(0, source.getCaption());
+    setItemImages(*item, image, image, images_);
+    // Its place among the shown siblings: after the shown sibling before it.
+    int at = 0;
+    for (int i = source.index() - 1; i >= 0; --i) {
+        if (QTreeWidgetItem* before = items_.value(group->item(i))) {
+            at = (parentItem ? parentItem->indexOfChild(before)
+                             : view_.indexOfTopLevelItem(before)) + 1;
+            break;
+        }
+    }
+    if (parentItem) {
+        parentItem->insertChild(at, item);
+        parentItem->setExpanded(group->expanded);
+    } else {
+        view_.insertTopLevelItem(at, item);
+    }
+    items_.insert(&source, item);
+    flatStale_ = true;
+    return item;
+}
+
+const std::vector<InputSrc*>& SourceTreeView::flatList() const {
+    if (flatStale_) {
+        flat_.clear();
+        for (QTreeWidgetItemIterator it(&view_); *it; ++it) {
+            if (InputSrc* s = sourceOfItem(*it))
+                flat_.push_back(s);
+        }
+        flatStale_ = false;
+    }
+    return flat_;
 }
 
 void SourceTreeView::addNode(QTreeWidgetItem* parentItem, InputSrc& source,
@@ -80,7 +126,7 @@ void SourceTreeView::applyLook(QTreeWidgetItem& item, const InputSrc& source) co
 
 void SourceTreeView::refresh() {
     view_.setUpdatesEnabled(false);
-    for (const InputSrc* source : flat_) {
+    for (const InputSrc* source : flatList()) {
         if (QTreeWidgetItem* item = items_.value(source))
             applyLook(*item, *source);
     }
@@ -88,24 +134,25 @@ void SourceTreeView::refresh() {
 }
 
 bool SourceTreeView::findNext(const QString& text, RingSearchMode mode) {
-    if (text.isEmpty() || flat_.empty())
+    const std::vector<InputSrc*>& flat = flatList();
+    if (text.isEmpty() || flat.empty())
         return false;
     int current = 0;
     if (const InputSrc* selected = selectedSource()) {
-        for (size_t i = 0; i < flat_.size(); ++i) {
-            if (flat_[i] == selected) {
+        for (size_t i = 0; i < flat.size(); ++i) {
+            if (flat[i] == selected) {
                 current = int(i);
                 break;
             }
         }
     }
-    const int found = findInRing(int(flat_.size()), current, mode, [&](int i) {
-        const InputSrc* s = flat_[size_t(i)];
+    const int found = findInRing(int(flat.size()), current, mode, [&](int i) {
+        const InputSrc* s = flat[size_t(i)];
         return !s->isGroup() && containsIgnoringCase(s->getCaption(), text);
     });
     if (found < 0)
         return false;
-    QTreeWidgetItem* item = items_.value(flat_[size_t(found)]);
+    QTreeWidgetItem* item = items_.value(flat[size_t(found)]);
     if (!item)
         return false;
     view_.setCurrentItem(item);

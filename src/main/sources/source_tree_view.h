@@ -41,7 +41,7 @@ public:
     SourceTreeView(QTreeWidget& view, const InputImageList* images);
 
     QTreeWidget& view() const { return view_; }
-    const std::vector<InputSrc*>& flatList() const { return flat_; }
+    const std::vector<InputSrc*>& flatList() const;
     QTreeWidgetItem* itemOf(const InputSrc* source) const { return items_.value(source); }
     // The source of the selected item; null when none.
     InputSrc* selectedSource() const;
@@ -51,6 +51,10 @@ public:
     // removed from their groups first (the editor shows what is left to add). A group's item
     // is expanded as the group says; the first item becomes the top item.
     void fill(InputRoot& root, const InputGroup* exclusion = nullptr);
+    // Shows a node just added to the shown tree (an empty group or a leaf, already in its
+    // group at its place) without building the other items again; its item, or null when its
+    // group is not shown.
+    QTreeWidgetItem* insertNode(InputSrc& source);
     // Empties the view, the links and the flat list (before the tree is freed).
     void clear();
     // Every shown source takes its caption and image again; groups keep their image when
@@ -66,7 +70,9 @@ private:
 
     QTreeWidget& view_;
     const InputImageList* images_;
-    std::vector<InputSrc*> flat_;
+    // Built again from the view on first use after an insertion.
+    mutable std::vector<InputSrc*> flat_;
+    mutable bool flatStale_ = false;
     QHash<const InputSrc*, QTreeWidgetItem*> items_;
 };
 

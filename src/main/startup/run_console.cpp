@@ -55,6 +55,7 @@
 #include "main/startup/oem_cfg_data.h"
 #include "main/startup/process_exit.h"
 #include "main/startup/program_icon.h"
+#include "main/startup/start_notices.h"
 #include "main/startup/startup_marks.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
@@ -124,12 +125,7 @@ int runConsole(int argc, char** argv) {
     // the window is there it closes the normal way.
     StopSignals stopSignals([](int) { endProcessNow(0); });
     // A start that cannot use its data root says why, on standard error and in a box (a start
-    // from the menu has no terminal), and ends.
-    auto refuseStart = [](const QString& text) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
-        showError(text);
-        return 1;
-    };
+    // from the menu has no terminal), and ends (refuseStart).
     // Its texts come from the installed language files while the data root's cannot be read.
     const std::optional<QString> share =
         installedShareFolder(QCoreApplication::applicationDirPath());
@@ -168,11 +164,8 @@ int runConsole(int argc, char** argv) {
     installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();
     initLanguages();  // also reads the version text
-    if (lockState == DataRootLock::State::ReadOnly) {
-        const QString text = dataRootReadOnlyText(dataRoot());
-        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
-        showWarning(text);
-    }
+    if (lockState == DataRootLock::State::ReadOnly)
+        warnReadOnlyDataRoot(dataRoot());
 
     // The services the console has; features not part of this build say "not available".
     installLargeRuntimeFactory();

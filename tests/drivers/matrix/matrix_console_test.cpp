@@ -42,6 +42,8 @@ public:
     std::map<ComType, int> portStart;
     bool refuse = false;
     bool failSends = false;
+    int hexResult = 0;  // what each sendHex completes with
+    int limit = 0;      // sendLimit of every link
     bool later = false;
     std::deque<std::function<void()>> held;
 
@@ -78,8 +80,9 @@ public:
                  std::function<void(int)> done) override {
         hex.push_back(hexText);
         EXPECT_EQ(device, ComType::ctLargeScr);
-        complete(receiver, [done] { done(0); });
+        complete(receiver, [this, done] { done(hexResult); });
     }
+    int sendLimit(ComType) const override { return limit; }
     void pause(int ms, QObject* receiver, std::function<void()> done) override {
         pauses.push_back(ms);
         complete(receiver, std::move(done));
@@ -702,6 +705,52 @@ TEST(CustomCommandsTest, FileButtonsAndSending) {
     EXPECT_EQ(panel.buttons()[2]->geometry().top(), 41);
     EXPECT_EQ(customGroupHeight(3, 2), 74);
     EXPECT_EQ(customButtonPlace(0, 1).width, 158);
+}
+
+// A command with a line longer than one send over the link carries is refused whole with the
+// limit; a line that does not go out ends the run. Both are told, the run is over after them.
+TEST(CustomCommandsTest, ALineOverTheLinksLimitOrNotSentIsTold) {
+    CustomInfo big;
+    big.caption = QStringLiteral("Big");
+    big.cmd = QStringLiteral("Big");
+    big.delay = 5;
+    big.data = {QStringLiteral("AA 01"), QStringLiteral("AA BB CC DD EE")};
+    const struct {
+        const char* name;
+        int limit;
+        int hexResult;
+        bool started;
+        std::vector<QByteArray> sent;
+        QString told;
+    } cases[] = {
+        {"over the limit", 4, 0, false, {}, customLineOverLimitText(QStringLiteral("Big"), 2, 5, 4)},
+        {"at the limit", 5, 0, true, {"AA 01", "AA BB CC DD EE"}, QString()},
+        {"no limit", 0, 0, true, {"AA 01", "AA BB CC DD EE"}, QString()},
+        {"a line not sent", 0, -1, true, {"AA 01"}, customLineNotSentText(QStringLiteral("Big"), 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort port;
+        port.limit = c.limit;
+        port.hexResult = c.hexResult;
+        CustomCommandRunner runner(port);
+        QStringList told;
+        runner.setNotice([&told](const QString& text) { told << text; });
+        EXPECT_EQ(runner.send(big), c.started);
+        EXPECT_EQ(port.hex, c.sent);
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        EXPECT_FALSE(runner.sending());
+        // The runner takes the next command.
+        port.hexResult = 0;
+        port.limit = 0;
+        port.hex.clear();
+        EXPECT_TRUE(runner.send(big));
+        EXPECT_EQ(port.hex.size(), 2u);
+    }
+    // The texts name the command, the line, its size and the limit.
+    const QString over = customLineOverLimitText(QStringLiteral("Big"), 2, 65536, 65507);
+    EXPECT_TRUE(over.contains(QStringLiteral("Big")) && over.contains(QStringLiteral("65536")) &&
+                over.contains(QStringLiteral("65507")));
 }
 
 // The lines a command has are those its section holds up to its Count, in number order:

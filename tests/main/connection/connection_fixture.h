@@ -110,6 +110,7 @@ public:
     void reloadMatrixPortNames() override { step("reloadMatrixPortNames"); }
     void refreshInputPanels() override { step("refreshInputPanels"); }
     SourcePanelFacts sourcePanelFacts() const override { return facts; }
+    void tellNotice(const QString& text) override { notices << text; }
     void setVncGroupWished(bool visible, bool timerRuns) override {
         vncWish = visible;
         vncTimer = timerRuns;
@@ -133,6 +134,7 @@ public:
     std::array<std::unique_ptr<WndMgr>, 4> canvases;
     int busy = 0;
     std::map<StatusPanel, QString> status;
+    QStringList notices;  // told without a box
     bool wallsRead = false;
     bool admin = true;
     int groupMask = 15;

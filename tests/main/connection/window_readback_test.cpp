@@ -4,6 +4,7 @@
 #include "connection_fixture.h"
 
 #include "main/connection/window_readback.h"
+#include "scenes/scene_operations.h"
 
 using namespace vx;
 using namespace vx::test;
@@ -98,6 +99,25 @@ TEST_F(WindowReadbackTest, WindowsComeBackInTheControllersOrderWithTheirCrop) {
     connectAndWait(true);
     EXPECT_TRUE(readBack());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 5);
+}
+
+TEST_F(WindowReadbackTest, WindowsOutsideTheWallAreToldAndKept) {
+    connectWithWindows();
+    ASSERT_TRUE(readBack());
+    EXPECT_TRUE(host->notices.isEmpty()) << host->notices.join(u'\n').toStdString();
+    // The wall was made smaller since the controller placed windows 8 and 9: the wall shows
+    // part of 8, nothing of 9.
+    const QSize wall = canvas(0).geometry().getWallExtent();
+    ASSERT_GT(wall.width(), 0);
+    const int w = wall.width();
+    const int h = wall.height();
+    emulator->state().walls[0].windows.push_back(window(8, 2, 0, {w - 100, 0, w + 100, 100}));
+    emulator->state().walls[0].windows.push_back(window(9, 2, 0, {w, h, w + 500, h + 500}));
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(canvas(0).getWndCount(), 4);
+    EXPECT_EQ(host->notices, QStringList{vx::sceneWindowsOffWallText(0, {9})});
 }
 
 TEST_F(WindowReadbackTest, ControllerOfTheFirstFormatListsWithoutCrops) {

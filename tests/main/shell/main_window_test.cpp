@@ -15,6 +15,8 @@
 #include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
 #include "testsupport/free_port.h"
+#include "testsupport/full_disk.h"
+#include "foundation/app/refused_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +133,36 @@ TEST_F(MainWindowTest, CleanUpRecordsLogoutOnceAndWritesTheFiles) {
     EXPECT_EQ(log->entries, QStringList{QStringLiteral("Logout|User:Admin logout.")});
     EXPECT_TRUE(w.isCleanedUp());
     EXPECT_TRUE(storedConfig().valueExists(QStringLiteral("BarGroup"), QStringLiteral("Width")));
+}
+
+// On a full disk the settings the window writes as it starts are told once on the status
+// line, without a box; on the way out, where nothing may wait, what could not be written goes
+// to the operation log.
+TEST_F(MainWindowTest, FailedSettingsWritesAreToldAtStartAndLoggedOnTheWayOut) {
+    userMgr().CurrentUser = QStringLiteral("Admin");
+    test::FullDisk full(root.file(QStringLiteral("Config")));
+    MainWindow w;
+    w.context().setOperationLog(log);
+    const QString text = fileNotWrittenText(w.context().config().fileName());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.statusBar()->currentMessage() == text.simplified() ||
+                     w.statusBar()->currentMessage() == text; },
+        30000))
+        << w.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(prompts.shown().empty());
+    // Told once: the next failed write of the same file adds nothing.
+    w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
+                                     QStringLiteral("1"));
+    EXPECT_FALSE(w.context().config().updateFile());
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+
+    w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
+                                     QStringLiteral("2"));
+    w.cleanUp();
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("File|") + text)) << log->entries.join(u'\n').toStdString();
+    EXPECT_TRUE(prompts.shown().empty());
+    w.setSilent(true);
 }
 
 TEST_F(MainWindowTest, EditionVersionTakesTheProgramVersionIn) {

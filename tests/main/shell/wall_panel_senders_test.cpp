@@ -222,5 +222,49 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(SendersAndLinks, WallPanelSenders, ::testing::ValuesIn(allCases()),
                          caseName);
 
+// A custom command line of 64 KB is more than a UDP datagram carries: over a UDP link the
+// command is refused with the limit and told (a plan's custom command is refused too), and
+// nothing arrives; the other links take it.
+class WallPanelSendLimit : public WallPanelSenders {};
+
+TEST_P(WallPanelSendLimit, ACustomCommandOverADatagramIsRefusedWithTheLimit) {
+    kept.inner = std::make_unique<matrix::DeviceMagrMatrixPort>(getDeviceMagr());
+    kept.port = std::make_unique<WallLinkPort>(*kept.inner, [this] { return wall.get(); });
+    kept.runner = std::make_unique<matrix::CustomCommandRunner>(*kept.port);
+    QStringList told;
+    kept.runner->setNotice([&told](const QString& text) { told << text; });
+    CustomInfo big;
+    big.caption = QStringLiteral("Big");
+    big.cmd = QStringLiteral("Big");
+    big.data = {QStringLiteral("AA ").repeated(65536)};
+    const bool udp = GetParam().link == Link::Udp;
+
+    EXPECT_EQ(kept.runner->send(big), !udp);
+
+    // A plan's custom command is refused the same way.
+    EXPECT_EQ(wall->sendCmdLines(big.data), !udp);
+
+    if (udp) {
+        EXPECT_EQ(told, QStringList{matrix::customLineOverLimitText(QStringLiteral("Big"), 1,
+                                                                    65536, 65507)});
+        // The panels still take what fits.
+        EXPECT_TRUE(kSenders[1].send(*wall, kept));
+        EXPECT_TRUE(test::eventually([&] { return arrived().contains(kPowerOn); }, 20000));
+        EXPECT_FALSE(arrived().contains(QByteArray(16, char(0xAA))));
+    } else {
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    }
+}
+
+std::vector<Case> buttonCases() {
+    std::vector<Case> cases;
+    for (Link l : {Link::Serial, Link::Udp, Link::Tcp, Link::LoopOut})
+        cases.push_back({&kSenders[1], l});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CustomCommandOverLinks, WallPanelSendLimit,
+                         ::testing::ValuesIn(buttonCases()), caseName);
+
 }  // namespace
 }  // namespace vx

@@ -2,6 +2,7 @@
 // both trees in step with the model, renames wait for OK, and the panel page.
 
 #include "main/sources/input_src_form.h"
+#include "main/sources/source_tree_view.h"
 #include "main/support/prompt_recorder.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,51 @@ TEST_F(InputSrcFormTest, ActionsFollowTheSwitchAndTheSelection) {
     EXPECT_FALSE(form.actLeft->isEnabled());
     EXPECT_TRUE(form.actUp->isEnabled());
     EXPECT_EQ(form.tvOrg->topLevelItem(0)->childCount(), 2);
+}
+
+// Many inserts in a row (a held key, a long list made by hand) each add one item: the items
+// already shown stay the same objects, so no insertion builds the tree again. Each new group
+// lands after the one selected, or last in a selected group, selected and editable, and the
+// tree the dialog shows is the tree it edits.
+TEST_F(InputSrcFormTest, InsertsAddOneItemEachWithoutBuildingTheTreeAgain) {
+    InputSrcForm form(mainTree, available, panels);
+    form.setFlags(true, true);
+    QTreeWidgetItem* floor = form.tvUser->topLevelItem(0);
+    QTreeWidgetItem* leaf = floor->child(0);
+    for (int i = 0; i < 200; ++i)
+        form.actInsert->trigger();
+    ASSERT_EQ(form.tvUser->topLevelItemCount(), 201);
+    EXPECT_EQ(form.tvUser->topLevelItem(0), floor);
+    EXPECT_EQ(floor->child(0), leaf);
+    // The last one inserted is selected, last, and can be renamed in place.
+    QTreeWidgetItem* last = form.tvUser->topLevelItem(200);
+    EXPECT_EQ(form.tvUser->currentItem(), last);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(last->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(form.tvUser->selectedItems().size(), 1);
+
+    // Inserted after a group in the middle; a child group last in its group.
+    form.tvUser->clearSelection();
+    floor->setSelected(true);
+    form.tvUser->setCurrentItem(floor);
+    form.actInsert->trigger();
+    EXPECT_EQ(form.tvUser->topLevelItem(0), floor);
+    EXPECT_EQ(form.tvUser->currentItem(), form.tvUser->topLevelItem(1));
+    form.tvUser->clearSelection();
+    floor->setSelected(true);
+    form.tvUser->setCurrentItem(floor);
+    form.actInsertChild->trigger();
+    ASSERT_EQ(floor->childCount(), 2);
+    EXPECT_EQ(floor->child(0), leaf);
+    EXPECT_EQ(form.tvUser->currentItem(), floor->child(1));
+    EXPECT_TRUE(floor->isExpanded());
+
+    // Every item carries the node at its place in the edited tree.
+    InputRoot& edited = form.editor().userRoot();
+    ASSERT_EQ(edited.count(), form.tvUser->topLevelItemCount());
+    for (int i = 0; i < edited.count(); ++i)
+        ASSERT_EQ(sourceOfItem(form.tvUser->topLevelItem(i)), edited.item(i)) << i;
+    EXPECT_EQ(sourceOfItem(floor->child(1)), static_cast<InputGroup*>(edited.item(0))->item(1));
 }
 
 TEST_F(InputSrcFormTest, DroppingAndDeletingMoveSourcesBetweenTheTrees) {

@@ -78,6 +78,40 @@ TEST(SourceTreeView, FillShowsTheTreeInDisplayOrder) {
     EXPECT_TRUE(view.flatList().empty());
 }
 
+// A node added to a shown tree takes its place among the items already there, and the flat
+// list (what search walks) follows it in display order.
+TEST(SourceTreeView, AnInsertedNodeTakesItsPlaceInTheViewAndTheFlatList) {
+    SourceTreeFixture f;
+    InputGroup& hall = f.group(f.root, QStringLiteral("Hall"));
+    f.leaf(hall, QStringLiteral("Cam 1"), 1);
+    f.leaf(f.root, QStringLiteral("PC"), 3);
+    QTreeWidget widget;
+    SourceTreeView view(widget, &inputImages());
+    view.fill(f.root);
+    QTreeWidgetItem* hallItem = widget.topLevelItem(0);
+
+    InputGroup& between = f.group(f.root, QStringLiteral("Between"));
+    f.root.move(between.index(), 1);
+    QTreeWidgetItem* item = view.insertNode(between);
+    InputGroup& inner = f.group(hall, QStringLiteral("Inner"));
+    view.insertNode(inner);
+    InputController& cam2 = f.leaf(hall, QStringLiteral("Cam 2"), 2);
+    hall.move(cam2.index(), 0);
+    view.insertNode(cam2);
+
+    ASSERT_EQ(widget.topLevelItemCount(), 3);
+    EXPECT_EQ(widget.topLevelItem(0), hallItem);
+    EXPECT_EQ(widget.topLevelItem(1), item);
+    EXPECT_EQ(view.itemOf(&between), item);
+    EXPECT_EQ(item->text(0), QStringLiteral("Between"));
+    EXPECT_EQ(captions(view),
+              (QStringList{QStringLiteral("Hall"), QStringLiteral("Cam 2"), QStringLiteral("Cam 1"),
+                           QStringLiteral("Inner"), QStringLiteral("Between"),
+                           QStringLiteral("PC")}));
+    EXPECT_TRUE(view.findNext(QStringLiteral("cam 2"), RingSearchMode::FromTop));
+    EXPECT_EQ(sourceOfItem(widget.currentItem()), &cam2);
+}
+
 TEST(SourceTreeView, FillLeavesOutWhatTheExclusionTreeHolds) {
     SourceTreeFixture f;
     f.leaf(f.root, QStringLiteral("Cam 1"), 1);

@@ -133,6 +133,21 @@ fi
 if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
   prepare_args+=(--picture-map-edition)
 fi
+# VX_USER_PERMITS=none|OrvaskUserPermit|MinUserPermit: the edition's user permits (kept in
+# the data root until set again); VX_GROUP_RIGHTS=1 with it limits users to their wall groups.
+# VX_USERS: accounts to add, blank-separated NAME:KIND[:GROUPS[:PASSWORD]] (KIND admin, super
+# or normal; GROUPS wall group numbers 1..4 separated by commas, or all), e.g.
+# "Desk:super:2 Floor:normal:2 Hall:normal". prepare-run-data prints the permits and accounts.
+if [ -n "${VX_USER_PERMITS:-}" ]; then
+  prepare_args+=(--user-permits "$VX_USER_PERMITS")
+  if [ "${VX_GROUP_RIGHTS:-0}" = 1 ]; then
+    prepare_args+=(--group-rights)
+  fi
+fi
+read -r -a run_users <<<"${VX_USERS:-}"
+for run_user in "${run_users[@]}"; do
+  prepare_args+=(--user "$run_user")
+done
 # The web map's city lookup: the rehearsal camera's city ("上海") is looked up at the geocoder
 # fake, so the map starts at it (build/run-geocoder-fake.log).
 geocoder_fake="$build_dir/tools/geocoder-fake"

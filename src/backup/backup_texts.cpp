@@ -76,6 +76,8 @@ constexpr BackupText kTexts[] = {
      "No sync secret is set (Config/Setting.ini [Security] SyncSecret); sync is refused."},
     {"SSyncAuthFailed", u"%s: 同步密钥不符，拒绝.", "%s: wrong sync secret, refused."},
     {"SSyncPeerRefused", u"对方拒绝或不是有效的同步服务：%s", "The peer refused or is no sync service: %s"},
+    {"SSyncTimedOut", u"对方在 %s 秒内没有应答，同步超时。",
+     "The peer did not answer within %s s: the sync timed out."},
     {"SSyncBusy", u"正在同步...", "Syncing..."},
     {"SSyncListenFailed", u"服务打开失败：%s", "The service could not open: %s"},
     {"SSyncListenAt", u"服务地址：%s", "Listening on %s"},

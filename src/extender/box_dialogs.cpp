@@ -349,8 +349,9 @@ void reportPreLoginError(const LoginOutcome& login, QWidget* parent) {
 
 // ---- Network parameters ------------------------------------------------------------------
 
-NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, QWidget* parent)
-    : CnTranslateForm(parent), jobs_(jobs), current_(current) {
+NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, int deviceType,
+                               QWidget* parent)
+    : CnTranslateForm(parent), jobs_(jobs), current_(current), deviceType_(deviceType) {
     setWindowTitle(kmText("SKmNetCaption"));
     auto* group = new QGroupBox(kmText("SKmNetList"), this);
     list = new QTreeWidget(group);
@@ -427,7 +428,8 @@ void NetParamDialog::send(const NetParam& values) {
         [this, p](const Sent& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
-                showInformation(loginFailureText(QString(), current_.ip, s.login) + u'\n' +
+                showInformation(loginFailureText(boxKindText(deviceType_), current_.ip, s.login) +
+                                    u'\n' +
                                     kmText("SKmNoToken"),
                                 this);
                 return;

@@ -83,7 +83,9 @@ protected:
 class NetParamDialog : public CnTranslateForm {
     Q_OBJECT
 public:
-    NetParamDialog(BoxJobs& jobs, const NetParam& current, QWidget* parent = nullptr);
+    // `deviceType`: the box's kind (kTxBox or kRxBox), named when its log-in fails.
+    NetParamDialog(BoxJobs& jobs, const NetParam& current, int deviceType,
+                   QWidget* parent = nullptr);
     // Edits the row; `edit` stands for the address dialog (tests answer it).
     void editRow();
     void setEditor(std::function<std::optional<NetParam>(const NetParam&)> editor) {
@@ -99,6 +101,7 @@ private:
     void showRow();
     BoxJobs& jobs_;
     NetParam current_;
+    int deviceType_;
     std::function<std::optional<NetParam>(const NetParam&)> editor_;
 };
 

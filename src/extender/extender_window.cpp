@@ -477,7 +477,8 @@ void ExtenderWindow::netParams(int deviceType) {
     if (box->interfaces.isEmpty() || !admin())
         return;
     const BoxInterface itf = box->interfaces.first();
-    NetParamDialog dialog(*jobs_, {QStringLiteral("e0"), itf.ip, itf.netmask, itf.gateway}, this);
+    NetParamDialog dialog(*jobs_, {QStringLiteral("e0"), itf.ip, itf.netmask, itf.gateway},
+                          deviceType, this);
     runDialog(dialog);
 }
 

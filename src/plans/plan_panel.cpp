@@ -2,6 +2,7 @@
 
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/users/user_rights_rules.h"
 #include "plans/plan_texts.h"
@@ -90,7 +91,7 @@ bool PlanPanelLogic::setup(QWidget* parent) {
 }
 
 bool PlanPanelLogic::setCyclingByOperator(bool on, QWidget* parent) {
-    if (!checkItemRight(QStringLiteral("chkProjectCycle"), parent)) {
+    if (!checkItemRight(QLatin1StringView(side_button::kPlanCycle), parent)) {
         Q_EMIT cyclingShown(cycling_);
         return false;
     }
@@ -114,7 +115,7 @@ void PlanPanelLogic::restoreCycling(bool on) {
 PlanPanel::PlanPanel(PlanPanelLogic& logic, QWidget* parent) : QWidget(parent), logic_(logic) {
     setObjectName(QStringLiteral("PlanPanel"));
     cycle_ = new QCheckBox(this);
-    cycle_->setObjectName(QStringLiteral("chkProjectCycle"));
+    cycle_->setObjectName(QLatin1StringView(side_button::kPlanCycle));
     cycle_->setChecked(logic_.cycling());
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("edtProjectFilter"));
@@ -133,9 +134,9 @@ PlanPanel::PlanPanel(PlanPanelLogic& logic, QWidget* parent) : QWidget(parent), 
                p.color(QPalette::Active, QPalette::HighlightedText));
     tree_->setPalette(p);
     call_ = new QPushButton(this);
-    call_->setObjectName(QStringLiteral("btnCallProject"));
+    call_->setObjectName(QLatin1StringView(side_button::kPlanCall));
     setup_ = new QPushButton(this);
-    setup_->setObjectName(QStringLiteral("btnSetupProject"));
+    setup_->setObjectName(QLatin1StringView(side_button::kPlanSetup));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(call_);

@@ -3,6 +3,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/users/user_rights_rules.h"
 #include "scenes/global_hot_key.h"
@@ -25,11 +26,11 @@ SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKey
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstScene"));
     change_ = new QPushButton(QStringLiteral("切换"), this);
-    change_->setObjectName(QStringLiteral("btnChangeToScene"));
+    change_->setObjectName(QLatin1StringView(side_button::kSceneRecall));
     delete_ = new QPushButton(QStringLiteral("删除"), this);
-    delete_->setObjectName(QStringLiteral("btnSceneDel"));
+    delete_->setObjectName(QLatin1StringView(side_button::kSceneDelete));
     rename_ = new QPushButton(QStringLiteral("..."), this);
-    rename_->setObjectName(QStringLiteral("btnSceneRename"));
+    rename_->setObjectName(QLatin1StringView(side_button::kSceneRename));
     // The buttons share the width the navigation bar gives: none is cut off by a narrow bar.
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {change_, delete_, rename_}) {
@@ -167,7 +168,7 @@ bool SceneListPanel::deleteSelected() {
         return false;
     }
     // The edition's user permits apply here as on the button.
-    if (!checkItemRight(QStringLiteral("btnSceneDel"), this))
+    if (!checkItemRight(QLatin1StringView(side_button::kSceneDelete), this))
         return false;
     if (!askYesNo(resText("SDeleteQuery"), true, this))
         return false;
@@ -186,7 +187,7 @@ bool SceneListPanel::renameSelected() {
         return false;
     }
     // The edition's user permits apply here as on the button.
-    if (!checkItemRight(QStringLiteral("btnSceneRename"), this))
+    if (!checkItemRight(QLatin1StringView(side_button::kSceneRename), this))
         return false;
     const int group = ops_.host().currentGroup();
     TextPromptRequest request;

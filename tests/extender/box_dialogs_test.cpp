@@ -176,7 +176,7 @@ TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {
 }
 
 TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {
-    NetParamDialog dialog(*jobs_, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    NetParamDialog dialog(*jobs_, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"}, kRxBox);
     std::optional<NetParam> answer;
     dialog.setEditor([&answer](const NetParam&) { return answer; });
     answer = NetParam{"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"};
@@ -200,13 +200,16 @@ TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {
     EXPECT_EQ(dialog.current().ip, "127.0.0.121");
     EXPECT_EQ(dialog.list->topLevelItem(0)->text(1), "127.0.0.121");
 
-    // Without a login nothing is sent.
+    // Without a login nothing is sent; the failure names the box's kind and address.
     emulator_->box(1).users[0].password = "changed";
     answer = NetParam{"e0", "127.0.0.122", "255.255.0.0", "127.0.0.1"};
     const int before = emulator_->box(1).requests;
     dialog.editRow();
     settle();
-    EXPECT_TRUE(prompts_.takeLast().contains(QStringLiteral("没有登录到盒子")));
+    const QString told = prompts_.takeLast();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("登录RX设备失败（地址 127.0.0.121）。")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("没有登录到盒子"))) << told.toStdString();
     EXPECT_EQ(emulator_->box(1).requests, before + 2);  // prelogin and login only
     EXPECT_EQ(emulator_->box(1).address, "127.0.0.121");
 }
@@ -216,7 +219,7 @@ TEST_F(ExtenderDialogs, APreLoginErrorShowsTheBoxesMessage) {
     ExtenderSettings s = testSettings(emulator_->port());
     s.boxUser = QStringLiteral("nobody");
     BoxJobs jobs(s);
-    NetParamDialog dialog(jobs, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    NetParamDialog dialog(jobs, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"}, kRxBox);
     dialog.setEditor([](const NetParam&) {
         return std::optional<NetParam>(NetParam{"e0", "127.0.0.101", "255.255.0.0", "127.0.0.1"});
     });
@@ -229,7 +232,7 @@ TEST_F(ExtenderDialogs, APreLoginErrorShowsTheBoxesMessage) {
     prompts_.clear();
     emulator_->box(1).users[0].password = "changed";
     BoxJobs own(testSettings(emulator_->port()));
-    NetParamDialog second(own, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    NetParamDialog second(own, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"}, kRxBox);
     second.setEditor([](const NetParam&) {
         return std::optional<NetParam>(NetParam{"e0", "127.0.0.101", "255.255.0.0", "127.0.0.1"});
     });

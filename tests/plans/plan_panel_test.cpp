@@ -8,6 +8,7 @@
 #include "foundation/users/user_mgr.h"
 #include "plan_fakes.h"
 #include "plans/plan_panel.h"
+#include "testsupport/side_panel_check.h"
 #include "testsupport/temp_data_root.h"
 #include "testsupport/user_kinds.h"
 
@@ -147,6 +148,11 @@ TEST_F(PlanPanelTest, TheTreeShowsWhatTheUserMayRunAndKeepsItsSelection) {
     logic.select(&open);
     helper.rebuildProjectList();
     EXPECT_EQ(panel.tree()->currentItem(), panel.rowOf(open.guid()));
+}
+
+// Every button of the panel is a listed side-panel button with a rights rule.
+TEST_F(PlanPanelTest, EveryButtonIsAListedSidePanelButtonWithARule) {
+    EXPECT_EQ(test::unlistedSidePanelButtons(panel, SidePanel::Plans).toStdString(), "");
 }
 
 TEST_F(PlanPanelTest, ThePlanListOpensOnlyForThoseWithTheRight) {

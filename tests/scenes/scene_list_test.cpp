@@ -4,6 +4,7 @@
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_fixture.h"
 #include "scenes/scene_list_panel.h"
+#include "testsupport/side_panel_check.h"
 #include "testsupport/user_kinds.h"
 
 #include <QLayout>
@@ -74,6 +75,11 @@ TEST_F(SceneListTest, ButtonsShareANarrowBarWithoutBeingCutOff) {
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
             << b->text().toStdString();
     }
+}
+
+// Every button of the panel is a listed side-panel button with a rights rule.
+TEST_F(SceneListTest, EveryButtonIsAListedSidePanelButtonWithARule) {
+    EXPECT_EQ(test::unlistedSidePanelButtons(*panel, SidePanel::SceneList).toStdString(), "");
 }
 
 TEST_F(SceneListTest, RowsFollowTheNamesAndTheUserPermitScheme) {

@@ -42,6 +42,12 @@
 // asks for the camera's city (see web_map_data.h).
 // With --picture-map-edition the edition has no local playback (the alarm host options are
 // then ignored), so that the main functions offer the picture map ("地图").
+// --user-permits SCHEME gives the edition the user permits "none", "OrvaskUserPermit" or
+// "MinUserPermit", with group rights (users limited to their wall groups) when
+// --group-rights is given too. Each --user NAME:KIND[:GROUPS[:PASSWORD]] adds an account or
+// brings one to that level (KIND admin, super or normal), wall groups (numbers 1..4 separated
+// by commas, or "all") and password (empty unless given). The edition's user permits and the
+// accounts are printed as the files hold them.
 //
 //   prepare-run-data --first-start --data-root DIR
 //
@@ -67,6 +73,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -177,6 +184,15 @@ int main(int argc, char** argv) {
          QStringLiteral("list")},
         {QStringLiteral("relay-port"), QStringLiteral("The power relay emulator's TCP port."),
          QStringLiteral("port")},
+        {QStringLiteral("user-permits"),
+         QStringLiteral("The edition's user permits: none, OrvaskUserPermit or MinUserPermit."),
+         QStringLiteral("scheme")},
+        {QStringLiteral("group-rights"),
+         QStringLiteral("With --user-permits: users are limited to their wall groups.")},
+        {QStringLiteral("user"),
+         QStringLiteral("An account: NAME:KIND[:GROUPS[:PASSWORD]], KIND admin, super or normal, "
+                        "GROUPS wall group numbers 1..4 separated by commas or all."),
+         QStringLiteral("account")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -215,6 +231,23 @@ int main(int argc, char** argv) {
         if (!vx::getOEMConfig().saveToFile(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
         vx::freeOEMConfig();
+    }
+
+    if (parser.isSet(QStringLiteral("group-rights")) && !parser.isSet(QStringLiteral("user-permits")))
+        return failWith(QStringLiteral("--group-rights needs --user-permits"));
+    if (parser.isSet(QStringLiteral("user-permits")) &&
+        !vx::run::setUserPermits(parser.value(QStringLiteral("user-permits")),
+                                 parser.isSet(QStringLiteral("group-rights"))))
+        return failWith(QStringLiteral("--user-permits needs none, OrvaskUserPermit or "
+                                       "MinUserPermit (and the edition must be writable)"));
+    std::vector<vx::run::AccountSpec> accounts;
+    for (const QString& text : parser.values(QStringLiteral("user"))) {
+        const std::optional<vx::run::AccountSpec> account = vx::run::parseAccountSpec(text);
+        if (!account)
+            return failWith(QStringLiteral("--user needs NAME:KIND[:GROUPS[:PASSWORD]], KIND "
+                                           "admin, super or normal, GROUPS 1..4 or all: ") +
+                            text);
+        accounts.push_back(*account);
     }
 
     // The controller link: UDP to the emulator, or its serial port.
@@ -308,6 +341,11 @@ int main(int argc, char** argv) {
     }
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
+    for (const vx::run::AccountSpec& account : accounts) {
+        if (!vx::run::writeAccount(account))
+            return failWith(QStringLiteral("cannot write the account ") + account.name +
+                            QStringLiteral(" below ") + root);
+    }
     vx::freeUserMgr();
     const QStringList cards =
         parser.value(QStringLiteral("codec-cards")).split(u',', Qt::SkipEmptyParts);
@@ -385,6 +423,8 @@ int main(int argc, char** argv) {
         if (!relayPort || !vx::run::writeStandbyAndSync(*relayPort))
             return failWith(QStringLiteral("cannot write the hot-standby relay below ") + root);
     }
+    for (const QString& line : vx::run::describeUsers())
+        std::printf("prepare-run-data: %s\n", qPrintable(line));
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "run_extras.h"
 
+#include "foundation/config/oem_config.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/settings/device_paths.h"
@@ -63,6 +64,94 @@ bool addOperatorAccount() {
     u.UserType = 2;
     users.setPassword(u, QString());
     return users.save();
+}
+
+bool setUserPermits(const QString& scheme, bool groupRights) {
+    const bool orvask = scheme == QLatin1String("OrvaskUserPermit");
+    const bool minimal = scheme == QLatin1String("MinUserPermit");
+    if (!orvask && !minimal && scheme != QLatin1String("none"))
+        return false;
+    OEMConfig& edition = getOEMConfig();
+    edition.orvaskUserPermit = orvask;
+    edition.minUserPermit = minimal;
+    edition.supportGroupPermit = groupRights;
+    const bool saved = edition.saveToFile(appFile(QStringLiteral("Config/Version.edt")));
+    freeOEMConfig();
+    return saved;
+}
+
+std::optional<AccountSpec> parseAccountSpec(const QString& text) {
+    const QStringList parts = text.split(u':');
+    if (parts.size() < 2 || parts[0].trimmed().isEmpty())
+        return std::nullopt;
+    AccountSpec a;
+    a.name = parts[0].trimmed();
+    const QString kind = parts[1].trimmed();
+    if (kind == QLatin1String("admin"))
+        a.type = 0;
+    else if (kind == QLatin1String("super"))
+        a.type = 1;
+    else if (kind == QLatin1String("normal"))
+        a.type = 2;
+    else
+        return std::nullopt;
+    const QString groups = parts.value(2).trimmed();
+    if (!groups.isEmpty() && groups != QLatin1String("all")) {
+        a.groupMask = 0;
+        for (const QString& g : groups.split(u',')) {
+            bool ok = false;
+            const int n = g.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 4)
+                return std::nullopt;
+            a.groupMask |= 1 << (n - 1);
+        }
+    }
+    // The password is the rest of the text, colons included.
+    if (parts.size() > 3)
+        a.password = parts.mid(3).join(u':');
+    return a;
+}
+
+bool writeAccount(const AccountSpec& account) {
+    UserMgr& users = userMgr();
+    const int at = users.indexOf(account.name);
+    UserItem& u = at >= 0 ? users.UserCollection.at(at) : users.UserCollection.add();
+    u.UserName = account.name;
+    if (u.FullName.isEmpty())
+        u.FullName = account.name;
+    u.UserType = account.type;
+    u.setGroup(account.groupMask);
+    users.setPassword(u, account.password);
+    return users.save();
+}
+
+QStringList describeUsers() {
+    freeOEMConfig();
+    freeUserMgr();
+    const OEMConfig& edition = getOEMConfig();
+    QStringList out;
+    out << QStringLiteral("user permits: ") +
+               (edition.orvaskUserPermit ? QStringLiteral("OrvaskUserPermit")
+                : edition.minUserPermit ? QStringLiteral("MinUserPermit")
+                                        : QStringLiteral("none")) +
+               (edition.supportGroupPermit ? QStringLiteral(", group rights")
+                                           : QStringLiteral(", no group rights"));
+    const UserMgr& users = userMgr();
+    for (int i = 0; i < users.UserCollection.count(); ++i) {
+        const UserItem& u = users.UserCollection.at(i);
+        const char* kinds[] = {"administrator", "super user", "normal user"};
+        QStringList groups;
+        for (int g = 0; g < 4; ++g) {
+            if (u.group() & (1 << g))
+                groups << QString::number(g + 1);
+        }
+        out << QStringLiteral("account %1: %2, wall groups %3")
+                   .arg(u.UserName, QLatin1String(kinds[qBound(0, u.UserType, 2)]),
+                        groups.join(u','));
+    }
+    freeUserMgr();
+    freeOEMConfig();
+    return out;
 }
 
 namespace {

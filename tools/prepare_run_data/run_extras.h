@@ -4,6 +4,8 @@
 // level beside the administrator.
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace vx::run {
 
@@ -12,6 +14,27 @@ namespace vx::run {
 bool writeLanguages(const QString& dataRoot);
 // Adds the account "Operator" (normal user, empty password) when there is none.
 bool addOperatorAccount();
+
+// The edition's user permits: "none", "OrvaskUserPermit" (super and normal users restricted)
+// or "MinUserPermit" (normal users restricted), and whether users are limited to their wall
+// groups. False for another scheme or when the edition cannot be written.
+bool setUserPermits(const QString& scheme, bool groupRights);
+
+// An account to add or to bring to this level, wall groups and password:
+// "NAME:KIND[:GROUPS[:PASSWORD]]", KIND "admin", "super" or "normal", GROUPS the wall group
+// numbers 1..4 separated by commas or "all" (the default), the password empty unless given.
+struct AccountSpec {
+    QString name;
+    int type = 2;
+    int groupMask = 15;
+    QString password;
+};
+std::optional<AccountSpec> parseAccountSpec(const QString& text);
+bool writeAccount(const AccountSpec& account);
+
+// The edition's user permits and every account as the files hold them, one line each, for
+// the operator (the files are scrambled).
+QStringList describeUsers();
 // Where the panel emulator listens: UDP on address:udpPort, TCP and HTTP on 127.0.0.1.
 struct PanelEmulatorPorts {
     QString address;

@@ -105,7 +105,7 @@ void McuCommand::onError() {
         if (stage_ == Stage::Done)
             return;
         if (socket_->error() == QAbstractSocket::RemoteHostClosedError) {
-            fail(QStringLiteral("Connection closed gracefully."));
+            fail(linkFailureText(LinkFailure::ClosedByPeer));
             return;
         }
     }
@@ -115,14 +115,14 @@ void McuCommand::onError() {
 void McuCommand::onDeadline() {
     switch (stage_) {
         case Stage::Connecting:
-            fail(QStringLiteral("Connect timed out"));
+            fail(linkFailureText(LinkFailure::ConnectTimedOut));
             return;
         case Stage::Writing:
-            fail(QStringLiteral("Write timed out"));
+            fail(linkFailureText(LinkFailure::WriteTimedOut));
             return;
         case Stage::Head:
         case Stage::Body:
-            fail(QStringLiteral("Read timed out"));
+            fail(linkFailureText(LinkFailure::ReadTimedOut));
             return;
         case Stage::Done:
             return;

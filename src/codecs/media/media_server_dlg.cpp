@@ -3,6 +3,7 @@
 #include "codecs/boxes/box_texts.h"
 #include "codecs/job_thread.h"
 #include "codecs/media/network_server.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
@@ -136,14 +137,8 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
         filling_ = true;
         cxcbbAdapterList->addItems(helper_.adapterDescs);
         filling_ = false;
-        int pick = int(helper_.adapterDescs.size()) - 1;
-        for (int i = 0; i < helper_.adapterDescs.size(); ++i)
-            if (!helper_.adapterDescs[i].toLower().contains(QLatin1String("dial"))) {
-                pick = i;
-                break;
-            }
         cxcbbAdapterList->setCurrentIndex(-1);
-        cxcbbAdapterList->setCurrentIndex(pick);
+        cxcbbAdapterList->setCurrentIndex(helper_.preferredAdapter());
         cxcbbAdapterList->setEnabled(true);
     } else {
         const QString why = helper_.lastError();
@@ -213,7 +208,10 @@ void MediaServerDlg::search() {
     const QString name =
         i >= 0 && i < helper_.adapterNames.size() ? helper_.adapterNames[i] : QString();
     discover(name, [this](int found) {
-        if (found == 0) {
+        if (found < 0) {
+            // Nothing went out: that is no empty segment.
+            info(delphiFormat(resText("sSrvSearchNotSent"), {helper_.lastError()}), this);
+        } else if (found == 0) {
             info(resText("sSrvIPNotFound"), this);
         } else {
             filling_ = true;
@@ -274,7 +272,7 @@ void MediaServerDlg::showTermsOfFocusedServer() {
             continue;
         for (const TermInfo& t : s.terms)
             new QTreeWidgetItem(cxTreeListTerm,
-                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeName()});
+                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeCaption()});
     }
 }
 
@@ -287,7 +285,7 @@ void MediaServerDlg::showTermsOfMcu(QTreeWidgetItem* mcuRow) {
     for (const TermInfo& t : helper_.servers()[size_t(k)].terms)
         if (t.mcuIP == mcu)
             new QTreeWidgetItem(cxTreeListTerm,
-                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeName()});
+                                {t.mcuIP, t.mcuPort, t.termIP, t.termPort, t.streamTypeCaption()});
 }
 
 void MediaServerDlg::checkEditedCell(QTreeWidgetItem* row, int column) {
@@ -392,17 +390,19 @@ void MediaServerDlg::addMcu() {
     r.caption = resText("sAddMCU");
     r.label = resText("sInputMCUIP");
     r.parent = this;
-    const std::optional<QString> text = askText(r);
-    if (!text || text->isEmpty())
+    const std::optional<QString> typed = askText(r);
+    // Blanks around the address are no part of it; the rest is read by the one strict rule.
+    const QString text = typed ? typed->trimmed() : QString();
+    if (text.isEmpty())
         return;
-    if (!acceptsAddress(AddressField::Codec, *text)) {
+    if (!acceptsAddress(AddressField::Codec, text)) {
         info(resText("sMCUIPInvalid"), this);
         return;
     }
     const int k = serverIndexOf(cxTreeListIP->currentItem());
     if (k < 0)
         return;
-    helper_.addMCU(helper_.servers()[size_t(k)].ip, *text, this, [this](bool sent) {
+    helper_.addMCU(helper_.servers()[size_t(k)].ip, text, this, [this](bool sent) {
         if (sent)
             refreshMcuList();
     });

@@ -3,6 +3,7 @@
 #include "codecs/media/mcu_command.h"
 
 #include "codecs/media/tcp_exchange.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <pcap/pcap.h>
 
@@ -67,6 +68,19 @@ QString TermInfo::streamTypeName() const {
             return QStringLiteral("音频流");
         default:
             return QStringLiteral("unknow Type");
+    }
+}
+
+QString TermInfo::streamTypeCaption() const {
+    switch (streamType) {
+        case 1:
+            return resText("sMainStream");
+        case 2:
+            return resText("sAuxiliaryBitstream");
+        case 3:
+            return resText("sAudioStream");
+        default:
+            return streamTypeName();
     }
 }
 
@@ -151,6 +165,7 @@ NetworkServerHelper::~NetworkServerHelper() = default;
 bool NetworkServerHelper::getAdapters() {
     adapterNames.clear();
     adapterDescs.clear();
+    adapterPseudo.clear();
     char err[PCAP_ERRBUF_SIZE] = {};
     pcap_if_t* all = nullptr;
     if (pcap_findalldevs(&all, err) != 0) {
@@ -163,6 +178,11 @@ bool NetworkServerHelper::getAdapters() {
         adapterNames << QString::fromLocal8Bit(d->name);
         adapterDescs << (d->description ? QString::fromLocal8Bit(d->description)
                                         : QString::fromLocal8Bit(d->name));
+        // Devices without a link of their own ("any", netlink and bus monitors) capture but
+        // cannot send.
+        adapterPseudo << (qstrcmp(d->name, "any") == 0 ||
+                          (d->flags & PCAP_IF_CONNECTION_STATUS) ==
+                              PCAP_IF_CONNECTION_STATUS_NOT_APPLICABLE);
     }
     pcap_freealldevs(all);
     if (adapterNames.isEmpty()) {
@@ -170,6 +190,19 @@ bool NetworkServerHelper::getAdapters() {
         return false;
     }
     return true;
+}
+
+int NetworkServerHelper::preferredAdapter() const {
+    int pick = -1;
+    for (int i = 0; i < adapterNames.size(); ++i) {
+        if (adapterPseudo.value(i, false))
+            continue;
+        if (!adapterDescs.value(i).toLower().contains(QLatin1String("dial")))
+            return i;
+        if (pick < 0)
+            pick = i;
+    }
+    return pick >= 0 ? pick : int(adapterNames.size()) - 1;
 }
 
 int NetworkServerHelper::getAdapterAddresses(const QString& adapterName) {
@@ -250,7 +283,7 @@ void NetworkServerHelper::takeFrame(const QByteArray& frame) {
 int NetworkServerHelper::discoverServers(const QString& adapterName, int timeoutMs) {
     std::unique_ptr<Capture> c = openAdapter(adapterName);
     if (!c)
-        return 0;
+        return -1;
     // Only discovery replies reach the parser.
     bpf_program filter{};
     if (pcap_compile(c->handle, &filter, "ether proto 0x0901", 1, PCAP_NETMASK_UNKNOWN) == 0) {
@@ -261,7 +294,7 @@ int NetworkServerHelper::discoverServers(const QString& adapterName, int timeout
     if (pcap_sendpacket(c->handle, reinterpret_cast<const u_char*>(request.constData()),
                         request.size()) != 0) {
         lastError_ = QString::fromLocal8Bit(pcap_geterr(c->handle));
-        return 0;
+        return -1;
     }
     auto handler = [](u_char* user, const pcap_pkthdr* h, const u_char* bytes) {
         auto* self = reinterpret_cast<NetworkServerHelper*>(user);
@@ -274,7 +307,7 @@ int NetworkServerHelper::discoverServers(const QString& adapterName, int timeout
     const int fd = pcap_setnonblock(c->handle, 1, err) == 0 ? pcap_get_selectable_fd(c->handle) : -1;
     if (fd < 0) {
         lastError_ = QString::fromLocal8Bit(err[0] ? err : pcap_geterr(c->handle));
-        return 0;
+        return -1;
     }
     cancelled_.store(false);
     const auto stopped = [this] { return (stop && stop->load()) || cancelled_.load(); };

@@ -25,7 +25,11 @@ struct TermInfo {
     QString termIP;
     QString termPort;
     quint8 streamType = 0;  // 1 main stream, 2 sub stream, 3 audio
+    // The stream's name as stored in the video-conference source list (the same in every
+    // language: stored lists keep it).
     QString streamTypeName() const;
+    // The stream's name as shown, in the current language.
+    QString streamTypeCaption() const;
 };
 
 struct NetworkServer {
@@ -67,6 +71,9 @@ public:
 
     QStringList adapterNames;
     QStringList adapterDescs;
+    // Per adapter: whether it is a pseudo-device (such as "any", all interfaces at once) on
+    // which nothing can be sent; empty when every adapter listed is a real one.
+    QList<bool> adapterPseudo;
     QStringList ipAddresses;
     QStringList subMasks;
     QStringList broadcasts;
@@ -80,11 +87,15 @@ public:
     std::vector<NetworkServer>& servers() { return servers_; }
 
     virtual bool getAdapters();
+    // The adapter a search starts on: the first real one, one whose description names a
+    // dial-up link only when there is no other; -1 when none is listed.
+    int preferredAdapter() const;
     // Fills the three address lists (10 slots, empty ones "0.0.0.0"); 10, or 0 on failure.
     virtual int getAdapterAddresses(const QString& adapterName);
     // Broadcasts the request and collects replies for at most timeoutMs, and no longer than
     // one capture read time-out (captureTimeoutMs) without a reply; the number of servers in
-    // the list. Blocking: run it off the window's thread.
+    // the list, or -1 (lastError() says why) when the adapter could not be opened or the
+    // request could not be sent. Blocking: run it off the window's thread.
     virtual int discoverServers(const QString& adapterName, int timeoutMs);
     // From another thread: ends a discovery in progress at once.
     void cancelDiscovery();

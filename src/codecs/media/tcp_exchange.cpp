@@ -1,5 +1,7 @@
 #include "codecs/media/tcp_exchange.h"
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
@@ -68,7 +70,7 @@ bool TcpExchange::waitConnected() {
             return fail(QStringLiteral("Stopped"));
         const qint64 left = timeoutMs_ - t.elapsed();
         if (left <= 0)
-            return fail(QStringLiteral("Connect timed out"));
+            return fail(linkFailureText(LinkFailure::ConnectTimedOut));
         const qintptr fd = socket_->socketDescriptor();
         if (fd < 0) {
             // A host name is looked up first, in one wait.
@@ -115,18 +117,33 @@ QByteArray TcpExchange::readExact(qint64 n) {
         }
         const int left = timeoutMs_ - int(t.elapsed());
         if (left <= 0) {
-            fail(QStringLiteral("Read timed out"));
+            fail(linkFailureText(LinkFailure::ReadTimedOut));
             return {};
         }
         if (!waitFor(left, [this](int ms) { return socket_->waitForReadyRead(ms); }) &&
             socket_->bytesAvailable() == 0) {
-            fail(stopped()                                             ? QStringLiteral("Stopped")
-                 : socket_->state() == QAbstractSocket::ConnectedState ? QStringLiteral("Read timed out")
-                                                                       : QStringLiteral("Connection closed gracefully."));
+            fail(stopped() ? QStringLiteral("Stopped")
+                 : socket_->state() == QAbstractSocket::ConnectedState
+                     ? linkFailureText(LinkFailure::ReadTimedOut)
+                     : linkFailureText(LinkFailure::ClosedByPeer));
             return {};
         }
     }
     return out;
+}
+
+QString linkFailureText(LinkFailure failure) {
+    switch (failure) {
+        case LinkFailure::ConnectTimedOut:
+            return resText("sLinkConnectTimedOut");
+        case LinkFailure::WriteTimedOut:
+            return resText("sLinkWriteTimedOut");
+        case LinkFailure::ReadTimedOut:
+            return resText("sLinkReadTimedOut");
+        case LinkFailure::ClosedByPeer:
+            return resText("sLinkClosedByPeer");
+    }
+    return {};
 }
 
 quint32 bigEndian32(const QByteArray& d, int at) {

@@ -47,6 +47,10 @@ private:
     QString error_;
 };
 
+// How an exchange with a media server ends without its answer, in the current language.
+enum class LinkFailure { ConnectTimedOut, WriteTimedOut, ReadTimedOut, ClosedByPeer };
+QString linkFailureText(LinkFailure failure);
+
 // A 32-bit big-endian number at offset `at`.
 quint32 bigEndian32(const QByteArray& data, int at);
 // A text written one byte per character (the low byte of each), cut to `width` and padded

@@ -6,8 +6,10 @@
 #include "codecs/sources/source_texts.h"
 #include "codecs/sources/xls_credentials.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/edition_texts.h"
+#include "foundation/text/gbk_codec.h"
 #include "foundation/ui/prompt.h"
 
 #include <QAction>
@@ -68,6 +70,28 @@ QPushButton* editorButton(QWidget* parent, const char* name, const char* text) {
     auto* b = new QPushButton(srcText(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// The longest text (GBK bytes) the catalogue keeps of a column; 0 for columns without text.
+int columnTextLimit(int column, bool group) {
+    if (group)
+        return column == kColDisp ? kSourceNameBytes : 0;
+    switch (column) {
+        case kColIP:
+            return kSourceAddressBytes;
+        case kColUser:
+        case kColPassword:
+            return kSourceAccountBytes;
+        case kColDisp:
+            return kSourceNameBytes;
+        case kColLocalID:
+        case kColLocalPwd:
+            return kSourceLocalBytes;
+        case kColServerIP:
+            return kSourceServerIpBytes;
+        default:
+            return 0;
+    }
 }
 
 SourceRow* editorRowAt(const QModelIndex& index) {
@@ -551,6 +575,19 @@ void DecoderSourceForm::onItemChanged(QTreeWidgetItem* item, int column) {
         return;
     const QString text = item->text(column);
     const auto number = [&](int max) { return std::clamp(text.trimmed().toInt(), 0, max); };
+    // A text longer than the catalogue keeps is refused with its limit, not cut when saved.
+    const int limit = columnTextLimit(column, r->group);
+    const bool address = column == kColIP || column == kColServerIP;
+    const bool masked = (column == kColPassword || column == kColLocalPwd) && text == kEditorMasked;
+    if (limit > 0 && !masked && gbk::encode(address ? text.trimmed() : text).size() > limit) {
+        filling_ = true;
+        fillItem(item, *r);
+        filling_ = false;
+        showInformation(delphiFormat(srcText("SDecSrcTooLong"),
+                                     {lstList->headerItem()->text(column), QString::number(limit)}),
+                        this);
+        return;
+    }
     if (r->group) {
         if (column == kColDisp)
             r->name = text;

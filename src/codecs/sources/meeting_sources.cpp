@@ -1,6 +1,7 @@
 #include "codecs/sources/meeting_sources.h"
 
 #include "codecs/sources/source_texts.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 
@@ -79,6 +80,17 @@ RdvSourceMgr meetingSourcesFromServers(const std::vector<NetworkServer>& servers
         }
     }
     return list;
+}
+
+QString meetingSourceCaption(const RdvSource& source) {
+    TermInfo stream;
+    stream.termIP = source.termIp;
+    stream.streamType = source.port;
+    if (source.name == source.termIp + stream.streamTypeName()) {
+        return delphiFormat(srcText("SRDVSourceCaption"),
+                            {source.termIp, stream.streamTypeCaption(), source.ip});
+    }
+    return delphiFormat(srcText("SRDVNamedSourceCaption"), {source.name, source.ip});
 }
 
 QByteArray meetingSourceRecord(const RdvSource& source, int subChannel) {

@@ -25,6 +25,11 @@ void saveMeetingSources(EncryptIniFile& ini, const RdvSourceMgr& list);
 // streams are left out), each with a new id.
 RdvSourceMgr meetingSourcesFromServers(const std::vector<NetworkServer>& servers);
 
+// A source as the video-conference list shows it, in the current language: the terminal,
+// its stream and the server that offers it ("10.1.1.9 Main stream (server 10.1.1.2)"); a
+// stored name of another form is shown as it is, with its server.
+QString meetingSourceCaption(const RdvSource& source);
+
 // The record the input card takes: type, sub-channel, server address (127 characters at
 // most), protocol - 1, the stream index (16 bits, little-endian) and the terminal address
 // (31 at most), zero-filled to 312 bytes.

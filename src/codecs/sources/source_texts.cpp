@@ -83,6 +83,9 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcNotAdded", u"没有增加视频源：%s", "No source was added: %s"},
     {"SDecSrcTooMany", u"视频源列表最多保存 %d 个视频源，这样将有 %d 个。",
      "The source list keeps at most %d sources; this would make %d."},
+    {"SDecSrcTooLong", u"“%s”最多 %s 个字节（一个汉字占 2 个字节），输入的内容过长，没有保存。",
+     "The field %s holds at most %s bytes (a Chinese character takes 2); the text typed is longer "
+     "and was not kept."},
     {"SDecSrcRangeSubnet", u"起始地址和结束地址不在同一个 /24 网段内。",
      "The first and the last address are not in one /24 network."},
     {"SDecSrcRangeOrder", u"结束地址小于起始地址。", "The last address is below the first."},
@@ -119,6 +122,8 @@ constexpr SourceText kSourceTexts[] = {
      u"该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。",
      "This input does not take video of that resolution. To show HD video, switch to single "
      "mode and try again."},
+    {"SRDVSourceCaption", u"%s%s（服务器 %s）", "%s %s (server %s)"},
+    {"SRDVNamedSourceCaption", u"%s（服务器 %s）", "%s (server %s)"},
 };
 
 }  // namespace

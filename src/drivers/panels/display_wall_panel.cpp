@@ -4,6 +4,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_rights_rules.h"
 
 #include <QBrush>
@@ -84,27 +85,27 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
 
     auto* wallRow = new QHBoxLayout;
     layout->addLayout(wallRow);
-    addButton(wallRow, QStringLiteral("actScrOpen"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallOpen), [this] {
         walls_.openCloseAll(kind_, true, group_, false);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actScrClose"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallClose), [this] {
         walls_.openCloseAll(kind_, false, group_, false);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actModeScreen"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallModeScreen), [this] {
         walls_.setWallMode(true, true, group_);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actModeWindow"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallModeWindow), [this] {
         walls_.setWallMode(false, true, group_);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actScreenAdjust"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallAdjust), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustAll(*c, false);
     });
-    addButton(wallRow, QStringLiteral("btnLargeScrSetup"), [this] {
+    addButton(wallRow, QLatin1StringView(side_button::kWallLinkSetup), [this] {
         const LargeControl* c = wall();
         LargeConfig* cfg = getLargeConfig(c ? c->kind() : 0, group_);
         if (!cfg)
@@ -117,32 +118,32 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
 
     auto* cellRow = new QHBoxLayout;
     layout->addLayout(cellRow);
-    addButton(cellRow, QStringLiteral("actScrOpenCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsOpen), [this] {
         if (LargeControl* c = wall())
             walls_.openCloseCells(*c, selection(), true);
         refresh();
     });
-    addButton(cellRow, QStringLiteral("actScrCloseCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsClose), [this] {
         if (LargeControl* c = wall())
             walls_.openCloseCells(*c, selection(), false);
         refresh();
     });
-    addButton(cellRow, QStringLiteral("actScreenAdjustCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsAdjust), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustCells(*c, selection(), false);
     });
-    addButton(cellRow, QStringLiteral("actScreenColorCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsColour), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustCells(*c, selection(), true);
     });
     QToolButton* lamps =
-        addButton(cellRow, QStringLiteral("btnChangeLampCell"), {});
+        addButton(cellRow, QLatin1StringView(side_button::kCellsLamp), {});
     auto* lampMenu = new QMenu(lamps);
     for (int lamp = 0; lamp < 4; ++lamp) {
         QAction* a = lampMenu->addAction(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(lamp)));
         a->setData(lamp);
         connect(a, &QAction::triggered, this, [this, lamp] {
-            if (!checkItemRight(QStringLiteral("btnChangeLampCell"), this))
+            if (!checkItemRight(QLatin1StringView(side_button::kCellsLamp), this))
                 return;
             if (LargeControl* c = wall())
                 walls_.switchCellLamps(*c, selection(), lamp);
@@ -151,11 +152,11 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     }
     lamps->setMenu(lampMenu);
     lamps->setPopupMode(QToolButton::InstantPopup);
-    addButton(cellRow, QStringLiteral("actScreenDebugCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsStatus), [this] {
         if (LargeControl* c = wall())
             c->debugCells(selection());
     });
-    addButton(cellRow, QStringLiteral("actScreenLogCell"), [this] {
+    addButton(cellRow, QLatin1StringView(side_button::kCellsLog), [this] {
         if (LargeControl* c = wall())
             c->logCells(selection());
     });
@@ -262,28 +263,28 @@ void DisplayWallPanel::refresh() {
         if (QToolButton* b = button(key))
             b->setVisible(visible && mayUse(key, rights).value_or(true));
     };
-    show("btnLargeScrSetup", true);
-    show("actScrOpen", c && c->canOpenClose());
-    show("actScrClose", c && c->canOpenClose());
-    show("actScrOpenCell", c && c->canOpenCloseCell());
-    show("actScrCloseCell", c && c->canOpenCloseCell());
-    show("actModeScreen", c != nullptr);
-    show("actModeWindow", c != nullptr);
-    show("actScreenAdjust", c && c->canAutoAdjust());
-    show("actScreenAdjustCell", c && c->canAutoAdjustCell());
-    show("actScreenColorCell", c && c->canAutoColorCell());
-    show("btnChangeLampCell", c && c->canChangeLampCell());
-    show("actScreenDebugCell", c && DisplayWalls::offersStatusReadouts(*c));
-    show("actScreenLogCell", c && DisplayWalls::offersStatusReadouts(*c));
-    if (QToolButton* b = button(QStringLiteral("actModeScreen"))) {
+    show(side_button::kWallLinkSetup, true);
+    show(side_button::kWallOpen, c && c->canOpenClose());
+    show(side_button::kWallClose, c && c->canOpenClose());
+    show(side_button::kCellsOpen, c && c->canOpenCloseCell());
+    show(side_button::kCellsClose, c && c->canOpenCloseCell());
+    show(side_button::kWallModeScreen, c != nullptr);
+    show(side_button::kWallModeWindow, c != nullptr);
+    show(side_button::kWallAdjust, c && c->canAutoAdjust());
+    show(side_button::kCellsAdjust, c && c->canAutoAdjustCell());
+    show(side_button::kCellsColour, c && c->canAutoColorCell());
+    show(side_button::kCellsLamp, c && c->canChangeLampCell());
+    show(side_button::kCellsStatus, c && DisplayWalls::offersStatusReadouts(*c));
+    show(side_button::kCellsLog, c && DisplayWalls::offersStatusReadouts(*c));
+    if (QToolButton* b = button(QLatin1StringView(side_button::kWallModeScreen))) {
         b->setCheckable(true);
         b->setChecked(direct);
     }
-    if (QToolButton* b = button(QStringLiteral("actModeWindow"))) {
+    if (QToolButton* b = button(QLatin1StringView(side_button::kWallModeWindow))) {
         b->setCheckable(true);
         b->setChecked(c && !direct);
     }
-    if (QToolButton* lamps = button(QStringLiteral("btnChangeLampCell"))) {
+    if (QToolButton* lamps = button(QLatin1StringView(side_button::kCellsLamp))) {
         const int modes = has ? c->protocol()->getLampModes() : 0;
         for (QAction* a : lamps->menu()->actions())
             a->setVisible((modes & (1 << a->data().toInt())) != 0);
@@ -305,7 +306,7 @@ void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
         if (!item.visible)
             continue;
         auto* b = new QToolButton(channelBox_);
-        b->setObjectName(QStringLiteral("channel%1").arg(item.value));
+        b->setObjectName(QLatin1StringView(side_button::kCellsChannel) + QString::number(item.value));
         b->setText(item.caption);
         b->setCheckable(true);
         b->setChecked(item.pressed);

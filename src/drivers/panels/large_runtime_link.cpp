@@ -46,10 +46,10 @@ bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, 
     if (!protocol_)
         return false;  // nothing can go out
     PanelUnit unit;
-    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false});
+    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false, {}});
     unit.done = [done = std::move(done)](bool ok, const QByteArray& reply) {
         if (done)
-            done(PanelSendResult{ok, reply, 0});
+            done(PanelSendResult{ok, reply, 0, false});
     };
     return sequencer_->addPlain(std::move(unit));
 }
@@ -65,7 +65,7 @@ PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all,
         const QByteArray cmd = commands.getCmd(i);
         // A command its panel answers waits for the answer and fails without one.
         const bool answered = protocol_ && protocol_->answersCommand(cmd);
-        unit.commands.push_back(PanelCommand{cells, all, cmd, answered, answered});
+        unit.commands.push_back(PanelCommand{cells, all, cmd, answered, answered, {}});
     }
     return unit;
 }
@@ -140,6 +140,7 @@ void LargeRuntime::runTargets() {
         if (!outcome)
             return;  // targetFinished goes on
         exchange_->result = exchange_->result || outcome->sent;
+        exchange_->unconfirmed = exchange_->unconfirmed || outcome->unconfirmed;
         if (!outcome->reply.isEmpty())
             exchange_->reply = outcome->reply;
     }
@@ -150,7 +151,7 @@ void LargeRuntime::runTargets() {
         ex->context->deleteLater();
     // A command its panel answers reached it only when an answer came.
     const bool reached = ex->result && (!ex->command.answerRequired || !ex->reply.isEmpty());
-    ex->done(PanelSendResult{reached, ex->reply, ex->holdMs});
+    ex->done(PanelSendResult{reached, ex->reply, ex->holdMs, !reached && ex->unconfirmed});
 }
 
 QObject* LargeRuntime::targetContext() {
@@ -190,6 +191,7 @@ void LargeRuntime::targetFinished(quint64 serial, const TargetOutcome& outcome) 
         return;  // a late report of a target that is over
     ++targetSerial_;
     exchange_->result = exchange_->result || outcome.sent;
+    exchange_->unconfirmed = exchange_->unconfirmed || outcome.unconfirmed;
     if (!outcome.reply.isEmpty())
         exchange_->reply = outcome.reply;
     if (exchange_->context) {
@@ -271,14 +273,20 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
     ex.peer = host + u':' + QString::number(port);
     addMonitorData(QStringLiteral("->") + wallMonitorName(), ex.peer, ex.command.data);
     const quint64 serial = targetSerial_;
-    QObject* context = targetContext();
     if (protocol_->hasOwnTransport()) {
-        protocol_->sendDirect(host, port, ex.command.data, context,
-                              [this, serial](const QByteArray& answer) {
-                                  targetFinished(serial, TargetOutcome{!answer.isEmpty(), answer});
-                              });
+        // The request outlives its target (a late answer is still told), never the runtime.
+        protocol_->sendDirect(
+            host, port, ex.command.data, this,
+            [this, serial](const BaseLargeScr::DirectReply& r) {
+                targetFinished(serial, TargetOutcome{!r.answer.isEmpty(), r.answer, r.unconfirmed});
+            },
+            [late = ex.command.answeredLate](const QByteArray&) {
+                if (late)
+                    late();
+            });
         return std::nullopt;
     }
+    QObject* context = targetContext();
     // A connection is made afresh for every send; the previous one to the same peer is let
     // go on this thread: none of its signals reaches an exchange any more (a late answer or
     // close of it would otherwise be read as the new exchange's), and the event loop frees it.

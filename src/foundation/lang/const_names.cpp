@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 350> kConst{{
+constexpr std::array<RegisteredText, 355> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -31,6 +31,7 @@ constexpr std::array<RegisteredText, 350> kConst{{
     {"sGetAdapterFail", u"获取网络适配器失败！"},
     {"sInputMCUIP", u"请输入MCU IP："},
     {"sSrvIPNotFound", u"未查找到内容!"},
+    {"sSrvSearchNotSent", u"查找请求未能从该网卡发出：%s"},
     {"sMCUIPInvalid", u"输入MCU地址不合法!"},
     {"sAddMCU", u"增加MCU"},
     {"sDelete", u"删除"},
@@ -42,9 +43,13 @@ constexpr std::array<RegisteredText, 350> kConst{{
     {"sIPInvalid", u"IP设置不合法"},
     {"sNoModifyItem", u"没有修改项！"},
     {"sPacketSendOk", u"参数发送成功！"},
-    {"sMainStream", u""},
-    {"sAuxiliaryBitstream", u""},
-    {"sAudioStream", u""},
+    {"sMainStream", u"主码流"},
+    {"sAuxiliaryBitstream", u"辅码流"},
+    {"sAudioStream", u"音频流"},
+    {"sLinkConnectTimedOut", u"连接超时"},
+    {"sLinkWriteTimedOut", u"发送超时"},
+    {"sLinkReadTimedOut", u"读取超时"},
+    {"sLinkClosedByPeer", u"对方已关闭连接。"},
     {"SLog_Page", u"页码"},
     {"SLog_All", u"全部"},
     {"SLog_Login", u"登录"},

@@ -202,6 +202,11 @@ constexpr const char* kOpenItems[] = {
     "actOpenScene", "actSaveScene", "actSceneCycle", "actScreenAdjust", "actScreenAutoColor",
     "actVeltrix", "actOpenDev1", "actCloseDev1", "actOpenDev2", "actCloseDev2",
     "actHotStandBySwitch", "actSetupAlarmChan", "ActCloseAlarmChan", "actAlarmHostClearAlarm",
+    // Side panels: recalling a scene or running a plan (each scene's and plan's own user rule
+    // is checked when it runs); the display wall's adjustments, readouts and channels of the
+    // selected cells.
+    "btnChangeToScene", "btnCallProject", "actScreenAdjustCell", "actScreenColorCell",
+    "actScreenDebugCell", "actScreenLogCell", "channel",
     // Device tools every operator uses (their edition and devices decide whether they show).
     "actSetupJoystick", "actSetupTimeSchedule", "dxBarLargeButton15", "btnNetworkServer",
     "actSetupMap", "actDeviceInfo", "BtnInOutSetRelation", "actMonitor", "actInputStatusValid",

@@ -55,7 +55,7 @@ void MainMeetings::fillTree() {
         return;
     tree_->clear();
     for (const codecs::RdvSource& s : list_.items) {
-        auto* item = new QTreeWidgetItem(tree_, {s.name});
+        auto* item = new QTreeWidgetItem(tree_, {codecs::meetingSourceCaption(s)});
         item->setData(0, Qt::UserRole, s.idStr);
     }
 }

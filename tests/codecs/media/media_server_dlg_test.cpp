@@ -26,14 +26,27 @@ public:
     bool getAdapters() override {
         adapterNames = {"ppp0", "eth0", "eth1"};
         adapterDescs = {"Dial-up adapter", "Ethernet adapter", "Second Ethernet"};
+        adapterPseudo = {false, false, false};
+        if (withAny) {
+            // As Linux lists them: the pseudo-device of all interfaces first.
+            adapterNames.prepend("any");
+            adapterDescs.prepend("Pseudo-device that captures on all interfaces");
+            adapterPseudo.prepend(true);
+        }
         return true;
     }
+    bool withAny = false;
+    QString sendError;  // set: the request cannot be sent on any adapter
     int getAdapterAddresses(const QString& name) override {
         ipAddresses = {name == "eth1" ? "10.9.0.2" : "192.168.1.5", "0.0.0.0"};
         return 10;
     }
     int discoverServers(const QString& adapter, int) override {
         searchedOn << adapter;
+        if (!sendError.isEmpty()) {
+            lastError_ = sendError;
+            return -1;
+        }
         // A quiet segment: the search waits until it is told to stop (or gives up after two
         // minutes).
         for (int i = 0; i < 12000 && quiet && !(stop && stop->load()); ++i)
@@ -164,6 +177,27 @@ TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {
     EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
 }
 
+// Linux lists the "any" pseudo-device first: the search starts on a real adapter, and a
+// request that could not be sent is told as such, not as an empty segment.
+TEST_F(MediaServerDialog, TheSearchStartsOnARealAdapterAndTellsARequestNotSent) {
+    helper.withAny = true;
+    MediaServerDlg dlg(nullptr, helper);
+    EXPECT_EQ(dlg.cxcbbAdapterList->currentText(), QStringLiteral("Ethernet adapter"));
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    EXPECT_EQ(helper.searchedOn, QStringList{"eth0"});
+
+    helper.sendError = QStringLiteral("send: Operation not permitted");
+    for (const int adapter : {0, 1}) {
+        dlg.cxcbbAdapterList->setCurrentIndex(adapter);
+        shown.clear();
+        dlg.search();
+        ASSERT_TRUE(searched(dlg));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("查找请求未能从该网卡发出：send: Operation not permitted")});
+        EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+    }
+}
+
 // The discovery runs off the dialog's thread: the dialog goes on with its events while the
 // segment is quiet, and closing it ends the search at once.
 TEST_F(MediaServerDialog, ASearchLeavesTheDialogRunningAndEndsWithIt) {
@@ -280,6 +314,38 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     ASSERT_TRUE(answered());
     ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
     EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(0)->text(0), QStringLiteral("10.1.0.2"));
+}
+
+// An MCU address is read by the one strict rule once the blanks around it are gone: what
+// goes to the server is the address alone, and forms the rule refuses are refused.
+TEST_F(MediaServerDialog, AnMcuAddressIsSentTrimmedOrRefusedByTheStrictRule) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    const struct {
+        const char* typed;
+        const char* sent;  // nullptr: refused
+    } cases[] = {
+        {"10.1.0.4", "10.1.0.4"},     {"10.1.0.4 ", "10.1.0.4"},   {" 10.1.0.4", "10.1.0.4"},
+        {"\t10.1.0.4  ", "10.1.0.4"}, {"01.02.03.004", nullptr},   {"10.1.0", nullptr},
+        {"10.1.0.4.5", nullptr},      {"10.1 .0.4", nullptr},      {"0.0.0.0", nullptr},
+        {"10.1.0.256", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        helper.mcus.clear();
+        shown.clear();
+        typed = QString::fromLatin1(c.typed);
+        dlg.addMcu();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return helper.mcuCommands == 0; }, 5000));
+        if (c.sent) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+            EXPECT_EQ(helper.mcus, QList<QByteArray>{QByteArray(c.sent).leftJustified(16, '\0')});
+        } else {
+            EXPECT_EQ(shown, QStringList{QStringLiteral("输入MCU地址不合法!")});
+            EXPECT_TRUE(helper.mcus.isEmpty());
+        }
+    }
 }
 
 // The MCU grid shows only the focused server's list: a focus change clears it, an answer for

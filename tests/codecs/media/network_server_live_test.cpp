@@ -173,6 +173,27 @@ private:
     std::unique_ptr<vx::test::ThreadInNamespace> inside_;
 };
 
+// Linux lists the "any" pseudo-device, which cannot send: it is marked, a search starts on
+// a real adapter, and a search on "any" says that its request did not go out.
+TEST_F(MediaServerLive, TheAnyPseudoDeviceIsMarkedAndItsSearchSaysNothingWentOut) {
+    NetworkServerHelper helper;
+    helper.captureTimeoutMs = 300;
+    ASSERT_TRUE(helper.getAdapters()) << helper.lastError().toStdString();
+    ASSERT_EQ(helper.adapterPseudo.size(), helper.adapterNames.size());
+    const qsizetype any = helper.adapterNames.indexOf(QStringLiteral("any"));
+    if (any < 0)
+        GTEST_SKIP() << "this capture library lists no \"any\" device";
+    EXPECT_TRUE(helper.adapterPseudo[any]);
+    const int preferred = helper.preferredAdapter();
+    ASSERT_GE(preferred, 0);
+    EXPECT_FALSE(helper.adapterPseudo[preferred]) << helper.adapterNames[preferred].toStdString();
+    EXPECT_TRUE(helper.adapterNames[preferred] == kConsoleEnd ||
+                helper.adapterNames[preferred] == kServerEnd)
+        << helper.adapterNames[preferred].toStdString();
+    EXPECT_EQ(helper.discoverServers(QStringLiteral("any"), 1000), -1);
+    EXPECT_FALSE(helper.lastError().isEmpty());
+}
+
 TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     ServerStandIn server(liveServerReply());
     ASSERT_TRUE(server.ok()) << "no packet socket on " << kServerEnd.toStdString();

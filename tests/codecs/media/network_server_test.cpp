@@ -139,7 +139,7 @@ TEST(MediaServerReplies, FromACaptureSavefile) {
 TEST(MediaServerCapture, AnAdapterThatCannotBeOpenedSaysWhy) {
     NetworkServerHelper helper;
     helper.captureTimeoutMs = 100;
-    EXPECT_EQ(helper.discoverServers(QStringLiteral("no-such-adapter0"), 200), 0);
+    EXPECT_EQ(helper.discoverServers(QStringLiteral("no-such-adapter0"), 200), -1);
     EXPECT_FALSE(helper.lastError().isEmpty());
     EXPECT_FALSE(helper.setServerNetwork(QStringLiteral("no-such-adapter0"), {}, "1.1.1.1",
                                          "1.1.1.2", "255.0.0.0", "1.0.0.1"));
@@ -221,7 +221,7 @@ TEST_F(MediaServerMcus, ASilentServerEndsAtItsDeadlineWhileTheWindowTurns) {
     ticks = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     EXPECT_GT(ticks, 0);
-    EXPECT_EQ(helper.lastError(), QStringLiteral("Read timed out"));
+    EXPECT_EQ(helper.lastError(), QStringLiteral("读取超时"));  // in the operator's language
     // A refused connection fails at once, without waiting either.
     helper.mcuPort = 1;
     answered = false;

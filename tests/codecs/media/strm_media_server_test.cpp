@@ -156,7 +156,7 @@ TEST_F(StrmMediaServer, FailuresKeepTheReasonAndTheBuffer) {
     server.emu().setState(s);
     helper.timeoutMs = 300;
     EXPECT_EQ(helper.openStream({}), StrmMediaServerHelper::kLocalFailure);
-    EXPECT_EQ(helper.lastError(), QStringLiteral("Read timed out"));
+    EXPECT_EQ(helper.lastError(), QStringLiteral("读取超时"));  // in the operator's language
     EXPECT_FALSE(helper.queryChannelInfo(1, block));
     EXPECT_EQ(block, QByteArray("untouched"));
 

@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vx::codecs {
 namespace {
 
@@ -180,6 +182,67 @@ TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
     f->reject();
     EXPECT_EQ(catalogue.localSources.count(), 1);
     EXPECT_EQ(servers.servers.size(), 1u);
+}
+
+// A text longer than the catalogue file keeps is refused when typed, naming the limit, and
+// the row keeps its value; a text at the limit is kept whole through Ok and the next load.
+TEST_F(SourceEditor, TextsLongerThanTheFileKeepsAreRefusedWithTheLimit) {
+    struct Case {
+        const char* what;
+        int column;  // of the list
+        int limit;   // GBK bytes
+        QChar fill;  // one or two bytes each
+        std::function<QString(const DecSource&)> stored;
+    };
+    const Case cases[] = {
+        {"address", 2, 128, u'a', [](const DecSource& s) { return s.ip; }},
+        {"user", 6, 33, u'u', [](const DecSource& s) { return s.userName; }},
+        {"password", 7, 33, u'p', [](const DecSource& s) { return s.password; }},
+        {"name", 8, 128, u'n', [](const DecSource& s) { return s.storedName(); }},
+        {"Chinese name", 8, 128, u'门', [](const DecSource& s) { return s.storedName(); }},
+        {"local id", 12, 32, u'i', [](const DecSource& s) { return s.localId; }},
+        {"local password", 13, 32, u'w', [](const DecSource& s) { return s.localPwd; }},
+        {"28181 server", 14, 16, u'9', [](const DecSource& s) { return s.server28181Ip; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = form();
+        f->chkAdvance->setChecked(true);
+        QTreeWidgetItem* item = f->lstList->topLevelItem(0);
+        const int perChar = c.fill.unicode() < 0x80 ? 1 : 2;
+        const QString atLimit(c.limit / perChar, c.fill);
+        const QString over = atLimit + c.fill;
+        asked.clear();
+        item->setText(c.column, over);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(QString::number(c.limit))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(f->lstList->headerItem()->text(c.column)));
+        EXPECT_NE(item->text(c.column), over);
+
+        item->setText(c.column, atLimit);
+        EXPECT_EQ(asked.size(), 1);
+        ASSERT_TRUE(f->confirm());
+        DecSourceMgr stored;
+        stored.factories = &profiles;
+        loadFromLegacyFiles(stored, *ini, QStringLiteral("DEC"), dir.path());
+        const DecSource* s = stored.localSources.findByIdStr(QStringLiteral("{A}"));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(c.stored(*s), atLimit);
+    }
+    // A group's title likewise.
+    auto f = form();
+    f->addGroup();
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < f->lstList->topLevelItemCount(); ++i) {
+        if (f->lstList->topLevelItem(i)->text(8) == srcText("SDecSrcNewGroup"))
+            group = f->lstList->topLevelItem(i);
+    }
+    ASSERT_NE(group, nullptr);
+    asked.clear();
+    group->setText(8, QString(129, u't'));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("128")));
+    EXPECT_NE(group->text(8), QString(129, u't'));
 }
 
 TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {

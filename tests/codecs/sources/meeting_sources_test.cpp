@@ -58,6 +58,33 @@ TEST(MeetingSources, AudioStreamsAreLeftOut) {
     EXPECT_TRUE(meetingSourcesFromServers({audioOnly}).items.empty());
 }
 
+// The list shows each stream with the server that offers it, the stream's name as shown
+// (the stored name keeps its stored form); a stored name of another form keeps its text.
+TEST(MeetingSources, TheListShowsTheServerOfEachStream) {
+    NetworkServer server;
+    server.ip = QStringLiteral("127.0.97.10");
+    for (quint8 type : {1, 2}) {
+        TermInfo t;
+        t.termIP = QStringLiteral("127.0.97.21");
+        t.streamType = type;
+        server.terms.push_back(t);
+    }
+    NetworkServer second = server;
+    second.ip = QStringLiteral("127.0.97.11");
+    RdvSourceMgr list = meetingSourcesFromServers({server, second});
+    ASSERT_EQ(list.items.size(), 4u);
+    EXPECT_EQ(list.items[0].name, QStringLiteral("127.0.97.21主码流"));
+    QStringList shown;
+    for (const RdvSource& s : list.items)
+        shown << meetingSourceCaption(s);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("127.0.97.21主码流（服务器 127.0.97.10）"),
+                                  QStringLiteral("127.0.97.21辅码流（服务器 127.0.97.10）"),
+                                  QStringLiteral("127.0.97.21主码流（服务器 127.0.97.11）"),
+                                  QStringLiteral("127.0.97.21辅码流（服务器 127.0.97.11）")}));
+    list.items[0].name = QStringLiteral("Hall");
+    EXPECT_EQ(meetingSourceCaption(list.items[0]), QStringLiteral("Hall（服务器 127.0.97.10）"));
+}
+
 TEST(MeetingSources, TheCardRecord) {
     RdvSource s;
     s.ip = QString(200, u'a');

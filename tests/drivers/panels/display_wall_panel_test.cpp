@@ -4,6 +4,7 @@
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "testsupport/side_panel_check.h"
 #include "testsupport/user_kinds.h"
 
 #include "recording_wall_fixture.h"
@@ -51,6 +52,18 @@ TEST_F(DisplayWallPanelTest, OffersWhatTheWallCanAndSwitchesSelectedCells) {
     EXPECT_EQ(sent.size(), 6);  // three parts for each of the two panels
     EXPECT_EQ(walls.control(0, 0)->readCellInfo(1, 2).r.left, 1);
     EXPECT_TRUE(cells->item(0, 1)->text().contains(QStringLiteral("当前通道: [HDMI]")));
+}
+
+// Every button of the panel, the channel buttons of a selection included, is a listed
+// side-panel button with a rights rule.
+TEST_F(DisplayWallPanelTest, EveryButtonIsAListedSidePanelButtonWithARule) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    DisplayWallPanel panel(walls);
+    panel.refresh();
+    panel.selectCells(Rect(1, 1, 2, 1));
+    ASSERT_NE(panel.findChild<QToolButton*>(QStringLiteral("channel234")), nullptr);
+    EXPECT_EQ(test::unlistedSidePanelButtons(panel, SidePanel::DisplayWall).toStdString(), "");
 }
 
 // Every way to the panel's commands checks the user's right where the command runs, also

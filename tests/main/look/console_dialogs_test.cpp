@@ -564,7 +564,8 @@ protected:
             {"IpEditDialog",
              some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},
             {"NetParamDialog", some([this] {
-                 return std::make_unique<extender::NetParamDialog>(*boxJobs, extender::NetParam{});
+                 return std::make_unique<extender::NetParamDialog>(*boxJobs, extender::NetParam{},
+                                                                  extender::kRxBox);
              })},
             {"BoxUserDialog", some([this] {
                  return std::make_unique<extender::BoxUserDialog>(*boxJobs, QStringLiteral("127.0.0.101"),

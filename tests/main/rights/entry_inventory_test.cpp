@@ -1,11 +1,16 @@
 // Every way into the console, taken from the console's own registries (the action catalogue
 // with its hot keys and keyboard-only tools, the ribbon's quick-access bar and application
-// menu, the classic menus, the window menu, the input lists' context menu, the SOAP
-// operations and the web page's commands), has a rule in the rights table or is listed as
-// open to every user. Then the window offers each entry only to the users its rule admits,
-// for every kind of user in every edition.
+// menu, the classic menus, the window menu, the input lists' context menu, the side panels'
+// buttons, the SOAP operations and the web page's commands), has a rule in the rights table
+// or is listed as open to every user. Then the window offers each entry only to the users its
+// rule admits, for every kind of user in every edition, and the remote service answers users
+// limited to wall groups as the window does.
 
+#include "foundation/config/oem_config.h"
+#include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_rights_rules.h"
+#include "main/connection/controller_info.h"
+#include "main/connection/wall_groups.h"
 #include "main/rights/ui_rules.h"
 #include "main/shell/action_catalogue.h"
 #include "main/shell/ribbon_layout.h"
@@ -14,11 +19,13 @@
 #include "remote/remote_service.h"
 #include "remote/soap_operations.h"
 #include "remote/web_page.h"
+#include "remote/fake_console.h"
 #include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
 #include <QSet>
 #include <map>
+#include <set>
 
 using namespace vx;
 
@@ -64,6 +71,8 @@ std::vector<Entry> inventory() {
     }
     for (const QString& name : inputMenuItemNames())
         out.push_back({QStringLiteral("input context menu"), name});
+    for (const SidePanelButton& b : kSidePanelButtons)
+        out.push_back({QStringLiteral("side panel"), QString::fromLatin1(b.name)});
     return out;
 }
 
@@ -220,6 +229,83 @@ TEST(EntryInventory, TheWindowOffersNoEntryToAUserItsRuleRefuses) {
             }
         }
     }
+}
+
+// Users limited to wall groups, in the editions with group rights and each user permit
+// scheme: a remote call acts only where the window lets the same user act (the groups it
+// shows him, the rule of the call's window entry), and a refused call reaches nothing.
+TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGroups) {
+    const struct {
+        const char* name;
+        int mode;
+        int groupMask;  // bit g: wall group g
+    } kinds[] = {
+        {"super user limited to wall group 2", 1, 2},
+        {"normal user limited to wall group 2", 2, 2},
+        {"normal user of every wall group", 2, 15},
+    };
+    // The calls that act on the current or the shown wall group.
+    const std::set<remote::Op> onAGroup{
+        remote::Op::CreateWindow,     remote::Op::CloseWindow,      remote::Op::SetWindowInput,
+        remote::Op::SetWindowPos,     remote::Op::SetWindowZOrder,  remote::Op::CloseAllWindows,
+        remote::Op::RecallScene,      remote::Op::RecallSceneEx,    remote::Op::SaveScene,
+        remote::Op::OpenLargeScreen,  remote::Op::CloseLargeScreen, remote::Op::RecallLargeScreen,
+    };
+    OEMConfig& edition = getOEMConfig();
+    const test::WithEditionOf keptPermits(test::kUserKinds[0]);
+    const bool keptGroupRights = edition.supportGroupPermit;
+    ControllerInfo controller;
+    controller.hasGroups = true;
+    controller.deviceGroupValid = {true, true, false, false};
+    edition.supportGroupPermit = true;
+    for (const auto& kind : kinds) {
+        for (const auto& [orvask, minimal] : {std::pair{false, false}, {true, false}, {false, true}}) {
+            edition.orvaskUserPermit = orvask;
+            edition.minUserPermit = minimal;
+            const UserRightsFacts facts = userRightsFacts(edition, kind.mode);
+            for (const int group : {0, 1}) {
+                const bool shown = isGroupValid(
+                    group, controller, GroupPermit{true, kind.groupMask, false});
+                for (const remote::OperationSpec& spec : remote::operations()) {
+                    if (!spec.changesState || spec.op == remote::Op::SetCurrentGroup)
+                        continue;
+                    const QString item = remote::RemoteService::windowItemOf(spec.op).value_or(
+                        QStringLiteral("(none)"));
+                    const bool ruleAdmits = item.isEmpty() || mayUse(item, facts).value_or(false);
+                    const bool admitted = ruleAdmits && (shown || !onAGroup.contains(spec.op));
+                    SCOPED_TRACE(std::string(spec.name) + " on wall group " +
+                                 std::to_string(group + 1) + ", " + kind.name +
+                                 (orvask ? ", stricter permits" : "") +
+                                 (minimal ? ", minimal permits" : ""));
+                    remote::test::FakeConsole console;
+                    console.accounts.push_back({QStringLiteral("Desk"), kind.mode, kind.groupMask});
+                    console.operatorName = QStringLiteral("Desk");
+                    remote::RemoteService service(&console);
+                    remote::SoapCall choose;
+                    choose.spec = &remote::operationSpec(remote::Op::SetCurrentGroup);
+                    choose.args = {remote::SoapValue::ofInt(group + 1)};
+                    service.call(choose, QStringLiteral("Desk"));
+                    console.wallGroup = group;
+                    console.calls.clear();
+                    if (shown)
+                        EXPECT_EQ(service.currentGroup(), group);
+                    remote::SoapCall call;
+                    call.spec = &spec;
+                    for (const remote::ParamSpec& p : spec.params) {
+                        call.args.push_back(p.type == remote::SoapType::String
+                                                ? remote::SoapValue::ofString(QStringLiteral("x"))
+                                                : remote::SoapValue{});
+                    }
+                    const remote::SoapAnswer a = service.call(call, QStringLiteral("Desk"));
+                    const bool refused = a.body.contains("Refused: ");
+                    EXPECT_EQ(refused, !admitted) << a.body.constData();
+                    if (!admitted)
+                        EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();
+                }
+            }
+        }
+    }
+    edition.supportGroupPermit = keptGroupRights;
 }
 
 }  // namespace

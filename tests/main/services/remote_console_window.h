@@ -4,6 +4,7 @@
 // parts it reaches stand. A test's console adds its own parts (scenes, source lists) and
 // calls the remote service over loopback.
 
+#include "main/connection/controller_connection.h"
 #include "main/context/operation_log_writer.h"
 #include "main/services/remote_console.h"
 #include "main/shell/main_window.h"

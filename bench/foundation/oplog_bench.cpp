@@ -11,6 +11,7 @@
 #include "foundation/db/encrypted_database.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/oplog/loginfo_view.h"
+#include "foundation/ui/prompt.h"
 #include "stall_probe.h"
 
 #include "bench_support.h"
@@ -98,6 +99,9 @@ void BM_LogExportKeepsTheWindowLive(benchmark::State& state) {
     }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.csv"));
+    // The end of the export is told in a box: answered at once.
+    const std::shared_ptr<PromptService> previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [](const PromptRequest& r) { return r.defaultButton; }));
     bench::StallSums sums;
     bench::StallProbe probe;
     for (auto _ : state) {
@@ -129,11 +133,13 @@ void BM_LogExportKeepsTheWindowLive(benchmark::State& state) {
         if (f.open(QIODevice::ReadOnly))
             lines = f.readAll().count('\n');
         if (!done || !ok || lines != kLogRows) {
+            setPromptService(previous);
             state.SkipWithError("the export did not write every row");
             return;
         }
         state.counters["export_ms"] = exportMs;
     }
+    setPromptService(previous);
     sums.report(state);
 }
 BENCHMARK(BM_LogExportKeepsTheWindowLive)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);

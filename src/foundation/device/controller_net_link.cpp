@@ -1,10 +1,9 @@
 #include "foundation/device/controller_net_link.h"
 
-#include "foundation/delphi/format_text.h"
 #include "foundation/device/monotonic_clock.h"
-#include "foundation/lang/resource_texts.h"
 #include "foundation/device/standby_copy_rule.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/monitor/monitor_text.h"
 #include "foundation/net/tcp_client.h"
 
 #include <QNetworkDatagram>
@@ -392,8 +391,7 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
         const int standbyPort = r.ctl.remotePort;
         if (!standbyAddress.isNull() && standbyPort > 0 && standbyPort <= 65535) {
             standbySocket_->writeDatagram(r.frame, standbyAddress, quint16(standbyPort));
-            addMonitorData(QStringLiteral("->") +
-                               delphiFormat(resText("SStandbyDeviceFmt"), {r.kindText.mid(2)}),
+            addMonitorData(QStringLiteral("->") + standbyMonitorKind(r.kindText.mid(2)),
                            peerText(standbyHost, standbyPort), r.monitorData);
         }
     }

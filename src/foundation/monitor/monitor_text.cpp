@@ -1,10 +1,32 @@
 #include "foundation/monitor/monitor_text.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/link/frame_text.h"
 #include "foundation/text/gbk_codec.h"
 
 namespace vx {
+namespace {
+
+constexpr RegisteredText kMonitorTexts[] = {
+    {"SStandbyDeviceFmt", u"备用%s"},
+};
+
+}  // namespace
+
+std::span<const RegisteredText> monitorTexts() {
+    return kMonitorTexts;
+}
+
+QString standbyMonitorKind(const QString& kind) {
+    static const bool registered = [] {
+        registerLanguageTexts(kMonitorTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SStandbyDeviceFmt"), {kind});
+}
 
 QString monitorTimeText(const QDateTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss.zzz"));

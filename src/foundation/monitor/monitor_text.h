@@ -3,6 +3,7 @@
 // columns, the lines of a saved file, the bytes of a hand-typed frame and the history of
 // sent texts.
 
+#include "foundation/lang/resource_texts.h"
 #include "foundation/monitor/monitor_record.h"
 
 #include <QByteArray>
@@ -10,11 +11,18 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <span>
 
 namespace vx {
 
 inline constexpr int kMonitorHistoryLimit = 10;
 inline constexpr int kMonitorSendBufferBytes = 4096;
+
+// The kind column of a frame copied to the standby controller: "备用<kind>" in the current
+// language ("Standby Controller").
+QString standbyMonitorKind(const QString& kind);
+// The registered texts of the monitor (for the language files).
+std::span<const RegisteredText> monitorTexts();
 
 // "hh:mm:ss.zzz".
 QString monitorTimeText(const QDateTime& time);

@@ -20,6 +20,7 @@
 #include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/link/address_fields.h"
+#include "foundation/monitor/monitor_text.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
@@ -68,7 +69,7 @@ void registerEveryList() {
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),
-                            displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
+                            displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(), monitorTexts(),
                             matrix::matrixDialogTexts(), matrix::matrixConsoleTexts(),
                             matrix::customCommandTexts(),
                             operationLogTexts()})

@@ -23,6 +23,16 @@
 namespace vx::codecs {
 namespace {
 
+// A range of addresses (one /24 network) and channels.
+BatchAddRequest rangeOf(const char* first, const char* last, int firstChannel, int lastChannel) {
+    BatchAddRequest q;
+    q.ipStart = QString::fromLatin1(first);
+    q.ipEnd = QString::fromLatin1(last);
+    q.channelStart = firstChannel;
+    q.channelEnd = lastChannel;
+    return q;
+}
+
 QStringList rowNames(const SourceRow& parent) {
     QStringList out;
     for (const auto& c : parent.children)
@@ -271,11 +281,7 @@ TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
 // No add or range takes the list past what a source file holds; the reason names the limit.
 TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
     SourceRowTree t;
-    BatchAddRequest q;
-    q.ipStart = QStringLiteral("10.0.0.1");
-    q.ipEnd = QStringLiteral("10.0.0.254");
-    q.channelStart = 0;
-    q.channelEnd = 255;  // 65,024 rows a range
+    BatchAddRequest q = rangeOf("10.0.0.1", "10.0.0.254", 0, 255);  // 65,024 rows
     ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
     ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
     q.ipEnd = QStringLiteral("10.0.0.5");  // 1,280 more: 131,328
@@ -297,11 +303,7 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     auto f = form();
     f->addGroup();
     f->addSource();  // into the new group
-    BatchAddRequest q;
-    q.ipStart = QStringLiteral("10.0.1.1");
-    q.ipEnd = QStringLiteral("10.0.1.3");
-    q.channelStart = 0;
-    q.channelEnd = 1;
+    const BatchAddRequest q = rangeOf("10.0.1.1", "10.0.1.3", 0, 1);
     f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
     f->batchAdd();
     ASSERT_EQ(f->lstList->topLevelItemCount(), 2);

@@ -27,6 +27,14 @@ inline bool spinUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// How long `fn` took, in milliseconds.
+inline double msOf(const std::function<void()>& fn) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 // CPU seconds this process has used, all its threads together.
 inline double processCpuSeconds() {
     timespec ts{};

@@ -9,7 +9,9 @@
 // the longest stall of the idle loop for the same time as the floor (ratio_to_floor); goal: at
 // most one frame. Each run checks its work: the pack wrote a package of project settings and
 // user data holding the pictures and the service opened on it; the sync restarted once and
-// the restore put back the packed picture the run had changed.
+// the restore put back the packed picture the run had changed. The sync's question whether it
+// may replace the accounts is answered Yes through the prompt interface, as an operator who
+// syncs answers it.
 // Each step starts from the turning loop and the loop turns a little after its end, so a
 // step that holds the window shows as a stall. "step_s" is the measured step; the label
 // names the phases at the ends of the longest stall.
@@ -72,8 +74,19 @@ public:
         clearFilesRestoredForTests();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            root_.filePath(QStringLiteral("user-settings")));
+        // The sync asks whether it may replace this console's accounts (default No): the run
+        // agrees, as an operator who syncs does. Any other question is declined.
+        const QString replaceQuery =
+            backup::text("SSyncReplaceQuery").section(QStringLiteral("%s"), 0, 0);
         previousPrompts_ = setPromptService(std::make_shared<FunctionPromptService>(
-            [](const PromptRequest&) { return PromptButton::Ok; }));
+            [this, replaceQuery](const PromptRequest& r) {
+                if (r.kind != PromptKind::Question)
+                    return PromptButton::Ok;
+                if (!r.text.startsWith(replaceQuery))
+                    return PromptButton::No;
+                ++replaceAgreed_;
+                return PromptButton::Yes;
+            }));
         if (!QDir().mkpath(root_.filePath(QStringLiteral("Config"))) ||
             !writeBytes(root_.filePath(QStringLiteral("Config/Setting.ini")),
                         "[Security]\r\nSyncSecret=bench-secret\r\n")) {
@@ -168,6 +181,7 @@ public:
                         const std::function<void()>& onFetched,
                         const std::function<void()>& onRestart) {
         const int before = restarts_;
+        const int agreedBefore = replaceAgreed_;
         onRestart_ = onRestart;
         const QString failed = backup::text("SSyncFailed");
         const auto failures = [&] { return form_->memoLog->toPlainText().count(failed); };
@@ -191,16 +205,22 @@ public:
             &form_->client(), &backup::TcpSyncClient::finished, form_,
             [&onFetched](bool, const QString&) { onFetched(); });
         form_->sync();
-        bench::turnUntil([&] { return restarts_ > before || failures() > failuresBefore; },
-                         limitMs);
+        // The question was answered and the fetch started; else the sync stopped at once.
+        started_ = replaceAgreed_ == agreedBefore + 1 && form_->client().isBusy();
+        if (started_) {
+            bench::turnUntil([&] { return restarts_ > before || failures() > failuresBefore; },
+                             limitMs);
+        }
         QObject::disconnect(received);
         QObject::disconnect(logged);
         QObject::disconnect(fetched);
         onRestart_ = nullptr;
         // As after the restart: a fresh process may save again.
         clearFilesRestoredForTests();
-        return restarts_ == before + 1;
+        return started_ && restarts_ == before + 1;
     }
+    // Whether the last sync was agreed to and started fetching.
+    bool syncStarted() const { return started_; }
     // Whether the watched picture is the packed one again (read once the step was measured;
     // the restart follows the restore's end, which the tests hold to).
     bool watchedIsPacked() const { return bytesOf(watched_) == watchedBytes_; }
@@ -217,6 +237,8 @@ private:
     QByteArray watchedBytes_;
     std::function<void()> onRestart_;
     int restarts_ = 0;
+    int replaceAgreed_ = 0;  // times the run agreed that the sync replaces the accounts
+    bool started_ = false;
 };
 
 double idleFloor() {
@@ -322,6 +344,10 @@ void syncFormRestoreRow(benchmark::State& state, RestoreSpan span) {
                 stepS += double(t.elapsed()) / 1000.0;
                 measured = true;
             });
+        if (!rig.syncStarted()) {
+            state.SkipWithError("the sync did not start: its accounts question was not agreed to");
+            return;
+        }
         if (!measured) {
             state.SkipWithError("the sync did not reach the restart");
             return;

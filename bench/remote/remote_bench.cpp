@@ -423,7 +423,8 @@ QByteArray soapPost(quint16 port, const QByteArray& envelope) {
 // controller that answers in 2 s does.
 class SlowRecallConsole : public remote::test::FakeConsole {
 public:
-    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
+    void recallSceneLater(int id, int group,
+                          std::function<void(remote::RecallOutcome)> done) override {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         FakeConsole::recallSceneLater(id, group, std::move(done));
     }

@@ -76,6 +76,8 @@ constexpr BackupText kTexts[] = {
      "No sync secret is set (Config/Setting.ini [Security] SyncSecret); sync is refused."},
     {"SSyncAuthFailed", u"%s: 同步密钥不符，拒绝.", "%s: wrong sync secret, refused."},
     {"SSyncPeerRefused", u"对方拒绝或不是有效的同步服务：%s", "The peer refused or is no sync service: %s"},
+    {"SSyncTimedOut", u"对方在 %s 秒内没有应答，同步超时。",
+     "The peer did not answer within %s s: the sync timed out."},
     {"SSyncBusy", u"正在同步...", "Syncing..."},
     {"SSyncListenFailed", u"服务打开失败：%s", "The service could not open: %s"},
     {"SSyncListenAt", u"服务地址：%s", "Listening on %s"},
@@ -105,6 +107,7 @@ constexpr BackupText kTexts[] = {
     {"SHsRelayGroup", u"电源端口", "Relay ports"},
     {"SHsConnecting", u"正在连接电源继电器...", "Connecting to the power relay..."},
     {"SHsNoRelay", u"电源继电器连接失败：%s", "The power relay cannot be reached: %s"},
+    {"SHsRelayMonitorName", u"电源继电器", "Power relay"},
     {"SHsRelayFailed", u"电源继电器没有确认：%s", "The power relay did not confirm: %s"},
     {"SHsBusy", u"正在等待电源继电器...", "Waiting for the power relay..."},
     // The hot-standby state in the status bar, as the power relay reports it.

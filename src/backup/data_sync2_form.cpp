@@ -4,6 +4,7 @@
 #include "backup/backup_utils.h"
 #include "backup/http_sync.h"
 #include "backup/tcp_sync.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/link/address_fields.h"
 #include "foundation/ui/prompt.h"
 
@@ -128,6 +129,10 @@ void DataSync2Form::sync() {
                       invalidAddressText(lblServerIP->text().remove(u':').remove(u'：'), remoteIP()));
         return;
     }
+    // The sync replaces this console's accounts and settings: only once the operator agreed
+    // to what it overwrites.
+    if (!askYesNo(delphiFormat(text("SSyncReplaceQuery"), {remoteIP()}), false, this))
+        return;
     QFile::remove(fetchPath());
     client_->fetch(remoteIP(), portFromText(edPort->text(), kHttpSyncPort), fetchPath());
     updateHints();

@@ -255,9 +255,12 @@ bool HttpSyncClient::fetch(const QString& host, quint16 port, const QString& tar
     badLength_ = false;
     reply_ = manager_->get(request);
     reply_->setProperty("vxSyncTime", time);
+    tooLarge_ = false;
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > kMaxSyncBytes && reply_)
+        if (received > kMaxSyncBytes && reply_) {
+            tooLarge_ = true;
             reply_->abort();
+        }
     });
     // An answer whose length is not a number is no sync service's: it ends at once.
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -276,6 +279,15 @@ void HttpSyncClient::onFinished() {
     reply->deleteLater();
     if (badLength_ || !lengthIsNumber(*reply)) {
         Q_EMIT finished(false, QStringLiteral("the answer's Content-Length is not a number"));
+        return;
+    }
+    if (tooLarge_) {
+        Q_EMIT finished(false, QStringLiteral("bad size: more than %1 bytes").arg(kMaxSyncBytes));
+        return;
+    }
+    // The transfer's time-out ends the reply as cancelled: said as what it is.
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        Q_EMIT finished(false, textf("SSyncTimedOut", {QString::number(timeoutMs / 1000.0)}));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

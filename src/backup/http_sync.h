@@ -86,6 +86,7 @@ private:
     QByteArray nonce_;
     QString target_;
     bool badLength_ = false;
+    bool tooLarge_ = false;  // aborted: more than a package may hold
     bool verifying_ = false;  // the package is being checked and written
 };
 

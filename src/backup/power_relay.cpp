@@ -1,5 +1,7 @@
 #include "backup/power_relay.h"
 
+#include "backup/backup_texts.h"
+
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/socket_drop.h"
 
@@ -62,7 +64,7 @@ RelayClient::RelayClient(QObject* parent) : QObject(parent) {
         finishCurrent({false, received_, QStringLiteral("no reply")});
     });
     connect(&settle_, &QTimer::timeout, this, [this] {
-        addMonitorData(QStringLiteral("<-电源继电器"), target(), received_);
+        addMonitorData(QStringLiteral("<-") + text("SHsRelayMonitorName"), target(), received_);
         const bool ok = relayReplyOk(received_);
         finishCurrent({ok, received_, ok ? QString() : QStringLiteral("reply without OK")});
     });
@@ -150,7 +152,7 @@ void RelayClient::startNext() {
         return;
     }
     received_.clear();
-    addMonitorData(QStringLiteral("->电源继电器"), target(), current_->frame);
+    addMonitorData(QStringLiteral("->") + text("SHsRelayMonitorName"), target(), current_->frame);
     socket_->write(current_->frame);
     timeout_.start(timeoutMs);
 }

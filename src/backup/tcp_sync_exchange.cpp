@@ -2,9 +2,13 @@
 
 #include "backup/package.h"
 #include "backup/sync_auth.h"
+#include "foundation/app/log_bytes.h"
 
 namespace vx::backup {
 namespace {
+
+// How much of a peer's answer a message shows.
+constexpr qsizetype kShownPeerBytes = 80;
 
 QByteArray syncLine(const QByteArray& text) {
     return text + "\r\n";
@@ -113,7 +117,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
     switch (step_) {
     case Step::File:
         if (line.compare("file", Qt::CaseInsensitive) != 0)
-            return fail({"SSyncPeerRefused", {QString::fromUtf8(line.left(80))}, {}});
+            return fail({"SSyncPeerRefused", {escapeLogBytes(line, kShownPeerBytes)}, {}});
         clientNonce_ = makeNonce();
         step.write = syncLine("-auth:" + clientNonce_);
         step_ = Step::Auth;
@@ -131,11 +135,13 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
     }
     case Step::Name: {
         if (!line.startsWith("filename"))
-            return fail({"SSyncPeerRefused", {QString::fromUtf8(line.left(80))}, {}});
-        const QString name = QString::fromUtf8(line.mid(line.indexOf(':') + 1));
+            return fail({"SSyncPeerRefused", {escapeLogBytes(line, kShownPeerBytes)}, {}});
+        const QByteArray nameBytes = line.mid(line.indexOf(':') + 1);
+        const QString name = QString::fromUtf8(nameBytes);
         if (!line.contains(':') || !isPackageBareName(name))
             return fail({nullptr, {},
-                         QStringLiteral("the file name \"%1\" is refused").arg(name.left(80))});
+                         QStringLiteral("the file name \"%1\" is refused")
+                             .arg(escapeLogBytes(nameBytes, kShownPeerBytes))});
         step.log.plain = name;
         step.write = syncLine("-size");
         step_ = Step::Size;
@@ -146,7 +152,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
         const qint64 size = line.trimmed().toLongLong(&ok);
         if (!ok || size <= 0 || size > kMaxSyncBytes)
             return fail({nullptr, {},
-                         QStringLiteral("bad size \"%1\"").arg(QString::fromUtf8(line.left(40)))});
+                         QStringLiteral("bad size \"%1\"").arg(escapeLogBytes(line, 40))});
         step.log = {"SSyncFileSize", {QString::number(double(size) / 1024.0, 'f', 2)}, {}};
         step.write = syncLine("-ready");
         step.packageBytes = size;

@@ -36,6 +36,8 @@ std::optional<HttpReply> MainThreadBridge::run(std::function<HttpReply()> work,
             {
                 std::lock_guard lock(mutex_);
                 waiting_.erase(ticket);
+                // Callers that wait for a stalled thread look again.
+                wake_.notify_all();
                 if (pending->abandoned || cancelled_)
                     return;
                 pending->started = true;
@@ -52,6 +54,7 @@ std::optional<HttpReply> MainThreadBridge::run(std::function<HttpReply()> work,
     if (!wake_.wait_for(lock, wait, finished) && !pending->started) {
         pending->abandoned = true;
         waiting_.erase(ticket);
+        wake_.notify_all();
         return std::nullopt;
     }
     if (!pending->done && !cancelled_)
@@ -66,6 +69,19 @@ std::optional<HttpReply> MainThreadBridge::run(std::function<HttpReply()> work,
 
 bool MainThreadBridge::stalled(std::chrono::milliseconds limit) const {
     std::lock_guard lock(mutex_);
+    return stalledLocked(limit);
+}
+
+bool MainThreadBridge::stillStalled(std::chrono::milliseconds limit,
+                                    std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    // Work is begun (or given up) only with a notification: the age of the oldest waiting
+    // work only grows meanwhile.
+    return !wake_.wait_for(lock, wait, [&] { return cancelled_ || !stalledLocked(limit); }) ||
+           cancelled_;
+}
+
+bool MainThreadBridge::stalledLocked(std::chrono::milliseconds limit) const {
     if (waiting_.empty())
         return false;
     // Tickets grow with time: the first is the oldest.

@@ -46,6 +46,9 @@ public:
     // Whether work queued earlier has waited longer than `limit` without being begun (the
     // window's thread is held, e.g. by a device exchange).
     bool stalled(std::chrono::milliseconds limit) const;
+    // Whether work queued earlier is still stalled (above) after waiting at most `wait` for
+    // the window's thread to take it up.
+    bool stillStalled(std::chrono::milliseconds limit, std::chrono::milliseconds wait);
     // Ends every wait now and refuses later ones (before the server is stopped).
     void cancelAll();
     void reopen();
@@ -55,6 +58,7 @@ private:
     using Clock = std::chrono::steady_clock;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    bool stalledLocked(std::chrono::milliseconds limit) const;
     bool cancelled_ = false;
     quint64 nextTicket_ = 0;
     std::map<quint64, Clock::time_point> waiting_;  // queued, not begun, by ticket

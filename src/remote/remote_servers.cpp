@@ -17,12 +17,10 @@ HttpReply refusedReply(bool soap) {
                                QByteArray("Basic realm=\"VideoWall remote control\"")));
     if (soap) {
         r.contentType = "text/xml; charset=utf-8";
-        r.body = encodeFault({SoapFault::Code::Client,
-                              QStringLiteral("Refused: present the access key or call from an "
-                                             "allowed address")});
+        r.body = encodeFault({SoapFault::Code::Client, remoteText("SWebAccessRefused")});
     } else {
         // Read on the server's thread: the texts were registered when the server was made.
-        r.body = resText("SWebAccessRefused").toUtf8() + '\n';
+        r.body = remoteText("SWebAccessRefused").toUtf8() + '\n';
     }
     return r;
 }
@@ -53,9 +51,7 @@ HttpReply busyReply(bool soap) {
     HttpReply r = net::busyAnswer(kRetryAfterSeconds);
     if (soap) {
         r.contentType = "text/xml; charset=utf-8";
-        r.body = encodeFault({SoapFault::Code::Server,
-                              QStringLiteral("The console is busy and did not take up the call; "
-                                             "retry later")});
+        r.body = encodeFault({SoapFault::Code::Server, remoteText("SRemoteBusy")});
     } else {
         r.contentType = "text/html; charset=utf-8";
         r.body = buildMessagePage(QStringLiteral("-"), remoteText("SWebBusy")).toUtf8();
@@ -67,12 +63,12 @@ HttpReply busyReply(bool soap) {
 std::optional<HttpReply> refusalOfOrigin(const HttpHead& head, const QList<QHostAddress>& listening,
                                          bool soap) {
     if (!hostNamesServer(head, listening)) {
-        const QString text = QStringLiteral("Refused: the Host header does not name this server");
+        const QString text = remoteText("SRemoteWrongHost");
         return soap ? soapFaultReply(SoapFault::Code::Client, text, 421)
                     : plainReply(421, text.toUtf8());
     }
     if (foreignOrigin(head)) {
-        const QString text = QStringLiteral("Refused: a call from another origin");
+        const QString text = remoteText("SRemoteOtherOrigin");
         return soap ? soapFaultReply(SoapFault::Code::Client, text, 403)
                     : plainReply(403, text.toUtf8());
     }
@@ -187,7 +183,7 @@ std::optional<HttpReply> soapStaticReply(const HttpRequestData& request, quint16
     if (!request.path.startsWith(QLatin1String("/soap")))
         return htmlReply(operationsPage());
     if (request.method != "POST")
-        return soapFaultReply(SoapFault::Code::Client, QStringLiteral("SOAP requests are POST"));
+        return soapFaultReply(SoapFault::Code::Client, remoteText("SRemotePostOnly"));
     return std::nullopt;
 }
 
@@ -245,13 +241,9 @@ net::Admission SoapServer::screen(const HttpHead& head) const {
     if (!others && soap && head.method == "POST") {
         const QByteArray type = mediaType(head.header("Content-Type"));
         if (type != "text/xml" && type != "application/soap+xml")
-            others = soapFaultReply(SoapFault::Code::Client,
-                                    QStringLiteral("SOAP requests need Content-Type text/xml or "
-                                                   "application/soap+xml"),
-                                    415);
+            others = soapFaultReply(SoapFault::Code::Client, remoteText("SRemoteContentType"), 415);
         else if (type == "text/xml" && !head.hasHeader("SOAPAction"))
-            others = soapFaultReply(SoapFault::Code::Client,
-                                    QStringLiteral("SOAP 1.1 requests need a SOAPAction header"), 400);
+            others = soapFaultReply(SoapFault::Code::Client, remoteText("SRemoteSoapAction"), 400);
     }
     return screened(gate_, head, soap, std::move(others));
 }
@@ -292,9 +284,10 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
             snapshots_.publish();  // what the call changed shows in later reads at once
         return r;
     };
-    // Nothing queues behind a call that already waits for a held window's thread: it is
-    // answered 503 at once and its connection is free for other callers.
-    if (http_->bridge().stalled(kReadCallWait))
+    // Nothing queues behind a call that already waits for a held window's thread: once the
+    // short wait for it to be taken up has passed, this one is answered 503 and its
+    // connection is free for other callers.
+    if (http_->bridge().stillStalled(kReadCallWait, kHeldThreadWait))
         return busyReply(true);
     if (RemoteService::reachesDevice(call.spec->op))
         return handleDeviceCall(call, user);
@@ -487,8 +480,9 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             return withPageHeaders(pageReply(view, style_, p, user), p);
         }
     }
-    // Nothing queues behind work that already waits for a held window's thread.
-    if (http_->bridge().stalled(kReadCallWait))
+    // Nothing queues behind work that already waits for a held window's thread (after the
+    // short wait for it to be taken up).
+    if (http_->bridge().stillStalled(kReadCallWait, kHeldThreadWait))
         return withPageHeaders(busyReply(false), p);
     if (!p.command) {
         // No snapshot yet: the page comes from the console.

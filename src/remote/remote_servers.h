@@ -49,6 +49,9 @@ inline constexpr std::chrono::milliseconds kDeviceCallWait{30000};
 // How long a call waits for the window's thread, once another waits longer, before it is
 // answered 503; and how long a read waits for it when no snapshot can answer it.
 inline constexpr std::chrono::milliseconds kReadCallWait{20};
+// How long a call waits behind such work (work that waited longer than kReadCallWait) for
+// the window's thread to take it up, before it is answered 503.
+inline constexpr std::chrono::milliseconds kHeldThreadWait{1000};
 // Connections both listeners take at once, and from one address (a control-room client
 // keeps many calls going at once). The descriptor reserve still protects the console's own
 // files and device links.

@@ -1,5 +1,7 @@
 #include "remote/remote_service.h"
 
+#include "remote/remote_texts.h"
+
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/users/user_rights_rules.h"
@@ -8,6 +10,11 @@
 
 namespace vx::remote {
 namespace {
+
+// A refusal of the remote texts whose "%d" is `number`, in the console's language.
+QString numbered(const char* name, int number) {
+    return remoteText(name).replace(QStringLiteral("%d"), QString::number(number));
+}
 
 QString windowsText(const std::vector<WindowEntry>& windows) {
     QString out;
@@ -122,8 +129,7 @@ QString listLine(const QStringList& fields) {
 
 SoapAnswer RemoteService::call(const SoapCall& call, const QString& remoteUser) {
     if (!console_)
-        return {true, encodeFault({SoapFault::Code::Server,
-                                   QStringLiteral("The console is not ready yet")})};
+        return {true, encodeFault({SoapFault::Code::Server, remoteText("SRemoteNotReady")})};
     return this->call(*console_, call, remoteUser);
 }
 
@@ -131,8 +137,8 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     const std::optional<Account> account = console.account(remoteUser);
     if (!account)
         return {true, encodeFault({SoapFault::Code::Client,
-                                   QStringLiteral("Refused: the remote user \"") + remoteUser +
-                                       QStringLiteral("\" is not an account of the console")})};
+                                   remoteText("SRemoteNoAccount").replace(QStringLiteral("%s"),
+                                                                          remoteUser)})};
     if (const std::optional<Refusal> refusal = checkRights(console, call, *account))
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
@@ -140,11 +146,9 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     SoapValue result = run(console, call, args);
     // A plan the runner refused says why (the operator's rights), not a bare false.
     if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false)) {
-        const QString why = std::exchange(planGroupRefused_, false)
-                                ? QStringLiteral("Refused: the plan was not run; it recalls "
-                                                 "scenes on a wall group the operator may not "
-                                                 "operate")
-                                : QStringLiteral("Refused: the operator may not run this plan");
+        const QString why = remoteText(std::exchange(planGroupRefused_, false)
+                                           ? "SRemotePlanGroup"
+                                           : "SRemoteOperatorPlan");
         return {true, encodeFault({SoapFault::Code::Client, why})};
     }
     if (result.b && changesWindows(call.spec->op)) {
@@ -244,40 +248,36 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     const int group = groupActedOn(call, currentGroup_.load(), console.currentWallGroup());
     if (group >= 0 && group < 4) {
         if (!inMask(account.groupMask, group))
-            return Refusal{QStringLiteral("Refused: the remote user may not operate wall group ") +
-                           QString::number(group + 1)};
+            return Refusal{numbered("SRemoteUserGroup", group + 1)};
         if (!inMask(op.groupMask, group))
-            return Refusal{QStringLiteral("Refused: the operator may not operate wall group ") +
-                           QString::number(group + 1)};
+            return Refusal{numbered("SRemoteOperatorGroup", group + 1)};
     }
     const Op o = call.spec->op;
     // The rule of the window's entry the operation stands for, for both users; an operation
     // without an entry of its own is refused (no rule says it is open).
     const std::optional<QString> item = windowItemOf(o);
     if (!item)
-        return Refusal{QStringLiteral("Refused: no rights rule covers this operation")};
+        return Refusal{remoteText("SRemoteNoRule")};
     if (!item->isEmpty()) {
         const OEMConfig& edition = getOEMConfig();
         if (!mayUse(*item, userRightsFacts(edition, account.mode)).value_or(false))
-            return Refusal{QStringLiteral("Refused: the remote user's rights do not allow this")};
+            return Refusal{remoteText("SRemoteUserRights")};
         if (!mayUse(*item, userRightsFacts(edition, op.mode)).value_or(false))
-            return Refusal{QStringLiteral("Refused: the operator's rights do not allow this")};
+            return Refusal{remoteText("SRemoteOperatorRights")};
     }
     if ((o == Op::RecallScene || o == Op::RecallSceneEx) && isSceneId(call.args[0].i)) {
         const int id = call.args[0].i;
         const int current = currentGroup_.load();
         if (!console.accountMayCallScene(id, current, account))
-            return Refusal{QStringLiteral("Refused: the remote user may not call scene ") +
-                           QString::number(id)};
+            return Refusal{numbered("SRemoteUserScene", id)};
         if (!console.accountMayCallScene(id, current, op))
-            return Refusal{QStringLiteral("Refused: the operator may not call scene ") +
-                           QString::number(id)};
+            return Refusal{numbered("SRemoteOperatorScene", id)};
     }
     if (o == Op::RecallProject) {
         const int index = call.args[0].i;
         const int count = int(console.plans().size());
         if (index >= 0 && index < count && !console.accountMayCallPlan(index, account))
-            return Refusal{QStringLiteral("Refused: the remote user may not run this plan")};
+            return Refusal{remoteText("SRemoteUserPlan")};
     }
     return std::nullopt;
 }

@@ -96,26 +96,12 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     // After an unanswered write the pages show what the controller holds once it answers.
-    writes_->setReread([this](std::function<void(bool)> done) {
-        link_.read(
-            [read = CombSetup(setup_)](ControllerChannel& ch) mutable {
-                read.readFromController(ch);
-                return read;
-            },
-            [this, done](const CombSetup& read) {
-                if (!read.combinationRead) {
-                    done(false);
-                    return;
-                }
-                setup_.takeRead(read);
-                for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
-                    showRead(g);
-                cbRotation->setVisible(setup_.rotation.has_value());
-                cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
-                done(true);
-            },
-            this);
-    });
+    writes_->setReread(setupReread(link_, this, setup_, [this] {
+        for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
+            showRead(g);
+        cbRotation->setVisible(setup_.rotation.has_value());
+        cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
+    }));
     setup_.loadFromSettings();
     if (link_.offlineMode()) {
         // Nothing to read: the pages show what the console stores. The layer mode stays

@@ -5,6 +5,7 @@
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrlset_texts.h"
 #include "settings/form_parts.h"
 #include "settings/settings_texts.h"
 
@@ -553,7 +554,7 @@ bool FrmEDIDModify::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmEDIDModify::browse() {
     const QString file = QFileDialog::getOpenFileName(
-        this, QString(), edtFile->text(), QStringLiteral("DAT文件 (*.DAT *.dat);;所有文件 (*)"));
+        this, QString(), edtFile->text(), ctrlset::text("SEdidFileFilter"));
     if (!file.isEmpty())
         edtFile->setText(file);
 }

@@ -4,6 +4,8 @@
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/text_signature.h"
 
+#include <array>
+
 namespace vx {
 
 QList<AliasObj> parseCtrlAliases(const QStringList& lines) {
@@ -36,23 +38,49 @@ QString aliasOf(const QList<AliasObj>& aliases, const QString& ip) {
     return {};
 }
 
+namespace {
+
+// A byte written as a plain decimal number 0..255 (blanks around it allowed).
+std::optional<int> networkByte(const QString& item) {
+    const QString t = item.trimmed();
+    if (t.isEmpty() || t.size() > 3)
+        return std::nullopt;
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int v = t.toInt();
+    return v <= 255 ? std::optional<int>(v) : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line) {
     const QStringList items = line.split(u',');
     if (items.size() <= 18)
         return std::nullopt;
-    auto address = [&items](int first) {
+    // Four address, four mask, four gateway and six MAC bytes, each a byte or no record.
+    std::array<int, 18> bytes{};
+    for (int i = 0; i < 18; ++i) {
+        const std::optional<int> b = networkByte(items[i + 1]);
+        if (!b)
+            return std::nullopt;
+        bytes[size_t(i)] = *b;
+    }
+    auto address = [&bytes](int first) {
         return QStringLiteral("%1.%2.%3.%4")
-            .arg(items[first], items[first + 1], items[first + 2], items[first + 3]);
+            .arg(bytes[size_t(first)])
+            .arg(bytes[size_t(first + 1)])
+            .arg(bytes[size_t(first + 2)])
+            .arg(bytes[size_t(first + 3)]);
     };
     CtrlNetworkRecord r;
-    r.ip = address(1);
-    r.mask = address(5);
-    r.gateway = address(9);
+    r.ip = address(0);
+    r.mask = address(4);
+    r.gateway = address(8);
     QStringList mac;
-    for (int i = 13; i <= 18; ++i)
-        mac << QStringLiteral("%1")
-                   .arg(items[i].trimmed().toInt() & 0xFF, 2, 16, QLatin1Char('0'))
-                   .toUpper();
+    for (int i = 12; i < 18; ++i)
+        mac << QStringLiteral("%1").arg(bytes[size_t(i)], 2, 16, QLatin1Char('0')).toUpper();
     r.mac = mac.join(u'-');
     return r;
 }

@@ -24,13 +24,14 @@ QList<AliasObj> loadCtrlAliases(const QString& path);
 QString aliasOf(const QList<AliasObj>& aliases, const QString& ip);
 
 struct CtrlNetworkRecord {
-    QString ip;  // "%s.%s.%s.%s" of the fields as received
+    QString ip;  // the four address bytes, dotted
     QString mask;
     QString gateway;
     QString mac;  // six upper-case hex pairs joined by "-"
 };
 
-// One reply line of the network read; nullopt for a line of 18 items or fewer.
+// One reply line of the network read; nullopt for a line of 18 items or fewer, or with an item
+// among the first 18 after the word that is no decimal byte (0..255).
 std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line);
 
 }  // namespace vx

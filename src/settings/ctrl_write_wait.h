@@ -7,6 +7,8 @@
 // when the controller answers again, so the dialog says so and (with a reread set) reads the
 // controller again once it answers.
 
+#include "settings/ctrl_link.h"
+
 #include <QByteArrayList>
 #include <QObject>
 #include <QString>
@@ -16,8 +18,6 @@ class QTimer;
 class QWidget;
 
 namespace vx {
-
-class CtrlLink;
 
 class CtrlWriteWait : public QObject {
 public:
@@ -59,5 +59,31 @@ private:
     QTimer* rereadTimer_ = nullptr;
     int rereadTries_ = 0;
 };
+
+// The reread of a set-up dialog whose set-up reads itself from the controller (Setup has
+// readFromController, combinationRead and takeRead): a copy of `setup` reads on the link's
+// worker; once the controller answered the combination read, `setup` takes the read and
+// `show` puts it on the dialog's pages. `setup` and `receiver` belong to the dialog.
+template <typename Setup>
+CtrlWriteWait::Reread setupReread(CtrlLink& link, QObject* receiver, Setup& setup,
+                                  std::function<void()> show) {
+    return [&link, receiver, &setup, show = std::move(show)](std::function<void(bool)> done) {
+        link.read(
+            [read = Setup(setup)](ControllerChannel& ch) mutable {
+                read.readFromController(ch);
+                return read;
+            },
+            [&setup, show, done = std::move(done)](const Setup& read) {
+                if (!read.combinationRead) {
+                    done(false);
+                    return;
+                }
+                setup.takeRead(read);
+                show();
+                done(true);
+            },
+            receiver);
+    };
+}
 
 }  // namespace vx

@@ -258,6 +258,7 @@ constexpr CtrlText kTexts[] = {
     // EDID.
     {"SEdidBadFile", u"EDID 文件无效：只接受 128 或 256 字节的十六进制数据。",
      "The EDID file is invalid: only 128 or 256 bytes of hexadecimal data are accepted."},
+    {"SEdidFileFilter", u"DAT文件 (*.DAT *.dat);;所有文件 (*)", "DAT files (*.DAT *.dat);;All files (*)"},
 };
 
 }  // namespace

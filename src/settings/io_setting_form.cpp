@@ -152,8 +152,13 @@ FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions opti
     detectButtons->addWidget(btnSelect);
     detectButtons->addStretch();
     detectButtons->addWidget(btnAdvanced);
+    lblFound = new QLabel(grpDetect);
+    lblFound->setObjectName(QStringLiteral("lblFound"));
+    lblFound->setWordWrap(true);
+    lblFound->setVisible(false);
     auto* detectLayout = new QVBoxLayout(grpDetect);
     detectLayout->addWidget(lvDevice);
+    detectLayout->addWidget(lblFound);
     detectLayout->addLayout(detectButtons);
     detectLayout->addWidget(grpAddress);
 
@@ -284,27 +289,42 @@ void FrmIOSet::search() {
         settings_.save();
     }
     magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP, ctl.netUsetcp);
+    struct Found {
+        QStringList lines;
+        int leftOut = 0;
+    };
     link_->read(
         [](ControllerChannel& ch) {
-            QStringList lines;
-            ControllerQueries(ch).readCtrlNetwork(lines, true);
-            return lines;
+            Found found;
+            ControllerQueries(ch).readCtrlNetwork(found.lines, true, &found.leftOut);
+            return found;
         },
-        [this](const QStringList& lines) { showFound(lines); }, this);
+        [this](const Found& found) { showFound(found.lines, found.leftOut); }, this);
 }
 
-void FrmIOSet::showFound(const QStringList& lines) {
+void FrmIOSet::showFound(const QStringList& lines, int leftOut) {
     records_.clear();
     lvDevice->clear();
+    int malformed = 0;
+    QList<QTreeWidgetItem*> items;
     for (const QString& line : lines) {
         const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line);
-        if (!r)
+        if (!r) {
+            ++malformed;
             continue;
+        }
         records_.append(*r);
-        auto* item = new QTreeWidgetItem(
-            lvDevice, {r->ip, aliasOf(aliases_, r->ip), r->mask, r->gateway, r->mac});
-        (void)item;
+        items << new QTreeWidgetItem(
+            QStringList{r->ip, aliasOf(aliases_, r->ip), r->mask, r->gateway, r->mac});
     }
+    lvDevice->addTopLevelItems(items);
+    QStringList told;
+    if (leftOut > 0)
+        told << settings_text::searchListFull(int(lines.size()), leftOut);
+    if (malformed > 0)
+        told << settings_text::searchAnswersMalformed(malformed);
+    lblFound->setText(told.join(u' '));
+    lblFound->setVisible(!told.isEmpty());
 }
 
 void FrmIOSet::selectRow() {

@@ -79,6 +79,9 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QLabel* lblBusy = nullptr;
+    // What the last search left out of the list (answers that are no record, a full list);
+    // hidden when it listed every answer.
+    QLabel* lblFound = nullptr;
 
     // The commands of the buttons.
     void search();
@@ -119,7 +122,7 @@ private:
     void overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
                         std::function<void(const SerialOutcome&)> done);
     void restoreLink();
-    void showFound(const QStringList& lines);
+    void showFound(const QStringList& lines, int leftOut);
     void showSerialRead(const QStringList& lines);
     void fillAddressFromRow();
     int chosenBaud() const;

@@ -87,24 +87,10 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     // After an unanswered write the pages show what the controller holds once it answers.
-    writes_->setReread([this](std::function<void(bool)> done) {
-        link_.read(
-            [read = LedSetup(setup_)](ControllerChannel& ch) mutable {
-                read.readFromController(ch);
-                return read;
-            },
-            [this, done](const LedSetup& read) {
-                if (!read.combinationRead) {
-                    done(false);
-                    return;
-                }
-                setup_.takeRead(read);
-                for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
-                    showRead(g);
-                done(true);
-            },
-            this);
-    });
+    writes_->setReread(setupReread(link_, this, setup_, [this] {
+        for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
+            showRead(g);
+    }));
     setup_.loadFromSettings();
     if (link_.offlineMode()) {
         lblNothingToRead->show();

@@ -13,6 +13,10 @@ QString setNetworkDone();  // "修改控制器网络设置完成！"
 QString tcpToUdpQuery();   // the question when TCP is switched off on closing
 QString resetQuery();      // "确定要恢复默认设置吗？..."
 QString notSupported();    // "该设备不支持此功能！"
+// "The list is full: %d answers are listed, %d more were not" after a controller search.
+QString searchListFull(int listed, int leftOut);
+// "%d answers are no network record and are not listed" after a controller search.
+QString searchAnswersMalformed(int count);
 QString readFailed();  // "从设备中读取信息失败，请检查设备状态和通讯设置！"
 QString readFailedOffer();  // the same with the offer of the communication settings
 QString actionDone();       // "操作成功！"

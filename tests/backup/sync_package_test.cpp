@@ -5,6 +5,7 @@
 #include "backup/package.h"
 #include "backup/sync_auth.h"
 #include "backup/sync_package.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/users/user_mgr.h"
@@ -515,6 +516,67 @@ TEST_F(HttpSyncTest, UnreachableServerFails) {
     EXPECT_FALSE(*ok);
 }
 
+// A peer that takes the connection and never answers: the fetch ends after its time-out and
+// says so with the time, not as a cancelled operation.
+TEST_F(HttpSyncTest, ASilentPeerIsToldAsTimedOutWithTheTime) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    HttpSyncClient client;
+    client.secret = QStringLiteral("k");
+    client.timeoutMs = 300;
+    std::optional<bool> ok;
+    QString error;
+    QObject::connect(&client, &HttpSyncClient::finished, [&](bool o, const QString& e) {
+        ok = o;
+        error = e;
+    });
+    client.fetch(QStringLiteral("127.0.0.1"), silent.serverPort(), target());
+    test::pumpUntil([&] { return ok.has_value(); }, 10000);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(*ok);
+    EXPECT_EQ(error, textf("SSyncTimedOut", {QStringLiteral("0.3")}));
+    EXPECT_FALSE(QFile::exists(target()));
+}
+
+// The advanced sync replaces the accounts as the plain one does, so it asks the same question
+// first (default No): declined, nothing is fetched, unpacked or restarted.
+TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
+    root_.write(QStringLiteral("Config/UserData.vdt"), accountFile(root_));
+    const QString fetched = QDir(folders_.deviceRestore).filePath(QStringLiteral("sync.dat"));
+    for (const PromptButton answer : {PromptButton::No, PromptButton::Yes}) {
+        SCOPED_TRACE(answer == PromptButton::Yes ? "agreed" : "declined");
+        const bool agreed = answer == PromptButton::Yes;
+        auto prompts = std::make_shared<test::RecordingPrompts>();
+        prompts->answers = {answer};
+        const auto previousPrompts = setPromptService(prompts);
+        int restarts = 0;
+        Sync2Hooks hooks;
+        hooks.secret = QStringLiteral("k");
+        hooks.folders = folders_;
+        hooks.restart = [&] { ++restarts; };
+        DataSync2Form form(hooks, false, QStringLiteral("127.0.0.1"));
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        form.edBindPort->setText(QString::number(port));
+        form.toggleService();
+        ASSERT_TRUE(test::pumpUntil([&] { return form.server().isListening(); }, 30000));
+        form.edPort->setText(QString::number(port));
+        form.sync();
+        ASSERT_FALSE(prompts->requests.empty());
+        EXPECT_EQ(prompts->requests.front().text,
+                  delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")}));
+        EXPECT_EQ(prompts->requests.front().defaultButton, PromptButton::No);
+        EXPECT_EQ(form.client().isBusy(), agreed);
+        if (agreed)
+            EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
+        EXPECT_EQ(restarts, agreed ? 1 : 0);
+        EXPECT_FALSE(QFile::exists(fetched));  // removed after the unpack, never fetched when declined
+        setPromptService(previousPrompts);
+    }
+}
+
 // The advanced sync window writes its package and unpacks a fetched one on the disk worker:
 // while the disk is held the window shows the step, the service is not open and nothing is
 // unpacked or restarted; the service opens on the whole package, and the restart follows
@@ -572,7 +634,9 @@ TEST_F(HttpSyncTest, AdvancedSyncWindowPacksAndUnpacksOnTheDiskWorker) {
     EXPECT_FALSE(QFile::exists(QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"))));
     slow.open();
     ASSERT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
-    EXPECT_EQ(prompts->texts(), QStringList{text("SSyncOk")});
+    EXPECT_EQ(prompts->texts(),
+              (QStringList{delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")}),
+                           text("SSyncOk")}));
     EXPECT_EQ(readFile(QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"))),
               "0.1=" + gbk::encode(u"大厅") + "\r\n");
     EXPECT_TRUE(QFile::exists(QDir(folders_.sync).filePath(QStringLiteral("UserData.vdt"))));

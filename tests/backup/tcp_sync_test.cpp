@@ -249,6 +249,47 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
     }
 }
 
+// A peer's unreadable answer is told with its bytes escaped and cut, never as they came.
+TEST_F(TcpSyncTest, APeersBadAnswerIsToldEscapedAndCut) {
+    struct Case {
+        const char* what;
+        QByteArray file, name, size;  // the peer's answers to "syncdata", "-filename", "-size"
+        QString told;
+    };
+    const Case cases[] = {
+        {"no sync service", "\x1B[2J\xFF" + QByteArray(100, 'A'), {}, {},
+         textf("SSyncPeerRefused",
+               {QString(QStringLiteral("\\x1B[2J\\xFF") + QString(75, u'A') + QStringLiteral("..."))})},
+        {"file name", "file", "filename:\xC0\xAF..\\x", {},
+         QStringLiteral("the file name \"\\xC0\\xAF..\\\\x\" is refused")},
+        {"size", "file", "filename:syncdata.dat", "1\xFF\x07",
+         QStringLiteral("bad size \"1\\xFF\\x07\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer peer;
+        QByteArray clientNonce, serverNonce = makeNonce();
+        peer.answer = [&](const QByteArray& line) -> QByteArray {
+            if (line == "syncdata")
+                return c.file + "\r\n";
+            if (line.startsWith("-auth:")) {
+                clientNonce = line.mid(6);
+                return "auth:" + serverNonce + ':' +
+                       syncMac(kSecret, "server", clientNonce, serverNonce) + "\r\n";
+            }
+            if (line == "-filename")
+                return c.name + "\r\n";
+            if (line == "-size")
+                return c.size + "\r\n";
+            return QByteArray();
+        };
+        const FetchOutcome out = fetch(peer.server.serverPort());
+        ASSERT_TRUE(out.done);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.error, c.told);
+    }
+}
+
 TEST_F(TcpSyncTest, ACancelledFetchEndsAtOnceAndItsLateAnswersAreDropped) {
     ScriptedServer peer;
     peer.answer = [](const QByteArray&) { return QByteArray(); };  // never answers

@@ -1,5 +1,6 @@
 // The debug log keeps each entry on one line, whatever bytes a device put into its text.
 #include "foundation/app/debug_log.h"
+#include "foundation/app/log_bytes.h"
 
 #include <gtest/gtest.h>
 #include <QStringList>
@@ -66,6 +67,38 @@ TEST(DebugLog, TextFromDevicesIsWrittenAsOneLineWithControlsEscaped) {
         const Written w = writeOne(QStringLiteral("Net"), c.received);
         EXPECT_EQ(w.tagPart, QStringLiteral("Net"));
         EXPECT_EQ(w.textPart, c.written);
+    }
+}
+
+// A peer's bytes: valid UTF-8 reads as text, every other byte shows as its value, and a long
+// answer is cut with a mark.
+TEST(DebugLog, BytesFromPeersAreShownEscapedAndCut) {
+    struct Case {
+        const char* what;
+        QByteArray received;
+        qsizetype maxBytes;
+        QString written;
+    };
+    const Case cases[] = {
+        {"plain text", "filename:x.dat", 80, QStringLiteral("filename:x.dat")},
+        {"Chinese in UTF-8", QStringLiteral("同步").toUtf8(), 80, QStringLiteral("同步")},
+        {"bytes that are no UTF-8", QByteArray("\xFF\xFEok\xC0\xAF", 6), 80,
+         QStringLiteral("\\xFF\\xFEok\\xC0\\xAF")},
+        {"GBK text is no UTF-8", QByteArray("\xB4\xF3\xC3\xC5"), 80,  // "大门"
+         QStringLiteral("\\xB4\\xF3\\xC3\\xC5")},
+        {"a surrogate's encoding is no character", QByteArray("\xED\xA0\x80"), 80,
+         QStringLiteral("\\xED\\xA0\\x80")},
+        {"controls and a backslash", QByteArray("a\r\n\x1B\\b", 6), 80,
+         QStringLiteral("a\\r\\n\\x1B\\\\b")},
+        {"NUL", QByteArray("a\0b", 3), 80, QStringLiteral("a\\x00b")},
+        {"cut", QByteArray(100, 'z'), 8, QStringLiteral("zzzzzzzz...")},
+        {"cut inside a character", QStringLiteral("ab同").toUtf8(), 3,
+         QStringLiteral("ab\\xE5...")},
+        {"nothing", QByteArray(), 80, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(escapeLogBytes(c.received, c.maxBytes), c.written);
     }
 }
 

@@ -100,6 +100,32 @@ TEST(CommaText, SplitsLikeStringLists) {
     }
 }
 
+TEST(CommaText, StrictSplitEndsFieldsAtTheDelimiterOnly) {
+    struct Case {
+        QString text;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"One year,Half a year,One week", {"One year", "Half a year", "One week"}},
+        {"  a b , c ", {"a b", "c"}},
+        {"a,,c", {"a", "", "c"}},
+        {"a,b,", {"a", "b", ""}},
+        {"\"a, b\",c", {"a, b", "c"}},
+        {"\"say \"\"hi\"\"\" ,x", {"say \"hi\"", "x"}},
+        {"\"unterminated, still", {"unterminated, still"}},
+        {"", {}},
+        {"   ", {}},
+        {",", {"", ""}},
+        {"All", {"All"}},
+        {QString("a b") + QChar(u'\0') + ",c", {"a b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitDelimitedText(c.text), c.fields) << c.text.toStdString();
+    // Reads what the joiner writes.
+    const QStringList fields = {"x y", "", "a,b", "q\"x"};
+    EXPECT_EQ(splitDelimitedText(joinCommaText(fields)), fields);
+}
+
 TEST(CommaText, JoinQuotesOnlyWhenNeeded) {
     EXPECT_EQ(joinCommaText({"a", "b c", "d,e", "q\"x", ""}), "a,\"b c\",\"d,e\",\"q\"\"x\",");
     EXPECT_EQ(joinCommaText({""}), "\"\"");

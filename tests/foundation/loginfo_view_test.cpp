@@ -1,6 +1,7 @@
 // The operation-log viewer, opened on the offscreen platform and driven through its controls.
 
 #include "foundation/oplog/loginfo_view.h"
+#include "foundation/app/file_io.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_info_db_helper.h"
@@ -9,15 +10,20 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "modal_driver.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 
 namespace vx {
 namespace {
@@ -50,6 +56,19 @@ struct LoginfoViewFixture : ::testing::Test {
         r.CreateTime = day + QStringLiteral(" 10:00:00");
         r.DeleteTime = deleteDay;
         ASSERT_TRUE(db->addLog(r));
+    }
+
+    // Runs "导出到文件" to its end (it writes on a worker); what it reported, nullopt when it
+    // did not start or did not end in time.
+    static std::optional<bool> exportAll(LoginfoView& view) {
+        std::optional<bool> result;
+        const QMetaObject::Connection c =
+            QObject::connect(&view, &LoginfoView::exported, [&](bool ok) { result = ok; });
+        const bool started = view.exportAll();
+        if (started)
+            test::pumpUntil([&] { return result.has_value(); }, 20000);
+        QObject::disconnect(c);
+        return result;
     }
 };
 
@@ -112,6 +131,61 @@ TEST_F(LoginfoViewFixture, OpensOnTheLatestRecords) {
     view.reject();
 }
 
+// A new page size makes the page list anew: no page beyond the rows is offered, and the page
+// shown is the one that holds the first row shown before.
+TEST_F(LoginfoViewFixture, RowsPerPageMakesThePageListAnew) {
+    for (int i = 1; i <= 45; ++i)
+        add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+            QStringLiteral("2026-05-01"));
+    LoginfoView view({QStringLiteral("Admin")});
+    view.showLatest();
+    ASSERT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：3/3"));
+    const struct {
+        int size;
+        int pages;
+        int page;  // 1-based, shown
+        int rows;
+    } steps[] = {{200, 1, 1, 45}, {20, 3, 1, 20}, {40, 2, 1, 40}, {20, 3, 1, 20}};
+    for (const auto& s : steps) {
+        view.edpagesize->setValue(s.size);
+        EXPECT_EQ(view.CBoxPageNums->count(), s.pages) << s.size;
+        EXPECT_EQ(view.pageCount(), s.pages) << s.size;
+        EXPECT_EQ(view.CBoxPageNums->currentIndex(), s.page - 1) << s.size;
+        EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：%1/%2").arg(s.page).arg(s.pages));
+        EXPECT_EQ(view.lstSrvList->topLevelItemCount(), s.rows) << s.size;
+    }
+    view.showPage(2);  // rows 41..45
+    view.edpagesize->setValue(40);
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 5);
+    EXPECT_EQ(view.CBoxPageNums->itemText(1), QStringLiteral("2"));
+    view.reject();
+}
+
+// The date filter empties again, and an empty date's calendar opens on today's month.
+TEST_F(LoginfoViewFixture, DateFilterClearsAndItsCalendarOpensOnToday) {
+    add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-01"));
+    LoginfoView view({QStringLiteral("Admin")});
+    view.show();
+    QDateEdit* date = view.edtLogInfoTime;
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 4, date->height() / 2));
+    QCalendarWidget* calendar = date->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
+    calendar->window()->hide();
+
+    date->setDate(QDate(2026, 6, 1));
+    view.btnFilter->click();
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 0);
+    view.btnClearDate->click();
+    EXPECT_FALSE(view.currentFilter().date.isValid());
+    view.btnFilter->click();
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
+    view.reject();
+}
+
 // The language files hold the label's empty caption; showing the viewer or switching the
 // language translates the form again, and the label must still name the page shown.
 TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
@@ -144,6 +218,37 @@ TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
         view.hide();
         view.show();
         EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/2"));
+        view.reject();
+    }
+    manager.setLanguagePath(QString());
+    resourceTexts().reset();
+}
+
+// The language files write list items with blanks and without quotes; each item stays whole.
+TEST_F(LoginfoViewFixture, ListsReadTheirItemsWholeInEnglish) {
+    root.write(QStringLiteral("Lang/English/Veltrix.txt"),
+               "!LanguageID=1033\r\n"
+               "TLoginfoView.CboxActions.Items=All,Window operations,Scene operations,Login and logout\r\n"
+               "TLoginfoView.cboxLogSaveMode.Items=One year,Half a year,Three months,One month,"
+               "Half a month,One week\r\n");
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(root.file(QStringLiteral("Lang")));
+    manager.selectStartLanguage(1033);
+    {
+        LoginfoView view({});
+        view.show();
+        const auto items = [](const QComboBox* box) {
+            QStringList out;
+            for (int i = 0; i < box->count(); ++i)
+                out << box->itemText(i);
+            return out;
+        };
+        EXPECT_EQ(items(view.CboxActions), QStringList({"All", "Window operations",
+                                                        "Scene operations", "Login and logout"}));
+        EXPECT_EQ(items(view.cboxLogSaveMode),
+                  QStringList({"One year", "Half a year", "Three months", "One month",
+                               "Half a month", "One week"}));
+        EXPECT_EQ(view.cboxLogSaveMode->currentText(), QStringLiteral("One week"));
         view.reject();
     }
     manager.setLanguagePath(QString());
@@ -200,7 +305,7 @@ TEST_F(LoginfoViewFixture, ExportsTheLogAndThePage) {
     view.setFileChooser([&] { return next; });
 
     view.CboxIPList->setCurrentIndex(view.CboxIPList->findText(QStringLiteral("10.0.0.2")));
-    ASSERT_TRUE(view.exportAll());
+    ASSERT_EQ(exportAll(view), std::optional(true));
     const QString line = QStringLiteral("User,10.0.0.2,") + resText("SLog_Logout") + u',' +
                          localiseLogContent(QStringLiteral("SubChannel:2")) +
                          QStringLiteral(",2026-05-02 10:00:00\r\n");
@@ -218,8 +323,84 @@ TEST_F(LoginfoViewFixture, ExportsTheLogAndThePage) {
     EXPECT_EQ(page.count("\r\n"), 2);
 
     next.reset();  // cancelled: nothing written, no message
-    EXPECT_FALSE(view.exportAll());
+    EXPECT_EQ(exportAll(view), std::nullopt);
     EXPECT_EQ(prompts.size(), 2);
+}
+
+// CSV fields holding commas, quotes or line breaks are quoted so a spreadsheet reads five
+// columns a row; the text export keeps its fields as they are.
+TEST_F(LoginfoViewFixture, CsvExportQuotesFieldsTheTextExportKeepsThem) {
+    db = std::make_unique<LogInfoDBHelper>();
+    OptActTbl r;
+    r.User = QStringLiteral("Smith, J");
+    r.IP = QStringLiteral("10.0.0.1");
+    r.Action = QStringLiteral("a\"b");
+    r.Content = QStringLiteral("x \"y\", z\r\nw");
+    r.CreateTime = QStringLiteral("2026-05-01 10:00:00");
+    r.DeleteTime = QStringLiteral("2099-12-31");
+    ASSERT_TRUE(db->addLog(r));
+    LoginfoView view({});
+    view.btnFilter->click();
+    std::optional<std::pair<QString, int>> next;
+    view.setFileChooser([&] { return next; });
+    const QByteArray csv = gbk::encode(
+        u"\"Smith, J\",10.0.0.1,\"a\"\"b\",\"x \"\"y\"\", z\r\nw\",2026-05-01 10:00:00\r\n");
+    const QByteArray text = gbk::encode(u"Smith, J 10.0.0.1 a\"b x \"y\", z\r\nw 2026-05-01 10:00:00\r\n");
+    const struct {
+        const char* file;
+        int format;
+        bool page;
+        QByteArray expected;
+    } cases[] = {
+        {"all.csv", 2, false, csv},
+        {"page.csv", 2, true, csv},
+        {"all.txt", 1, false, text},
+        {"page.txt", 1, true, text},
+    };
+    // The window stays live while every row is written: the export is busy and one at a time.
+    next = std::make_pair(root.file(QStringLiteral("busy.csv")), 2);
+    ASSERT_TRUE(view.exportAll());
+    EXPECT_TRUE(view.exporting());
+    EXPECT_FALSE(view.btnExport->isEnabled());
+    EXPECT_FALSE(view.exportAll());
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.exporting(); }, 20000));
+    EXPECT_TRUE(view.btnExport->isEnabled());
+    EXPECT_EQ(root.read(QStringLiteral("busy.csv")), csv);
+    for (const auto& c : cases) {
+        next = std::make_pair(root.file(QString::fromLatin1(c.file)), c.format);
+        ASSERT_TRUE(c.page ? view.exportPage() : exportAll(view) == std::optional(true)) << c.file;
+        EXPECT_EQ(root.read(QString::fromLatin1(c.file)), c.expected) << c.file;
+    }
+}
+
+// A full disk or a folder that cannot be written: the operator is told which file and why,
+// and a file that was there stays as it was.
+TEST_F(LoginfoViewFixture, FailedExportsAreToldAndKeepTheFileThere) {
+    add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-01"));
+    LoginfoView view({});
+    view.btnFilter->click();
+    std::optional<std::pair<QString, int>> next;
+    view.setFileChooser([&] { return next; });
+    const struct {
+        int error;
+        bool page;
+        int format;
+    } cases[] = {{ENOSPC, false, 2}, {EACCES, true, 1}, {EROFS, false, 1}, {ENOSPC, true, 2}};
+    for (const auto& c : cases) {
+        const QString file = root.file(QStringLiteral("out/log.txt"));
+        root.write(QStringLiteral("out/log.txt"), "kept");
+        injectWriteFailureForTests(root.file(QStringLiteral("out")), c.error);
+        next = std::make_pair(file, c.format);
+        prompts.clear();
+        EXPECT_FALSE(c.page ? view.exportPage() : exportAll(view) != std::optional(false));
+        injectWriteFailureForTests(root.file(QStringLiteral("out")), 0);
+        EXPECT_EQ(root.read(QStringLiteral("out/log.txt")), "kept");
+        ASSERT_EQ(prompts.size(), 1) << c.error;
+        EXPECT_TRUE(prompts[0].contains(file)) << prompts[0].toStdString();
+        EXPECT_TRUE(prompts[0].contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << prompts[0].toStdString();
+    }
 }
 
 TEST_F(LoginfoViewFixture, ApplyHandsTheRetentionToTheCaller) {

@@ -181,7 +181,7 @@ TEST_F(LogDbFixture, ExportWritesLocalisedLinesInTheSystemCodePage) {
     const QString file = root.file(QStringLiteral("out.csv"));
     LogFilter f;
     f.ip = QStringLiteral("10.0.0.1");
-    ASSERT_TRUE(db->exportToFile(file, f, QStringLiteral(",")));
+    ASSERT_TRUE(db->exportToFile(file, f, true));
     const QString expected = QStringLiteral("管理员,10.0.0.1,开窗,") +
                              localiseLogContent(QStringLiteral("Group:1 WndId:2")) +
                              QStringLiteral(",2026-03-04 08:00:00\r\n");

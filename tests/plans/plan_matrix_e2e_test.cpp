@@ -9,6 +9,7 @@
 #include "matrix_emulator/front_ends.h"
 #include "plan_fakes.h"
 #include "plans/plan_runner.h"
+#include "plans/plan_texts.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -254,4 +255,49 @@ TEST(PlanMatrixEndToEnd, ARunnerThatGoesMidPlanSendsNothingAfter) {
     EXPECT_EQ(received.frames,
               (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 8,8,1,D,V")}));
     EXPECT_TRUE(devices.log.filter(QStringLiteral("scene")).isEmpty());
+}
+
+// A plan's route step to a UDP matrix: a matrix that answered before and now does not (its
+// program stopped or gone) is told on the plan line and in the operation log, and no route is
+// recorded as the matrix status; a matrix never heard answering (its protocol may have no
+// answers) tells nothing by its silence.
+TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
+    enum class State { Answering, SilentAfterAnswering, NeverAnswered };
+    const struct {
+        const char* what;
+        State state;
+    } states[] = {
+        {"answering", State::Answering},
+        {"silent after answering", State::SilentAfterAnswering},
+        {"never answered", State::NeverAnswered},
+    };
+    for (const auto& st : states) {
+        SCOPED_TRACE(st.what);
+        EmulatorRig rig(QStringLiteral("Korvane"), 0);
+        ManagerPlanDevices devices(*rig.magr, *rig.links);
+        FakePlanClock clock;
+        ProjectHelper helper(devices, clock);
+        Project& plan = helper.root().add<Project>();
+        plan.add<ProjectMatrixItem>().setCmds({QStringLiteral("3=1")});
+        helper.rebuildProjectList();
+        rig.core.faults.silent = st.state == State::NeverAnswered;
+        if (st.state != State::NeverAnswered) {
+            bool answered = false;
+            rig.magr->sendDeviceCommandsLater({"2,2,1,D,V"}, ComType::ctMatrixVga, nullptr,
+                                              [&answered](int outcome, bool) {
+                                                  answered = outcome == 0;
+                                              });
+            ASSERT_TRUE(waitUntilRouted([&] { return rig.core.routeOf(2) == 2 && answered; }));
+        }
+        rig.core.faults.silent = st.state != State::Answering;
+        ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
+        ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
+        EXPECT_EQ(rig.core.routeOf(1), 3);
+        const bool told = st.state == State::SilentAfterAnswering;
+        const QString unanswered = stepUnansweredText();
+        EXPECT_EQ(devices.status.contains(unanswered), told) << devices.status.join(u'|').toStdString();
+        EXPECT_EQ(devices.notices, told ? QStringList{unanswered} : QStringList());
+        EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")),
+                  told ? QStringList() : QStringList{QStringLiteral("status 1 3>1")});
+    }
 }

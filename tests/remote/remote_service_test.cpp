@@ -1,8 +1,10 @@
 #include "fake_console.h"
 #include "remote/remote_service.h"
 #include "testsupport/user_kinds.h"
+#include "foundation/lang/lang_mgr.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace vx::remote {
@@ -280,26 +282,44 @@ TEST_F(RemoteServiceTest, EveryChangingCallKeepsTheWindowsRulesForEachKindOfUser
             EXPECT_EQ(a.fault, !allowed) << a.body.constData();
             EXPECT_EQ(fresh.calls.isEmpty(), !allowed) << fresh.calls.join(u';').toStdString();
             if (!allowed)
-                EXPECT_TRUE(a.body.contains("Refused: ")) << a.body.constData();
+                EXPECT_TRUE(a.body.contains(QStringLiteral("拒绝：").toUtf8())) << a.body.constData();
             else
                 EXPECT_EQ(result(a), QStringLiteral("true")) << a.body.constData();
         }
     }
 }
 
-TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhy) {
-    console.refusePlans = true;
-    const SoapAnswer a = call(Op::RecallProject, {n(0)});
-    EXPECT_TRUE(a.fault);
-    EXPECT_TRUE(a.body.contains("Refused: the operator may not run this plan")) << a.body.constData();
-    // A plan of a wall group the operator may not operate was not run either, and says so.
-    console.refusePlans = false;
-    console.planOfOtherGroup = true;
-    const SoapAnswer group = call(Op::RecallProject, {n(0)});
-    EXPECT_TRUE(group.fault);
-    EXPECT_TRUE(group.body.contains("Refused: the plan was not run; it recalls scenes on a wall group"))
-        << group.body.constData();
-    console.planOfOtherGroup = false;
+// The remote service's refusals were in English whatever the console's language: each is in
+// the language chosen.
+TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhyInTheConsolesLanguage) {
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                            QStringLiteral("/../../lang"));
+    const struct {
+        int language;
+        const char* plan;
+        const char* group;
+    } languages[] = {
+        {1033, "Refused: the operator may not run this plan.",
+         "Refused: the plan was not run; it recalls scenes on a wall group the operator may not "
+         "operate."},
+        {2052, "拒绝：操作员无权运行此预案。", "拒绝：预案没有运行；它调用的场景所在的墙组，操作员无权操作。"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(l.language)));
+        console.refusePlans = true;
+        const SoapAnswer a = call(Op::RecallProject, {n(0)});
+        EXPECT_TRUE(a.fault);
+        EXPECT_TRUE(a.body.contains(l.plan)) << a.body.constData();
+        // A plan of a wall group the operator may not operate was not run either, and says so.
+        console.refusePlans = false;
+        console.planOfOtherGroup = true;
+        const SoapAnswer group = call(Op::RecallProject, {n(0)});
+        EXPECT_TRUE(group.fault);
+        EXPECT_TRUE(group.body.contains(l.group)) << group.body.constData();
+        console.planOfOtherGroup = false;
+    }
     // A busy runner is no refusal: it answers false.
     console.busy = true;
     const SoapAnswer busy = call(Op::RecallProject, {n(0)});

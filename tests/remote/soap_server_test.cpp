@@ -1,5 +1,6 @@
 #include "fake_console.h"
 #include "remote/remote_servers.h"
+#include "remote/remote_texts.h"
 #include "remote_test_support.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ TEST(SoapServer, ServesTheWsdlWithEveryOperationAndAnInformationPage) {
     get.path = "/soap/IVeltrixer";
     const tools::HttpResult soapGet = test::exchangeWhilePumping(get);
     EXPECT_EQ(soapGet.status, 500);
-    EXPECT_TRUE(soapGet.body.contains("SOAP requests are POST"));
+    EXPECT_TRUE(soapGet.body.contains(remoteText("SRemotePostOnly").toUtf8()));
 }
 
 class SoapAccessTest : public ::testing::Test {
@@ -218,7 +219,7 @@ TEST_F(SoapAccessTest, AWindowThreadThatDoesNotTakeTheCallGivesABusyAnswerAndNot
     client.join();  // this thread turns no events meanwhile
     EXPECT_EQ(r.status, 503);
     EXPECT_EQ(r.header("Retry-After"), "2");
-    EXPECT_TRUE(r.body.contains("did not take up the call")) << r.body.constData();
+    EXPECT_TRUE(r.body.contains(remoteText("SRemoteBusy").toUtf8())) << r.body.constData();
     vx::test::pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(console.calls.isEmpty());
 }

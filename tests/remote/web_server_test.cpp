@@ -3,9 +3,12 @@
 #include "remote_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace vx::remote {
 namespace {
@@ -132,6 +135,49 @@ TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
     server.setAccess(s);
     startFree();
     EXPECT_EQ(get("/").status, 403);
+}
+
+// A press that comes while an earlier one waits for the window's thread once was refused
+// busy as soon as the earlier one had waited 20 ms. It now waits a little for the thread: a
+// thread held briefly serves both; one held longer than that wait refuses the later press as
+// busy, with the way back, and never runs it.
+TEST_F(WebServerTest, APressBehindAnotherWaitsBrieflyForTheWindowsThreadBeforeBusy) {
+    const struct {
+        const char* what;
+        int holdMs;  // how long the window's thread turns no events
+        int secondStatus;
+    } cases[] = {
+        {"held briefly", 300, 200},
+        {"held past the wait", 1000 + 1200, 503},
+    };
+    for (const auto& c : cases) {
+        const auto [cookie, token] = session();
+        console.calls.clear();
+        tools::HttpCall press;
+        press.port = server.listeningPort();
+        press.path = "/";
+        press.body = "cmd=openscr&grp=1&token=" + token;
+        press.headers.append(qMakePair(QByteArray("Content-Type"),
+                                       QByteArray("application/x-www-form-urlencoded")));
+        press.headers.append(qMakePair(QByteArray("Cookie"), cookie));
+        QElapsedTimer held;
+        held.start();
+        QFuture<tools::HttpResult> first = QtConcurrent::run([press] { return tools::httpExchange(press); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QFuture<tools::HttpResult> second = QtConcurrent::run([press] { return tools::httpExchange(press); });
+        while (held.elapsed() < c.holdMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return first.isFinished() && second.isFinished(); }, 20000))
+            << c.what;
+        EXPECT_EQ(first.result().status, 200) << c.what;
+        EXPECT_EQ(second.result().status, c.secondStatus) << c.what << second.result().body.constData();
+        if (c.secondStatus == 503) {
+            EXPECT_TRUE(second.result().body.contains(QStringLiteral("<a href=\"/\">").toUtf8()))
+                << c.what;
+        }
+        vx::test::pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(console.calls.size(), c.secondStatus == 200 ? 2 : 1) << c.what;
+    }
 }
 
 // A console whose scene recall ends only after the window's thread has ticked three more

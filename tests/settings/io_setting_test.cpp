@@ -7,11 +7,13 @@
 #include "foundation/modal_driver.h"
 #include "settings/io_setting_form.h"
 #include "settings/settings_fixture.h"
+#include "settings/settings_texts.h"
 #include "testsupport/full_disk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +65,33 @@ TEST(CtrlNetwork, RecordLinesNeedMoreThanEighteenItems) {
     EXPECT_FALSE(parseCtrlNetworkLine(full.section(u',', 0, 17)));  // exactly 18 items
 }
 
+// An answer whose address, mask, gateway or MAC items are not decimal bytes is no record.
+TEST(CtrlNetwork, RecordsOfItemsThatAreNoBytesAreRefused) {
+    const struct {
+        const char* name;
+        const char* line;
+        bool record;
+    } cases[] = {
+        {"letters for the address", "RNET,a,b,c,d,255,255,0,0,10,0,0,1,0,26,43,60,77,94", false},
+        {"numbers out of range", "RNET,999,-1,65536,2147483648,255,255,0,0,10,0,0,1,0,26,43,60,77,94",
+         false},
+        {"a MAC byte of 300", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,300,26,43,60,77,94", false},
+        {"a hexadecimal MAC byte", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,0x1A,26,43,60,77,94", false},
+        {"an empty gateway byte", "RNET,10,0,0,5,255,255,0,0,10,,0,1,0,26,43,60,77,94", false},
+        {"a sign", "RNET,+10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77,94", false},
+        {"blanks around bytes", "RNET, 10,0,0,5 ,255,255,0,0,10,0,0,1,0,26,43,60,77,255", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(QString::fromLatin1(c.line));
+        EXPECT_EQ(r.has_value(), c.record);
+        if (r) {
+            EXPECT_EQ(r->ip, QStringLiteral("10.0.0.5"));
+            EXPECT_EQ(r->mac, QStringLiteral("00-1A-2B-3C-4D-FF"));
+        }
+    }
+}
+
 TEST(CtrlNetwork, AliasLinesAreTrimmedAndMatchedExactly) {
     const QList<AliasObj> aliases =
         parseCtrlAliases({QStringLiteral("  10.0.0.5 =  大厅拼接 "),
@@ -90,6 +119,24 @@ TEST_F(IOSetting, SearchFindsTheControllerByBroadcastAndSelectionFillsTheAddress
     EXPECT_EQ(f->edtNewIP->text(), QStringLiteral("192.168.1.100"));
     EXPECT_EQ(f->edtMac->text(), QStringLiteral("00-1A-2B-3C-4D-5E"));
     EXPECT_TRUE(f->btnChangeByNet->isEnabled());
+}
+
+// An answer that is no network record is not listed, and the dialog says so; a search with
+// every answer listed says nothing.
+TEST_F(IOSetting, AnAnswerThatIsNoRecordIsLeftOutAndTold) {
+    emulator->state().network.mac[0] = 300;
+    auto f = form();
+    f->search();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
+    EXPECT_EQ(f->lvDevice->topLevelItemCount(), 0);
+    EXPECT_FALSE(f->lblFound->isHidden());
+    EXPECT_EQ(f->lblFound->text(), settings_text::searchAnswersMalformed(1));
+
+    emulator->state().network.mac[0] = 0;
+    f->search();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
+    EXPECT_EQ(f->lvDevice->topLevelItemCount(), 1);
+    EXPECT_TRUE(f->lblFound->isHidden());
 }
 
 // A new operator sent here because no controller answered starts in the field that names

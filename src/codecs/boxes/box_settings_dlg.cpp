@@ -492,12 +492,21 @@ void BoxSettingsDlg::apply() {
             }
             return r;
         },
-        [this, http](const ApplyResult& r) {
+        [this, http, now](const ApplyResult& r) {
+            if (r.step != 0 && r.code == -1) {
+                // Not answered: the codec may have taken the settings; what it holds is read
+                // again once it answers (at its new address, when that was sent).
+                showInformation(boxText("SBoxNoAnswerReread"), this);
+                QStringList addresses;
+                if (http && r.step == 1 && now.ip != target_.ip)
+                    addresses << now.ip;
+                addresses << target_.ip;
+                rereadUntilAnswered(addresses, kRereadTries);
+                return;
+            }
             if (r.step != 0) {
                 QString text;
-                if (r.code == -1)
-                    text = boxText(r.step == 1 ? "SBoxAddressFailed" : "SBoxDnsFailed");
-                else if (http)
+                if (http)
                     text = decoderErrorText(r.code);
                 else
                     text = boxText("SBoxSetFailed", {r.step == 1 ? QStringLiteral("IP")
@@ -527,9 +536,31 @@ void BoxSettingsDlg::apply() {
                         accept();
                         return;
                     }
-                    showInformation(boxResultText(code), this);
+                    showInformation(restartResultText(code), this);
                 });
         });
+}
+
+void BoxSettingsDlg::rereadUntilAnswered(QStringList addresses, int triesLeft) {
+    if (triesLeft <= 0 || addresses.isEmpty())
+        return;
+    QTimer::singleShot(rereadIntervalMs, this, [this, addresses, triesLeft] {
+        if (worker_->busy()) {
+            rereadUntilAnswered(addresses, triesLeft);  // the operator's own request goes first
+            return;
+        }
+        BoxTarget target = target_;
+        target.ip = addresses.at(triesLeft % addresses.size());
+        const bool wantPrefer = deviceKind_ == 1;
+        worker_->run(
+            target, [wantPrefer](DecoderHelper& d) { return searchBoxInfo(d, wantPrefer); },
+            [this, addresses, triesLeft](const BoxInfo& info) {
+                if (info.haveNetwork)
+                    fill(info);
+                else
+                    rereadUntilAnswered(addresses, triesLeft - 1);
+            });
+    });
 }
 
 void BoxSettingsDlg::runRestart(bool restore) {
@@ -540,13 +571,18 @@ void BoxSettingsDlg::runRestart(bool restore) {
     worker_->run(
         target_,
         [restore](DecoderHelper& d) { return restore ? d.restoreDefaults() : d.reboot(); },
-        [this](int code) {
+        [this, restore](int code) {
             if (code == 0) {
                 accept();
                 return;
             }
-            showInformation(boxResultText(code), this);
+            showInformation(restore ? boxResultText(code) : restartResultText(code), this);
         });
+}
+
+QString BoxSettingsDlg::restartResultText(int code) const {
+    // A restart through the controller that went wrong has its own text.
+    return code == -1 && !target_.useHttp ? boxText("SBoxRestartFailed") : boxResultText(code);
 }
 
 void BoxSettingsDlg::reboot() {

@@ -53,6 +53,11 @@ public:
     // The network settings were read: only then may Apply change them.
     bool networkRead() const { return networkRead_; }
 
+    // After an Apply the codec did not answer (it may still take the settings), the settings
+    // are read again every rereadIntervalMs until it answers, at most kRereadTries times.
+    static constexpr int kRereadTries = 10;
+    int rereadIntervalMs = 2000;
+
     // Starts the information search (done on show).
     void startSearch();
     void apply();
@@ -118,11 +123,16 @@ private:
     // Apply is usable on the network page, while nothing runs, once the settings were read.
     void updateApply();
     QString readFailedText() const;
+    // What a restart that did not succeed shows.
+    QString restartResultText(int code) const;
     bool checkAdmin();
     // A command the card can be reached for at all: network mode, or a card slot.
     bool reachable();
     void onUpgradeFinished(const FirmwareResult& r);
     void runRestart(bool restore);
+    // Reads the settings again until the codec answers, trying the addresses in turn (the new
+    // one first when an address change may have been taken).
+    void rereadUntilAnswered(QStringList addresses, int triesLeft);
 
     BoxTarget target_;
     int deviceKind_ = 2;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -140,6 +141,10 @@ void ExtraAddressDlg::showEvent(QShowEvent* event) {
 }
 
 void ExtraAddressDlg::load() {
+    read({});
+}
+
+void ExtraAddressDlg::read(std::function<void(bool answered)> answered) {
     struct List {
         int count = -1;
         QJsonArray list;
@@ -151,18 +156,37 @@ void ExtraAddressDlg::load() {
             l.count = d.getMultiIpList(l.list);
             return l;
         },
-        [this](const List& l) {
-            lstIPList->clear();
-            for (const QJsonValue& v : l.list) {
-                const QJsonObject o = v.toObject();
-                auto* item = new QTreeWidgetItem(
-                    lstIPList, {QString(), o.value(QStringLiteral("IP")).toString(),
-                                o.value(QStringLiteral("SubMask")).toString()});
-                item->setSelected(true);
+        [this, answered = std::move(answered)](const List& l) {
+            if (l.count >= 0 || !answered) {
+                lstIPList->clear();
+                for (const QJsonValue& v : l.list) {
+                    const QJsonObject o = v.toObject();
+                    auto* item = new QTreeWidgetItem(
+                        lstIPList, {QString(), o.value(QStringLiteral("IP")).toString(),
+                                    o.value(QStringLiteral("SubMask")).toString()});
+                    item->setSelected(true);
+                }
+                renumber();
+                Q_EMIT loaded();
             }
-            renumber();
-            Q_EMIT loaded();
+            if (answered)
+                answered(l.count >= 0);
         });
+}
+
+void ExtraAddressDlg::rereadUntilAnswered(int triesLeft) {
+    if (triesLeft <= 0)
+        return;
+    QTimer::singleShot(rereadIntervalMs, this, [this, triesLeft] {
+        if (worker_->busy()) {
+            rereadUntilAnswered(triesLeft);  // the operator's own request goes first
+            return;
+        }
+        read([this, triesLeft](bool answered) {
+            if (!answered)
+                rereadUntilAnswered(triesLeft - 1);
+        });
+    });
 }
 
 QStringList ExtraAddressDlg::rowIps() const {
@@ -178,6 +202,12 @@ void ExtraAddressDlg::renumber() {
 }
 
 void ExtraAddressDlg::report(int code) {
+    if (code == -1) {
+        // Not answered: the card may have made the change; what it holds is read again.
+        showInformation(boxText("SBoxNoAnswerReread"), this);
+        rereadUntilAnswered(kRereadTries);
+        return;
+    }
     showInformation(boxResultText(code), this);
 }
 

@@ -40,6 +40,11 @@ public:
     ExtraAddressDlg(const BoxTarget& target, BoxEnv env, const BoxDialogHooks& hooks,
                     QWidget* parent = nullptr);
 
+    // After a change the card did not answer (it may still have made it), the list is read
+    // again every rereadIntervalMs until the card answers, at most kRereadTries times.
+    static constexpr int kRereadTries = 10;
+    int rereadIntervalMs = 2000;
+
     BoxWorker& worker() { return *worker_; }
     void load();
     void add();
@@ -63,6 +68,9 @@ private:
     QStringList rowIps() const;
     void renumber();
     void report(int code);
+    // Reads the list; `answered` tells whether the card answered (the list then shows it).
+    void read(std::function<void(bool answered)> answered);
+    void rereadUntilAnswered(int triesLeft);
 
     BoxTarget target_;
     BoxDialogHooks hooks_;

@@ -2,12 +2,14 @@
 
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/ui/form_translation.h"
+#include "foundation/ui/screen_fit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,6 +89,23 @@ PreLikeCfgForm::PreLikeCfgForm(const QStringList& lines, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // In the chosen language, by the texts' own keys.
     translateForm(this, translationClassName(this), getLangManager());
+}
+
+void PreLikeCfgForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (placed_)
+        return;  // a place the operator gives it stays
+    placed_ = true;
+    const QScreen* screen = screenForWindow(this);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = windowFrameMargins(this);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect framed(QPoint(), size().grownBy(frame));
+    framed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center()
+                                                  : available.center());
+    setGeometry(fitClientRect(framed.marginsRemoved(frame), frame, available));
 }
 
 void PreLikeCfgForm::showRows() {

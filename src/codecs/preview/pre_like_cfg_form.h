@@ -47,6 +47,11 @@ public:
 
     const PreLikeChoices& choices() const { return choices_; }
 
+protected:
+    // Opens centred over its parent's window (on the screen without one), its frame inside
+    // the available area of that screen.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void onSelection();
     void onChoice();
@@ -54,6 +59,7 @@ private:
 
     PreLikeChoices choices_;
     bool updating_ = false;
+    bool placed_ = false;
 };
 
 // Runs the dialog over the list (through `exec`, which tests replace); true on OK, the list

@@ -6,8 +6,10 @@
 #include "codecs/sources/source_texts.h"
 #include "codecs/sources/xls_credentials.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/edition_texts.h"
+#include "foundation/text/gbk_codec.h"
 #include "foundation/ui/prompt.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 namespace vx::codecs {
 
@@ -66,6 +70,28 @@ QPushButton* editorButton(QWidget* parent, const char* name, const char* text) {
     auto* b = new QPushButton(srcText(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// The longest text (GBK bytes) the catalogue keeps of a column; 0 for columns without text.
+int columnTextLimit(int column, bool group) {
+    if (group)
+        return column == kColDisp ? kSourceNameBytes : 0;
+    switch (column) {
+        case kColIP:
+            return kSourceAddressBytes;
+        case kColUser:
+        case kColPassword:
+            return kSourceAccountBytes;
+        case kColDisp:
+            return kSourceNameBytes;
+        case kColLocalID:
+        case kColLocalPwd:
+            return kSourceLocalBytes;
+        case kColServerIP:
+            return kSourceServerIpBytes;
+        default:
+            return 0;
+    }
 }
 
 SourceRow* editorRowAt(const QModelIndex& index) {
@@ -465,22 +491,67 @@ void DecoderSourceForm::fillItem(QTreeWidgetItem* item, const SourceRow& r) {
 void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
     filling_ = true;
     lstList->clear();
-    const std::function<void(QTreeWidgetItem*, SourceRow&)> add = [&](QTreeWidgetItem* parent,
-                                                                      SourceRow& row) {
-        for (auto& c : row.children) {
-            auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstList);
-            fillItem(item, *c);
-            add(item, *c);
-        }
+    // The items are made off the tree and go in at once; the rows to select are found in the
+    // same walk, so the cost grows with the rows, not with their square.
+    const std::unordered_set<const SourceRow*> wanted(select.begin(), select.end());
+    // Numbered in the walk (tree order), before the items go in: a number set on an item in
+    // the tree would tell the view of every one.
+    QList<QTreeWidgetItem*> top;
+    struct Level {
+        SourceRow* row;
+        QTreeWidgetItem* item;  // nullptr at the top
+        size_t next = 0;
     };
-    add(nullptr, rows_.root());
-    lstList->expandAll();
-    renumber();
-    for (SourceRow* r : select) {
-        if (QTreeWidgetItem* item = itemOf(r)) {
-            item->setSelected(true);
-            lstList->setCurrentItem(item, 0, QItemSelectionModel::Select);
+    std::vector<Level> stack{{&rows_.root(), nullptr}};
+    int n = 0;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.row->children.size()) {
+            stack.pop_back();
+            continue;
         }
+        SourceRow* c = level.row->children[level.next++].get();
+        auto* item = new QTreeWidgetItem;
+        fillItem(item, *c);
+        item->setText(kColId, c->group ? QString() : QString::number(++n));
+        if (level.item)
+            level.item->addChild(item);
+        else
+            top.append(item);
+        if (!c->children.empty())
+            stack.push_back({c, item});
+    }
+    lstList->addTopLevelItems(top);
+    lstList->expandAll();
+    if (!wanted.empty()) {
+        // The selected rows' model indexes, next siblings merged into one range.
+        QAbstractItemModel* model = lstList->model();
+        QItemSelection selection;
+        QModelIndex current;
+        std::vector<QModelIndex> parents{QModelIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            const int rows = model->rowCount(parent);
+            for (int i = 0; i < rows; ++i) {
+                const QModelIndex index = model->index(i, 0, parent);
+                const SourceRow* r = rowOf(lstList->itemFromIndex(index));
+                if (r && wanted.contains(r)) {
+                    const QModelIndex last = model->index(i, model->columnCount(parent) - 1, parent);
+                    if (!selection.isEmpty() && selection.back().parent() == parent &&
+                        selection.back().bottom() == i - 1)
+                        selection.back() = QItemSelectionRange(selection.back().topLeft(), last);
+                    else
+                        selection.append(QItemSelectionRange(index, last));
+                    current = index;
+                }
+                if (model->hasChildren(index))
+                    parents.push_back(index);
+            }
+        }
+        lstList->selectionModel()->select(selection, QItemSelectionModel::Select);
+        if (current.isValid())
+            lstList->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     }
     filling_ = false;
 }
@@ -504,6 +575,19 @@ void DecoderSourceForm::onItemChanged(QTreeWidgetItem* item, int column) {
         return;
     const QString text = item->text(column);
     const auto number = [&](int max) { return std::clamp(text.trimmed().toInt(), 0, max); };
+    // A text longer than the catalogue keeps is refused with its limit, not cut when saved.
+    const int limit = columnTextLimit(column, r->group);
+    const bool address = column == kColIP || column == kColServerIP;
+    const bool masked = (column == kColPassword || column == kColLocalPwd) && text == kEditorMasked;
+    if (limit > 0 && !masked && gbk::encode(address ? text.trimmed() : text).size() > limit) {
+        filling_ = true;
+        fillItem(item, *r);
+        filling_ = false;
+        showInformation(delphiFormat(srcText("SDecSrcTooLong"),
+                                     {lstList->headerItem()->text(column), QString::number(limit)}),
+                        this);
+        return;
+    }
     if (r->group) {
         if (column == kColDisp)
             r->name = text;
@@ -581,6 +665,10 @@ SourceRow* DecoderSourceForm::focusedRow() const {
 }
 
 void DecoderSourceForm::addSource() {
+    if (const QString why = tooManySourcesText(rows_.sourceCount() + 1); !why.isEmpty()) {
+        showError(why, this);
+        return;
+    }
     SourceRow* r = rows_.addSource(focusedRow());
     rebuild({r});
 }
@@ -655,6 +743,10 @@ void DecoderSourceForm::importFile(const QString& path) {
     if (!r.ok) {
         if (r.error != QLatin1String("cancelled"))
             showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + r.error, this);
+        return;
+    }
+    if (const QString why = tooManySourcesText(imported.localSources.count()); !why.isEmpty()) {
+        showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + why, this);
         return;
     }
     rows_.fromCatalogue(imported);
@@ -756,6 +848,10 @@ bool DecoderSourceForm::confirm() {
     if (rbManual->isChecked()) {
         DecSourceMgr working;
         working.factories = profiles_;
+        if (const QString why = tooManySourcesText(rows_.sourceCount()); !why.isEmpty()) {
+            showError(srcText("SDecSrcSaveFail") + QStringLiteral("\n") + why, this);
+            return false;
+        }
         rows_.toCatalogue(working, profiles_);
         // The platform settings stay for a later switch back to automatic mode.
         working.serverUrl = catalogue_.serverUrl;

@@ -1,6 +1,8 @@
 #include "codecs/source_editor/source_rows.h"
 
+#include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/util/guid_text.h"
 
@@ -267,6 +269,12 @@ SourceRow* SourceRowTree::moveIn(const std::vector<SourceRow*>& rows, const QStr
     return into;
 }
 
+QString tooManySourcesText(qsizetype count) {
+    if (count <= kMaxLocalSources)
+        return {};
+    return delphiFormat(srcText("SDecSrcTooMany"), {kMaxLocalSources, count});
+}
+
 BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
     BatchAddOutcome out;
     const auto a = parseIPv4(q.ipStart.trimmed());
@@ -285,6 +293,12 @@ BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddReques
     }
     if (q.channelEnd < q.channelStart) {
         out.reason = srcText("SDecSrcRangeChannels");
+        return out;
+    }
+    const qsizetype rows = qMin<qsizetype>(
+        qsizetype((*b)[3] - (*a)[3] + 1) * (q.channelEnd - q.channelStart + 1), kMaxBatchRows);
+    if (const QString why = tooManySourcesText(sourceCount() + rows); !why.isEmpty()) {
+        out.reason = why;
         return out;
     }
     SourceRow* t = target(focused);

@@ -57,6 +57,10 @@ struct BatchAddOutcome {
     QString reason;  // why nothing was added
 };
 
+// Why a list of `count` sources cannot be kept (more than a source file holds); empty when it
+// can.
+QString tooManySourcesText(qsizetype count);
+
 class SourceRowTree {
 public:
     SourceRowTree() { root_.group = true; }

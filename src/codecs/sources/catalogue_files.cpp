@@ -80,20 +80,20 @@ QByteArray encodeSourceFile(const DecSourceList& list, double savedAt) {
         QByteArray r(kSourceRecordSize, '\0');
         catPutText(r, 0, 41, s.idStr());
         catPutInt(r, 44, s.type);
-        catPutText(r, 48, 129, s.ip);
+        catPutText(r, 48, kSourceAddressBytes + 1, s.ip);
         catPutInt(r, 180, s.port);
         catPutInt(r, 184, s.protocol);
-        catPutText(r, 188, 34, s.userName);
-        catPutText(r, 222, 34, s.password);
-        catPutText(r, 256, 129, s.storedName());
+        catPutText(r, 188, kSourceAccountBytes + 1, s.userName);
+        catPutText(r, 222, kSourceAccountBytes + 1, s.password);
+        catPutText(r, 256, kSourceNameBytes + 1, s.storedName());
         catPutText(r, 385, 41, s.factory ? s.factory->id : QString());
         catPutInt(r, 428, s.quality);
         catPutInt(r, 432, s.channel);
         catPutInt(r, 436, s.subChannel);
         catPutInt(r, 440, s.sdkPort);
-        catPutText(r, 444, 33, s.localId);
-        catPutText(r, 477, 33, s.localPwd);
-        catPutText(r, 510, 17, s.server28181Ip);
+        catPutText(r, 444, kSourceLocalBytes + 1, s.localId);
+        catPutText(r, 477, kSourceLocalBytes + 1, s.localPwd);
+        catPutText(r, 510, kSourceServerIpBytes + 1, s.server28181Ip);
         catPutInt(r, 528, s.server28181Port);
         out += r;
     }
@@ -211,7 +211,7 @@ LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
     // A file larger than any catalogue is damaged as well. One that cannot be read is held
     // for this run: no save replaces it until a load reads it.
     const StoredFileRead file =
-        loadStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+        loadStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * kMaxLocalSources);
     LoadReport r;
     switch (file.status) {
         case StoredFileRead::Status::Missing:
@@ -245,8 +245,15 @@ bool saveSourceFile(const QString& folder, const DecSourceList& list) {
     // when it can be read now.
     if (refuseSaveOfUnreadFile(path))
         return false;
+    // A file the next load would refuse is not written.
+    if (list.count() > kMaxLocalSources) {
+        decoderDebugLog(QStringLiteral("保存失败: %1 sources, at most %2 are kept")
+                            .arg(list.count())
+                            .arg(kMaxLocalSources));
+        return false;
+    }
     const StoredFileRead current =
-        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * kMaxLocalSources);
     if (current.status == StoredFileRead::Status::Unreadable) {
         // What it holds is not known: it is neither damaged nor replaced.
         decoderDebugLog(QStringLiteral("保存失败: %1 cannot be read; it stays as it is").arg(path));
@@ -273,7 +280,7 @@ QByteArray encodeGroupRecord(const GroupRecord& g) {
     catPutText(r, 0, 129, g.path);
     catPutInt(r, 132, g.childCount);
     catPutText(r, 136, 38, g.name);
-    catPutText(r, 174, 129, g.title);
+    catPutText(r, 174, kSourceNameBytes + 1, g.title);
     catPutText(r, 303, 41, g.listId);
     return r;
 }

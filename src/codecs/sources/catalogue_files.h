@@ -37,7 +37,17 @@ namespace vx::codecs {
 
 inline constexpr int kSourceHeaderSize = 16;
 inline constexpr int kSourceRecordSize = 532;
+// The most local sources a source file holds (ten times a large site's catalogue, a 70 MB
+// file): a load refuses a larger file, so no save, import or add goes past it.
+inline constexpr int kMaxLocalSources = 131072;
 inline constexpr int kGroupRecordSize = 344;
+// The longest texts the source and group records keep, in GBK bytes (each field holds one
+// byte more, its NUL): a longer text would be cut when saved, so editors refuse it.
+inline constexpr int kSourceAddressBytes = 128;  // a source's address
+inline constexpr int kSourceNameBytes = 128;     // a source's name, a group's title
+inline constexpr int kSourceAccountBytes = 33;   // a source's user name and password
+inline constexpr int kSourceLocalBytes = 32;     // a source's local id and password
+inline constexpr int kSourceServerIpBytes = 16;  // its 28181 server's address
 inline constexpr char kSourceFileName[] = "DecoderSource.dat";
 inline constexpr char kGroupFileName[] = "DecoderSrcGroup.dat";
 inline constexpr char kFactoryFileName[] = "CameraFactory.dat";

@@ -87,20 +87,6 @@ std::vector<CsvRow> parseCsv(QStringView text) {
     return rows;
 }
 
-QString csvLine(const QStringList& fields) {
-    QStringList out;
-    out.reserve(fields.size());
-    for (const QString& f : fields) {
-        const bool quote = f.contains(u',') || f.contains(u'"') || f.contains(u' ') ||
-                           f.contains(u'\r') || f.contains(u'\n');
-        if (quote)
-            out << u'"' + QString(f).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
-        else
-            out << f;
-    }
-    return out.join(u',');
-}
-
 QString csvFileText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));

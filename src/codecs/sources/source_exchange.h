@@ -10,6 +10,7 @@
 // caller asks for them.
 
 #include "codecs/sources/dec_source.h"
+#include "foundation/text/csv_line.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +31,6 @@ struct CsvRow {
     QStringList fields;
 };
 std::vector<CsvRow> parseCsv(QStringView text);
-// One CSV line: fields holding a comma, a quote, a blank or a line end are quoted.
-QString csvLine(const QStringList& fields);
 // File bytes as text: UTF-8 after a UTF-8 signature, else GBK.
 QString csvFileText(const QByteArray& bytes);
 

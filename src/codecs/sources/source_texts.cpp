@@ -81,6 +81,11 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcCancel", u"取消(&C)", "&Cancel"},
     {"SDecSrcDeleteQuery", u"确定要删除吗？", "Delete the selected rows?"},
     {"SDecSrcNotAdded", u"没有增加视频源：%s", "No source was added: %s"},
+    {"SDecSrcTooMany", u"视频源列表最多保存 %d 个视频源，这样将有 %d 个。",
+     "The source list keeps at most %d sources; this would make %d."},
+    {"SDecSrcTooLong", u"“%s”最多 %s 个字节（一个汉字占 2 个字节），输入的内容过长，没有保存。",
+     "The field %s holds at most %s bytes (a Chinese character takes 2); the text typed is longer "
+     "and was not kept."},
     {"SDecSrcRangeSubnet", u"起始地址和结束地址不在同一个 /24 网段内。",
      "The first and the last address are not in one /24 network."},
     {"SDecSrcRangeOrder", u"结束地址小于起始地址。", "The last address is below the first."},

@@ -6,8 +6,10 @@
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/text/bounded_json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace vx::codecs {
@@ -101,6 +103,7 @@ bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& 
 bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,
                                       const DecoderInput& in, bool showErrors) {
     const QString op = QStringLiteral("DoSwitchDecSource");
+    lastSwitchUnanswered_ = false;
     host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
     if (!isNetDecoderSignal(in.signal) || !param) {
         // The source's URL template makes no URL (logged where it failed).
@@ -144,11 +147,41 @@ bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& j
         return true;
     host_.commLog(kFromNet, QStringLiteral("SetCurrChnSrc"),
                   r == -1 ? sendFailedText() : decoderErrorText(r));
+    lastSwitchUnanswered_ = r == -1;
     // No answer (the card is gone or stopped: it may still carry the switch out), or the
     // card's refusal, named.
     if (showErrors)
         host_.showInformation(r == -1 ? boxText("SCardSwitchUnanswered", {card})
                                       : boxText("SCardSwitchRefused", {card, decoderErrorText(r)}));
+    return false;
+}
+
+std::optional<bool> DecoderSwitcher::paneShows(const QString& channelParam,
+                                               const DecoderInput& in) {
+    const std::optional<QJsonDocument> asked = readBoundedJson(channelParam.toUtf8());
+    if (!asked || !asked->isObject() || !isNetDecoderSignal(in.signal))
+        return false;
+    const QJsonObject want = asked->object();
+    const int pane = want.value(QStringLiteral("ChnId")).toInt();
+    if (!prepare(in, httpMode()))
+        return std::nullopt;
+    QJsonArray answer;
+    bool emptyList = false;
+    if (helper_.getChannelConfig(hdmiIdOf(in.channel), {pane}, answer, &emptyList) == -1) {
+        host_.commLog(kFromNet, QStringLiteral("GetChannelInfo"), helper_.lastError());
+        // An empty list is an answer: the pane shows no source.
+        return emptyList ? std::optional<bool>(false) : std::nullopt;
+    }
+    const auto field = [](const QJsonObject& o, const char* name) {
+        return o.value(QLatin1String(name)).toVariant().toString();
+    };
+    for (const QJsonValue& v : answer) {
+        const QJsonObject shown = v.toObject();
+        if (shown.value(QStringLiteral("ChnId")).toInt() != pane)
+            continue;
+        return field(shown, "ChnEnable") == field(want, "ChnEnable") &&
+               field(shown, "Url") == field(want, "Url");
+    }
     return false;
 }
 

@@ -115,6 +115,13 @@ public:
     // thread that owns the catalogue); no parameter fails after the first log line.
     bool switchNetSource(const std::optional<QString>& channelParam, const DecoderInput& input,
                          bool showErrors);
+    // Whether the last switch failed because the card did not answer (it may carry the switch
+    // out once it answers again), rather than refusing it or never being asked.
+    bool lastSwitchUnanswered() const { return lastSwitchUnanswered_; }
+    // Reads the pane a channel parameter names back from the input's card: whether the card
+    // shows that parameter's source there (its window switched on with the same address);
+    // none when the card does not answer.
+    std::optional<bool> paneShows(const QString& channelParam, const DecoderInput& input);
 
     // Sends a list of channel parameters (or pre-connect entries) for the card output.
     bool setChannelVideoSrc(const DecoderInput& input, int hdmiId, const QString& list,
@@ -158,6 +165,7 @@ private:
     DecoderCardHost& host_;
     std::shared_ptr<CardAddressCache> cache_;
     int httpPort_ = 8088;
+    bool lastSwitchUnanswered_ = false;
 };
 
 }  // namespace vx::codecs

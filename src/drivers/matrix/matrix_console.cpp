@@ -20,16 +20,31 @@ const QString kParamSection = QStringLiteral("RemoteCtrlParams");
 
 constexpr RegisteredText kMatrixConsoleTexts[] = {
     {"SMatrixSwitchNotSent", u"矩阵切换命令发送失败！"},
+    {"SMatrixSwitchUnanswered", u"矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。"},
 };
 
-// Why a switch did not go out: the port's reason, else the general one.
-QString notSentText(const QString& why = QString()) {
+void registerConsoleTexts() {
     static const bool registered = [] {
         registerLanguageTexts(kMatrixConsoleTexts);
         return true;
     }();
     (void)registered;
+}
+
+// Why a switch did not go out: the port's reason, else the general one.
+QString notSentText(const QString& why = QString()) {
+    registerConsoleTexts();
     return why.isEmpty() ? resText("SMatrixSwitchNotSent") : why;
+}
+
+// What a switch whose commands were sent came to: nothing when they all went out (and a
+// matrix that answers answered them), else why not.
+QString outcomeText(int outcome) {
+    registerConsoleTexts();
+    if (outcome == 0)
+        return {};
+    return outcome == DeviceMagr::kDeviceUnanswered ? resText("SMatrixSwitchUnanswered")
+                                                    : notSentText();
 }
 
 QByteArrayList commandsOf(const CmdList& list) {
@@ -74,11 +89,11 @@ bool DeviceMagrMatrixPort::switchMatrix(ComType kind, quint8 code, const MatrixR
 }
 
 void DeviceMagrMatrixPort::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
-                                              QObject* receiver, std::function<void(bool)> done) {
+                                              QObject* receiver, std::function<void(int)> done) {
     magr_.sendDeviceCommandsLater(commands, kind, receiver,
-                                  [done = std::move(done)](int, bool all) {
+                                  [done = std::move(done)](int outcome, bool) {
                                       if (done)
-                                          done(all);
+                                          done(outcome);
                                   });
 }
 
@@ -166,7 +181,7 @@ bool MatrixConsole::routeThen(ComType kind, int input, int output, bool avSync,
         kind, matrixSwitchCode(kind, avSync), MatrixRoute{input, 0, output, 1}, this,
         [this, done](int r) {
             holdBusy(false);
-            done(r == 0 ? QString() : notSentText());
+            done(outcomeText(r));
         },
         &why);
     if (!started) {
@@ -227,10 +242,10 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
         std::vector<std::pair<int, int>> routes;
         for (int k = first; k <= last; ++k)
             routes.emplace_back(inputs[size_t(k)], outputs[size_t(k)]);
-        sendCommands(list, kind, [this, kind, routes = std::move(routes)](bool all) {
-            if (!all) {
+        sendCommands(list, kind, [this, kind, routes = std::move(routes)](int outcome) {
+            if (outcome != 0) {
                 if (env_.showError)
-                    env_.showError(notSentText());
+                    env_.showError(outcomeText(outcome));
                 return;
             }
             for (const auto& [input, output] : routes)
@@ -241,12 +256,12 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
 }
 
 void MatrixConsole::sendCommands(const CmdList& list, ComType kind,
-                                 std::function<void(bool)> done) {
+                                 std::function<void(int)> done) {
     holdBusy(true);
-    port_.sendDeviceCommands(commandsOf(list), kind, this, [this, done](bool all) {
+    port_.sendDeviceCommands(commandsOf(list), kind, this, [this, done](int outcome) {
         holdBusy(false);
         if (done)
-            done(all);
+            done(outcome);
     });
 }
 
@@ -305,10 +320,10 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
                 // The batch ends once its commands went out or failed; its routes are told
                 // once they went out.
                 ++batch->waiting;
-                sendCommands(list, kind, [this, kind, batch, first, last, report](bool all) {
-                    if (!all && batch->error.isEmpty())
-                        batch->error = notSentText();
-                    if (all) {
+                sendCommands(list, kind, [this, kind, batch, first, last, report](int outcome) {
+                    if (outcome != 0 && batch->error.isEmpty())
+                        batch->error = outcomeText(outcome);
+                    if (outcome == 0) {
                         for (int k = first; k <= last; ++k)
                             Q_EMIT switched(kind, batch->inputs[size_t(k)],
                                             batch->outputs[size_t(k)]);

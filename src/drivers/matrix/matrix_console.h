@@ -44,9 +44,11 @@ public:
     virtual bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route,
                               QObject* receiver, std::function<void(int)> done, QString* why) = 0;
     // Sends commands to the kind's link, one after another, each waiting for the device's
-    // answer; `done(every command sent)`.
+    // answer; `done(outcome)`: 0 when every command went out, -1 when one did not,
+    // DeviceMagr::kDeviceUnanswered when a matrix that answers its commands left one
+    // unanswered.
     virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                                    std::function<void(bool)> done) = 0;
+                                    std::function<void(int)> done) = 0;
     // Sends a line of hexadecimal text to a device's link; `done(0)` when sent.
     virtual void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
                          std::function<void(int)> done) = 0;
@@ -62,7 +64,7 @@ public:
     bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
                       std::function<void(int)> done, QString* why) override;
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override;
+                            std::function<void(int)> done) override;
     void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
                  std::function<void(int)> done) override;
     void pause(int ms, QObject* receiver, std::function<void()> done) override;
@@ -178,7 +180,7 @@ private:
     bool routeThen(ComType kind, int input, int output, bool avSync,
                    std::function<void(const QString&)> done);
     // Hands the commands to the port, busy until they went out; `done(every one sent)`.
-    void sendCommands(const CmdList& list, ComType kind, std::function<void(bool)> done);
+    void sendCommands(const CmdList& list, ComType kind, std::function<void(int)> done);
 
     Environment env_;
     MatrixPort& port_;

@@ -43,7 +43,8 @@ QUrl BarcoLargeScr::actionsUrl(const QString& host, int port) {
 }
 
 void BarcoLargeScr::sendDirect(const QString& host, int port, const QByteArray& cmd,
-                               QObject* context, std::function<void(const QByteArray&)> done) {
+                               QObject* context, std::function<void(const DirectReply&)> done,
+                               std::function<void(const QByteArray&)> late) {
     const QUrl url = actionsUrl(host, port);
     if (!url.isValid() || url.host().isEmpty()) {
         if (done)
@@ -54,32 +55,67 @@ void BarcoLargeScr::sendDirect(const QString& host, int port, const QByteArray& 
         manager_ = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(timeoutMs);
-    // One answer: the reply's end or the time-out, whichever comes first. The reply goes
-    // with it, and with the caller's context or this object when either goes first.
+    // One reply: the answer or the time-out, whichever comes first; after an unconfirmed
+    // reply, the late answer within the late-answer window. The request goes with the last
+    // of them, and with the caller's context or this object when either goes first.
     QPointer<QNetworkReply> reply = manager_->post(request, cmd);
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [reply, answered, done](const QByteArray& body) {
-        if (*answered)
-            return;
-        *answered = true;
+    struct State {
+        bool sent = false;       // the request left for the wall
+        bool told = false;       // `done` has been told
+        bool waitLate = false;   // kept for its late answer
+    };
+    auto state = std::make_shared<State>();
+    auto release = [reply] {
         if (reply) {
+            reply->disconnect();
             reply->abort();
             reply->deleteLater();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, context, [state] { state->sent = true; });
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, state, release, done, late] {
+        if (!reply)
+            return;
+        // A status line is an answer, an error status included; no status after the request
+        // went out is a connection dropped before the answer.
+        const bool hasStatus =
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const QByteArray body =
+            reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        release();
+        if (!state->told) {
+            state->told = true;
+            if (done)
+                done(DirectReply{body, !hasStatus && state->sent});
+        } else if (state->waitLate) {
+            state->waitLate = false;
+            if (late && !body.isEmpty())
+                late(body);
+        }
+    });
+    const int lateMs = lateAnswerMs;
+    QTimer::singleShot(timeoutMs, context, [state, release, done, context, lateMs] {
+        if (state->told)
+            return;
+        state->told = true;
+        if (state->sent) {
+            state->waitLate = true;
+            QTimer::singleShot(lateMs, context, [state, release] {
+                if (state->waitLate) {
+                    state->waitLate = false;
+                    release();
+                }
+            });
+        } else {
+            release();
         }
         if (done)
-            done(body);
-    };
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, finish] {
-        finish(reply && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+            done(DirectReply{{}, state->sent});
     });
-    QTimer::singleShot(timeoutMs + 500, context, [finish] { finish({}); });
-    QObject::connect(context, &QObject::destroyed, reply, [reply, answered] {
-        *answered = true;
-        if (reply) {
-            reply->abort();
-            reply->deleteLater();
-        }
+    QObject::connect(context, &QObject::destroyed, reply, [state, release] {
+        state->told = true;
+        state->waitLate = false;
+        release();
     });
 }
 

@@ -15,10 +15,12 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kWallTexts{{
+constexpr std::array<RegisteredText, 5> kWallTexts{{
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
     {"SWallScreensOff", u"屏幕 [%s] 处于关机或散热状态，操作未生效。"},
     {"SWallScreensUnanswered", u"屏幕 [%s] 没有应答，操作未生效。"},
+    {"SWallScreensUnconfirmed", u"屏幕 [%s] 没有应答：命令已发出，操作可能仍会生效；屏幕应答后显示其状态。"},
+    {"SWallScreensAnsweredLate", u"屏幕 [%s] 已应答：操作已生效，已显示其新状态。"},
 }};
 
 // A text of the display walls, in the language chosen.
@@ -63,6 +65,15 @@ void DisplayWalls::createAll() {
                 slot = createLargeControl(kind, group);
             if (env_.progress)
                 slot->setProgressHandler(env_.progress);
+            // Panels that answer a command late are told without stopping anything.
+            slot->setLateAnswerHandler([this, group](const QString& ids) {
+                PromptRequest request;
+                request.kind = PromptKind::Information;
+                request.text = lateAnswerText(ids);
+                prompts().askLater(request, [](PromptButton) {});
+                if (env_.repaint)
+                    env_.repaint(group);
+            });
             if (kind == 0)
                 slot->setMinOffTimeCheck(true);
             setup(kind, group, true);
@@ -130,12 +141,22 @@ QString DisplayWalls::unansweredText(const QString& ids) {
     return delphiFormat(wallText("SWallScreensUnanswered"), {ids});
 }
 
+QString DisplayWalls::unconfirmedText(const QString& ids) {
+    return delphiFormat(wallText("SWallScreensUnconfirmed"), {ids});
+}
+
+QString DisplayWalls::lateAnswerText(const QString& ids) {
+    return delphiFormat(wallText("SWallScreensAnsweredLate"), {ids});
+}
+
 QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
     QStringList lines;
     if (!result.failedIds.isEmpty())
         lines << screenOffText(result.failedIds);
     if (!result.unansweredIds.isEmpty())
         lines << unansweredText(result.unansweredIds);
+    if (!result.unconfirmedIds.isEmpty())
+        lines << unconfirmedText(result.unconfirmedIds);
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -161,6 +161,10 @@ public:
     // not reached, and both for the cells an operation left (empty when none).
     static QString screenOffText(const QString& ids);
     static QString unansweredText(const QString& ids);
+    // Cells whose commands went out without an answer (they may still take effect), and
+    // cells that answered such a command later.
+    static QString unconfirmedText(const QString& ids);
+    static QString lateAnswerText(const QString& ids);
     static QString cellFailureText(const CellCommandResult& result);
     // The refusal of a command for the panels of a wall the console does not control (no
     // display-wall protocol set up for it).

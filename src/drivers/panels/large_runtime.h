@@ -91,6 +91,9 @@ public:
     void setProgressHandler(std::function<void(int percent)> handler) override {
         onProgress_ = std::move(handler);
     }
+    void setLateAnswerHandler(std::function<void(const QString& ids)> handler) override {
+        onLateAnswer_ = std::move(handler);
+    }
 
     void openCellFile() override;
     void setRows(int rows) override;
@@ -182,12 +185,14 @@ private:
     struct TargetOutcome {
         bool sent = false;
         QByteArray reply;
+        bool unconfirmed = false;  // went out, no answer in time (see PanelSendResult)
     };
     // The cells an operation left as they were: skipped (off or cooling down) and unanswered
     // (their commands did not go out or got no answer).
     struct CellFailures {
         QStringList skipped;
         QStringList unanswered;
+        QStringList unconfirmed;  // went out, no answer in time: may still take effect
     };
     using Failed = std::shared_ptr<CellFailures>;
 
@@ -204,6 +209,10 @@ private:
     PanelUnit listUnit(const Rect& cells, bool all, const std::function<void(CmdList&)>& build,
                        std::function<void(bool ok)> done);
     PanelUnit commandsUnit(const Rect& cells, bool all, const CmdList& commands) const;
+    // The unit's cells r, when its commands end unconfirmed, are listed as such; when one of
+    // them is answered later, `record` takes the cells' new state and the late answer is told.
+    void awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed,
+                         std::function<void(int row, int col)> record);
     // A unit without commands that reports at its place in the order.
     static PanelUnit noteUnit(std::function<void()> note);
     // Runs the units as an operation: busy until the last one, then `finish`, the cell file
@@ -255,6 +264,7 @@ private:
     bool trackPowerState_ = false;
     const MonotonicClock* clock_;
     std::function<void(int)> onProgress_;
+    std::function<void(const QString&)> onLateAnswer_;
     std::function<void()> onReply_;
     QByteArray lastReply_;
     QString expectedReplyHost_;  // the address the command awaiting its reply went to

@@ -22,6 +22,7 @@ struct LargeRuntime::Exchange {
     std::vector<Target> targets;
     size_t next = 0;
     bool result = false;
+    bool unconfirmed = false;  // a target went out and got no answer in time
     QByteArray reply;
     int holdMs = 0;
     std::function<void(PanelSendResult)> done;

@@ -14,6 +14,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/settings/com_type.h"
 #include "foundation/settings/device_paths.h"
 
 #include <QNetworkDatagram>
@@ -24,7 +25,12 @@
 namespace vx {
 namespace {
 
-const QString kWallMonitorName = QStringLiteral("大屏幕");
+const QString kWallMonitorName = QStringLiteral("大屏幕");  // the debug log's tag
+
+// The monitor's name for the wall, in the current language.
+QString wallMonitorName() {
+    return comTypeToStr(ComType::ctLargeScr);
+}
 
 bool isWallAddress(const QString& address) {
     return isValidIP(address) &&
@@ -40,10 +46,10 @@ bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, 
     if (!protocol_)
         return false;  // nothing can go out
     PanelUnit unit;
-    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false});
+    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false, {}});
     unit.done = [done = std::move(done)](bool ok, const QByteArray& reply) {
         if (done)
-            done(PanelSendResult{ok, reply, 0});
+            done(PanelSendResult{ok, reply, 0, false});
     };
     return sequencer_->addPlain(std::move(unit));
 }
@@ -59,7 +65,7 @@ PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all,
         const QByteArray cmd = commands.getCmd(i);
         // A command its panel answers waits for the answer and fails without one.
         const bool answered = protocol_ && protocol_->answersCommand(cmd);
-        unit.commands.push_back(PanelCommand{cells, all, cmd, answered, answered});
+        unit.commands.push_back(PanelCommand{cells, all, cmd, answered, answered, {}});
     }
     return unit;
 }
@@ -134,6 +140,7 @@ void LargeRuntime::runTargets() {
         if (!outcome)
             return;  // targetFinished goes on
         exchange_->result = exchange_->result || outcome->sent;
+        exchange_->unconfirmed = exchange_->unconfirmed || outcome->unconfirmed;
         if (!outcome->reply.isEmpty())
             exchange_->reply = outcome->reply;
     }
@@ -144,7 +151,7 @@ void LargeRuntime::runTargets() {
         ex->context->deleteLater();
     // A command its panel answers reached it only when an answer came.
     const bool reached = ex->result && (!ex->command.answerRequired || !ex->reply.isEmpty());
-    ex->done(PanelSendResult{reached, ex->reply, ex->holdMs});
+    ex->done(PanelSendResult{reached, ex->reply, ex->holdMs, !reached && ex->unconfirmed});
 }
 
 QObject* LargeRuntime::targetContext() {
@@ -184,6 +191,7 @@ void LargeRuntime::targetFinished(quint64 serial, const TargetOutcome& outcome) 
         return;  // a late report of a target that is over
     ++targetSerial_;
     exchange_->result = exchange_->result || outcome.sent;
+    exchange_->unconfirmed = exchange_->unconfirmed || outcome.unconfirmed;
     if (!outcome.reply.isEmpty())
         exchange_->reply = outcome.reply;
     if (exchange_->context) {
@@ -213,7 +221,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
     const LargeConfig* cfg = config();
     const int port = cfg ? cfg->remotePort : 0;
     ex.peer = address + u':' + QString::number(port);
-    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    addMonitorData(QStringLiteral("->") + wallMonitorName(), ex.peer, ex.command.data);
     lastReply_.clear();
     expectedReplyHost_ = address;
     const qint64 written =
@@ -233,7 +241,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
 
 void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
     const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
-    addMonitorData(QStringLiteral("<-") + kWallMonitorName,
+    addMonitorData(QStringLiteral("<-") + wallMonitorName(),
                    from + u':' + QString::number(d.senderPort()), d.data());
     // Replies count only from the address the last command went to.
     if (from != expectedReplyHost_)
@@ -246,7 +254,7 @@ void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
     }
     if (exchange_ && exchange_->waitingUdp) {
         exchange_->waitingUdp = false;
-        addMonitorData(QStringLiteral("<-") + kWallMonitorName, exchange_->peer, lastReply_);
+        addMonitorData(QStringLiteral("<-") + wallMonitorName(), exchange_->peer, lastReply_);
         // The exchange goes on from the event loop, not inside this read.
         const quint64 serial = targetSerial_;
         const QByteArray reply = lastReply_;
@@ -263,16 +271,22 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
         return TargetOutcome{};
     Exchange& ex = *exchange_;
     ex.peer = host + u':' + QString::number(port);
-    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    addMonitorData(QStringLiteral("->") + wallMonitorName(), ex.peer, ex.command.data);
     const quint64 serial = targetSerial_;
-    QObject* context = targetContext();
     if (protocol_->hasOwnTransport()) {
-        protocol_->sendDirect(host, port, ex.command.data, context,
-                              [this, serial](const QByteArray& answer) {
-                                  targetFinished(serial, TargetOutcome{!answer.isEmpty(), answer});
-                              });
+        // The request outlives its target (a late answer is still told), never the runtime.
+        protocol_->sendDirect(
+            host, port, ex.command.data, this,
+            [this, serial](const BaseLargeScr::DirectReply& r) {
+                targetFinished(serial, TargetOutcome{!r.answer.isEmpty(), r.answer, r.unconfirmed});
+            },
+            [late = ex.command.answeredLate](const QByteArray&) {
+                if (late)
+                    late();
+            });
         return std::nullopt;
     }
+    QObject* context = targetContext();
     // A connection is made afresh for every send; the previous one to the same peer is let
     // go on this thread: none of its signals reaches an exchange any more (a late answer or
     // close of it would otherwise be read as the new exchange's), and the event loop frees it.
@@ -356,7 +370,7 @@ void LargeRuntime::finishTcpReply(quint64 serial) {
         targetFinished(serial, TargetOutcome{});
         return;
     }
-    addMonitorData(QStringLiteral("<-") + kWallMonitorName, ex.peer, ex.collected);
+    addMonitorData(QStringLiteral("<-") + wallMonitorName(), ex.peer, ex.collected);
     targetFinished(serial, TargetOutcome{true, ex.collected});
 }
 

@@ -67,6 +67,39 @@ PanelUnit LargeRuntime::listUnit(const Rect& cells, bool all,
     return unit;
 }
 
+void LargeRuntime::awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed,
+                                   std::function<void(int row, int col)> record) {
+    struct Watch {
+        bool unconfirmed = false;
+        bool answered = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    auto ids = [this, r] {
+        QStringList list;
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col)
+                list << cellIdText(col, row);
+        return list;
+    };
+    unit.unconfirmed = [watch, failed, ids] {
+        watch->unconfirmed = true;
+        failed->unconfirmed << ids();
+    };
+    auto late = [this, watch, r, ids, record = std::move(record)] {
+        if (!watch->unconfirmed || watch->answered)
+            return;
+        watch->answered = true;
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col)
+                record(row, col);
+        saveCellFile();
+        if (onLateAnswer_)
+            onLateAnswer_(ids().join(u','));
+    };
+    for (PanelCommand& command : unit.commands)
+        command.answeredLate = late;
+}
+
 PanelUnit LargeRuntime::noteUnit(std::function<void()> note) {
     PanelUnit unit;
     unit.done = [note = std::move(note)](bool, const QByteArray&) { note(); };
@@ -85,9 +118,10 @@ void LargeRuntime::runOperation(std::vector<PanelUnit> units, bool saveCells, co
             if (saveCells)
                 saveCellFile();
             if (done)
-                done(CellCommandResult{failed->skipped.isEmpty() && failed->unanswered.isEmpty(),
-                                       failed->skipped.join(u','),
-                                       failed->unanswered.join(u',')});
+                done(CellCommandResult{failed->skipped.isEmpty() && failed->unanswered.isEmpty() &&
+                                           failed->unconfirmed.isEmpty(),
+                                       failed->skipped.join(u','), failed->unanswered.join(u','),
+                                       failed->unconfirmed.join(u',')});
         });
 }
 
@@ -119,6 +153,16 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                 }
         };
     };
+    // Cells whose power command went out unanswered may still switch: they take the new
+    // state when the panels answer.
+    auto unit = [this, failed, open, &build, &outcomeFor](const Rect& r, bool all,
+                                                         const Rect& list,
+                                                         std::function<void(bool)> done) {
+        PanelUnit u = listUnit(r, all, build(r, all), std::move(done));
+        awaitLateAnswer(u, list, failed,
+                        [this, open](int row, int col) { recordPower(row, col, open); });
+        return u;
+    };
     if (mode == 4 && allowWhole) {
         if (dynamic_cast<CustomLargeScr*>(protocol_.get())) {
             closeTcpClients();
@@ -135,7 +179,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
             unit.done = [ok = outcomeFor(cells)](bool sent, const QByteArray&) { ok(sent); };
             units.push_back(std::move(unit));
         } else {
-            units.push_back(listUnit(Rect(), true, build(Rect(), true), outcomeFor(cells)));
+            units.push_back(unit(Rect(), true, cells, outcomeFor(cells)));
         }
     } else if (mode == 2 || mode == 3) {
         const bool byRows = mode == 2;
@@ -145,11 +189,11 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
             const Rect line =
                 byRows ? Rect(cells.left, i, cells.right, i) : Rect(i, cells.top, i, cells.bottom);
             const int percent = (i - first + 1) * 100 / (last - first + 1);
-            units.push_back(listUnit(line, false, build(line, false),
-                                     [this, record = outcomeFor(line), percent](bool ok) {
-                                         record(ok);
-                                         doProgress(percent);
-                                     }));
+            units.push_back(unit(line, false, line,
+                                 [this, record = outcomeFor(line), percent](bool ok) {
+                                     record(ok);
+                                     doProgress(percent);
+                                 }));
         }
     } else {
         for (int row = cells.top; row <= cells.bottom; ++row)
@@ -160,7 +204,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                     continue;
                 }
                 const Rect one = oneCell(row, col);
-                units.push_back(listUnit(one, false, build(one, false), outcomeFor(one)));
+                units.push_back(unit(one, false, one, outcomeFor(one)));
             }
     }
     runOperation(std::move(units), true, failed, {}, std::move(done));
@@ -468,7 +512,7 @@ void LargeRuntime::readStatus(const Rect& cells, bool log) {
                                     .arg(col);
             const int percent = ++done * 100 / total;
             PanelUnit unit;
-            unit.commands.push_back(PanelCommand{oneCell(row, col), false, query, true, false});
+            unit.commands.push_back(PanelCommand{oneCell(row, col), false, query, true, false, {}});
             unit.done = [this, file, key, lastText, percent](bool ok, const QByteArray& answer) {
                 if (ok && !answer.isEmpty()) {
                     *lastText = QString::fromLatin1(answer.toHex(' ').toUpper());

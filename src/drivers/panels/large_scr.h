@@ -112,10 +112,18 @@ public:
     virtual void addChannelCmds(int row, int col, const Rect& region, std::uint8_t channel,
                                 bool regionFlag, CmdList& list);
 
-    // Delivers cmd by the protocol's own transport without waiting; `done` gets the answer
-    // (empty on any failure) once, unless `context` is destroyed first.
+    // What became of a command delivered by the protocol's own transport.
+    struct DirectReply {
+        QByteArray answer;  // empty on any failure
+        // The command went out and no answer came in time: the panels may still carry it out.
+        bool unconfirmed = false;
+    };
+    // Delivers cmd by the protocol's own transport without waiting; `done` gets the reply
+    // once, unless `context` is destroyed first. After an unconfirmed reply, `late` gets the
+    // answer that comes within the late-answer window (at most once, while `context` lives).
     virtual void sendDirect(const QString& host, int port, const QByteArray& cmd, QObject* context,
-                            std::function<void(const QByteArray&)> done) {
+                            std::function<void(const DirectReply&)> done,
+                            std::function<void(const QByteArray&)> late = {}) {
         if (done)
             done({});
     }

@@ -25,7 +25,7 @@ bool PanelSequencer::startOperation(std::vector<PanelUnit> units, std::function<
     operationActive_ = true;
     operationFinished_ = std::move(finished);
     for (PanelUnit& u : units)
-        operation_.push_back(Pending{std::move(u), 0, true, {}});
+        operation_.push_back(Pending{std::move(u), 0, true, {}, false});
     pump();
     return true;
 }
@@ -33,7 +33,7 @@ bool PanelSequencer::startOperation(std::vector<PanelUnit> units, std::function<
 bool PanelSequencer::addPlain(PanelUnit unit) {
     if (plain_.size() >= size_t(kMaxPendingPlain))
         return false;
-    plain_.push_back(Pending{std::move(unit), 0, true, {}});
+    plain_.push_back(Pending{std::move(unit), 0, true, {}, false});
     pump();
     return true;
 }
@@ -82,8 +82,11 @@ void PanelSequencer::pump() {
         if (front.next >= front.unit.commands.size()) {
             Pending done = std::move(front);
             lane->pop_front();
-            if (done.unit.done)
-                done.unit.done(done.unit.fixedOutcome.value_or(done.ok), done.reply);
+            if (!done.unit.fixedOutcome && done.ok && done.unconfirmed && done.unit.unconfirmed)
+                done.unit.unconfirmed();
+            else if (done.unit.done)
+                done.unit.done(done.unit.fixedOutcome.value_or(done.ok && !done.unconfirmed),
+                               done.reply);
             continue;
         }
         const qint64 now = clock_.nowMs();
@@ -112,7 +115,8 @@ void PanelSequencer::commandDone(quint64 generation, const PanelSendResult& resu
     // The command's unit is the front of its lane: units queued meanwhile went behind it.
     std::deque<Pending>& lane = runningPlain_ ? plain_ : operation_;
     if (!lane.empty()) {
-        lane.front().ok = lane.front().ok && result.sent;
+        lane.front().ok = lane.front().ok && (result.sent || result.unconfirmed);
+        lane.front().unconfirmed = lane.front().unconfirmed || result.unconfirmed;
         lane.front().reply = result.reply;
     }
     pump();

@@ -34,6 +34,9 @@ struct PanelCommand {
     bool wantReply = false;
     // The panel answers this command: sent without an answer, it did not reach the panel.
     bool answerRequired = false;
+    // Told when the command, unconfirmed when it ended, is answered later (the link tells
+    // late answers only where it can take them).
+    std::function<void()> answeredLate;
 };
 
 struct PanelSendResult {
@@ -41,6 +44,9 @@ struct PanelSendResult {
     QByteArray reply;  // the last reply received; empty when none came
     // How long after the send the link wants no next command (a serial pause).
     int holdMs = 0;
+    // Not sent as far as is known, but it went out and its answer did not come in time: the
+    // panels may still carry it out.
+    bool unconfirmed = false;
     bool operator==(const PanelSendResult&) const = default;
 };
 
@@ -51,6 +57,9 @@ struct PanelUnit {
     // Runs when the unit's last command has finished (at once for a unit without
     // commands): whether every command was sent, and the reply of the last one.
     std::function<void(bool ok, const QByteArray& reply)> done;
+    // Runs instead of done(false) when every command went out and one of them is
+    // unconfirmed (none: done(false)).
+    std::function<void()> unconfirmed;
 };
 
 class PanelSequencer : public QObject {
@@ -91,6 +100,7 @@ private:
         size_t next = 0;
         bool ok = true;
         QByteArray reply;
+        bool unconfirmed = false;
     };
 
     void pump();

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -39,6 +41,104 @@ namespace {
 QTime timeOf(double fraction) {
     return delphiTimeOf(fraction);
 }
+
+// A time edit that takes a time typed in: digits and ":" typed from the section at the cursor
+// (from the first when the whole text is selected) fill that section and the next ones, as
+// "8", "08:30", "0830" or "21:05:07"; a key that would make no time is refused. The arrows,
+// the wheel and the other keys work as in any time edit.
+class WallTimeEdit final : public QTimeEdit {
+public:
+    WallTimeEdit(QTime time, QWidget* parent) : QTimeEdit(time, parent) {
+        // A click into the text starts the typing afresh where it lands.
+        lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+            typed_.clear();
+        return QTimeEdit::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        typed_.clear();  // the arrows
+        QTimeEdit::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString key = event->text();
+        if (key.size() != 1 || !(key.at(0).isDigit() || key.at(0) == u':')) {
+            typed_.clear();
+            QTimeEdit::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        // Typing goes on until a click, another key or the focus ends it.
+        if (typed_.isEmpty()) {
+            const QString selected = lineEdit()->selectedText();
+            wholeText_ = !selected.isEmpty() && selected.size() == lineEdit()->text().size();
+            first_ = wholeText_ ? 0 : std::max(0, currentSectionIndex());
+            start_ = time();
+        }
+        const QString next = typed_ + key;
+        if (const std::optional<QTime> t = typedTime(next)) {
+            typed_ = next;
+            setTime(*t);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        typed_.clear();
+        QTimeEdit::focusInEvent(event);
+    }
+
+private:
+    // The time `text` typed from section first_ gives, none when it gives no time. A section
+    // takes digits until it holds two or the next would pass its largest value; the digit
+    // then goes to the next section, as ":" moves there.
+    std::optional<QTime> typedTime(const QString& text) const {
+        int values[3] = {start_.hour(), start_.minute(), start_.second()};
+        if (wholeText_)
+            values[1] = values[2] = 0;
+        int index = first_;
+        int digits = 0;  // typed into the section at index
+        for (const QChar ch : text) {
+            int slot = slotAt(index);
+            if (slot < 0)
+                return std::nullopt;
+            const bool full =
+                digits == 2 ||
+                (digits > 0 && ch != u':' &&
+                 values[slot] * 10 + ch.digitValue() > (slot == 0 ? 23 : 59));
+            if (ch == u':' || full) {
+                slot = slotAt(++index);
+                digits = 0;
+                if (slot < 0)
+                    return std::nullopt;
+                if (ch == u':')
+                    continue;
+            }
+            values[slot] = digits == 0 ? ch.digitValue() : values[slot] * 10 + ch.digitValue();
+            ++digits;
+        }
+        const QTime t(values[0], values[1], values[2]);
+        if (!t.isValid())
+            return std::nullopt;
+        return t;
+    }
+    // The hour, minute or second (0, 1, 2) the section at `index` shows; -1 for none.
+    int slotAt(int index) const {
+        if (index < 0 || index >= sectionCount())
+            return -1;
+        const Section section = sectionAt(index);
+        return section == HourSection     ? 0
+               : section == MinuteSection ? 1
+               : section == SecondSection ? 2
+                                          : -1;
+    }
+
+    QString typed_;
+    bool wholeText_ = false;
+    int first_ = 0;
+    QTime start_;
+};
 
 }  // namespace
 
@@ -95,11 +195,11 @@ WallLinkDialog::WallLinkDialog(LargeConfig& config, int rows, int cols, QWidget*
     auto* timedLayout = new QFormLayout(timed);
     chkAutoOpen = new QCheckBox(QStringLiteral("自动开机"), timed);
     chkAutoOpen->setChecked(config.autoOpen);
-    edtOpen = new QTimeEdit(timeOf(config.openTime), timed);
+    edtOpen = new WallTimeEdit(timeOf(config.openTime), timed);
     timedLayout->addRow(chkAutoOpen, edtOpen);
     chkAutoClose = new QCheckBox(QStringLiteral("自动关机"), timed);
     chkAutoClose->setChecked(config.autoClose);
-    edtClose = new QTimeEdit(timeOf(config.closeTime), timed);
+    edtClose = new WallTimeEdit(timeOf(config.closeTime), timed);
     timedLayout->addRow(chkAutoClose, edtClose);
     auto* days = new QHBoxLayout;
     const char* const dayNames[] = {"日", "一", "二", "三", "四", "五", "六"};

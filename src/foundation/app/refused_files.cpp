@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <array>
+#include <cstring>
 
 namespace vx {
 namespace {
@@ -39,6 +40,11 @@ std::span<const RegisteredText> refusedFileTexts() {
 
 QString fileNotWrittenText(const QString& path) {
     return delphiFormat(refusedText("SFileNotWritten"), {path});
+}
+
+QString fileNotWrittenText(const QString& path, int error) {
+    const QString text = fileNotWrittenText(QDir::toNativeSeparators(path));
+    return error == 0 ? text : text + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(error));
 }
 
 RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {

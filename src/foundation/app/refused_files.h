@@ -64,6 +64,9 @@ QString refusedFilesText(const QList<RefusedFile>& files);
 
 // "无法写入文件 %s": a settings or list file the operator saved could not be written.
 QString fileNotWrittenText(const QString& path);
+// The same with the system's reason for `error` (an errno) after a colon; without a reason
+// when error is 0.
+QString fileNotWrittenText(const QString& path, int error);
 
 // The registered texts of these notices and of fileNotWrittenText (for the language files).
 std::span<const RegisteredText> refusedFileTexts();

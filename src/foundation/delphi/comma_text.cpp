@@ -56,6 +56,47 @@ QStringList splitCommaText(QStringView text, QChar delimiter, QChar quote) {
     return result;
 }
 
+QStringList splitDelimitedText(QStringView text, QChar delimiter, QChar quote) {
+    if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
+        text = text.left(nul);
+    QStringList result;
+    if (text.trimmed().isEmpty())
+        return result;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (true) {
+        while (p < n && isBlankOrControl(text[p]))
+            ++p;
+        QString field;
+        if (p < n && text[p] == quote) {
+            for (++p; p < n; ++p) {
+                if (text[p] == quote) {
+                    if (p + 1 < n && text[p + 1] == quote) {
+                        field.append(quote);
+                        ++p;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field.append(text[p]);
+            }
+            while (p < n && text[p] != delimiter)
+                ++p;
+        } else {
+            const qsizetype start = p;
+            while (p < n && text[p] != delimiter)
+                ++p;
+            field = text.mid(start, p - start).trimmed().toString();
+        }
+        result.append(field);
+        if (p >= n)
+            break;
+        ++p;  // past the delimiter: a field follows, empty at the end of the text
+    }
+    return result;
+}
+
 QString quotedString(QStringView text, QChar quote) {
     QString out;
     out.reserve(text.size() + 2);

@@ -13,6 +13,13 @@ namespace vx {
 // the text.
 QStringList splitCommaText(QStringView text, QChar delimiter = u',', QChar quote = u'"');
 
+// Splits like DelimitedText with StrictDelimiter: fields end at the delimiter only, so a field
+// may hold blanks ("One year,Half a year" is two fields); blanks at either end of a field
+// are dropped; a field that starts with the quote is read as splitCommaText reads it, and
+// what follows its closing quote up to the delimiter is dropped. Reads what joinCommaText
+// writes as well as unquoted lists of phrases.
+QStringList splitDelimitedText(QStringView text, QChar delimiter = u',', QChar quote = u'"');
+
 // Joins like TStrings.CommaText: a field holding a blank, a control character, the quote or
 // the delimiter is quoted; a list of one empty field gives "".
 QString joinCommaText(const QStringList& fields, QChar delimiter = u',', QChar quote = u'"');

@@ -1,6 +1,8 @@
 #include "foundation/device/controller_net_link.h"
 
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/monotonic_clock.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/device/standby_copy_rule.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/tcp_client.h"
@@ -390,7 +392,8 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
         const int standbyPort = r.ctl.remotePort;
         if (!standbyAddress.isNull() && standbyPort > 0 && standbyPort <= 65535) {
             standbySocket_->writeDatagram(r.frame, standbyAddress, quint16(standbyPort));
-            addMonitorData(QStringLiteral("->备用") + r.kindText.mid(2),
+            addMonitorData(QStringLiteral("->") +
+                               delphiFormat(resText("SStandbyDeviceFmt"), {r.kindText.mid(2)}),
                            peerText(standbyHost, standbyPort), r.monitorData);
         }
     }

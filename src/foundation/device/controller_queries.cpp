@@ -5,6 +5,7 @@
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/link/ip_address.h"
 
+#include <QSet>
 #include <limits>
 
 namespace vx {
@@ -281,20 +282,30 @@ int ControllerQueries::readDDR3Status(int card, int kind, int& value) {
 
 // --- Network and loop-out port -----------------------------------------------------------------
 
-int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork) {
+int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut) {
     ExclusiveSession session(ch_, true, kLinkWaitMs);
     if (!session || !ch_.sendToController("<rnet>", forceNetwork, true))
         return -1;
     const MonotonicClock& clock = ch_.linkClock();
     const qint64 start = clock.nowMs();
+    QSet<QString> seen(lines.cbegin(), lines.cend());
+    QSet<QString> notTaken;  // bounded by the second the read lasts
     while (clock.nowMs() - start < 1000) {
         const std::optional<QByteArray> line = ch_.readControllerLine(500, forceNetwork);
-        if (!line)
+        if (!line || !ReplyFields(*line).wordIs(u"RNET"))
             continue;
         const QString text = QString::fromLatin1(*line);
-        if (ReplyFields(*line).wordIs(u"RNET") && !lines.contains(text) && lines.size() < kMaxLines)
+        if (seen.contains(text))
+            continue;
+        if (lines.size() < kMaxLines) {
+            seen.insert(text);
             lines.append(text);
+        } else {
+            notTaken.insert(text);
+        }
     }
+    if (leftOut)
+        *leftOut = int(notTaken.size());
     return -1;
 }
 

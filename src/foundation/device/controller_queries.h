@@ -85,7 +85,9 @@ public:
     int readDDR3Status(int card, int kind, int& value);
 
     // Network and loop-out port.
-    int readCtrlNetwork(QStringList& lines, bool forceNetwork);
+    // Every distinct "RNET" answer within a second, up to kMaxLines; the answers the full list
+    // could not take are counted in `leftOut`.
+    int readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut = nullptr);
     int setCtrlNetwork(const QString& ip, const QString& mask, const QString& gateway,
                        const QString& mac);
     int readLoopOutBaud(int& baud);

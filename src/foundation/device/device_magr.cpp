@@ -843,7 +843,8 @@ void DeviceMagr::readLineAtLater(int timeoutMs, bool forceNetwork, int device, L
         });
         return;
     }
-    if (!forceNetwork && isMatrixDevice(device)) {
+    // A device on a network link of its own (a matrix, the power sequencer) answers there.
+    if (!forceNetwork && (isMatrixDevice(device) || device == kTimeSchedulerDevice)) {
         const quint8 kind = settings_->device(device).comSet.comType;
         if (kind == link_kind::kTcp || kind == link_kind::kUdp) {
             readDeviceNetReplyLater(timeoutMs, device, std::move(done));

@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -198,8 +199,13 @@ public:
     // returns.
     void sendToControllerLater(const QByteArray& frame, bool forceNetwork, bool broadcast,
                                std::function<void(bool)> done);
+    // What a device command came to when it went out but a matrix switcher that answered
+    // its commands before (on the link it has now) left it unanswered: it may have taken
+    // effect or may still do so (a stopped program), or its matrix is gone.
+    static constexpr int kDeviceUnanswered = -2;
     // Under the exclusive link: a matrix switcher that needs it is logged in, the bytes are
-    // sent, then the device's reply is read. `done(0 when sent, the reply)`.
+    // sent, then the device's reply is read. `done(0 when sent, the reply)`; -1 when it did
+    // not go out, kDeviceUnanswered when a matrix that answers its commands did not.
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
     // Asks the controller for its id under the exclusive link: `done(true)` for any answer
@@ -213,7 +219,9 @@ public:
     // were asked for, whoever asked; each command is what sendDeviceCommandLater does (the
     // exclusive link, the log-in, the frame, the device's answer). Once
     // `receiver` is gone a sequence sends nothing more and its completion does not run.
-    // `done(result of the last command, every command sent)`; no commands: done(-1, false).
+    // `done(outcome, every command sent and answered as expected)`: the outcome is -1 when
+    // one did not go out, else kDeviceUnanswered when one was left unanswered, else 0; no
+    // commands: done(-1, false).
     void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
                                  std::function<void(int last, bool allSent)> done);
     // One frame for a device's link as such a sequence, without waiting for an answer: a
@@ -232,8 +240,9 @@ public:
     // Switches a matrix route through the matrix kind's driver (the input raised by the link's
     // first input port): false, with lastMatrixError set and `done` never run, when nothing
     // goes out (no driver, the driver refused the route); else the commands go out as such a
-    // sequence, matrixSwitch is told once they all went out and `done(result of the last
-    // command)` runs (-1 when one could not go out, a TCP link without a connection too).
+    // sequence, matrixSwitch is told once they all went out and `done(outcome)` runs (as
+    // sendDeviceCommandsLater's: -1 when one could not go out, a TCP link without a
+    // connection too; kDeviceUnanswered when a matrix that answers left one unanswered).
     bool switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route, QObject* receiver,
                            std::function<void(int result)> done);
     // The console's own worker for controller read sequences (see DeviceJobs): sequences run
@@ -401,6 +410,9 @@ private:
     // (false: the link's drops grew past `dropsBefore`, counted before the send). Other
     // links are done at once, true.
     void deviceFrameSettledLater(int device, quint64 dropsBefore, std::function<void(bool)> done);
+    // Takes note of a matrix device's reply (or of its absence): the outcome of a command
+    // that went out, 0 or kDeviceUnanswered.
+    int replyOutcome(int device, bool answered);
     // Runs `body` once the device sequences asked for before it have finished; `body` calls
     // the function it is given when it has.
     void runDeviceSequence(std::function<void(std::function<void()> finished)> body);
@@ -433,6 +445,9 @@ private:
     QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;
     QString lastMatrixError_;
+    // Per matrix device, the link settings on which it last answered a command: a matrix
+    // that answers there is expected to answer every command it is sent there.
+    std::array<std::optional<MatrixSet>, kDeviceCount> answeredOn_;
     CardInfo cardInfo_;
 
     ComPortPool* comPorts_;      // child

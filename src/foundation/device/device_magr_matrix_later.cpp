@@ -39,7 +39,7 @@ struct DeviceSequenceRun {
     QPointer<QObject> receiver;
     bool guarded = false;  // a receiver was given: its end stops the sequence
     int index = 0;
-    int last = -1;
+    int outcome = 0;  // -1: one did not go out; else kDeviceUnanswered: one not answered
     bool allSent = true;
     std::function<void()> finished;
     std::function<void(int, bool)> done;
@@ -115,8 +115,10 @@ void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdLi
         }
         self->sendRawAt(step->commands->getCmd(i), step->device, false, false, step->secret);
         self->readReplyAtLater(step->wait, false, step->device,
-                               [step, next = weak.lock(), i](std::optional<QByteArray> reply) {
+                               [self, step, next = weak.lock(), i](std::optional<QByteArray> reply) {
                                    step->answered = reply.has_value();
+                                   if (self && reply)
+                                       self->replyOutcome(step->device, true);
                                    step->lastReply = reply.value_or(QByteArray());
                                    if (next)
                                        (*next)(i + 1);
@@ -190,13 +192,28 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
                     return;
                 }
                 readReplyAtLater(deviceReplyWaitMs(device), false, device,
-                                 [this, done](std::optional<QByteArray> r) {
+                                 [this, device, done](std::optional<QByteArray> r) {
                                      endExclusive();
-                                     done(0, r.value_or(QByteArray()));
+                                     done(replyOutcome(device, r.has_value()),
+                                          r.value_or(QByteArray()));
                                  });
             });
         });
     });
+}
+
+int DeviceMagr::replyOutcome(int device, bool answered) {
+    // The devices on links of their own: the matrices and the power sequencer.
+    if (!isMatrixDevice(device) && device != kTimeSchedulerDevice)
+        return 0;
+    std::optional<MatrixSet>& on = answeredOn_[size_t(device)];
+    const MatrixSet now = settings_->device(device);
+    if (answered) {
+        on = now;
+        return 0;
+    }
+    // Only a matrix that answers its commands on this link tells anything by its silence.
+    return on && *on == now ? kDeviceUnanswered : 0;
 }
 
 void DeviceMagr::deviceFrameSettledLater(int device, quint64 dropsBefore,
@@ -234,7 +251,7 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
                 auto finished = std::move(run->finished);
                 auto done = std::move(run->done);
                 if (tell && done)
-                    done(run->last, run->allSent);
+                    done(run->frames.isEmpty() ? -1 : run->outcome, run->allSent);
                 if (finished)
                     finished();
             };
@@ -249,7 +266,8 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
             const QByteArray frame = run->frames.at(run->index++);
             self->sendDeviceCommandAtLater(frame, run->device,
                                            [run, next = weak.lock()](int result, QByteArray) {
-                                               run->last = result;
+                                               if (result == -1 || run->outcome == 0)
+                                                   run->outcome = result;
                                                run->allSent = run->allSent && result == 0;
                                                if (next)
                                                    (*next)();

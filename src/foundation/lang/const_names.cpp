@@ -394,7 +394,7 @@ constexpr std::array<RegisteredText, 22> kPack{{
     {"SCnQuestion", u"提示"},  // a question's title (English: not "Information")
 }};
 
-constexpr std::array<RegisteredText, 153> kDevice{{
+constexpr std::array<RegisteredText, 154> kDevice{{
     {"DevType100", u""},
     {"DevType101", u""},
     {"DevType102", u""},
@@ -548,6 +548,7 @@ constexpr std::array<RegisteredText, 153> kDevice{{
     {"sDecordResouce2", u""},
     {"sDecordResouce3", u""},
     {"sDecordResouce4", u""},
+    {"SStandbyDeviceFmt", u"备用%s"},  // the monitor's name of a frame copied to the standby
 }};
 
 }  // namespace

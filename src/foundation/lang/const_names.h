@@ -12,6 +12,6 @@ namespace vx {
 
 std::span<const RegisteredText> constNames();        // the console's own texts (349)
 std::span<const RegisteredText> packConstNames();    // component-pack texts (21)
-std::span<const RegisteredText> deviceConstNames();  // codec, scene-cycle, log viewer (153)
+std::span<const RegisteredText> deviceConstNames();  // codec, scene-cycle, log viewer (154)
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace vx {
@@ -32,6 +33,8 @@ public:
     QString value(const QString& key) const { return entries_.value(key.toLower()); }
     bool contains(const QString& key) const { return entries_.contains(key.toLower()); }
     qsizetype size() const { return entries_.size(); }
+    // Every key, in lower case (headers included).
+    QStringList keys() const { return entries_.keys(); }
 
 private:
     QString header(const QString& key) const { return entries_.value(key.toLower()); }

@@ -1,10 +1,13 @@
 #include "foundation/monitor/com_monitor_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/monitor/monitor_table_model.h"
 #include "foundation/monitor/monitor_text.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace vx {
 
@@ -102,6 +106,14 @@ ComMonitorForm::ComMonitorForm(MonitorSendRoute route, EncryptIniFile* settings,
         connect(c, &QCheckBox::toggled, this, [this] { onCheckChanged(); });
     connect(chkStopTimer, &QCheckBox::toggled, this, [this] { onStopTimerChanged(); });
 
+    // The device list shows the kinds' names in the current language; the form's own
+    // translation leaves it alone.
+    keepOwnText(cbbType);
+    connect(&getLangManager(), &LangMgr::languageChanged, this, [this] {
+        for (int i = 0; i < cbbType->count(); ++i)
+            cbbType->setItemText(i, comTypeToStr(static_cast<ComType>(cbbType->itemData(i).toInt())));
+    });
+
     formCreated();
 }
 
@@ -178,7 +190,11 @@ bool ComMonitorForm::saveRecords() {
     const QString path = chooseSaveFile ? chooseSaveFile() : QString();
     if (path.isEmpty())
         return false;
-    return saveMonitorRecords(monitorDataList().records(), chkAscData->isChecked(), path);
+    errno = 0;
+    if (saveMonitorRecords(monitorDataList().records(), chkAscData->isChecked(), path))
+        return true;
+    showError(fileNotWrittenText(path, errno), this);
+    return false;
 }
 
 void ComMonitorForm::clearRecords() {

@@ -3,12 +3,15 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/monitor/secret_masking.h"
 #include "foundation/oplog/log_database_key.h"
 #include "foundation/oplog/log_localize.h"
+#include "foundation/text/csv_line.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QFile>
+#include <cerrno>
 
 namespace vx {
 
@@ -131,8 +134,11 @@ bool LogInfoDBHelper::deleteExpired() {
     return true;
 }
 
-bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& filter,
-                                   const QString& separator) {
+QString LogInfoDBHelper::exportLine(const QStringList& fields, bool csv) {
+    return csv ? csvLine(fields, CsvBlanks::Bare) : fields.join(u' ');
+}
+
+bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& filter, bool csv) {
     if (!connect())
         return false;
     const SqlClause where = filter.toSql();
@@ -142,10 +148,11 @@ bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& fil
         QStringLiteral("select * from OptActTbl where (1=1)") + where.text + u" order by Id",
         where.binds,
         [&](const SqlRow& r) {
-            lines.append(r.text(QStringLiteral("User")) + separator + r.text(QStringLiteral("IP")) +
-                         separator + localiseLogAction(r.text(QStringLiteral("Action"))) +
-                         separator + localiseLogContent(r.text(QStringLiteral("Content"))) +
-                         separator + r.text(QStringLiteral("CreateTime")));
+            lines.append(exportLine({r.text(QStringLiteral("User")), r.text(QStringLiteral("IP")),
+                                     localiseLogAction(r.text(QStringLiteral("Action"))),
+                                     localiseLogContent(r.text(QStringLiteral("Content"))),
+                                     r.text(QStringLiteral("CreateTime"))},
+                                    csv));
             return true;
         },
         &error);
@@ -156,8 +163,9 @@ bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& fil
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
+    errno = 0;
     if (!writeFileAtomic(fileName, gbk::encode(text))) {
-        report(QStringLiteral("cannot write ") + fileName);
+        report(fileNotWrittenText(fileName, errno));
         return false;
     }
     return true;

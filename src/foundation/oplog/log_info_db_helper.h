@@ -23,6 +23,9 @@ public:
     // replaced, also when it cannot be opened.
     explicit LogInfoDBHelper(const QString& path = defaultPath(), const QByteArray& key = {});
 
+    const QString& path() const { return path_; }
+    const QByteArray& key() const { return key_; }
+
     std::function<void(const QString& message)> onError;
     std::function<void(const OptActTbl& row)> onRow;
 
@@ -35,9 +38,13 @@ public:
     bool queryRows(const SqlClause& query);
     // Removes the rows whose DeleteTime is today or earlier.
     bool deleteExpired();
-    // Writes every filtered row as one line (User, IP, action, content, CreateTime joined by
-    // the separator; action and content in the current language) in the system code page.
-    bool exportToFile(const QString& fileName, const LogFilter& filter, const QString& separator);
+    // Writes every filtered row as one line (User, IP, action, content, CreateTime; action
+    // and content in the current language; see exportLine) in the system code page. A file
+    // that was there stays as it was when the write fails; onError tells why.
+    bool exportToFile(const QString& fileName, const LogFilter& filter, bool csv);
+    // One exported row: CSV fields quoted as spreadsheets read them, or the text form
+    // (fields joined by a blank, as they are).
+    static QString exportLine(const QStringList& fields, bool csv);
 
     static int calcPageCount(int count, int pageSize);
     // The rows of one page (1-based) in writing order.

@@ -1,6 +1,7 @@
 #include "foundation/oplog/loginfo_view.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
@@ -11,7 +12,9 @@
 #include "foundation/users/user_mgr.h"
 #include "foundation/ui/screen_fit.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -24,7 +27,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace vx {
 namespace {
@@ -33,47 +39,90 @@ constexpr int kMinPageSize = 20;
 constexpr int kMaxPageSize = 200;
 const QDate kNoDate(2000, 1, 1);
 
-// Shows the wait cursor for its lifetime.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QLabel* label(const QString& text, const char* name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
+// Opens the calendar of an empty date on today's month, not on the empty date's.
+class CalendarOnToday : public QObject {
+public:
+    CalendarOnToday(QDateEdit* edit, QDate empty) : QObject(edit), edit_(edit), empty_(empty) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && edit_->date() == empty_) {
+            const QDate today = QDate::currentDate();
+            edit_->calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* edit_;
+    QDate empty_;
+};
+
+constexpr RegisteredText kLoginfoViewTexts[] = {
+    {"SLog_PageOf", u"页码：%d/%d"},
+    {"SLog_FilterText", u"文本文件 (*.txt)"},
+    {"SLog_FilterCsv", u"CSV文件 (*.csv)"},
+};
+
+QString loginfoText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kLoginfoViewTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
 std::optional<std::pair<QString, int>> askExportFile(QWidget* parent) {
     QString selected;
-    const QString filters = QStringLiteral("文本文件 (*.txt);;CSV文件 (*.csv)");
-    QString file = QFileDialog::getSaveFileName(parent, QString(), QString(), filters, &selected);
+    const QString text = loginfoText("SLog_FilterText");
+    const QString csv = loginfoText("SLog_FilterCsv");
+    QString file = QFileDialog::getSaveFileName(parent, QString(), QString(),
+                                                text + QStringLiteral(";;") + csv, &selected);
     if (file.isEmpty())
         return std::nullopt;
-    const int index = selected.startsWith(QStringLiteral("CSV")) ? 2 : 1;
+    const int index = selected == csv ? 2 : 1;
     if (QFileInfo(file).suffix().isEmpty())
         file += index == 2 ? QStringLiteral(".csv") : QStringLiteral(".txt");
     return std::make_pair(file, index);
 }
 
-constexpr RegisteredText kLoginfoViewTexts[] = {
-    {"SLog_PageOf", u"页码：%d/%d"},
-};
-
 }  // namespace
+
+// The page numbers "1".."count", made when shown: a new count costs the same for ten pages
+// as for fifty thousand.
+class LogPageNumbers : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setCount(int count) {
+        beginResetModel();
+        count_ = count;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : count_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= count_ ||
+            (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return QString::number(index.row() + 1);
+    }
+
+private:
+    int count_ = 0;
+};
 
 std::span<const RegisteredText> loginfoViewTexts() {
     return kLoginfoViewTexts;
 }
 
 QString logPageLabel(int current, int count) {
-    static const bool registered = [] {
-        registerLanguageTexts(kLoginfoViewTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText("SLog_PageOf"), {current, count});
+    return delphiFormat(loginfoText("SLog_PageOf"), {current, count});
 }
 
 LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QString& databasePath)
@@ -97,6 +146,9 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     edtLogInfoTime->setMinimumDate(kNoDate);
     edtLogInfoTime->setSpecialValueText(QStringLiteral(" "));
     edtLogInfoTime->setDate(kNoDate);
+    edtLogInfoTime->calendarWidget()->installEventFilter(new CalendarOnToday(edtLogInfoTime, kNoDate));
+    btnClearDate = new QPushButton(QStringLiteral("清除"), params);
+    btnClearDate->setObjectName(QStringLiteral("btnClearDate"));
     btnFilter = new QPushButton(QStringLiteral("过滤"), params);
     btnFilter->setObjectName(QStringLiteral("btnFilter"));
     edpagesize = new QSpinBox(params);
@@ -105,6 +157,8 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     edpagesize->setValue(kMinPageSize);
     CBoxPageNums = new QComboBox(params);
     CBoxPageNums->setObjectName(QStringLiteral("CBoxPageNums"));
+    pageNumbers_ = new LogPageNumbers(CBoxPageNums);
+    CBoxPageNums->setModel(pageNumbers_);
     lblCurrPageNum = label(logPageLabel(0, 0), "lblCurrPageNum", params);
     btnExport = new QPushButton(QStringLiteral("导出到文件"), params);
     btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -117,7 +171,11 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     grid->addWidget(label(QStringLiteral("动作"), "Label3", params), 0, 4);
     grid->addWidget(CboxActions, 0, 5);
     grid->addWidget(label(QStringLiteral("记录时间"), "Label4", params), 0, 6);
-    grid->addWidget(edtLogInfoTime, 0, 7);
+    auto* date = new QHBoxLayout;
+    date->setContentsMargins(0, 0, 0, 0);
+    date->addWidget(edtLogInfoTime, 1);
+    date->addWidget(btnClearDate);
+    grid->addLayout(date, 0, 7);
     grid->addWidget(btnFilter, 0, 8);
     grid->addWidget(label(QStringLiteral("每页数据"), "Label5", params), 1, 0);
     grid->addWidget(edpagesize, 1, 1);
@@ -166,6 +224,8 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
 
     connect(btnFilter, &QPushButton::clicked, this, &LoginfoView::filter);
     connect(CBoxPageNums, &QComboBox::activated, this, &LoginfoView::showPage);
+    connect(edpagesize, &QSpinBox::valueChanged, this, &LoginfoView::changePageSize);
+    connect(btnClearDate, &QPushButton::clicked, this, [this] { edtLogInfoTime->setDate(kNoDate); });
     connect(btnExport, &QPushButton::clicked, this, &LoginfoView::exportAll);
     connect(miExport, &QAction::triggered, this, &LoginfoView::exportPage);
     connect(lstSrvList, &QWidget::customContextMenuRequested, this,
@@ -221,12 +281,12 @@ void LoginfoView::updatePageLabel() {
 
 void LoginfoView::filter() {
     kept_ = currentFilter();
-    pageCount_ = LogInfoDBHelper::calcPageCount(db_->getRecordCount(kept_), edpagesize->value());
+    rowCount_ = db_->getRecordCount(kept_);
+    pageSize_ = edpagesize->value();
+    pageCount_ = LogInfoDBHelper::calcPageCount(rowCount_, pageSize_);
     currentPage_ = 0;
     updatePageLabel();
-    CBoxPageNums->clear();
-    for (int i = 1; i <= pageCount_; ++i)
-        CBoxPageNums->addItem(QString::number(i));
+    pageNumbers_->setCount(pageCount_);
     lstSrvList->clear();
     miExport->setEnabled(false);
     if (pageCount_ > 0) {
@@ -241,6 +301,19 @@ void LoginfoView::showLatest() {
         CBoxPageNums->setCurrentIndex(pageCount_ - 1);
         showPage(pageCount_ - 1);
     }
+}
+
+void LoginfoView::changePageSize(int size) {
+    // The page list follows; the page shown becomes the one holding its first row.
+    const int firstRow = currentPage_ > 0 ? (currentPage_ - 1) * pageSize_ : 0;
+    pageSize_ = size;
+    if (currentPage_ == 0)
+        return;
+    pageCount_ = LogInfoDBHelper::calcPageCount(rowCount_, size);
+    pageNumbers_->setCount(pageCount_);
+    const int index = qMin(firstRow / size, pageCount_ - 1);
+    CBoxPageNums->setCurrentIndex(index);
+    showPage(index);
 }
 
 void LoginfoView::showPage(int index) {
@@ -262,15 +335,42 @@ bool LoginfoView::exportAll() {
     const auto choice = chooseFile_ ? chooseFile_() : std::nullopt;
     if (!choice)
         return false;
-    const QString separator = choice->second == 2 ? QStringLiteral(",") : QStringLiteral(" ");
-    bool ok = false;
-    {
-        WaitCursor wait;
-        ok = db_->exportToFile(choice->first, currentFilter(), separator);
-    }
+    if (exporting_)
+        return false;
+    exporting_ = true;
+    btnExport->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    // A connection of its own, opened and used on the worker only.
+    auto worker = std::make_shared<LogInfoDBHelper>(db_->path(), db_->key());
+    const LogFilter filter = currentFilter();
+    const QString file = choice->first;
+    const bool csv = choice->second == 2;
+    QPointer<LoginfoView> self(this);
+    QThreadPool::globalInstance()->start([worker, filter, file, csv, self] {
+        QString why;
+        worker->onError = [&why](const QString& message) { why = message; };
+        const bool ok = worker->exportToFile(file, filter, csv);
+        worker->onError = nullptr;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, ok, why, file] {
+                if (self)
+                    self->finishExport(ok, why, file);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LoginfoView::finishExport(bool ok, const QString& why, const QString& file) {
+    exporting_ = false;
+    btnExport->setEnabled(true);
+    unsetCursor();
     if (ok)
-        showInformation(resText("SActSucc") + u'\r' + choice->first, this);
-    return ok;
+        showInformation(resText("SActSucc") + u'\r' + file, this);
+    else
+        showError(why.isEmpty() ? fileNotWrittenText(file) : why, this);
+    Q_EMIT exported(ok);
 }
 
 bool LoginfoView::exportPage() {
@@ -279,17 +379,19 @@ bool LoginfoView::exportPage() {
     const auto choice = chooseFile_ ? chooseFile_() : std::nullopt;
     if (!choice)
         return false;
-    const QString separator = choice->second == 2 ? QStringLiteral(",") : QStringLiteral(" ");
     QString text;
     for (int i = 0; i < lstSrvList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lstSrvList->topLevelItem(i);
         QStringList columns;
         for (int c = 0; c < 5; ++c)
             columns.append(item->text(c));
-        text += columns.join(separator) + QStringLiteral("\r\n");
+        text += LogInfoDBHelper::exportLine(columns, choice->second == 2) + QStringLiteral("\r\n");
     }
-    if (!writeFileAtomic(choice->first, gbk::encode(text)))
+    errno = 0;
+    if (!writeFileAtomic(choice->first, gbk::encode(text))) {
+        showError(fileNotWrittenText(choice->first, errno), this);
         return false;
+    }
     showInformation(resText("SActSucc") + u'\r' + choice->first, this);
     return true;
 }

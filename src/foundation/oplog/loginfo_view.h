@@ -24,6 +24,8 @@ class QTreeWidget;
 
 namespace vx {
 
+class LogPageNumbers;
+
 class LoginfoView : public CnTranslateForm {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ public:
     QComboBox* CboxIPList = nullptr;
     QComboBox* CboxActions = nullptr;
     QDateEdit* edtLogInfoTime = nullptr;  // the minimum date (shown empty) means every day
+    QPushButton* btnClearDate = nullptr;  // empties the date: every day again
     QPushButton* btnFilter = nullptr;
     QSpinBox* edpagesize = nullptr;
     QComboBox* CBoxPageNums = nullptr;
@@ -70,9 +73,21 @@ public:
     // what the viewer shows when it opens.
     void showLatest();
     void showPage(int index);
+    // "每页数据" changed: the page list is made anew for the rows under the kept filter.
+    void changePageSize(int size);
+    // Both tell a file that could not be written, with the reason, and leave a file that was
+    // there as it was. exportAll reads and writes on a worker, with the export button off
+    // and a busy cursor meanwhile; true when it started (exported() tells the end). Another
+    // export while one runs is not started.
     bool exportAll();
     bool exportPage();
+    bool exporting() const { return exporting_; }
 
+Q_SIGNALS:
+    // An export of every filtered row ended; the operator was told.
+    void exported(bool ok);
+
+public:
 protected:
     // The page label's language-file caption is its empty state; after every translation
     // (each show, each language change) it shows the page it stands on again.
@@ -80,10 +95,15 @@ protected:
 
 private:
     void addRow(const OptActTbl& row);
+    void finishExport(bool ok, const QString& why, const QString& file);
     void updatePageLabel();
 
     std::unique_ptr<LogInfoDBHelper> db_;
+    LogPageNumbers* pageNumbers_ = nullptr;
     LogFilter kept_;
+    int rowCount_ = 0;  // under kept_
+    int pageSize_ = 0;
+    bool exporting_ = false;
     int currentPage_ = 0;
     int pageCount_ = 0;
     FileChooser chooseFile_;

@@ -39,6 +39,10 @@ struct CellCommandResult {
     bool ok = false;
     QString failedIds;      // comma-joined ids of the skipped cells
     QString unansweredIds;  // comma-joined ids of the cells not reached
+    // Comma-joined ids of the cells whose commands went out and got no answer in time: the
+    // panels may still carry them out, and the wall's late-answer handler tells when they
+    // answer.
+    QString unconfirmedIds;
 };
 
 // Reports the end of a cell operation (possibly before the call that started it returns,
@@ -80,6 +84,9 @@ public:
     // A cell switched off is not switched on before the protocol's minimum off time.
     virtual void setMinOffTimeCheck(bool on) = 0;
     virtual void setProgressHandler(std::function<void(int percent)> handler) = 0;
+    // Told the comma-joined ids of cells whose unconfirmed commands were answered later
+    // (their state is recorded by then).
+    virtual void setLateAnswerHandler(std::function<void(const QString& ids)> handler) {}
 
     virtual void openCellFile() = 0;
     virtual void setRows(int rows) = 0;

@@ -131,7 +131,7 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
         }
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             const QStringList list =
-                named ? splitCommaText(lookup(base + QStringLiteral("Items"))) : QStringList();
+                named ? listEntryItems(lookup(base + QStringLiteral("Items"))) : QStringList();
             for (int i = 0; i < combo->count(); ++i) {
                 // Only a changed item is set: a combo box tells its listeners of every set.
                 const QString item = follow(w, QStringLiteral("item%1").arg(i), combo->itemText(i),
@@ -142,7 +142,7 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
         }
         if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             const QStringList list =
-                named ? splitCommaText(lookup(base + QStringLiteral("Columns"))) : QStringList();
+                named ? listEntryItems(lookup(base + QStringLiteral("Columns"))) : QStringList();
             QTreeWidgetItem* header = tree->headerItem();
             for (int i = 0; i < header->columnCount(); ++i)
                 header->setText(i, follow(w, QStringLiteral("column%1").arg(i), header->text(i), list.value(i)));
@@ -252,6 +252,10 @@ std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) 
     return out;
 }
 
+QStringList listEntryItems(QStringView value) {
+    return splitDelimitedText(value);
+}
+
 QStringList missingFormTexts(std::span<const TextEntry> entries, const LanguageFile& file) {
     QStringList out;
     for (const TextEntry& e : entries) {
@@ -259,7 +263,7 @@ QStringList missingFormTexts(std::span<const TextEntry> entries, const LanguageF
             continue;
         // A name key the file lacks is made good by the texts' own keys.
         const bool list = e.key.endsWith(QStringLiteral(".Items")) || e.key.endsWith(QStringLiteral(".Columns"));
-        const QStringList texts = list ? splitCommaText(e.chinese) : QStringList{e.chinese};
+        const QStringList texts = list ? listEntryItems(e.chinese) : QStringList{e.chinese};
         for (const QString& text : texts) {
             const QString own = textKey(text);
             if (needsTranslation(text) && (own.isEmpty() || file.value(own).isEmpty()) &&

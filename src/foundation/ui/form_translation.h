@@ -51,6 +51,10 @@ QString textKey(const QString& text);
 // (for texts a widget draws or a model gives: headers, items).
 QString textInLanguage(const QString& builtIn);
 
+// The items of a list entry (Items, Columns): split at commas only, so an item may hold
+// blanks ("One year,Half a year"); an item holding a comma is quoted.
+QStringList listEntryItems(QStringView value);
+
 // "<own key>=<text>" for each text of `entries` the file holds neither by the entry's key nor
 // by the text's own key (each item of a comma-text list by its own).
 QStringList missingFormTexts(std::span<const TextEntry> entries, const LanguageFile& file);

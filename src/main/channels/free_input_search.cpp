@@ -123,30 +123,60 @@ ChannelData* firstDecoder(const ChannelList& list, Accept accept) {
 
 }  // namespace
 
+namespace {
+
+// The card windows an input decodes on, as bits (bit n: the card's window n): a pane its own,
+// a main input the first in single mode and all its panes when split.
+std::uint32_t cardWindowBits(const ChannelData& e) {
+    if (e.subChannel > 0)
+        return e.subChannel < 32 ? std::uint32_t{1} << e.subChannel : 0;
+    const PaneGrid grid = paneGrid(e.getDecoderMode());
+    const int panes = grid.rows > 0 ? grid.rows * grid.cols : 1;
+    std::uint32_t bits = 0;
+    for (int n = 1; n <= panes && n < 32; ++n)
+        bits |= std::uint32_t{1} << n;
+    return bits;
+}
+
+}  // namespace
+
+FreeInputSearch::HeldCardWindows FreeInputSearch::heldCardWindows() const {
+    HeldCardWindows held;
+    for (const auto& e : list_.channels()) {
+        if (e->isDecoder() && wall_.isChannelOnWall(e->channel, e->subChannel))
+            held[e->channel] |= cardWindowBits(*e);
+    }
+    return held;
+}
+
+bool FreeInputSearch::isTakenByOtherWindow(const ChannelData& e,
+                                           const HeldCardWindows& held) const {
+    const auto it = held.find(e.channel);
+    return it != held.end() && (it->second & cardWindowBits(e)) != 0 &&
+           !wall_.isChannelOnWall(e.channel, e.subChannel);
+}
+
 ChannelData* FreeInputSearch::findFreeInputForDecSource(const DecSourceInfo& source,
                                                         bool allowBusy) const {
-    const auto can = [&](const ChannelData& e) { return canTakeDecSource(e, &source); };
-    if (auto* e = firstDecoder(list_, [&](const ChannelData& d) {
-            return d.getInMapIDStr() == source.idStr && can(d);
-        })) {
-        return e;
-    }
-    if (auto* e = firstDecoder(list_, [&](const ChannelData& d) {
-            return !wall_.isChannelOnWall(d.channel, d.subChannel) && can(d);
-        })) {
-        return e;
-    }
-    return allowBusy ? firstDecoder(list_, can) : nullptr;
+    return findFreeDecoderInput(source.idStr, &source, allowBusy);
 }
 
 ChannelData* FreeInputSearch::findFreeInputForRDVSource(const QString& id, bool allowBusy) const {
-    const auto can = [&](const ChannelData& e) { return canTakeDecSource(e, nullptr); };
-    if (auto* e = firstDecoder(
-            list_, [&](const ChannelData& d) { return d.getInMapIDStr() == id && can(d); })) {
+    return findFreeDecoderInput(id, nullptr, allowBusy);
+}
+
+ChannelData* FreeInputSearch::findFreeDecoderInput(const QString& id, const DecSourceInfo* source,
+                                                   bool allowBusy) const {
+    const auto can = [&](const ChannelData& e) { return canTakeDecSource(e, source); };
+    const HeldCardWindows held = heldCardWindows();
+    if (auto* e = firstDecoder(list_, [&](const ChannelData& d) {
+            return d.getInMapIDStr() == id && can(d) && !isTakenByOtherWindow(d, held);
+        })) {
         return e;
     }
     if (auto* e = firstDecoder(list_, [&](const ChannelData& d) {
-            return !wall_.isChannelOnWall(d.channel, d.subChannel) && can(d);
+            return !wall_.isChannelOnWall(d.channel, d.subChannel) && can(d) &&
+                   !isTakenByOtherWindow(d, held);
         })) {
         return e;
     }

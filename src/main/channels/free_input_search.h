@@ -10,7 +10,9 @@
 #include "main/services/codec_services.h"
 #include "main/services/matrix_panel_services.h"
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace vx {
 
@@ -85,7 +87,9 @@ public:
     // main entries can, split main entries cannot (their panes do).
     bool canTakeDecSource(const ChannelData& entry, const DecSourceInfo* source) const;
     // Among the listed decoder inputs: one already showing the source, else a free one, else
-    // (allowBusy) any that can take it.
+    // (allowBusy) any that can take it. An input counts as free, and as still showing its
+    // source, only while no window on another input of the same card output decodes on one
+    // of its card windows (a main input in single mode and its first pane share one).
     ChannelData* findFreeInputForDecSource(const DecSourceInfo& source, bool allowBusy) const;
     ChannelData* findFreeInputForRDVSource(const QString& id, bool allowBusy) const;
 
@@ -106,6 +110,16 @@ public:
     ChannelData* findChannelBySourceId(const QString& id) const;
 
 private:
+    // The card windows (bit n: window n) that windows on the wall decode on, per decoder
+    // input channel (one card output).
+    using HeldCardWindows = std::unordered_map<int, std::uint32_t>;
+    HeldCardWindows heldCardWindows() const;
+    // Not on the wall itself, while a window on another input decodes on its card windows.
+    bool isTakenByOtherWindow(const ChannelData& entry, const HeldCardWindows& held) const;
+    // The decoder input search of both kinds of source (`source` null for a meeting source).
+    ChannelData* findFreeDecoderInput(const QString& id, const DecSourceInfo* source,
+                                      bool allowBusy) const;
+
     // The matrix entries of a kind in list order.
     std::vector<ChannelData*> matrixEntries(ComType kind) const;
 

@@ -10,6 +10,8 @@
 #include "main/channels/channel_list.h"
 #include "main/services/catalogue_sources.h"
 
+#include <QTimer>
+
 namespace vx {
 
 namespace {
@@ -89,16 +91,19 @@ void DecoderSourceSwitching::switchVNCSourceLater(const QString& clientId, int c
         done(false);
         return;
     }
-    sendSourceLater(captureStreamOf(*c), *e, false,
-                    [this, id = c->idStr, channel, done = std::move(done)](bool ok) {
-                        if (ok)
-                            recordClient(id, channel);
-                        done(ok);
-                    });
+    sendSourceLater(
+        captureStreamOf(*c), *e, false,
+        [this, id = c->idStr, channel, done = std::move(done)](bool ok) {
+            if (ok)
+                recordClient(id, channel);
+            done(ok);
+        },
+        [this, id = c->idStr, channel] { recordClient(id, channel); });
 }
 
 void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, ChannelData& e,
-                                             bool showErrors, std::function<void(bool)> done) {
+                                             bool showErrors, std::function<void(bool)> done,
+                                             std::function<void()> tookLater) {
     const codecs::DecoderInput in = decoderInputOf(e);
     if (!codecs::isNetDecoderSignal(in.signal)) {
         // A DECODER input takes its record through the controller link (queued).
@@ -118,11 +123,45 @@ void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, Ch
     // The parameter is built here, where the catalogue lives; the card is asked on the worker
     // (the worker's end drops the answer, so nothing runs after it).
     const std::optional<QString> param = codecs::switchChannelJson(source, in.subChannel);
+    const quint64 serial = ++switchSerial_;
+    paneSwitches_[{in.channel, in.subChannel}] = serial;
     worker->run(
         [param, in, showErrors](codecs::DecoderSwitcher& s) {
-            return s.switchNetSource(param, in, showErrors);
+            const bool took = s.switchNetSource(param, in, showErrors);
+            return std::pair<bool, bool>(took, !took && s.lastSwitchUnanswered());
         },
-        std::move(done));
+        [this, param, in, serial, done = std::move(done),
+         tookLater = std::move(tookLater)](std::pair<bool, bool> r) {
+            // A card that did not answer may still carry the switch out: it is read again.
+            if (r.second && param)
+                recheckLater(*param, in, serial, kRechecks, tookLater);
+            done(r.first);
+        });
+}
+
+void DecoderSourceSwitching::recheckLater(const QString& param, const codecs::DecoderInput& in,
+                                          quint64 serial, int left, std::function<void()> took) {
+    QTimer::singleShot(kRecheckMs, life_.get(), [this, param, in, serial, left, took] {
+        const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
+        const auto pane = paneSwitches_.find({in.channel, in.subChannel});
+        if (!worker || pane == paneSwitches_.end() || pane->second != serial)
+            return;  // no card worker any more, or another switch went to the pane since
+        worker->run(
+            [param, in](codecs::DecoderSwitcher& s) { return s.paneShows(param, in); },
+            [this, param, in, serial, left, took](std::optional<bool> shows) {
+                const auto now = paneSwitches_.find({in.channel, in.subChannel});
+                if (now == paneSwitches_.end() || now->second != serial)
+                    return;
+                if (!shows) {
+                    if (left > 1)
+                        recheckLater(param, in, serial, left - 1, took);
+                    return;
+                }
+                // The card answered: the input records what it shows.
+                if (*shows && took)
+                    took();
+            });
+    });
 }
 
 ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, int channel,
@@ -186,7 +225,8 @@ void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int c
             if (ok)
                 record(id, channel, subChannel);
             done(ok);
-        });
+        },
+        [this, id = source->idStr(), channel, subChannel] { record(id, channel, subChannel); });
 }
 
 }  // namespace vx

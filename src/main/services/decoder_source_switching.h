@@ -10,8 +10,11 @@
 #include "codecs/switching/decoder_inputs.h"
 #include "main/services/source_switching.h"
 
+#include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace vx {
 
@@ -70,9 +73,16 @@ private:
     void recordClient(const QString& clientId, int channel);
     // Sends the source to the input on the worker when it is a network decoder input,
     // otherwise at once (a DECODER input's record is only queued); `done` gets whether the
-    // input took it. Nothing is recorded.
+    // input took it. Nothing is recorded. A card that did not answer is read again once it
+    // answers (see recheckLater): `tookLater` runs when it then shows the source.
     void sendSourceLater(const codecs::DecSource& source, ChannelData& entry, bool showErrors,
-                         std::function<void(bool)> done);
+                         std::function<void(bool)> done, std::function<void()> tookLater);
+    // Asks the card of a pane left unanswered, every kRecheckMs up to kRechecks times, which
+    // source the pane shows, until the card answers or another switch goes to that pane;
+    // once it answers, `took` runs when it shows the parameter's source (the console and
+    // the card agree again either way).
+    void recheckLater(const QString& param, const codecs::DecoderInput& in, quint64 serial,
+                      int left, std::function<void()> took);
     // The input a source may go to, after the rules that refuse it before anything is sent
     // (the refusal shown with showErrors); none when it may not.
     ChannelData* inputFor(const codecs::DecSource* source, int channel, bool showErrors,
@@ -85,6 +95,15 @@ private:
     ChannelList& channels_;
     Steps steps_;
     std::weak_ptr<codecs::CardWorker> worker_;
+    // The last switch sent to each pane (channel, sub-channel): a recheck of an older one ends.
+    std::map<std::pair<int, int>, quint64> paneSwitches_;
+    quint64 switchSerial_ = 0;
+    // Ends the rechecks' timers with this object.
+    std::unique_ptr<QObject> life_ = std::make_unique<QObject>();
+
+public:
+    static constexpr int kRecheckMs = 2000;
+    static constexpr int kRechecks = 60;
 };
 
 }  // namespace vx

@@ -21,7 +21,7 @@ public:
         return inner_.switchMatrix(kind, code, route, receiver, std::move(done), why);
     }
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
+                            std::function<void(int)> done) override {
         inner_.sendDeviceCommands(commands, kind, receiver, std::move(done));
     }
     void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,

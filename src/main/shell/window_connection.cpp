@@ -182,6 +182,28 @@ void WindowConnection::setWallsRead(bool read) {
 void WindowConnection::offlineModeChanged(bool offline, bool demoChosen) {
     window_.context().setOfflineMode(offline);
     window_.context().setDemoChosen(demoChosen);
+    if (offline)
+        dropUnconfirmedMarks();
+}
+
+void WindowConnection::dropUnconfirmedMarks() {
+    // Without a controller nothing can confirm a window, and the canvas is the wall.
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        WndMgr* canvas = window_.canvas(g);
+        if (!canvas)
+            continue;
+        bool changed = false;
+        for (int i = 0; i < canvas->getWndCount(); ++i) {
+            WndObj* wnd = canvas->getWnd(i);
+            if (!wnd->unconfirmed)
+                continue;
+            wnd->unconfirmed = false;
+            wnd->heldRect = wnd->wndRect;
+            changed = true;
+        }
+        if (changed)
+            canvas->redraw();
+    }
 }
 
 bool WindowConnection::isAdmin() const {
@@ -335,6 +357,9 @@ void WindowConnection::watchWindowCommands() {
             return false;
         // A confirmed opening, move or size carries the whole window: the controller holds it
         // where the canvas shows it.
+        // Without a controller (demo mode) there is nothing to confirm a window.
+        if (unconfirmed && connection_->deviceMagr().offlineMode())
+            unconfirmed = false;
         if (!unconfirmed)
             wnd->heldRect = wnd->wndRect;
         if (wnd->unconfirmed != unconfirmed) {

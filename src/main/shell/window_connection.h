@@ -105,6 +105,8 @@ private:
     // The controller answers again after a command went unanswered: what it carried out
     // meanwhile is read onto the canvases at once.
     void rereadWallsAfterAnswer();
+    // Clears every window's not-confirmed mark (demo mode: no controller to confirm it).
+    void dropUnconfirmedMarks();
     // The console's wall group a controller's group number stands for.
     int groupOfDeviceGroup(int deviceGroup) const;
 

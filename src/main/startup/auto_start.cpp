@@ -85,7 +85,7 @@ bool setAutoRun(bool enable, const QString& args, const QString& executable, QSt
         const QString reason = QString::fromLocal8Bit(::strerror(error));
         debugLog(QStringLiteral("AutoRun"), QStringLiteral("cannot write %1: %2").arg(path, reason));
         if (why)
-            *why = fileNotWrittenText(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + reason;
+            *why = fileNotWrittenText(path, error);
         return false;
     };
     if (!enable) {

@@ -19,7 +19,7 @@ constexpr RegisteredText kWatchTexts[] = {
     {"SWndCmdNotSent",
      u"与控制器的连接已断开（串口已拔出或网络连接已断），窗口命令 %s 没有发出。"},
     {"SWndCmdNotSentMarked",
-     u"与控制器的连接已断开（串口已拔出或网络连接已断），窗口 %d 的命令 %s 没有发出，画布上已把这个窗口标为未确认。"},
+     u"与控制器的连接已断开，窗口 %d 的命令 %s 没有发出，画布上已标为未确认。"},
     {"SWndCloseNotConfirmed",
      u"控制器没有确认关闭窗口 %d 的命令 %s（发送 %d 次），墙上可能仍显示这个窗口。"},
     {"SWndCloseAllNotConfirmed",

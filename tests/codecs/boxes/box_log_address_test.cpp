@@ -1,5 +1,6 @@
 #include "box_fixture.h"
 #include "codecs/boxes/box_log_viewer.h"
+#include "codecs/boxes/box_texts.h"
 #include "codecs/boxes/extra_address_dlg.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,61 @@ TEST_F(ExtraAddressTest, AddsEditsDeletesAndRefusesTheSixteenth) {
     entry.onOk();
     EXPECT_NE(entry.result(), QDialog::Accepted);
     EXPECT_EQ(shown.last(), QStringLiteral("子网掩码未输入或输入不合法!"));
+}
+
+// A change the card makes without answering in time was told as failed while the card had
+// made it: it is told as not answered (it may still take effect), and the list is read again
+// until the card answers, showing what the card holds.
+TEST_F(ExtraAddressTest, AChangeTheCardDidNotAnswerIsToldAndTheListReadWhenItAnswers) {
+    enum class Change { Add, Remove };
+    const struct Case {
+        const char* name;
+        Change change;
+        int listed;  // rows once the card answered again
+    } cases[] = {
+        {"add", Change::Add, 3},
+        {"remove", Change::Remove, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu().withState(kCodecA, [](codecemu::CodecState& s) {
+            s.multiIps = {{QStringLiteral("10.0.0.1"), QStringLiteral("255.0.0.0")},
+                          {QStringLiteral("10.0.0.2"), QStringLiteral("255.0.0.0")}};
+        });
+        BoxDialogHooks hooks;
+        hooks.exec = [](QDialog& d) {
+            auto& e = static_cast<IpAddEditDlg&>(d);
+            e.mskedt_ip->setText(QStringLiteral("10.0.0.9"));
+            e.mskedt_submask->setText(QStringLiteral("255.0.0.0"));
+            e.onOk();
+            return e.result();
+        };
+        BoxEnv e = env();
+        e.readTimeoutMs = 300;
+        ExtraAddressDlg dlg(http(), e, hooks);
+        dlg.rereadIntervalMs = 200;
+        QSignalSpy loaded(&dlg, &ExtraAddressDlg::loaded);
+        dlg.load();
+        ASSERT_TRUE(loaded.wait(3000));
+        ASSERT_EQ(dlg.lstIPList->topLevelItemCount(), 2);
+
+        // The card takes the change and answers after the client gave up.
+        codecemu::CodecFaults slow;
+        slow.delayMs = 1500;
+        emu().setFaults(kCodecA, slow);
+        shown.clear();
+        if (c.change == Change::Add)
+            dlg.add();
+        else
+            dlg.remove();
+        ASSERT_TRUE(idle(dlg.worker()));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), boxText("SBoxNoAnswerReread"));
+        EXPECT_EQ(emu().state(kCodecA).multiIps.size(), c.listed);
+        emu().setFaults(kCodecA, codecemu::CodecFaults{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.lstIPList->topLevelItemCount() == c.listed; },
+                                    10000));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "box_fixture.h"
 #include "codecs/boxes/box_info.h"
 #include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/box_texts.h"
 #include "codecs/boxes/firmware_upload.h"
 #include "codecs/decoder_texts.h"
 
@@ -134,30 +135,74 @@ TEST_F(BoxSettingsTest, ApplyWaitsForASuccessfulRead) {
 }
 
 // A restart or factory restore the card did not answer (stopped: it may carry it out later)
-// is told as not confirmed, not as a command that could not be sent.
+// is told as not confirmed, not as a command that could not be sent; a restart through the
+// controller that fails has its own text.
 TEST_F(BoxSettingsTest, ARestartWithoutAnswerIsToldAsNotConfirmed) {
-    BoxSettingsArgs a;
-    a.target = http();
-    BoxEnv quick = env();
-    quick.readTimeoutMs = 300;  // the silent card's answer is not waited for long
-    auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
-    dlg->startSearch();
-    ASSERT_TRUE(idle(dlg->worker()));
-    codecemu::CodecFaults silent;
-    silent.silent = true;
-    emu().setFaults(kCodecA, silent);
-    for (const bool restore : {false, true}) {
-        SCOPED_TRACE(restore ? "restore" : "restart");
+    const QString notConfirmed = QStringLiteral("设备没有应答：命令没有确认，可能稍后生效。");
+    const struct {
+        const char* name;
+        bool overController;
+        bool restore;
+        QString told;
+    } cases[] = {
+        {"restart over the network", false, false, notConfirmed},
+        {"restore over the network", false, true, notConfirmed},
+        {"restart through the controller", true, false, QStringLiteral("重启失败....")},
+        {"restore through the controller", true, true, notConfirmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu().setFaults(kCodecA, {});
+        BoxSettingsArgs a;
+        a.target = c.overController ? controller(2) : http();
+        a.deviceKind = 2;
+        BoxEnv quick = env();
+        quick.readTimeoutMs = 300;  // the silent card's answer is not waited for long
+        auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+        dlg->startSearch();
+        ASSERT_TRUE(idle(dlg->worker()));
+        codecemu::CodecFaults silent;
+        silent.silent = true;
+        emu().setFaults(kCodecA, silent);
         shown.clear();
-        if (restore)
+        if (c.restore)
             dlg->restoreDefaults();
         else
             dlg->reboot();
         ASSERT_TRUE(idle(dlg->worker()));
-        EXPECT_EQ(shown.value(1),
-                  QStringLiteral("设备没有应答：命令没有确认，可能稍后生效。"));  // after the question
+        EXPECT_EQ(shown.value(1), c.told);  // after the question
         EXPECT_NE(dlg->result(), QDialog::Accepted);
     }
+}
+
+// An Apply the codec takes without answering in time was told "could not be sent": it is
+// told as not answered (it may still take effect), and the settings are read again once the
+// codec answers, so the dialog shows what it holds.
+TEST_F(BoxSettingsTest, AnApplyTheCodecDidNotAnswerIsToldAndTheSettingsReadWhenItAnswers) {
+    BoxSettingsArgs a;
+    a.target = http();
+    BoxEnv quick = env();
+    quick.readTimeoutMs = 300;
+    auto dlg = std::make_unique<BoxSettingsDlg>(a, quick);
+    dlg->rereadIntervalMs = 200;
+    dlg->startSearch();
+    ASSERT_TRUE(idle(dlg->worker()));
+    ASSERT_TRUE(dlg->networkRead());
+    codecemu::CodecFaults slow;
+    slow.delayMs = 1500;  // taken at once, answered after the client gave up
+    emu().setFaults(kCodecA, slow);
+    dlg->mskedt_gateway->setText(QStringLiteral("127.0.0.1"));
+    dlg->FirstDns->setText(QStringLiteral("9.9.9.9"));  // never sent: the address went first
+    dlg->apply();
+    ASSERT_TRUE(idle(dlg->worker()));
+    EXPECT_EQ(shown, QStringList{boxText("SBoxNoAnswerReread")});
+    EXPECT_EQ(emu().state(kCodecA).gateWay, QStringLiteral("127.0.0.1"));
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    emu().setFaults(kCodecA, codecemu::CodecFaults{});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dlg->FirstDns->text() == QStringLiteral("8.8.8.8"); }, 10000));
+    EXPECT_EQ(dlg->mskedt_gateway->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(dlg->networkRead());
 }
 
 TEST_F(BoxSettingsTest, ApplySendsChangesAndRebootsOnYes) {

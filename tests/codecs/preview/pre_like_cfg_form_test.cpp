@@ -3,8 +3,13 @@
 
 #include "codecs/preview/pre_like_cfg_form.h"
 
+#include "testsupport/event_wait.h"
+#include "testsupport/offscreen_screen.h"
+
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -70,6 +75,53 @@ TEST(PreLikeCfgForm, OnlyOkRewritesTheList) {
     EXPECT_EQ(lines, kFive);
     EXPECT_TRUE(showPreLikeCfgForm(lines, nullptr, pick(QDialog::Accepted)));
     EXPECT_EQ(lines, (QStringList{"ch1=0", "ch2=0", "ch3=1", "ch4=1", "ch5=0"}));
+}
+
+// The dialog opened at (0,0), its title bar off the screen: it opens centred over its
+// parent's window (or on the screen without one), its frame inside the available area.
+TEST(PreLikeCfgForm, OpensCentredOverItsParentInsideTheScreen) {
+    if (!vx::test::onOffscreenScreen(QSize(1366, 768)))
+        return;
+    const struct Case {
+        const char* name;
+        std::optional<QRect> parent;  // none: no parent
+        bool centred;                 // over the parent (or the screen)
+    } cases[] = {
+        {"over a parent", QRect(200, 150, 900, 500), true},
+        {"no parent", std::nullopt, true},
+        {"parent half off the screen", QRect(1100, 600, 600, 400), false},
+        {"parent above the screen", QRect(-300, -200, 400, 250), false},
+    };
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        if (c.parent) {
+            parent.setGeometry(*c.parent);
+            parent.show();
+            vx::test::pumpUntil([&] { return parent.isVisible(); }, 1000);
+        }
+        QStringList lines = kFive;
+        QRect frame;
+        QRect client;
+        showPreLikeCfgForm(lines, c.parent ? &parent : nullptr, [&](QDialog& d) {
+            d.show();
+            vx::test::pumpUntil([] { return false; }, 50);
+            frame = d.frameGeometry();
+            client = d.geometry();
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GT(client.top(), frame.top()) << "the title bar is on the screen";
+        if (c.centred) {
+            const QPoint centre =
+                c.parent ? parent.frameGeometry().center() : available.center();
+            EXPECT_LE((frame.center() - centre).manhattanLength(), 4)
+                << frame.center().x() << "," << frame.center().y();
+        }
+    }
 }
 
 }  // namespace

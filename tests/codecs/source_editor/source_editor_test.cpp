@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vx::codecs {
 namespace {
 
@@ -182,6 +184,67 @@ TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
     EXPECT_EQ(servers.servers.size(), 1u);
 }
 
+// A text longer than the catalogue file keeps is refused when typed, naming the limit, and
+// the row keeps its value; a text at the limit is kept whole through Ok and the next load.
+TEST_F(SourceEditor, TextsLongerThanTheFileKeepsAreRefusedWithTheLimit) {
+    struct Case {
+        const char* what;
+        int column;  // of the list
+        int limit;   // GBK bytes
+        QChar fill;  // one or two bytes each
+        std::function<QString(const DecSource&)> stored;
+    };
+    const Case cases[] = {
+        {"address", 2, 128, u'a', [](const DecSource& s) { return s.ip; }},
+        {"user", 6, 33, u'u', [](const DecSource& s) { return s.userName; }},
+        {"password", 7, 33, u'p', [](const DecSource& s) { return s.password; }},
+        {"name", 8, 128, u'n', [](const DecSource& s) { return s.storedName(); }},
+        {"Chinese name", 8, 128, u'门', [](const DecSource& s) { return s.storedName(); }},
+        {"local id", 12, 32, u'i', [](const DecSource& s) { return s.localId; }},
+        {"local password", 13, 32, u'w', [](const DecSource& s) { return s.localPwd; }},
+        {"28181 server", 14, 16, u'9', [](const DecSource& s) { return s.server28181Ip; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = form();
+        f->chkAdvance->setChecked(true);
+        QTreeWidgetItem* item = f->lstList->topLevelItem(0);
+        const int perChar = c.fill.unicode() < 0x80 ? 1 : 2;
+        const QString atLimit(c.limit / perChar, c.fill);
+        const QString over = atLimit + c.fill;
+        asked.clear();
+        item->setText(c.column, over);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(QString::number(c.limit))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(f->lstList->headerItem()->text(c.column)));
+        EXPECT_NE(item->text(c.column), over);
+
+        item->setText(c.column, atLimit);
+        EXPECT_EQ(asked.size(), 1);
+        ASSERT_TRUE(f->confirm());
+        DecSourceMgr stored;
+        stored.factories = &profiles;
+        loadFromLegacyFiles(stored, *ini, QStringLiteral("DEC"), dir.path());
+        const DecSource* s = stored.localSources.findByIdStr(QStringLiteral("{A}"));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(c.stored(*s), atLimit);
+    }
+    // A group's title likewise.
+    auto f = form();
+    f->addGroup();
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < f->lstList->topLevelItemCount(); ++i) {
+        if (f->lstList->topLevelItem(i)->text(8) == srcText("SDecSrcNewGroup"))
+            group = f->lstList->topLevelItem(i);
+    }
+    ASSERT_NE(group, nullptr);
+    asked.clear();
+    group->setText(8, QString(129, u't'));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("128")));
+    EXPECT_NE(group->text(8), QString(129, u't'));
+}
+
 TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
     auto f = form();
     f->addGroup();
@@ -203,6 +266,58 @@ TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
     EXPECT_EQ(stored.localNode.nodes[0]->sources.size(), 1u);
     EXPECT_EQ(stored.localNode.nodes[0]->sources[0]->factory->id, QStringLiteral("P4"));
     EXPECT_EQ(servers.servers.size(), 1u);
+}
+
+// No add or range takes the list past what a source file holds; the reason names the limit.
+TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
+    SourceRowTree t;
+    BatchAddRequest q;
+    q.ipStart = QStringLiteral("10.0.0.1");
+    q.ipEnd = QStringLiteral("10.0.0.254");
+    q.channelStart = 0;
+    q.channelEnd = 255;  // 65,024 rows a range
+    ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    ASSERT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    q.ipEnd = QStringLiteral("10.0.0.5");  // 1,280 more: 131,328
+    const BatchAddOutcome past = t.batchAdd(nullptr, q);
+    EXPECT_TRUE(past.added.empty());
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131072"))) << past.reason.toStdString();
+    EXPECT_TRUE(past.reason.contains(QStringLiteral("131328"))) << past.reason.toStdString();
+    EXPECT_EQ(t.sourceCount(), 130048);
+    q.ipEnd = QStringLiteral("10.0.0.4");  // 1,024 more: exactly the limit
+    EXPECT_TRUE(t.batchAdd(nullptr, q).reason.isEmpty());
+    EXPECT_EQ(t.sourceCount(), kMaxLocalSources);
+    EXPECT_EQ(tooManySourcesText(kMaxLocalSources), QString());
+    EXPECT_FALSE(tooManySourcesText(kMaxLocalSources + 1).isEmpty());
+}
+
+// A range added into a group shows in the tree numbered on from the rows before it, with
+// exactly the added rows selected and the last one current.
+TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
+    auto f = form();
+    f->addGroup();
+    f->addSource();  // into the new group
+    BatchAddRequest q;
+    q.ipStart = QStringLiteral("10.0.1.1");
+    q.ipEnd = QStringLiteral("10.0.1.3");
+    q.channelStart = 0;
+    q.channelEnd = 1;
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    f->batchAdd();
+    ASSERT_EQ(f->lstList->topLevelItemCount(), 2);
+    QTreeWidgetItem* group = f->lstList->topLevelItem(1);
+    ASSERT_EQ(group->childCount(), 7);
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_FALSE(group->isSelected());
+    EXPECT_FALSE(group->child(0)->isSelected());
+    for (int i = 1; i < 7; ++i) {
+        EXPECT_TRUE(group->child(i)->isSelected()) << i;
+        EXPECT_EQ(group->child(i)->text(0), QString::number(i + 2)) << i;
+    }
+    EXPECT_EQ(f->lstList->selectedItems().size(), 6);
+    EXPECT_EQ(f->lstList->currentItem(), group->child(6));
+    EXPECT_EQ(group->child(6)->text(2), QStringLiteral("10.0.1.3"));
+    f->reject();
 }
 
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a

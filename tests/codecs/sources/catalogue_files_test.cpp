@@ -422,6 +422,33 @@ TEST_F(CatalogueFiles, SavedSourceFileIsForItsOwnerOnlyAndRoundTrips) {
     EXPECT_FALSE(saveSourceFile(QDir(folder()).filePath("DecoderSource.dat/x"), list));
 }
 
+// A save writes only what the next load reads: a list at the limit round-trips whole, one
+// past it is not saved and the file before it stays.
+TEST_F(CatalogueFiles, SourceFileRoundTripsAtItsLimitAndRefusesPastIt) {
+    DecSourceList list;
+    for (int i = 0; i < kMaxLocalSources; ++i)
+        list.add(std::make_unique<DecSource>())->ip =
+            QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+    ASSERT_TRUE(saveSourceFile(folder(), list));
+    const QString path = QDir(folder()).filePath("DecoderSource.dat");
+    const QByteArray atLimit = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    DecSourceList back;
+    const LoadReport loaded = loadSourceFile(folder(), back, &factories);
+    EXPECT_TRUE(loaded.loaded);
+    EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join(u';').toStdString();
+    ASSERT_EQ(back.count(), kMaxLocalSources);
+    EXPECT_EQ(back.at(kMaxLocalSources - 1)->ip, QStringLiteral("10.1.255.255"));
+
+    list.add(std::make_unique<DecSource>());
+    EXPECT_FALSE(saveSourceFile(folder(), list));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), atLimit);
+}
+
 TEST_F(CatalogueFiles, GroupTreeIsStoredInPreOrderWithOneMemberListPerGroup) {
     DecSourceList list;
     DecSource* a = list.add(std::make_unique<DecSource>());

@@ -66,12 +66,12 @@ public:
         return true;
     }
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
+                            std::function<void(int)> done) override {
         for (const QByteArray& c : commands)
             sent.emplace_back(kind, c);
         complete(receiver, [this, done] {
             if (done)
-                done(!failSends);
+                done(failSends ? -1 : 0);
         });
     }
     void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,

@@ -208,6 +208,27 @@ TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
 
 namespace {
 
+// A matrix console over a device manager, with what it told: the routes told as made
+// ("kind:input>output") and the operator's error texts.
+struct ToldConsole {
+    QObject context;
+    QStringList told;
+    QStringList errors;
+    DeviceMagrMatrixPort port;
+    std::unique_ptr<MatrixConsole> console;
+
+    ToldConsole(DeviceMagr& magr, const MatrixSet& set, ComType kind) : port(magr) {
+        QObject::connect(&magr, &DeviceMagr::matrixSwitch, &context,
+                         [this](int k, int in, int out) {
+                             told << QStringLiteral("%1:%2>%3").arg(k).arg(in).arg(out);
+                         });
+        MatrixConsole::Environment env;
+        env.settings = [&set, kind](ComType k) { return k == kind ? set : MatrixSet(); };
+        env.showError = [this](const QString& t) { errors << t; };
+        console = std::make_unique<MatrixConsole>(std::move(env), port);
+    }
+};
+
 // A loopback port nothing listens on (a matrix whose program is gone).
 quint16 portWithoutListener() {
     QTcpServer probe;
@@ -243,19 +264,10 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
             set.factory = QStringLiteral("Korvane");
             set.inCount = 16;
             set.outCount = 16;
-            QStringList told;
-            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch,
-                             [&told](int kind, int in, int out) {
-                                 told << QStringLiteral("%1:%2>%3").arg(kind).arg(in).arg(out);
-                             });
-            DeviceMagrMatrixPort port(*rig.magr);
-            QStringList errors;
-            MatrixConsole::Environment env;
-            env.settings = [&set](ComType k) {
-                return k == ComType::ctMatrixVga ? set : MatrixSet();
-            };
-            env.showError = [&errors](const QString& t) { errors << t; };
-            MatrixConsole console(std::move(env), port);
+            ToldConsole watched(*rig.magr, set, ComType::ctMatrixVga);
+            MatrixConsole& console = *watched.console;
+            const QStringList& told = watched.told;
+            const QStringList& errors = watched.errors;
             ASSERT_TRUE(console.reloadDrivers());
             std::optional<int> result;
             QObject owner;
@@ -290,6 +302,203 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
             }
             if (!gone) {
                 EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }, 10000));
+            }
+        }
+    }
+}
+
+namespace {
+
+// A device the console drives on a link of its own, through the matrix emulator on one
+// transport. kill() ends the emulator's side: the UDP socket closes, the TCP port refuses,
+// the pseudo-terminal hangs up and its path goes.
+struct KindRig {
+    MatrixEmulatorCore core{16, 16};
+    std::unique_ptr<UdpFrontEnd> udp;
+    std::unique_ptr<TcpFrontEnd> tcp;
+    std::unique_ptr<PtyFrontEnd> pty;
+    QTemporaryDir dir;
+    QString ttyPath;
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<DeviceMagr> magr;
+    int received = 0;
+
+    KindRig(LaterLink t, ComType kind) {
+        QObject::connect(&core, &MatrixEmulatorCore::logged, [this](const QString& line) {
+            received += line.contains(QStringLiteral(" <- ")) ? 1 : 0;
+        });
+        QString error;
+        MatrixSet& set = settings->devices[toIndex(kind)];
+        set.valid = true;
+        set.devAddr = 1;
+        set.factory = QStringLiteral("Korvane");
+        set.inCount = 16;
+        set.outCount = 16;
+        set.comSet.delay = kReplyWaitMs;
+        set.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        if (t == LaterLink::Udp) {
+            udp = std::make_unique<UdpFrontEnd>(core);
+            EXPECT_TRUE(udp->bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+            set.comSet.comType = link_kind::kUdp;
+            set.comSet.remotePort = udp->port();
+        } else if (t == LaterLink::Tcp) {
+            tcp = std::make_unique<TcpFrontEnd>(core);
+            EXPECT_TRUE(tcp->listen(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+            set.comSet.comType = link_kind::kTcp;
+            set.comSet.remotePort = tcp->port();
+        } else {
+            pty = std::make_unique<PtyFrontEnd>(core);
+            EXPECT_TRUE(pty->open(&error)) << qPrintable(error);
+            ttyPath = dir.filePath(QStringLiteral("ttyDevice"));
+            EXPECT_TRUE(QFile::link(pty->slavePath(), ttyPath));
+            set.comSet.comType = link_kind::kSerial;
+            set.comSet.comName = ttyPath;
+        }
+        if (isMatrixDevice(toIndex(kind)))
+            setMatrixObj(kind, matrixRegistry().create(QStringLiteral("Korvane")));
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(o));
+        magr->setActive(true);
+        if (t == LaterLink::Pty) {
+            EXPECT_TRUE(magr->openComPorts(nullptr));
+        }
+    }
+    ~KindRig() { clearMatrixObjs(); }
+    void kill() {
+        udp.reset();
+        tcp.reset();
+        pty.reset();
+        if (!ttyPath.isEmpty())
+            QFile::remove(ttyPath);
+    }
+};
+
+}  // namespace
+
+// Every device kind the console drives on a link of its own (from the kinds of the device
+// links: the matrices and the power sequencer), on UDP, TCP and a serial port, x the
+// operator's ways to drive it (a matrix switch, a switch from the matrix panel, command lines
+// as plans and custom commands send them) x the device's state: each cell either happens
+// (the device got it, nothing is told) or is told (the outcome says it did not go out or was
+// not answered, nothing shows as switched, the panel says why). A device that answered before
+// and is then stopped or killed leaves the command unanswered (a stopped one may still carry
+// it out); a killed one on TCP refuses the connection and a gone serial port takes nothing:
+// not sent. A device never heard answering (a protocol without answers) cannot tell anything
+// by its silence: its commands count as done at their send. The other kinds are driven
+// elsewhere and are covered there: the controller (the window command table), the display
+// walls (the panel links' tests) and the joystick (an input device the console only reads).
+TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
+    enum class Way { Switch, ConsoleRoute, CommandLines };
+    enum class State { Answering, Stopped, Killed, NeverAnswered };
+    const char* const stateNames[] = {"answering", "stopped", "killed", "never answered"};
+    const char* const wayNames[] = {"switch", "console route", "command lines"};
+    std::vector<ComType> driven;
+    for (int k = 0; k < kComTypeCount; ++k) {
+        const bool ownLink = isMatrixDevice(k) || k == kTimeSchedulerDevice;
+        const bool elsewhere = k == kCtrlDevice || isWallDevice(k) || k == kJoystickDevice;
+        ASSERT_NE(ownLink, elsewhere) << "device kind " << kComTypeIdents[size_t(k)]
+                                      << " is in no row and in no other test";
+        if (ownLink)
+            driven.push_back(ComType(k));
+    }
+    const QString unansweredText =
+        QStringLiteral("矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。");
+    const QString notSentText = QStringLiteral("矩阵切换命令发送失败！");
+    for (const ComType kind : driven) {
+        const bool matrix = isMatrixDevice(toIndex(kind));
+        for (const LaterLink link : {LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty}) {
+            for (const State state :
+                 {State::Answering, State::Stopped, State::Killed, State::NeverAnswered}) {
+                KindRig rig(link, kind);
+                ToldConsole watched(*rig.magr, rig.settings->devices[toIndex(kind)], kind);
+                MatrixConsole& console = *watched.console;
+                QStringList& told = watched.told;
+                QStringList& errors = watched.errors;
+                if (matrix) {
+                    ASSERT_TRUE(console.reloadDrivers());
+                }
+                QObject owner;
+                rig.core.faults.silent = state == State::NeverAnswered;
+                const bool firstAnswered =
+                    !(kind == ComType::ctTimeScheduler && link == LaterLink::Pty);
+                if (firstAnswered && (state == State::Stopped || state == State::Killed)) {
+                    // A first command the device answers.
+                    std::optional<int> first;
+                    rig.magr->sendDeviceCommandsLater(
+                        {"2,2,1,D,V"}, kind, &owner,
+                        [&first](int outcome, bool) { first = outcome; });
+                    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
+                    ASSERT_EQ(*first, 0) << kComTypeIdents[size_t(toIndex(kind))];
+                }
+                if (state == State::Stopped)
+                    rig.core.faults.silent = true;
+                if (state == State::Killed)
+                    rig.kill();
+                for (const Way way : {Way::Switch, Way::ConsoleRoute, Way::CommandLines}) {
+                    if (!matrix && way != Way::CommandLines)
+                        continue;  // only a matrix switches
+                    SCOPED_TRACE(std::string(kComTypeIdents[size_t(toIndex(kind))]) + " " +
+                                 laterLinkName(link) + " " + stateNames[int(state)] + " " +
+                                 wayNames[int(way)]);
+                    told.clear();
+                    errors.clear();
+                    const int receivedBefore = rig.received;
+                    std::optional<int> outcome;
+                    switch (way) {
+                        case Way::Switch:
+                            ASSERT_TRUE(rig.magr->switchMatrixLater(
+                                kind, 0xA0, {3, 0, 5, 1}, &owner,
+                                [&outcome](int r) { outcome = r; }));
+                            break;
+                        case Way::ConsoleRoute:
+                            ASSERT_TRUE(console.route(kind, 3, 5));
+                            break;
+                        case Way::CommandLines:
+                            rig.magr->sendDeviceCommandsLater(
+                                {"3,5,1,D,V"}, kind, &owner,
+                                [&outcome](int r, bool) { outcome = r; });
+                            break;
+                    }
+                    ASSERT_TRUE(pumpUntil(
+                        [&] {
+                            return way == Way::ConsoleRoute ? !console.isBusy()
+                                                            : outcome.has_value();
+                        },
+                        10000));
+                    // The power sequencer has no serial port of its own: nothing reaches
+                    // it there, and that is told as not sent.
+                    const bool noPort = kind == ComType::ctTimeScheduler && link == LaterLink::Pty;
+                    // What happened at the device.
+                    const bool reached = state != State::Killed && !noPort;
+                    if (reached) {
+                        EXPECT_TRUE(pumpUntil([&] { return rig.received > receivedBefore; }, 10000));
+                        EXPECT_EQ(rig.core.routeOf(5), 3);
+                    } else {
+                        EXPECT_EQ(rig.received, receivedBefore);
+                    }
+                    // What the console took it for.
+                    const bool done =
+                        !noPort && (state == State::Answering || state == State::NeverAnswered);
+                    const bool notSent =
+                        noPort || (state == State::Killed && link != LaterLink::Udp);
+                    const int expected = done      ? 0
+                                         : notSent ? -1
+                                                   : DeviceMagr::kDeviceUnanswered;
+                    if (way != Way::ConsoleRoute) {
+                        EXPECT_EQ(*outcome, expected);
+                    }
+                    if (way == Way::Switch) {
+                        const QStringList made{
+                            QStringLiteral("%1:3>5").arg(toIndex(kind))};
+                        EXPECT_EQ(told, done ? made : QStringList());
+                    }
+                    if (way == Way::ConsoleRoute) {
+                        const QStringList why{notSent ? notSentText : unansweredText};
+                        EXPECT_EQ(errors, done ? QStringList() : why);
+                    }
+                }
             }
         }
     }

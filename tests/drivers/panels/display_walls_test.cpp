@@ -1,3 +1,4 @@
+#include "drivers/panels/action_protocols.h"
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "drivers/panels/large_scr_registry.h"
@@ -215,6 +216,49 @@ TEST_F(DisplayWallsTest, PanelsThatDidNotAnswerAreToldApartFromPanelsThatAreOff)
     ASSERT_TRUE(test::pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(asked.last(), QStringLiteral("屏幕 [2] 处于关机或散热状态，操作未生效。\r\n"
                                            "屏幕 [1] 没有应答，操作未生效。"));
+}
+
+// A timed power-off that went out to an HTTP wall and got no answer in time may still take
+// effect: it is told so, not as failed, and when the wall answers the cells show off, the
+// answer is told without a box that waits and the wall is painted again.
+TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers) {
+    test::HeldHttpWall wall;
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->factory = QStringLiteral("BARCO");
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = wall.port();
+    int repaints = 0;
+    env.repaint = [&repaints](int) { ++repaints; };
+    DisplayWalls walls(env);
+    walls.createAll();
+    auto* runtime = dynamic_cast<LargeRuntime*>(walls.control(0, 0));
+    ASSERT_NE(runtime, nullptr);
+    auto* barco = dynamic_cast<BarcoLargeScr*>(runtime->protocolObject());
+    ASSERT_NE(barco, nullptr);
+    barco->timeoutMs = 300;
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 1; col <= 2; ++col) {
+            LargeCellInfo on = runtime->readCellInfo(row, col);
+            on.isOn = true;
+            runtime->writeCellInfo(row, col, on);
+        }
+
+    ASSERT_TRUE(walls.openCloseAll(0, false, 0, false));
+    ASSERT_TRUE(test::pumpUntil([&] { return !runtime->isBusy(); }, 10000));
+    EXPECT_EQ(asked.last(), DisplayWalls::unconfirmedText(QStringLiteral("1,2,3,4")));
+    EXPECT_EQ(asked.last(), QStringLiteral("屏幕 [1,2,3,4] 没有应答：命令已发出，操作可能仍会生效；"
+                                           "屏幕应答后显示其状态。"));
+    EXPECT_TRUE(runtime->readCellInfo(1, 1).isOn);
+
+    const int repaintsBefore = repaints;
+    wall.answerAll("{\"result\":\"ok\"}");
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return asked.last() == DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4")); },
+        10000));
+    EXPECT_FALSE(runtime->readCellInfo(1, 1).isOn);
+    EXPECT_FALSE(runtime->readCellInfo(2, 2).isOn);
+    EXPECT_GT(repaints, repaintsBefore);
 }
 
 TEST_F(DisplayWallsTest, ChannelItemsFollowSelectionAndCellState) {

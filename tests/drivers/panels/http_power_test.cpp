@@ -17,20 +17,26 @@ using namespace vx;
 
 namespace {
 
-// The protocol's answer to one POST, waited for with the event loop running.
-QByteArray post(BarcoLargeScr& scr, quint16 port, const QByteArray& cmd) {
+using DirectReply = BaseLargeScr::DirectReply;
+
+// The protocol's reply to one POST, waited for with the event loop running.
+DirectReply send(BarcoLargeScr& scr, quint16 port, const QByteArray& cmd) {
     QObject context;
-    auto answer = std::make_shared<std::optional<QByteArray>>();
-    int answers = 0;
+    auto reply = std::make_shared<std::optional<DirectReply>>();
+    int replies = 0;
     scr.sendDirect(QStringLiteral("127.0.0.1"), port, cmd, &context,
-                   [answer, &answers](const QByteArray& a) {
-                       *answer = a;
-                       ++answers;
+                   [reply, &replies](const DirectReply& r) {
+                       *reply = r;
+                       ++replies;
                    });
-    EXPECT_TRUE(test::pumpUntil([&] { return answer->has_value(); }, 10000));
+    EXPECT_TRUE(test::pumpUntil([&] { return reply->has_value(); }, 10000));
     test::pumpUntil([] { return false; }, 20);
-    EXPECT_LE(answers, 1);
-    return answer->value_or("no answer");
+    EXPECT_LE(replies, 1);
+    return reply->value_or(DirectReply{"no answer", false});
+}
+
+QByteArray post(BarcoLargeScr& scr, quint16 port, const QByteArray& cmd) {
+    return send(scr, port, cmd).answer;
 }
 
 struct Seen {
@@ -128,11 +134,93 @@ TEST(BarcoHttpFailures, ACallerThatGoesFirstGetsNoAnswer) {
     {
         QObject context;
         scr.sendDirect(QStringLiteral("127.0.0.1"), silent.serverPort(), "{}", &context,
-                       [&](const QByteArray&) { answered = true; });
+                       [&](const DirectReply&) { answered = true; });
         test::pumpUntil([] { return false; }, 50);
     }
     test::pumpUntil([] { return false; }, 900);
     EXPECT_FALSE(answered);
+}
+
+// Whether a failed request may still take effect: only one that went out and got no answer.
+TEST(BarcoHttpFailures, OnlyARequestThatWentOutUnansweredIsUnconfirmed) {
+    enum class Wall { Closed, ErrorStatus, Silent, DropsTheConnection };
+    const struct Case {
+        const char* name;
+        Wall wall;
+        bool unconfirmed;
+    } cases[] = {
+        {"no listener: never sent", Wall::Closed, false},
+        {"an HTTP error is an answer", Wall::ErrorStatus, false},
+        {"taken and never answered", Wall::Silent, true},
+        {"taken and dropped unanswered", Wall::DropsTheConnection, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QHttpServer errors;
+        errors.route(QStringLiteral("/ol/wall/actions"), [](const QHttpServerRequest&) {
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::InternalServerError);
+        });
+        test::HeldHttpWall held;
+        quint16 port = 0;
+        switch (c.wall) {
+            case Wall::Closed:
+                port = test::closedLoopbackPort();
+                break;
+            case Wall::ErrorStatus:
+                port = errors.listen(QHostAddress(QStringLiteral("127.0.0.1")));
+                break;
+            case Wall::Silent:
+            case Wall::DropsTheConnection:
+                port = held.port();
+                break;
+        }
+        if (c.wall == Wall::DropsTheConnection) {
+            QTimer::singleShot(100, [&held] { held.dropAll(); });
+        }
+        BarcoLargeScr scr;
+        scr.timeoutMs = 600;
+        const DirectReply reply = send(scr, port, "{action:{name:switchOn}}");
+        EXPECT_TRUE(reply.answer.isEmpty());
+        EXPECT_EQ(reply.unconfirmed, c.unconfirmed);
+    }
+}
+
+// A request told unconfirmed that the wall answers later: the late answer is told once; one
+// that comes after the late-answer window, or after the caller went, is not.
+TEST(BarcoHttpFailures, ALateAnswerIsToldOnceWithinItsWindow) {
+    const struct Case {
+        const char* name;
+        int answerAfterMs;
+        bool callerGoes;
+        bool told;
+    } cases[] = {
+        {"within the window", 500, false, true},
+        {"after the window", 2700, false, false},
+        {"after the caller went", 500, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeldHttpWall wall;
+        BarcoLargeScr scr;
+        scr.timeoutMs = 200;
+        scr.lateAnswerMs = 1500;
+        auto context = std::make_unique<QObject>();
+        std::optional<DirectReply> reply;
+        QList<QByteArray> late;
+        scr.sendDirect(
+            QStringLiteral("127.0.0.1"), wall.port(), "{action:{name:switchIdle}}", context.get(),
+            [&](const DirectReply& r) { reply = r; }, [&](const QByteArray& a) { late << a; });
+        ASSERT_TRUE(test::pumpUntil([&] { return reply.has_value(); }, 5000));
+        EXPECT_TRUE(reply->unconfirmed);
+        EXPECT_TRUE(wall.received.contains("switchIdle"));
+        if (c.callerGoes)
+            context.reset();
+        test::pumpUntil([] { return false; }, c.answerAfterMs - 200);
+        wall.answerAll("{\"result\":\"ok\"}");
+        test::pumpUntil([&] { return !late.isEmpty(); }, 1000);
+        test::pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(late, c.told ? QList<QByteArray>{"{\"result\":\"ok\"}"} : QList<QByteArray>{});
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -79,8 +81,50 @@ inline CellCommandResult runToEnd(const std::function<bool(CellCommandDone)>& st
         EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, timeoutMs))
             << "the operation did not end";
     }
-    return result->value_or(CellCommandResult{false, QStringLiteral("no report"), {}});
+    return result->value_or(CellCommandResult{false, QStringLiteral("no report"), {}, {}});
 }
+
+// A loopback port that was just free: nobody listens there.
+inline quint16 closedLoopbackPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    return probe.serverPort();
+}
+
+// An HTTP wall on loopback that takes requests and answers them only when told to (a wall
+// that stopped mid-request and resumed), or drops them unanswered.
+class HeldHttpWall {
+public:
+    HeldHttpWall() {
+        EXPECT_TRUE(server_.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (server_.hasPendingConnections()) {
+                QTcpSocket* s = server_.nextPendingConnection();
+                held_.emplace_back(s);
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { received += s->readAll(); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    int held() const { return int(held_.size()); }
+    // Answers every request held so far with status 200 and `body`.
+    void answerAll(const QByteArray& body) {
+        for (auto& s : held_) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            s->flush();
+        }
+    }
+    void dropAll() {
+        for (auto& s : held_)
+            s->abort();
+    }
+    QByteArray received;
+
+private:
+    QTcpServer server_;
+    std::vector<std::unique_ptr<QTcpSocket>> held_;
+};
 
 // Every command of a list as hex, joined by " | ".
 inline QString hex(const CmdList& list) {

@@ -1,5 +1,6 @@
 // The runtime against the panel emulator over loopback UDP and TCP, and the relay.
 
+#include "drivers/panels/action_protocols.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
@@ -425,6 +426,47 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
     EXPECT_FALSE(
         runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
+}
+
+// A BARCO wall that took a power action and answers only after the time-out: the operation
+// is told unconfirmed (it may still take effect), not failed, and the cells take their new
+// state when the late answer comes. A wall that took nothing is told as not reached.
+TEST_F(PanelLinkTest, BarcoWallThatAnswersLateIsUnconfirmedAndTakesItsStateOnTheAnswer) {
+    test::HeldHttpWall wall;
+    cfg->factory = QStringLiteral("BARCO");
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = wall.port();
+    auto rt = makeRuntime(2, 2);
+    auto* barco = dynamic_cast<BarcoLargeScr*>(rt->protocolObject());
+    ASSERT_NE(barco, nullptr);
+    barco->timeoutMs = 300;
+    QStringList late;
+    rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+
+    const CellCommandResult held =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); });
+    EXPECT_FALSE(held.ok);
+    EXPECT_EQ(held.unconfirmedIds, QStringLiteral("1,2,3,4"));
+    EXPECT_TRUE(held.unansweredIds.isEmpty());
+    EXPECT_TRUE(wall.received.contains("switchOn"));
+    EXPECT_FALSE(rt->readCellInfo(2, 2).isOn);
+    EXPECT_TRUE(late.isEmpty());
+
+    wall.answerAll("{\"result\":\"ok\"}");
+    ASSERT_TRUE(pumpUntil([&] { return !late.isEmpty(); }, 10000));
+    EXPECT_EQ(late, QStringList{QStringLiteral("1,2,3,4")});
+    EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
+    EXPECT_TRUE(rt->readCellInfo(2, 2).isOn);
+
+    // Nobody listening: nothing went out, nothing may take effect.
+    cfg->remotePort = test::closedLoopbackPort();
+    const CellCommandResult refused =
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.unansweredIds, QStringLiteral("1,2,3,4"));
+    EXPECT_TRUE(refused.unconfirmedIds.isEmpty());
+    EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
 }
 
 // Commercial displays and projection engines on the emulated wall, each driven by its own

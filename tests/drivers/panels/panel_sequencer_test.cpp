@@ -25,7 +25,7 @@ struct SequencerRig {
                        [this](const PanelCommand& c, std::function<void(PanelSendResult)> done) {
                            started << QString::fromLatin1(c.data);
                            if (answerAtOnce)
-                               done(PanelSendResult{true, {}, holdMs});
+                               done(PanelSendResult{true, {}, holdMs, false});
                            else
                                pending = std::move(done);
                        }};
@@ -34,14 +34,14 @@ struct SequencerRig {
     void answer(bool sent) {
         std::function<void(PanelSendResult)> done = std::move(pending);
         pending = nullptr;
-        done(PanelSendResult{sent, {}, 0});
+        done(PanelSendResult{sent, {}, 0, false});
     }
 
     static PanelUnit unit(QStringList commands, QStringList* reports = nullptr,
                           const QString& name = {}) {
         PanelUnit u;
         for (const QString& c : commands)
-            u.commands.push_back(PanelCommand{Rect(), true, c.toLatin1(), false, false});
+            u.commands.push_back(PanelCommand{Rect(), true, c.toLatin1(), false, false, {}});
         if (reports)
             u.done = [reports, name](bool ok, const QByteArray&) {
                 *reports << name + (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));

@@ -222,6 +222,33 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
     EXPECT_EQ(ch.sentFlags.back(), (std::pair<bool, bool>{true, true}));
 }
 
+// More controllers answer the search than the list holds: the first kMaxLines distinct
+// answers are kept and the others counted once each, repeats included, within the second.
+TEST(ControllerQueries, NetworkSearchKeepsAFullListAndCountsWhatItLeftOut) {
+    test::ScriptedChannel ch;
+    ch.msPerLine = 0;
+    ControllerQueries q(ch);
+    QByteArrayList answers;
+    const int total = ControllerQueries::kMaxLines + 300;
+    for (int i = 0; i < total; ++i)
+        answers << "RNET," + QByteArray::number(i);
+    answers << "RNET,0" << answers.last() << answers.last();  // repeats
+    ch.answer(answers);
+    QStringList lines;
+    int leftOut = -1;
+    EXPECT_EQ(q.readCtrlNetwork(lines, true, &leftOut), -1);
+    ASSERT_EQ(lines.size(), ControllerQueries::kMaxLines);
+    EXPECT_EQ(lines.first(), QStringLiteral("RNET,0"));
+    EXPECT_EQ(lines.last(), QStringLiteral("RNET,%1").arg(ControllerQueries::kMaxLines - 1));
+    EXPECT_EQ(leftOut, 300);
+
+    ch.answer({"RNET,1", "RNET,2"});
+    lines.clear();
+    EXPECT_EQ(q.readCtrlNetwork(lines, true, &leftOut), -1);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(leftOut, 0);
+}
+
 TEST(ControllerQueries, InputSignalStates) {
     test::ScriptedChannel ch;
     ControllerQueries q(ch);

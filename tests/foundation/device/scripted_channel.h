@@ -69,7 +69,7 @@ public:
         if (!pending.empty()) {
             QByteArray line = pending.front();
             pending.pop_front();
-            clock.advance(1);
+            clock.advance(msPerLine);
             return {std::move(line)};
         }
         if (linkGone)
@@ -92,6 +92,7 @@ public:
     }
 
     ManualClock clock;
+    int msPerLine = 1;  // how far the clock moves for each line read
     std::vector<std::pair<QByteArray, int>> queued;
     QByteArrayList sent;
     std::vector<std::pair<bool, bool>> sentFlags;

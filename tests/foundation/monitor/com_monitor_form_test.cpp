@@ -1,11 +1,17 @@
 #include "foundation/monitor/com_monitor_form.h"
+#include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/monitor/monitor_table_model.h"
 #include "foundation/ui/prompt.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <tuple>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,6 +80,35 @@ TEST_F(MonitorFormFixture, OpensOnceAndLoadsItsSettings) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(comMonitorForm(), nullptr);
+}
+
+// The device list names the kinds in the language chosen, also after a switch while the
+// monitor is open.
+TEST_F(MonitorFormFixture, DeviceListFollowsTheLanguage) {
+    for (const auto& [folder, id, controller, wall] :
+         {std::tuple{"English", 1033, "Controller", "Display wall"},
+          std::tuple{"Chinese", 2052, "控制器", "大屏幕"}})
+        root.write(QStringLiteral("Lang/%1/Veltrix.txt").arg(QLatin1String(folder)),
+                   QStringLiteral("!LanguageID=%1\r\nSControllerName=%2\r\nSLargeScrName=%3\r\n")
+                       .arg(id)
+                       .arg(QString::fromUtf8(controller), QString::fromUtf8(wall))
+                       .toUtf8());
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(root.file(QStringLiteral("Lang")));
+    manager.selectStartLanguage(1033);
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    ASSERT_NE(form, nullptr);
+    const int wall = form->cbbType->findData(int(ComType::ctLargeScr));
+    EXPECT_EQ(form->cbbType->itemText(0), QStringLiteral("Controller"));
+    EXPECT_EQ(form->cbbType->itemText(wall), QStringLiteral("Display wall"));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+    EXPECT_EQ(form->cbbType->itemText(0), QStringLiteral("控制器"));
+    EXPECT_EQ(form->cbbType->itemText(wall), QStringLiteral("大屏幕"));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    EXPECT_EQ(form->cbbType->itemText(0), QStringLiteral("Controller"));
+    delete form;
+    manager.setLanguagePath(QString());
+    resourceTexts().reset();
 }
 
 TEST_F(MonitorFormFixture, RecordsShowLiveNewestFirst) {
@@ -177,6 +212,33 @@ TEST_F(MonitorFormFixture, StopTimerSavesClearsAndLock) {
     form->clearRecords();
     EXPECT_EQ(monitorDataList().count(), 0);
     EXPECT_EQ(form->lstData->model()->rowCount(), 0);
+    setPromptService(previous);
+}
+
+// A save that cannot write says which file and why; the file that was there stays.
+TEST_F(MonitorFormFixture, AFailedSaveIsToldAndKeepsTheFileThere) {
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    addMonitorData(QStringLiteral("k"), QStringLiteral("p"), "abc");
+    QStringList told;
+    auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [&](const PromptRequest& r) {
+            told << r.text;
+            return r.defaultButton;
+        }));
+    root.write("out/monitor.txt", "kept");
+    const QString file = root.file("out/monitor.txt");
+    form->chooseSaveFile = [&] { return file; };
+    for (const int error : {ENOSPC, EACCES}) {
+        told.clear();
+        injectWriteFailureForTests(root.file("out"), error);
+        EXPECT_FALSE(form->saveRecords());
+        injectWriteFailureForTests(root.file("out"), 0);
+        EXPECT_EQ(root.read("out/monitor.txt"), "kept");
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromLocal8Bit(std::strerror(error))))
+            << told[0].toStdString();
+    }
     setPromptService(previous);
 }
 

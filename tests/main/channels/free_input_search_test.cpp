@@ -181,6 +181,52 @@ TEST_F(SearchTest, FreeDecoderInputForASource) {
     EXPECT_EQ(search().findChannelBySourceId(QStringLiteral("hidden")), nullptr);
 }
 
+// A main input and its panes share the card output's windows: a main input in single mode
+// decodes on the first, split on all its panes. A window on one of them takes the others'
+// card windows, so a new source goes to an input whose card windows no window uses.
+TEST_F(SearchTest, FreeDecoderInputLeavesCardWindowsThatWindowsUse) {
+    struct Case {
+        const char* name;
+        WndMode mode;                          // of the main input on channel 1
+        std::vector<std::pair<int, int>> shown;  // inputs with a window
+        QString recordedOn;                    // the input that recorded "cam" ("1.1": pane 1)
+        std::pair<int, int> expected;          // {0, 0}: none is free
+    };
+    const std::vector<Case> cases = {
+        {"nothing shown", WndMode::wmSingle, {}, {}, {1, 0}},
+        {"single main shown holds pane 1", WndMode::wmSingle, {{1, 0}}, {}, {1, 2}},
+        {"pane 1 shown holds the single main", WndMode::wmSingle, {{1, 1}}, {}, {1, 2}},
+        {"two-way main holds panes 1 and 2", WndMode::wmTwo, {{1, 0}}, {}, {1, 3}},
+        {"four-way main holds every pane", WndMode::wmSub4, {{1, 0}}, {}, {3, 0}},
+        {"every card window held", WndMode::wmSub4, {{1, 0}, {3, 0}}, {}, {0, 0}},
+        {"pane 3 shown holds only itself", WndMode::wmSub4, {{1, 3}}, {}, {1, 1}},
+        {"a record under a window of the main is stale", WndMode::wmSingle, {{1, 0}}, "1.1",
+         {1, 2}},
+        {"a record on a shown input stays", WndMode::wmSingle, {{1, 0}}, "1.0", {1, 0}},
+        {"a record on a free pane stays", WndMode::wmSingle, {{1, 0}}, "1.3", {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_.clear();
+        wall_ = test::FakeWall();
+        ChannelData& main = addDecoder(list_, 1, ST::IPH2, 4);
+        main.setDecoderMode(c.mode);
+        addDecoder(list_, 3, ST::IPH2, 0);
+        for (const auto& [channel, sub] : c.shown)
+            wall_.show(channel, sub);
+        if (!c.recordedOn.isEmpty()) {
+            const QStringList at = c.recordedOn.split(u'.');
+            list_.findChannel(at[0].toInt(), at[1].toInt())->setInMapIDStr(QStringLiteral("cam"));
+        }
+        const DecSourceInfo cam{QStringLiteral("cam"), 0, {}, -1};
+        const ChannelData* expected =
+            c.expected.first ? list_.findChannel(c.expected.first, c.expected.second) : nullptr;
+        EXPECT_EQ(search().findFreeInputForDecSource(cam, false), expected);
+        // Meeting sources take the same road.
+        EXPECT_EQ(search().findFreeInputForRDVSource(QStringLiteral("cam"), false), expected);
+    }
+}
+
 TEST_F(SearchTest, CaptureInputForAClient) {
     ChannelData& dec = addDecoder(list_, 1, ST::DECODER, 0);
     ChannelData& vnc1 = addEntry(list_, {2, 0, ST::VNC, 1});

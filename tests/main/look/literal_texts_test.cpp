@@ -1,5 +1,6 @@
 // No Chinese text reaches the screen from a literal in code that runs after a form was built
-// (a toggled label, a message, a list filled later): such texts go through the registered
+// (a toggled label, a message, a list filled later, a file dialog's filters, a line of the
+// communication monitor): such texts go through the registered
 // texts, which both language files translate. A form's own captions set while it is built
 // (its constructor, a build function, a helper that only builds) are translated with the form
 // and checked by the ConsoleDialogs tests, which show every dialog in English. The scan reads
@@ -92,7 +93,8 @@ std::vector<LiteralFinding> scanShownLiterals() {
         R"(\b(setText|setWindowTitle|addAction|addMenu|setToolTip|setStatusTip|setTitle|)"
         R"(setPlaceholderText|setStatusText|showInformation|showError|showWarning|askQuestion|)"
         R"(information|warning|critical|question|addTab|setTabText|setHeaderLabels|)"
-        R"(setWhatsThis|showMessage)\s*\()"));
+        R"(setWhatsThis|showMessage|getSaveFileName|getOpenFileName|getOpenFileNames|)"
+        R"(addMonitorData)\s*\()"));
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     std::vector<LiteralFinding> out;
     QDirIterator it(kLiteralScanSourceDir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,

@@ -5,6 +5,7 @@
 
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/ui/form_translation.h"
 #include "main/look/shipped_files.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,32 @@ TEST(ShippedLanguages, ChineseHoldsEveryKeyEnglishTranslates) {
     }
     EXPECT_TRUE(missing.isEmpty()) << "lang/Chinese/Veltrix.txt lacks these keys of the English file:\n  "
                                    << missing.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// A list entry (a combo box's items, a tree's columns) is read item by item by its position:
+// a language that reads more or fewer items than the Chinese entry shows the wrong choice
+// for an index ("Three" for one week).
+TEST(ShippedLanguages, ListEntriesReadAsManyItemsAsTheChineseOnes) {
+    const std::vector<test::ShippedLanguage> files = test::shippedLanguages();
+    ASSERT_EQ(files.size(), 2u);
+    const LanguageFile& chinese = files[1].file;
+    int lists = 0;
+    for (const test::ShippedLanguage& s : files) {
+        for (const QString& key : s.file.keys()) {
+            if (!key.endsWith(QStringLiteral(".items")) && !key.endsWith(QStringLiteral(".columns")))
+                continue;
+            ++lists;
+            const QStringList items = listEntryItems(s.file.value(key));
+            const QStringList ours = listEntryItems(chinese.value(key));
+            EXPECT_EQ(items.size(), ours.size())
+                << "lang/" << s.folder << "/Veltrix.txt " << key.toStdString() << " reads as "
+                << items.join(QStringLiteral(" | ")).toStdString() << " against "
+                << ours.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_FALSE(items.contains(QString()))
+                << "lang/" << s.folder << "/Veltrix.txt " << key.toStdString() << " has an empty item";
+        }
+    }
+    EXPECT_GT(lists, 0);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {
     ASSERT_TRUE(c.control->service().start(s).ok);
     const QByteArray answer =
         c.call(remote::Op::CreateWindow, {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
-    EXPECT_TRUE(answer.contains("is not an account")) << answer.constData();
+    EXPECT_TRUE(answer.contains(QStringLiteral("不是控制台的账户").toUtf8())) << answer.constData();
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
 }
 
@@ -264,9 +264,10 @@ TEST_F(MainRemoteTest, TheWindowsRulesForTheOperatorHoldForRemoteCalls) {
                        emulator->frameCount(QStringLiteral("shut"));
 
     const QByteArray scene = c.call(remote::Op::RecallScene, {"ASceneId=9"});
-    EXPECT_TRUE(scene.contains("Refused: the operator may not call scene 9")) << scene.constData();
+    EXPECT_TRUE(scene.contains(QStringLiteral("拒绝：操作员无权调用场景 9").toUtf8()))
+        << scene.constData();
     const QByteArray clear = c.call(remote::Op::CloseAllWindows);
-    EXPECT_TRUE(clear.contains("Refused: the operator")) << clear.constData();
+    EXPECT_TRUE(clear.contains(QStringLiteral("拒绝：操作员").toUtf8())) << clear.constData();
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")) +
                   emulator->frameCount(QStringLiteral("call")),
@@ -323,7 +324,7 @@ TEST_F(MainRemoteTest, TheRemoteGroupFollowsTheTabsAndAUserSwitch) {
     const QByteArray cleared = c.call(remote::Op::CloseAllWindows);
     EXPECT_EQ(answerValue(cleared, "return"), QStringLiteral("true")) << cleared.constData();
     const QByteArray wall2 = c.call(remote::Op::SetCurrentGroup, {"AGroup=2"});
-    EXPECT_TRUE(wall2.contains("may not operate wall group 2")) << wall2.constData();
+    EXPECT_TRUE(wall2.contains(QStringLiteral("无权操作墙组 2").toUtf8())) << wall2.constData();
 }
 
 }  // namespace

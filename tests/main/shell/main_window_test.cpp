@@ -9,6 +9,7 @@
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/wallops/window_command_watch.h"
 #include "main/startup/app_title.h"
 #include "main/startup/stop_signals.h"
 #include "testsupport/event_wait.h"
@@ -784,24 +785,50 @@ TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
     }
 }
 
-// A source the busy link keeps off the wall is told in the status bar only: on the console's
-// screen the whole text shows there, left of the progress bar, in each shipped language.
-TEST_F(MainWindowTest, ADragKeptOffTheWallIsToldWholeInTheStatusBar) {
+// What the links tell on the status line (the window command watch's texts, a serial port
+// that went away) is read whole there in each shipped language, at the window's default size:
+// a text longer than the room left of the progress bar wraps, and the bar grows for its lines
+// while it shows. A source the busy link keeps off the wall is told there only, on one line
+// left of the progress bar.
+TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     MainWindow w;
     w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
     w.show();
     QStatusBar* bar = w.statusBar();
     const QWidget* progress = bar->findChild<QWidget*>(QStringLiteral("pbProgress"));
     ASSERT_NE(progress, nullptr);
+    std::vector<QString> names;
+    for (const RegisteredText& t : windowCommandWatchTexts())
+        names.push_back(QString::fromLatin1(t.name));
+    for (const char* port : {"SComInvalid", "SMatrixComInvalid", "SMyComInvalid"})
+        names.push_back(QString::fromLatin1(port));
     for (const test::ShippedLanguage& s : test::shippedLanguages()) {
-        SCOPED_TRACE(s.folder);
-        const QString text = s.file.value(QStringLiteral("SWndDragLinkBusy"));
-        ASSERT_FALSE(text.isEmpty());
-        bar->showMessage(text);
-        bar->layout()->activate();
-        // The message starts a few pixels into the bar (its frame and margin).
-        EXPECT_LE(bar->fontMetrics().horizontalAdvance(text) + 10, progress->x())
-            << text.toStdString();
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(s.folder) + " " + name.toStdString());
+            const QString format = s.file.value(name);
+            ASSERT_FALSE(format.isEmpty());
+            // Typical values: window 12 (then three sends), its move frame; a matrix's port.
+            QString text = format;
+            if (format.contains(QStringLiteral("%2")))
+                text = QString(format).arg(QStringLiteral("VGA"), QStringLiteral("/dev/ttyUSB0"));
+            else if (format.contains(QStringLiteral("%1")))
+                text = QString(format).arg(QStringLiteral("/dev/ttyUSB0"));
+            for (int numbers = 0; text.contains(QStringLiteral("%d")) || text.contains(QStringLiteral("%s"));) {
+                const qsizetype d = text.indexOf(QStringLiteral("%d"));
+                const qsizetype f = text.indexOf(QStringLiteral("%s"));
+                if (d >= 0 && (f < 0 || d < f))
+                    text.replace(d, 2, numbers++ == 0 ? QStringLiteral("12") : QStringLiteral("3"));
+                else
+                    text.replace(f, 2, QStringLiteral("<move,12,1,0,0,1920,1080>"));
+            }
+            text = text.simplified();
+            bar->showMessage(text);
+            bar->layout()->activate();
+            // The message starts a few pixels into the bar (its frame and margin) and ends
+            // left of the progress bar.
+            EXPECT_LE(bar->fontMetrics().horizontalAdvance(text) + 10, progress->x())
+                << text.toStdString();
+        }
     }
 }
 

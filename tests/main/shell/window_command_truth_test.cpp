@@ -71,6 +71,9 @@ enum class Ctl {
     // resumes and speaks (a late answer)
     StoppedThenResumed,
     Demo,  // no controller: demo mode
+    // Silent from the action on, then the operator chooses demo mode: nothing can confirm a
+    // window any more, so no window stays marked
+    SilentThenDemo,
 };
 
 struct Row {
@@ -85,7 +88,7 @@ const char* actName(Act a) {
 }
 const char* ctlName(Ctl c) {
     static const char* const names[] = {"Answering", "Silent", "GoneThenBack",
-                                        "StoppedThenResumed", "Demo"};
+                                        "StoppedThenResumed", "Demo", "SilentThenDemo"};
     return names[int(c)];
 }
 
@@ -312,6 +315,7 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         case Ctl::Answering:
             break;
         case Ctl::Silent:
+        case Ctl::SilentThenDemo:
             emulator->faults().setGlobal(emu::FaultRule::silent());
             break;
         case Ctl::GoneThenBack:
@@ -334,7 +338,7 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         intent.push_back(p);
     std::sort(intent.begin(), intent.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
     const bool unanswered = row.ctl == Ctl::Silent || row.ctl == Ctl::GoneThenBack ||
-                            row.ctl == Ctl::StoppedThenResumed;
+                            row.ctl == Ctl::StoppedThenResumed || row.ctl == Ctl::SilentThenDemo;
     ASSERT_TRUE(vx::test::drainDevice(*magr, 600000));
     if (unanswered) {  // the read after the failure ended, and its end was told
         const bool two = test::waitOnLink([&] { return watchTexts(list, told).size() == 2; });
@@ -353,6 +357,12 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         ASSERT_TRUE(test::waitWindowIdle(c.w));
         EXPECT_GT(emulator->totalFrames(), readsBefore);
         EXPECT_EQ(received(wordOf(row.act)), sent) << "a command was sent again";
+    }
+
+    if (row.ctl == Ctl::SilentThenDemo) {
+        magr->setOfflineMode(true);
+        magr->setDemoChosen(true);
+        c.wired.offlineModeChanged(true, true);
     }
 
     // The frames the controller received: once when it answers, three times when it does
@@ -378,6 +388,14 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
             break;
         case Ctl::Demo:
             EXPECT_TRUE(texts.isEmpty()) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(canvasWindows(canvas, false), intent);
+            EXPECT_EQ(wallWindows(), before);
+            break;
+        case Ctl::SilentThenDemo:
+            // Told while the controller was there; in demo mode the canvas is the wall.
+            ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+            EXPECT_EQ(texts[0], notConfirmed(frames[0], !closes(row.act)));
             EXPECT_TRUE(marked.empty());
             EXPECT_EQ(canvasWindows(canvas, false), intent);
             EXPECT_EQ(wallWindows(), before);
@@ -502,7 +520,7 @@ TEST_F(WindowTruthFixture, ADragDuringTheReadAfterAFailureIsToldOrGoesOut) {
 std::vector<Row> everyRow() {
     std::vector<Row> rows;
     for (int a = 0; a <= int(Act::SoapCloseAll); ++a) {
-        for (int s = 0; s <= int(Ctl::Demo); ++s)
+        for (int s = 0; s <= int(Ctl::SilentThenDemo); ++s)
             rows.push_back({Act(a), Ctl(s)});
     }
     return rows;

@@ -15,6 +15,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/capture_client_switching.h"
 #include "main/services/catalogue_sources.h"
+#include "main/services/decoder_source_switching.h"
 #include "main/services/main_plan_devices.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_routes.h"
@@ -31,6 +32,8 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "wall/wnd_mgr.h"
 
 #include "codec_emulator/codec_emulator.h"
 #include "codecs/switching/card_worker.h"
@@ -408,6 +411,61 @@ TEST_F(WindowDecoderCardsTest, TheOperatorsSwitchRecordsTheSourceWhenTheCardTook
     EXPECT_TRUE(w->context().channels().findChannel(1, 3)->getInMapIDStr().isEmpty());
 }
 
+// A camera dropped on an empty area while window 1 shows another on the single main input:
+// the main input decodes on the card's window 1, so the new window takes a pane whose card
+// window no window uses, and the card keeps the first camera where window 1 shows it.
+TEST_F(WindowDecoderCardsTest, ACameraDroppedOnAnEmptyAreaTakesACardWindowNoWindowUses) {
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    std::optional<bool> outcome;
+    switching.switchDecSourceLater(kGateId, 1, true, 0, [&outcome](bool ok) { outcome = ok; });
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(outcome, true);
+    WndMgr& canvas = *w->canvas(0);
+    const Rect screen = canvas.getScreenRect(0, 0);
+    ASSERT_GT(screen.width(), 0);
+    WndObj* first = canvas.addWnd();
+    first->caption = QStringLiteral("Gate");
+    first->channel = 1;
+    first->subChannel = 0;
+    first->wndType = SignalType::IPH2;
+    first->wndRect = Rect(screen.left, screen.top, screen.left + screen.width() / 4,
+                          screen.top + screen.height() / 4);
+
+    int lobby = 0;
+    for (int at = 1; at <= 2; ++at) {
+        if (const auto s = switching.decSourceAt(at); s && s->idStr == kLobbyId)
+            lobby = at;
+    }
+    ASSERT_GT(lobby, 0);
+    test::FakePanels panels;
+    panels.dragAnswer.srcType = DropSourceType::stDecSource;
+    panels.dragAnswer.channel = lobby;
+    panels.dragAnswer.type = SignalType::DECODER;
+    panels.dragAnswer.caption = QStringLiteral("Lobby");
+    panels.dragAnswer.subWinIdx = -1;
+    WallOperations& ops = wallOps->operations();
+    SourcePanels& real = ops.panels();
+    ops.setSourcePanels(&panels);
+    test::dropWallSource(canvas, QPoint(screen.left + screen.width() * 3 / 4,
+                                        screen.top + screen.height() * 3 / 4),
+                         QStringLiteral("tvCin"));
+    ops.setSourcePanels(&real);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(QTest::qWaitFor([&canvas] { return canvas.getWndCount() == 2; }, 10000));
+
+    const WndObj* made = canvas.getWnd(1);
+    EXPECT_EQ(made->channel, 1);
+    EXPECT_EQ(made->subChannel, 2);
+    const auto windows = card().state(kCard).channels;
+    ASSERT_TRUE(windows.count(1));
+    const auto url = [&windows](int chn) {
+        return windows.at(1).count(chn) ? windows.at(1).at(chn).value(QStringLiteral("Url")).toString()
+                                        : QString();
+    };
+    EXPECT_TRUE(url(1).contains(QStringLiteral("10.0.0.1"))) << url(1).toStdString();
+    EXPECT_TRUE(url(2).contains(QStringLiteral("10.0.0.2"))) << url(2).toStdString();
+}
+
 // Scene recalls, plan steps and the alarm's camera on a screen hand their network sources to
 // the card worker without waiting: each call returns before the slow card answered, the
 // window's timer ticks meanwhile and no device wait runs on its thread; the switches reach the
@@ -584,6 +642,62 @@ TEST_F(WindowDecoderCardsTest, ClosingEndsAnExchangeWithASilentCard) {
     QTest::qWait(20);
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A card that leaves a switch unanswered is read again once it answers, so the input shows
+// what the card shows: a stopped card that carried the switch out meanwhile (its answer came
+// after the wait) has the input record the source; a card that was gone and came back without
+// it leaves the input as it was. Nothing is told then (the switch was told already).
+TEST_F(WindowDecoderCardsTest, ACardThatAnswersAgainIsReadSoTheInputShowsWhatTheCardShows) {
+    decoders->worker()->setTimeouts(1000, 1000);
+    const struct {
+        const char* what;
+        int pane;
+        bool carriedOut;
+    } rows[] = {
+        {"stopped: carried it out", 2, true},
+        {"gone: back without it", 3, false},
+    };
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        codecemu::CodecFaults fault;
+        if (row.carriedOut)
+            fault.delayMs = 3000;  // longer than the wait for its answer
+        else
+            fault.silent = true;
+        card().setFaults(QString(), fault);
+        std::optional<bool> outcome;
+        switching.switchDecSourceLater(kGateId, 1, false, row.pane,
+                                       [&outcome](bool ok) { outcome = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_EQ(outcome, false);
+        const ChannelData* pane = w->context().channels().findChannel(1, row.pane);
+        EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
+        const std::size_t shown = prompts.shown().size();
+
+        // The card answers again: it is asked what the pane shows.
+        card().setFaults(QString(), codecemu::CodecFaults{});
+        const auto reads = [this] {
+            int n = 0;
+            for (const codecemu::LoggedRequest& r : card().requests())
+                n += r.msgType == 126 ? 1 : 0;
+            return n;
+        };
+        const int readsBefore = reads();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads() > readsBefore; }, 20000));
+        ASSERT_TRUE(idle());
+        QTest::qWait(50);
+        EXPECT_EQ(pane->getInMapIDStr(), row.carriedOut ? kGateId : QString());
+        const auto windows = card().state(kCard).channels;
+        const bool onCard = windows.count(1) && windows.at(1).count(row.pane);
+        EXPECT_EQ(onCard, row.carriedOut);
+        EXPECT_EQ(prompts.shown().size(), shown);
+        // Read once it answered: no more reads follow.
+        const int readsAfter = reads();
+        QTest::qWait(3 * DecoderSourceSwitching::kRecheckMs);
+        EXPECT_EQ(reads(), readsAfter);
+    }
 }
 
 }  // namespace

@@ -132,9 +132,12 @@ protected:
         test::dropWallSource(canvas, wall, QStringLiteral("tvMatrixInput"));
     }
 
-    // The links are idle (events run meanwhile; the test waits, never the window's thread).
-    bool idle() {
-        return QTest::qWaitFor([this] { return !magr->isBusy(); }, 10000);
+    // The links are idle and, with `matrices`, its switches went out and were recorded
+    // (events run meanwhile; the test waits, never the window's thread).
+    bool idle(WindowMatrices* matrices = nullptr) {
+        return QTest::qWaitFor(
+            [&] { return !magr->isBusy() && (!matrices || !matrices->console().isBusy()); },
+            10000);
     }
 
     bool waitForRoute(int output, int input) {
@@ -214,7 +217,7 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     // Dropped on the empty wall: matrix input 4 onto the free input wired to output 1, and a
     // window of that input on the controller.
     drop(canvas, QPoint(960, 540));
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(1, 4)) << matrixCore.log().join(u'\n').toStdString();
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
@@ -227,7 +230,7 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     ASSERT_EQ(canvas.getWndCount(), 1);
     canvas.setSelected(canvas.getWnd(0));
     activateInput(inputs, 6);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(1, 6));
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
@@ -237,12 +240,12 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     // Into a window of another input: the matrix input goes to the free wired input (output
     // 2) and the window moves onto it on the controller.
     wallOps.operations().openWindow(7, 3, 0, 1920, 0, 1920, 1080);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     WndObj* dvi = canvas.findWnd(7);
     ASSERT_NE(dvi, nullptr);
     canvas.setSelected(dvi);
     activateInput(inputs, 5);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(2, 5));
     EXPECT_EQ(dvi->channel, 2);
     ASSERT_EQ(wallWindows().size(), 2u);
@@ -262,7 +265,7 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
     WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
     WndMgr& canvas = *w.canvas(0);
     wallOps.operations().openWindow(1, 1, 0, 0, 0, 1920, 1080);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     ChannelData& wired1 = *w.context().channels().findChannel(1, 0);
     wired1.inMapInput = 9;
     const int shownBefore = int(prompts.summary().size());
@@ -272,14 +275,14 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
         SCOPED_TRACE(channel);
         if (channel == 3) {
             wallOps.operations().openWindow(2, 3, 0, 1920, 0, 1920, 1080);
-            ASSERT_TRUE(idle());
+            ASSERT_TRUE(idle(&matrices));
         }
         WndObj* wnd = canvas.findWnd(channel == 1 ? 1 : 2);
         ASSERT_NE(wnd, nullptr);
         canvas.setSelected(wnd);
         const auto windowsBefore = wallWindows();
         activateInput(*matrices.inputPanel(), 300);
-        ASSERT_TRUE(idle());
+        ASSERT_TRUE(idle(&matrices));
         EXPECT_EQ(wnd->channel, channel);
         EXPECT_EQ(wallWindows().size(), windowsBefore.size());
         EXPECT_EQ(wallWindows().back().channel, windowsBefore.back().channel);
@@ -335,7 +338,7 @@ TEST_F(WindowMatricesTest, ASwitchThatNeverReachedATcpMatrixLeavesTheMonitorsAsT
     const int before = int(prompts.summary().size());
     activateInput(*matrices.inputPanel(), 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.summary().size() > before; }, 10000));
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_EQ(prompts.summary().mid(before), QStringList{notSent});
     EXPECT_EQ(shown(), (std::vector<int>{2, 2}));
     matrix::MatrixCtrlPanel& ctrl = *matrices.ctrlPanel();
@@ -343,7 +346,7 @@ TEST_F(WindowMatricesTest, ASwitchThatNeverReachedATcpMatrixLeavesTheMonitorsAsT
     ctrl.outputs()->setCurrentIndex(3);
     ASSERT_TRUE(ctrl.switchToOutput());
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.summary().size() > before + 1; }, 10000));
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_EQ(prompts.summary().mid(before), (QStringList{notSent, notSent}));
     EXPECT_EQ(shown(), (std::vector<int>{2, 2}));
     EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
@@ -352,7 +355,7 @@ TEST_F(WindowMatricesTest, ASwitchThatNeverReachedATcpMatrixLeavesTheMonitorsAsT
     QString error;
     ASSERT_TRUE(matrixTcp.listen(QHostAddress::LocalHost, gonePort, &error)) << qPrintable(error);
     activateInput(*matrices.inputPanel(), 4);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(3, 4)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::vector<int>{4, 4}; }, 10000));
     EXPECT_EQ(prompts.summary().mid(before).size(), 2);
@@ -384,7 +387,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     // Barred: nothing goes to the matrix, nothing changes, nothing is stored.
     const int shownBefore = int(prompts.summary().size());
     activateInput(*matrices.inputPanel(), 5);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_EQ(prompts.summary().mid(shownBefore),
               QStringList{QStringLiteral("E:该监视器设置了不允许使用该输入通道！")});
     EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
@@ -394,7 +397,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
 
     // Allowed: both outputs switch on the emulator, both monitors show it and are stored.
     activateInput(*matrices.inputPanel(), 4);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(3, 4)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(waitForRoute(4, 4));
     EXPECT_EQ(left->items[0]->inputNo, 4);
@@ -406,7 +409,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     ctrl.inputs()->setCurrentIndex(8);
     ctrl.outputs()->setCurrentIndex(3);
     ASSERT_TRUE(ctrl.switchToOutput());
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(4, 9));
     EXPECT_EQ(left->items[0]->inputNo, 4);
     EXPECT_EQ(left->items[1]->inputNo, 9);
@@ -497,7 +500,7 @@ TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
     canvas.setCellRange(Rect(0, 0, 1, 0));  // the top row
 
     activateInput(*matrices.inputPanel(), 11);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(waitForRoute(7, 11)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(waitForRoute(8, 11));
     for (int col : {1, 2}) {
@@ -529,7 +532,7 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     WndMgr& canvas = *w.canvas(0);
     wallOps.operations().openWindow(5, 4, 0, 0, 0, 1920, 1080);
     wallOps.operations().openWindow(6, 1, 0, 1920, 0, 1920, 1080);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     const auto monitorSelected = [this] {
         QElapsedTimer t;
         t.start();
@@ -541,7 +544,7 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     // A window of the VGA input: its matrix switches by routes, nothing is selected.
     canvas.setSelected(canvas.findWnd(6));
     QTest::qWait(400);
-    ASSERT_TRUE(idle());
+    ASSERT_TRUE(idle(&matrices));
     EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
     // The video input's window: output 3 is typed on the keys.
     canvas.setSelected(canvas.findWnd(5));

@@ -270,11 +270,11 @@ TEST_F(LanguageFixture, VersionTextFromTheVersionFile) {
 
 TEST(ResourceTextsTable, ListsAreRegisteredInOrderWithBuiltInTexts) {
     const QStringList names = resourceTexts().names();
-    ASSERT_GE(names.size(), 153 + 355 + 21);  // other tests may have registered more
+    ASSERT_GE(names.size(), 154 + 355 + 21);  // other tests may have registered more
     EXPECT_EQ(names.first(), QStringLiteral("DevType100"));
-    EXPECT_EQ(names[153], QStringLiteral("sGB2818_caption"));
-    EXPECT_EQ(names[153 + 355], QStringLiteral("SCnInformation"));
-    EXPECT_EQ(names[153 + 355 + 20], QStringLiteral("cxSDateError"));
+    EXPECT_EQ(names[154], QStringLiteral("sGB2818_caption"));
+    EXPECT_EQ(names[154 + 355], QStringLiteral("SCnInformation"));
+    EXPECT_EQ(names[154 + 355 + 20], QStringLiteral("cxSDateError"));
     EXPECT_EQ(resourceTexts().builtin(QStringLiteral("SBtnTryAgain")), QStringLiteral("重试(&T)"));
     EXPECT_EQ(resText("SLog_WindowCreate"), QStringLiteral("开窗"));
     // A name whose text its feature owns falls back to the feature's text.

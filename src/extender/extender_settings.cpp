@@ -1,6 +1,8 @@
 #include "extender/extender_settings.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/app/unread_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 
@@ -24,9 +26,20 @@ QString ExtenderSettings::firmwareDir() const {
 ExtenderSettings loadExtenderSettings() {
     ExtenderSettings s;
     const QString path = configFile(QStringLiteral("Setting.ini"));
-    if (!QFile::exists(path))
+    // A damaged file is moved aside by whichever reader meets it first (the console's own
+    // settings at start, or this one): either way it is told as damaged, not as empty.
+    const auto damaged = [&s, &path] {
+        if (const std::optional<UnreadReason> why = unreadFileHeld(path))
+            s.unreadSettings = unreadFileText(path, *why);
+        else if (const std::optional<RefusedFile> refused = refusedFileNotices().refusedThisRun(path))
+            s.unreadSettings = refusedFilesText({*refused});
+    };
+    if (!QFile::exists(path)) {
+        damaged();
         return s;
+    }
     const EncryptIniFile ini(path, false);
+    damaged();
     s.boxUser = ini.readString(kSection, QStringLiteral("BoxUser")).trimmed();
     s.boxPassword = ini.readString(kSection, QStringLiteral("BoxPassword"));
     s.upgradeSalt = ini.readString(kSection, QStringLiteral("UpgradeSalt"));

@@ -40,6 +40,9 @@ struct ExtenderSettings {
     int statusCycleMs = 20000;
 
     bool hasAccount() const { return !boxUser.isEmpty() && !boxPassword.isEmpty(); }
+    // Why the settings file gave nothing this run (damaged and kept aside, or unreadable), in
+    // the current language; empty when it was read or was never written.
+    QString unreadSettings;
     QString firmwareDir() const;
 };
 

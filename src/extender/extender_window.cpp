@@ -195,8 +195,12 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     statusTimer_.start();
     if (!discovery_->start())
         message_->setText(discovery_->errorText());
-    if (!s.hasAccount())
-        message_->setText(kmText("SKmNoAccount"));
+    if (!s.hasAccount()) {
+        // A damaged settings file is named: the account and the broadcast list went with it.
+        message_->setText(s.unreadSettings.isEmpty()
+                              ? kmText("SKmNoAccount")
+                              : s.unreadSettings + u'\n' + kmText("SKmNoAccount"));
+    }
     refreshFlags();
     formCreated();
 }
@@ -883,7 +887,7 @@ void ExtenderWindow::setBoxAccount() {
     s.boxPassword = password;
     jobs_->setAccount(user, password);
     tasks_->setAccount(user, password);
-    if (message_->text() == kmText("SKmNoAccount"))
+    if (message_->text().endsWith(kmText("SKmNoAccount")))
         message_->clear();
 }
 

@@ -404,6 +404,17 @@ TEST_F(ExtenderWindowTest, AMissingBoxAccountIsEnteredWhereTheWindowSays) {
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
 }
 
+// Without an account because the settings file was damaged, the window says so first.
+TEST_F(ExtenderWindowTest, AnAccountLostWithADamagedSettingsFileIsToldSo) {
+    const QString damaged = QStringLiteral("文件“Setting.ini”不是有效的设置文件");
+    open([&](ExtenderWindowOptions& o) {
+        o.settings.boxUser.clear();
+        o.settings.boxPassword.clear();
+        o.settings.unreadSettings = damaged;
+    });
+    EXPECT_EQ(window_->statusText(), damaged + u'\n' + kmText("SKmNoAccount"));
+}
+
 TEST_F(ExtenderWindowTest, UpgradeServesTheFirmwareAndShowsProgress) {
     const QString file = dir_.filePath("km_tx.bin");
     {

@@ -58,30 +58,38 @@ const char* permissionHint() {
 
 }  // namespace
 
-QString TermInfo::streamTypeName() const {
-    switch (streamType) {
-        case 1:
-            return QStringLiteral("主码流");
-        case 2:
-            return QStringLiteral("辅码流");
-        case 3:
-            return QStringLiteral("音频流");
-        default:
-            return QStringLiteral("unknow Type");
+namespace {
+
+// The streams of a terminal by type: the name stored lists keep, the text shown for it.
+struct StreamKind {
+    quint8 type;
+    const char16_t* stored;
+    const char* shown;
+};
+constexpr StreamKind kStreamKinds[] = {
+    {1, u"主码流", "sMainStream"},
+    {2, u"辅码流", "sAuxiliaryBitstream"},
+    {3, u"音频流", "sAudioStream"},
+};
+
+const StreamKind* streamKindOf(int type) {
+    for (const StreamKind& k : kStreamKinds) {
+        if (k.type == type)
+            return &k;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+QString TermInfo::streamTypeName() const {
+    const StreamKind* k = streamKindOf(streamType);
+    return k ? QString::fromUtf16(k->stored) : QStringLiteral("unknow Type");
 }
 
 QString TermInfo::streamTypeCaption() const {
-    switch (streamType) {
-        case 1:
-            return resText("sMainStream");
-        case 2:
-            return resText("sAuxiliaryBitstream");
-        case 3:
-            return resText("sAudioStream");
-        default:
-            return streamTypeName();
-    }
+    const StreamKind* k = streamKindOf(streamType);
+    return k ? resText(k->shown) : streamTypeName();
 }
 
 QByteArray discoveryRequest() {

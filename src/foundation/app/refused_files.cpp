@@ -54,6 +54,7 @@ RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {
 void RefusedFileNotices::add(RefusedFile file) {
     {
         QMutexLocker locker(&lock_);
+        refused_.append(file);
         pending_.append(std::move(file));
     }
     if (QThread::currentThread() == thread())
@@ -88,6 +89,15 @@ QList<RefusedFile> RefusedFileNotices::takePending() {
 bool RefusedFileNotices::hasPending() const {
     QMutexLocker locker(&lock_);
     return !pending_.isEmpty();
+}
+
+std::optional<RefusedFile> RefusedFileNotices::refusedThisRun(const QString& path) const {
+    QMutexLocker locker(&lock_);
+    for (auto it = refused_.crbegin(); it != refused_.crend(); ++it) {
+        if (it->path == path)
+            return *it;
+    }
+    return std::nullopt;
 }
 
 RefusedFileNotices& refusedFileNotices() {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <span>
 
 namespace vx {
@@ -39,6 +40,9 @@ public:
     QStringList takeNotes();
     // Refused files waiting (notes aside).
     bool hasPending() const;
+    // The last file refused this run at `path`, also once its notice was taken; nullopt when
+    // none was (a reader that finds the file gone can tell damaged from never written).
+    std::optional<RefusedFile> refusedThisRun(const QString& path) const;
 
 Q_SIGNALS:
     // A file was added; emitted on the notices' own thread.
@@ -47,6 +51,7 @@ Q_SIGNALS:
 private:
     mutable QMutex lock_;
     QList<RefusedFile> pending_;
+    QList<RefusedFile> refused_;  // every file refused this run
     QStringList notes_;
 };
 

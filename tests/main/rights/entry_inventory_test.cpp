@@ -287,8 +287,9 @@ TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGro
                     service.call(choose, QStringLiteral("Desk"));
                     console.wallGroup = group;
                     console.calls.clear();
-                    if (shown)
+                    if (shown) {
                         EXPECT_EQ(service.currentGroup(), group);
+                    }
                     remote::SoapCall call;
                     call.spec = &spec;
                     for (const remote::ParamSpec& p : spec.params) {
@@ -299,8 +300,9 @@ TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGro
                     const remote::SoapAnswer a = service.call(call, QStringLiteral("Desk"));
                     const bool refused = a.body.contains(QStringLiteral("拒绝：").toUtf8());
                     EXPECT_EQ(refused, !admitted) << a.body.constData();
-                    if (!admitted)
+                    if (!admitted) {
                         EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();
+                    }
                 }
             }
         }

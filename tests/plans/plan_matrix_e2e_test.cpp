@@ -115,7 +115,10 @@ TEST(PlanMatrixEndToEnd, RouteStepsReachTheSwitcherInCommandsOfTheDriversSize) {
         for (int out = 1; out <= 40; ++out)
             EXPECT_EQ(rig.core.routeOf(out), (out * 7) % 60 + 3) << out;
         EXPECT_EQ(rig.core.framesReceived(), c.frames);
-        EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")).size(), 40);
+        // Each route is told once the answer to its command came (after the switcher routed).
+        const auto told = [&] { return devices.log.filter(QStringLiteral("status 1 ")).size(); };
+        EXPECT_TRUE(waitUntilRouted([&] { return told() >= 40; }));
+        EXPECT_EQ(told(), 40);
     }
 }
 

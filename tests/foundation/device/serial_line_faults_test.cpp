@@ -191,26 +191,46 @@ const LineFault kLineFaults[] = {
      true},
 };
 
-TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse) {
-    for (const PortUser& user : portUsers()) {
-        SCOPED_TRACE(user.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("line"));
-        auto far = std::make_unique<LineFarSide>(path);
-        ASSERT_TRUE(far->ok());
-
+// A port user on a line at a fresh path: the device end, and the console's manager with the
+// user's one port open on it.
+struct UserOnLine {
+    explicit UserOnLine(const PortUser& user) {
+        if (!dir.isValid())
+            return;
+        path = dir.filePath(QStringLiteral("line"));
+        far = std::make_unique<LineFarSide>(path);
+        if (!far->ok())
+            return;
         auto settings = std::make_shared<StaticLinkSettings>();
         user.link(*settings, path);
         DeviceMagr::Options options;
         options.settings = settings;
         options.deviceSocketBasePort = 0;
-        DeviceMagr magr(std::move(options));
-        magr.setActive(true);
-        QString message;
-        ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
-        ASSERT_EQ(magr.comPorts().ports().size(), 1);
-        const ComObject* port = magr.comPorts().ports().first();
+        magr = std::make_unique<DeviceMagr>(std::move(options));
+        magr->setActive(true);
+        if (!magr->openComPorts(&message) || magr->comPorts().ports().size() != 1)
+            return;
+        port = magr->comPorts().ports().first();
+    }
+    bool ok() const { return port != nullptr; }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<LineFarSide> far;
+    std::unique_ptr<DeviceMagr> magr;
+    QString message;  // why the port did not open
+    const ComObject* port = nullptr;
+};
+
+TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse) {
+    for (const PortUser& user : portUsers()) {
+        SCOPED_TRACE(user.name);
+        UserOnLine line(user);
+        ASSERT_TRUE(line.ok()) << line.message.toStdString();
+        DeviceMagr& magr = *line.magr;
+        std::unique_ptr<LineFarSide>& far = line.far;
+        const QString& path = line.path;
+        const ComObject* port = line.port;
         QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
         ASSERT_TRUE(user.use(magr, *far));
 
@@ -238,22 +258,12 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
 TEST(SerialLineFaults, AReaderIsToldOfALossAgainOnlyAfterBytesCame) {
     const PortUser& joystick = portUsers().back();
     ASSERT_STREQ(joystick.name, "joystick");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("line"));
-    auto far = std::make_unique<LineFarSide>(path);
-    ASSERT_TRUE(far->ok());
-    auto settings = std::make_shared<StaticLinkSettings>();
-    joystick.link(*settings, path);
-    DeviceMagr::Options options;
-    options.settings = settings;
-    options.deviceSocketBasePort = 0;
-    DeviceMagr magr(std::move(options));
-    magr.setActive(true);
-    QString message;
-    ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
-    const ComObject* port = magr.comPorts().ports().value(0);
-    ASSERT_NE(port, nullptr);
+    UserOnLine line(joystick);
+    ASSERT_TRUE(line.ok()) << line.message.toStdString();
+    DeviceMagr& magr = *line.magr;
+    std::unique_ptr<LineFarSide>& far = line.far;
+    const QString& path = line.path;
+    const ComObject* port = line.port;
     QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
     ASSERT_TRUE(joystick.use(magr, *far));
 

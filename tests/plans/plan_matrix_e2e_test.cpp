@@ -140,8 +140,12 @@ TEST(PlanMatrixEndToEnd, MatrixCyclingSwitchesTheEmulator) {
     helper.tick(false);
     EXPECT_TRUE(waitUntilRouted([&] { return rig.core.routeOf(12) == 5; }));
     clock.advance(60 * 1000);
-    helper.tick(false);
-    EXPECT_TRUE(waitUntilRouted([&] { return rig.core.routeOf(12) == 9; }));
+    // The runner ticks on while the first switch may still wait for its answer (a tick then
+    // leaves the next switch to a later one), as its timer does.
+    EXPECT_TRUE(waitUntilRouted([&] {
+        helper.tick(false);
+        return rig.core.routeOf(12) == 9;
+    }));
 }
 
 namespace {

@@ -70,6 +70,24 @@ std::vector<emu::Window> unansweredSceneWindows() {
     return out;
 }
 
+// The main window wired to the device manager with its scenes and plans, shown.
+struct ConsoleWithPlans {
+    template <typename Log>
+    ConsoleWithPlans(DeviceMagr& magr, Log log)
+        : wired(w, magr, ConnectionOptions{}),
+          wallOps(w, magr, wired.connection().info()),
+          scenes(w, magr, wired, wallOps.operations()),
+          plans(w, magr, PlanParts{&scenes, &wallOps.operations()}) {
+        w.context().setOperationLog(log);
+        w.show();
+    }
+    MainWindow w;
+    WindowConnection wired;
+    WindowWallOps wallOps;
+    MainScenes scenes;
+    MainPlans plans;
+};
+
 class UnansweredActions : public test::EmulatorWindowFixture,
                           public ::testing::WithParamInterface<UnansweredRow> {
 protected:
@@ -90,16 +108,10 @@ protected:
 
 TEST_P(UnansweredActions, TellWhatHappened) {
     const UnansweredRow& row = GetParam();
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    MainScenes scenes(w, *magr, wired, wallOps.operations());
-    PlanParts parts;
-    parts.scenes = &scenes;
-    parts.wallOps = &wallOps.operations();
-    MainPlans plans(w, *magr, parts);
-    w.context().setOperationLog(log);
-    w.show();
+    ConsoleWithPlans console(*magr, log);
+    MainWindow& w = console.w;
+    MainScenes& scenes = console.scenes;
+    MainPlans& plans = console.plans;
     ASSERT_TRUE(test::waitWindowIdle(w));
     WndMgr& canvas = *w.canvas(0);
 
@@ -160,7 +172,7 @@ TEST_P(UnansweredActions, TellWhatHappened) {
     ASSERT_TRUE(test::drainDevice(*magr, kActionWaitMs));
 
     // A read in the second form that is not answered is asked once more.
-    const bool format2 = wired.connection().info().sceneFormat2.value_or(false);
+    const bool format2 = console.wired.connection().info().sceneFormat2.value_or(false);
     const int reads =
         emulator->frameCount(QStringLiteral("call")) + emulator->frameCount(QStringLiteral("CAL2"));
     const int once = row.mood == ControllerMood::Silent && format2 ? 2 : 1;
@@ -214,16 +226,9 @@ TEST_F(UnansweredActions, APlansWindowLineIsWatchedAndTheCanvasFollowsTheControl
         SCOPED_TRACE(silent ? "silent" : "answering");
         emulator->faults().clear();
         emulator->state().walls[0].windows.clear();
-        MainWindow w;
-        WindowConnection wired(w, *magr, ConnectionOptions{});
-        WindowWallOps wallOps(w, *magr, wired.connection().info());
-        MainScenes scenes(w, *magr, wired, wallOps.operations());
-        PlanParts parts;
-        parts.scenes = &scenes;
-        parts.wallOps = &wallOps.operations();
-        MainPlans plans(w, *magr, parts);
-        w.context().setOperationLog(log);
-        w.show();
+        ConsoleWithPlans console(*magr, log);
+        MainWindow& w = console.w;
+        MainPlans& plans = console.plans;
         ASSERT_TRUE(test::waitWindowIdle(w));
         WndMgr& canvas = *w.canvas(0);
         ASSERT_EQ(canvas.getWndCount(), 0);
@@ -236,7 +241,7 @@ TEST_F(UnansweredActions, APlansWindowLineIsWatchedAndTheCanvasFollowsTheControl
         if (silent)
             emulator->faults().setGlobal(emu::FaultRule::silent());
         emulator->resetCounters();
-        const LogListModel& list = wired.logList();
+        const LogListModel& list = console.wired.logList();
         const qsizetype told = list.items().size();
 
         ASSERT_EQ(plans.helper().callProject(plan), plans::CallResult::Ran);

@@ -375,8 +375,8 @@ void WindowConnection::watchWindowCommands() {
         return deviceGroup >= 1 && deviceGroup <= kWallGroupCount &&
                info.deviceGroupValid[size_t(deviceGroup - 1)];
     };
-    auto* watch = new WindowCommandWatch(std::move(hooks), this);
-    watch->watch(connection_->deviceMagr());
+    commandWatch_ = new WindowCommandWatch(std::move(hooks), this);
+    commandWatch_->watch(connection_->deviceMagr());
     connect(&connection_->deviceMagr(), &DeviceMagr::controllerAnsweredAgain, this,
             &WindowConnection::rereadWallsAfterAnswer);
 }
@@ -387,8 +387,8 @@ void WindowConnection::rereadWallsAfterAnswer() {
     ControllerConnection& c = *connection_;
     if (c.deviceMagr().offlineMode() || c.options().channelVersion || c.connecting())
         return;  // nothing to read, or the connection reads the walls itself
-    if (rereadsRunning_ > 0)
-        return;  // the read after the failure runs now, after the answer
+    if (rereadsRunning_ > 0 || (commandWatch_ && commandWatch_->rereadWaiting()))
+        return;  // the read after the failure runs now or soon, after the answer
     WindowReadback(c).readWallsFromDevice([this](bool allRead) {
         Q_EMIT wallWindowsRead();
         if (allRead) {

@@ -16,6 +16,7 @@ namespace vx {
 
 class ControllerConnection;
 class DeviceMagr;
+class WindowCommandWatch;
 class InputSourcePanels;
 class LinkSupervision;
 class LogListModel;
@@ -119,6 +120,7 @@ private:
     // Reads after an answer that failed in a row (see rereadWallsAfterAnswer).
     int answerRereadFailures_ = 0;
     int rereadsRunning_ = 0;  // reads after a failed window command (rereadDeviceGroup)
+    WindowCommandWatch* commandWatch_ = nullptr;  // child
 };
 
 }  // namespace vx

@@ -67,6 +67,9 @@ public:
     void watch(DeviceMagr& magr);
 
     void frameFinished(const QueuedFrameResult& result);
+    // Whether a read after a failed command waits to run (it reads what the controller
+    // carried out meanwhile).
+    bool rereadWaiting() const { return !pending_.empty(); }
 
 private:
     void rereadPending();

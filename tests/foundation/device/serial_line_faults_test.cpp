@@ -1,14 +1,16 @@
 // Every user of a serial port (the controller, a matrix, a display wall on its own port, the
-// power sequencer behind the controller's port, the joystick that only reads) through the
-// faults of its line: the far side hangs up while the port is idle, the device goes with its
-// path, and a device comes back on the same path. Each loss is told once without any use
-// (the port is closed, so nothing wakes the loop again and again), a use meanwhile fails
-// quietly, and the next use after the return opens the port again and bytes flow.
+// power sequencer behind the controller's port or on its own, the joystick that only reads)
+// through the faults of its line: the far side hangs up while the port is idle, the device
+// goes with its path, and a device comes back on the same path. Each loss is told once
+// without any use (the port is closed, so nothing wakes the loop again and again), naming the
+// port and its user, a use meanwhile fails quietly, and the next use after the return opens
+// the port again and bytes flow.
 
 #include "emulator_links/emulator_links.h"
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/lang/resource_texts.h"
 #include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +92,25 @@ private:
     bool ok_ = false;
 };
 
-// A user of a serial port: how the settings link it to the line at `path`, and one use of it
-// that shows bytes moving over the line (true when they did).
+// A user of a serial port: how the settings link it to the line at `path`, one use of it
+// that shows bytes moving over the line (true when they did), and the text that tells the
+// line's loss (the name of its format; the port's path fills it).
 struct PortUser {
     const char* name;
     std::function<void(StaticLinkSettings&, const QString& path)> link;
     std::function<bool(DeviceMagr&, LineFarSide&)> use;
+    std::function<QString(const QString& path)> lost;
 };
+
+std::function<QString(const QString&)> lostText(const char* format) {
+    return [format](const QString& path) { return resText(format).arg(path); };
+}
+
+std::function<QString(const QString&)> lostMatrixText(const char* caption) {
+    return [caption](const QString& path) {
+        return resText("SMatrixComInvalid").arg(QString::fromLatin1(caption), path);
+    };
+}
 
 // A use that sends: the frame reaches the far side.
 std::function<bool(DeviceMagr&, LineFarSide&)> sends(ComType device) {
@@ -124,12 +138,12 @@ void ownSerial(StaticLinkSettings& s, int device, const QString& path) {
 
 const std::vector<PortUser>& portUsers() {
     static const std::vector<PortUser> users{
-        {"controller", serialController, sends(ComType::ctCtrl)},
+        {"controller", serialController, sends(ComType::ctCtrl), lostText("SComInvalid")},
         {"matrix",
          [](StaticLinkSettings& s, const QString& path) {
              ownSerial(s, toIndex(ComType::ctMatrixVga), path);
          },
-         sends(ComType::ctMatrixVga)},
+         sends(ComType::ctMatrixVga), lostMatrixText("VGA")},
         {"display wall",
          [](StaticLinkSettings& s, const QString& path) {
              WallLinkSettings& w = s.walls[toIndex(ComType::ctLargeScr)];
@@ -137,8 +151,14 @@ const std::vector<PortUser>& portUsers() {
              w.connMode = ConnMode::cmCOM;
              w.comPorts = {path};
          },
-         sends(ComType::ctLargeScr)},
-        {"power sequencer", serialController, sends(ComType::ctTimeScheduler)},
+         sends(ComType::ctLargeScr), lostText("SMyComInvalid")},
+        {"power sequencer behind the controller", serialController,
+         sends(ComType::ctTimeScheduler), lostText("SComInvalid")},
+        {"power sequencer on its own port",
+         [](StaticLinkSettings& s, const QString& path) {
+             ownSerial(s, toIndex(ComType::ctTimeScheduler), path);
+         },
+         sends(ComType::ctTimeScheduler), lostText("SSequencerComInvalid")},
         {"joystick",
          [](StaticLinkSettings& s, const QString& path) {
              ownSerial(s, toIndex(ComType::ctJoystick), path);
@@ -161,7 +181,8 @@ const std::vector<PortUser>& portUsers() {
                  },
                  3000);
              return got.endsWith(keys);
-         }},
+         },
+         lostMatrixText("Joystick")},
     };
     return users;
 }
@@ -249,6 +270,8 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
             pumpUntil([] { return false; }, 200);  // nothing more comes
             EXPECT_EQ(told.count(), 1);
         }
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.at(0).at(0).toString(), user.lost(path));
     }
 }
 

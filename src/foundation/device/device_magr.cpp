@@ -97,7 +97,7 @@ DeviceMagr::DeviceMagr(Options options)
                 debugLog(QStringLiteral("Com"),
                          QStringLiteral("%1: the port went away; it is opened again on its next use")
                              .arg(port));
-                Q_EMIT serialPortLost(lostPortText(port, devices));
+                Q_EMIT serialPortLost(lostPortText(port, devices), port);
             });
     connect(comPorts_, &ComPortPool::portRestored, this, [](const QString& port) {
         debugLog(QStringLiteral("Com"), QStringLiteral("%1: the port is back").arg(port));

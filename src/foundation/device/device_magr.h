@@ -335,9 +335,10 @@ Q_SIGNALS:
     // commandUnanswered): what it shows may differ from what the console thinks. Told once
     // per silence, on a later turn of the event loop.
     void controllerAnsweredAgain();
-    // A serial port went away (`text` tells the operator which and what to do); told once
-    // until it was opened again. What could not be sent meanwhile ends as dropped.
-    void serialPortLost(const QString& text);
+    // A serial port went away (`text` tells the operator which and what to do; `portName` is
+    // the port as it names it); told once until it was opened again. What could not be sent
+    // meanwhile ends as dropped.
+    void serialPortLost(const QString& text, const QString& portName);
     // Internal wake-up of waits: controller lines or serial bytes arrived.
     void linkDataArrived();
 

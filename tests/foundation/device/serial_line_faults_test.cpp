@@ -1,10 +1,12 @@
 // Every user of a serial port (the controller, a matrix, a display wall on its own port, the
 // power sequencer behind the controller's port or on its own, the joystick that only reads)
 // through the faults of its line: the far side hangs up while the port is idle, the device
-// goes with its path, and a device comes back on the same path. Each loss is told once
-// without any use (the port is closed, so nothing wakes the loop again and again), naming the
-// port and its user, a use meanwhile fails quietly, and the next use after the return opens
-// the port again and bytes flow.
+// goes with its path, a device comes back on the same path, and a device is replaced on its
+// path while the port is open (plugged in again, its program started again). Each loss is
+// told once without any use (the port is closed, so nothing wakes the loop again and again),
+// naming the port and its user, a use meanwhile fails quietly, and the next use after the
+// return opens the port again and bytes flow. A replaced device is found on its path at once:
+// nothing was lost, nothing is told.
 
 #include "emulator_links/emulator_links.h"
 #include "foundation/device/com_port_pool.h"
@@ -187,29 +189,33 @@ const std::vector<PortUser>& portUsers() {
     return users;
 }
 
-// What happens to the line, and whether the user's next use then moves bytes.
+// What happens to the line, whether the user's next use then moves bytes, and whether the
+// console sees the change by itself before that use.
 struct LineFault {
     const char* name;
     void (*apply)(std::unique_ptr<LineFarSide>& far, const QString& path);
     bool usableAfter;
+    bool seenBeforeUse;
 };
+
+// A new device end on the path; the old one goes.
+void deviceOnPath(std::unique_ptr<LineFarSide>& far, const QString& path) {
+    far = std::make_unique<LineFarSide>(path);
+    ASSERT_TRUE(far->ok());
+}
 
 const LineFault kLineFaults[] = {
     {"line hung up", [](std::unique_ptr<LineFarSide>& far, const QString&) { far->hangUp(); },
-     false},
+     false, true},
     {"device gone",
      [](std::unique_ptr<LineFarSide>& far, const QString& path) {
          far->hangUp();
          QFile::remove(path);
          far->release();
      },
-     false},
-    {"device back",
-     [](std::unique_ptr<LineFarSide>& far, const QString& path) {
-         far = std::make_unique<LineFarSide>(path);
-         ASSERT_TRUE(far->ok());
-     },
-     true},
+     false, true},
+    {"device back", deviceOnPath, true, false},
+    {"device replaced", deviceOnPath, true, true},
 };
 
 // A port user on a line at a fresh path: the device end, and the console's manager with the
@@ -253,11 +259,18 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
         const QString& path = line.path;
         const ComObject* port = line.port;
         QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
+        QSignalSpy restored(&magr.comPorts(), &ComPortPool::portRestored);
         ASSERT_TRUE(user.use(magr, *far));
 
         for (const LineFault& fault : kLineFaults) {
             SCOPED_TRACE(fault.name);
+            const qsizetype restoredBefore = restored.count();
             fault.apply(far, path);
+            if (fault.usableAfter && fault.seenBeforeUse) {
+                // The old line hangs up under the open port: the port opens its path again.
+                EXPECT_TRUE(pumpUntil(
+                    [&] { return restored.count() > restoredBefore || told.count() > 1; }, 5000));
+            }
             if (!fault.usableAfter) {
                 // Told without waiting for a use: the port is closed, nothing reads it on.
                 EXPECT_TRUE(pumpUntil([&] { return told.count() > 0; }, 5000));

@@ -157,9 +157,11 @@ TEST(WebPage, OffersOnlyWhatItsUserMayUse) {
     }
 }
 
-// The wall buttons and the scene buttons act on wall group 0: a remote user or an operator
-// limited to other groups is not offered them (the page would refuse them).
+// The wall buttons and the scene buttons act on wall group 0: in an edition with group rights
+// a remote user or an operator limited to other groups is not offered them (the page would
+// refuse them).
 TEST(WebPage, ButtonsOfWallGroupOneOnlyForItsUsers) {
+    const vx::test::WithGroupRights groupRights(true);
     const struct {
         int remoteMask, operatorMask;
         bool offered;
@@ -224,6 +226,7 @@ TEST(WebPage, TheFrameAndTheResultBlockKeepTheirMarkup) {
 }
 
 TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
+    const vx::test::WithGroupRights groupRights(true);  // "GroupTwo" is limited to wall group 2
     const struct {
         const char* what;
         PageCommand cmd;

@@ -1,4 +1,5 @@
 #include "fake_console.h"
+#include "remote/console_snapshot.h"
 #include "remote/web_page.h"
 #include "testsupport/user_kinds.h"
 
@@ -153,6 +154,47 @@ TEST(WebPage, OffersOnlyWhatItsUserMayUse) {
                 return b.cmd == offer.cmd && b.sceneId == offer.sceneId;
             });
             EXPECT_EQ(offered, vx::test::admits(offer.marks, k));
+        }
+    }
+}
+
+// The page a caller gets from the console's published copy (what page loads are answered
+// from) offers what the console itself offers: the same wall and scene buttons for every kind
+// of user, limited to a wall group or not, with and without group rights, on a controller
+// with wall groups and on one without.
+TEST(WebPage, FromThePublishedCopyOffersWhatTheConsoleOffers) {
+    for (const bool groupRights : {true, false}) {
+        const vx::test::WithGroupRights rights(groupRights);
+        for (const bool hasGroups : {true, false}) {
+            for (const vx::test::UserKind& kind : vx::test::kUserKinds) {
+                const vx::test::WithEditionOf edition(kind);
+                for (const int mask : {15, 2}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << ", groups " << mask
+                                 << (groupRights ? ", group rights" : "")
+                                 << (hasGroups ? ", wall groups" : ", no wall groups"));
+                    FakeConsole console;
+                    console.planList.clear();
+                    console.sceneList.push_back({QStringLiteral("9"), QStringLiteral("Admins")});
+                    console.adminScenes = {9};
+                    console.accounts.push_back({QStringLiteral("Desk"), kind.mode, mask});
+                    console.operatorName = QStringLiteral("Desk");
+                    console.hasGroups = hasGroups;
+                    const Account desk = *console.account(QStringLiteral("Desk"));
+                    const ConsoleSnapshot copy = ConsoleSnapshot::take(console, desk.name);
+                    SnapshotConsole fromCopy(copy);
+                    const std::vector<Button> offered = buttons(buildPage(console, {}, desk, {}, {}));
+                    const std::vector<Button> fromPublished =
+                        buttons(buildPage(fromCopy, {}, desk, {}, {}));
+                    const auto text = [](const std::vector<Button>& bs) {
+                        QStringList out;
+                        for (const Button& b : bs)
+                            out << b.cmd + u' ' + b.sceneId;
+                        return out.join(u',').toStdString();
+                    };
+                    EXPECT_EQ(text(fromPublished), text(offered));
+                }
+            }
         }
     }
 }

@@ -282,6 +282,14 @@ TEST_F(CardCommands, ClearAndWorkModeTellWhetherTheCardTookRefusedOrDidNotAnswer
     const QString clearFailed = QStringLiteral("info:") + boxText("SCardClearFailed");
     const QString modeRefused =
         QStringLiteral("error:") + boxText("SCardModeRefused", {kCodecA, decoderErrorText(1202)});
+    // What clearing shows per card: the panes it cleared (`cleared`), told when they were.
+    const auto clearing = [&](const QString& cleared) {
+        return std::map<Card, QStringList>{{Card::Answering, {cleared}},
+                                           {Card::Refusing, {clearFailed}},
+                                           {Card::Late, {clearUnanswered(kCodecA), cleared}},
+                                           {Card::Silent, {clearUnanswered(kCodecA)}},
+                                           {Card::Gone, {clearUnanswered(kGone)}}};
+    };
     const struct {
         const char* what;
         bool network;
@@ -291,18 +299,10 @@ TEST_F(CardCommands, ClearAndWorkModeTellWhetherTheCardTookRefusedOrDidNotAnswer
     } commandsTable[] = {
         {"clearing a four-pane output", false,
          [&] { commands->clearVideoSource(mainInput(1, kSigDecoder2, DecMode::sub4)); }, 126,
-         {{Card::Answering, {cleared4}},
-          {Card::Refusing, {clearFailed}},
-          {Card::Late, {clearUnanswered(kCodecA), cleared4}},
-          {Card::Silent, {clearUnanswered(kCodecA)}},
-          {Card::Gone, {clearUnanswered(kGone)}}}},
+         clearing(cleared4)},
         {"clearing nine panes by the clear message", true,
          [&] { commands->clearVideoSource(mainInput(1, kSigIph2, DecMode::sub9)); }, 126,
-         {{Card::Answering, {cleared9}},
-          {Card::Refusing, {clearFailed}},
-          {Card::Late, {clearUnanswered(kCodecA), cleared9}},
-          {Card::Silent, {clearUnanswered(kCodecA)}},
-          {Card::Gone, {clearUnanswered(kGone)}}}},
+         clearing(cleared9)},
         {"the work mode of sixteen panes", false,
          [&] { commands->sendPreviewMode(mainInput(1, kSigIph2, DecMode::sub16)); }, 112,
          {{Card::Answering, {}},

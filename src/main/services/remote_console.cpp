@@ -139,6 +139,10 @@ bool MainRemoteConsole::isGroupValid(int group) const {
     return p_.scenes->isGroupValid(group);
 }
 
+bool MainRemoteConsole::controllerHasGroups() const {
+    return p_.scenes->controllerHasGroups();
+}
+
 QString MainRemoteConsole::title() const {
     return p_.window->windowTitle();
 }

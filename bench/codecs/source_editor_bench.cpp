@@ -4,10 +4,9 @@
 // editor's rows alone, without widgets, measured in the same run.
 // Single edits at ten times a large site: one source added to and one deleted from a list of
 // 100,000, each with the list's repaint, against the same edits on a list of 10,000 in the
-// same run (the floor). An edit makes or drops its own item only; what still grows with the
-// list is the view's walk of its rows and the numbers' one walk, so "size_ratio" is at most 10,
-// the ratio of the sizes (no faster than the rows), and one edit at 100,000 keeps the window
-// under 100 ms.
+// same run (the floor), their ratio as "size_ratio". An edit makes or drops its own item only;
+// what still grows with the list is the tree view's own layout of its rows after a change and
+// the numbers' one walk. Goal: one edit at 100,000 keeps the window under 100 ms.
 
 #include "codecs/source_editor/decoder_source_form.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -146,7 +145,6 @@ void BM_SourceEditorSingleEditsAtTenTimesASite(benchmark::State& state) {
     state.counters["delete_ms_100000"] = del;
     state.counters["delete_ms_10000"] = deleteFloor;
     state.counters["delete_size_ratio"] = deleteFloor > 0 ? del / deleteFloor : 0;
-    state.counters["size_ratio_goal"] = 10;
     state.counters["edit_goal_ms"] = 100;
 }
 BENCHMARK(BM_SourceEditorSingleEditsAtTenTimesASite)

@@ -336,13 +336,19 @@ std::vector<SourceRow*> SourceRowTree::all() {
 }
 
 void SourceRowTree::numberRows() const {
-    numbers_.clear();
-    std::vector<SourceRow*> rows;
-    collectRows(const_cast<SourceRow&>(root_), rows);
+    // Tree order without recursion: a row, then its children, then its next sibling.
+    std::vector<std::pair<const SourceRow*, size_t>> stack{{&root_, 0}};
     int n = 0;
-    for (const SourceRow* r : rows) {
-        if (!r->group)
-            numbers_.emplace(r, ++n);
+    while (!stack.empty()) {
+        auto& [row, next] = stack.back();
+        if (next == row->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const SourceRow* c = row->children[next++].get();
+        c->number = c->group ? 0 : ++n;
+        if (!c->children.empty())
+            stack.push_back({c, 0});
     }
     sourceCount_ = n;
     numbersStale_ = false;
@@ -353,8 +359,7 @@ int SourceRowTree::number(const SourceRow* row) const {
         return 0;
     if (numbersStale_)
         numberRows();
-    const auto it = numbers_.find(row);
-    return it == numbers_.end() ? 0 : it->second;
+    return row->number;
 }
 
 int SourceRowTree::sourceCount() const {

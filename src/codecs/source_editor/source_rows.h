@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace vx::codecs {
@@ -36,6 +35,8 @@ struct SourceRow {
 
     SourceRow* parent = nullptr;
     std::vector<std::unique_ptr<SourceRow>> children;
+    // The running number SourceRowTree::number() last worked out (0 for groups).
+    mutable int number = 0;
 
     int indexInParent() const;
 };
@@ -103,7 +104,6 @@ private:
 
     SourceRow root_;
     // Every operation above that adds, removes or moves rows marks the numbers stale.
-    mutable std::unordered_map<const SourceRow*, int> numbers_;
     mutable int sourceCount_ = 0;
     mutable bool numbersStale_ = true;
 };

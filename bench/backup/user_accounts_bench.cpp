@@ -9,7 +9,6 @@
 
 #include "backup/user_mgr_form.h"
 #include "bench_support.h"
-#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "testsupport/temp_data_root.h"
 
@@ -27,13 +26,12 @@ using namespace vx;
 using namespace vx::backup;
 using bench::msOf;
 
-struct Steps {
-    double open = 0, add = 0, remove = 0, load = 0, login = 0;
-};
-
 // The steps at `count` accounts; an empty text when the work happened.
-std::string timeSteps(int count, Steps& t) {
+std::string timeSteps(int count, bench::StepTimes& times) {
     constexpr int kEdits = 3;
+    struct {
+        double open = 0, add = 0, remove = 0, load = 0, login = 0;
+    } t;
     test::TempDataRoot root;
     const QString file = root.file(QStringLiteral("Config/UserData.vdt"));
     UserMgr users(file, UserMgr::Defaults{});
@@ -85,34 +83,12 @@ std::string timeSteps(int count, Steps& t) {
     t.login = msOf([&] { result = loaded->login(last, QStringLiteral("pw")); });
     if (result != LoginResult::Ok)
         return "the last account could not log in";
+    times = {{"open", t.open}, {"add", t.add}, {"delete", t.remove}, {"load", t.load}, {"login", t.login}};
     return {};
 }
 
 void BM_AccountsAtTenTimesASite(benchmark::State& state) {
-    const auto previous = setPromptService(std::make_shared<FunctionPromptService>(
-        [](const PromptRequest&) { return PromptButton::Yes; }));
-    Steps site, ten;
-    for (auto _ : state) {
-        std::string why = timeSteps(50, site);
-        if (why.empty())
-            why = timeSteps(500, ten);
-        if (!why.empty()) {
-            state.SkipWithError(why.c_str());
-            break;
-        }
-    }
-    setPromptService(previous);
-    const auto row = [&](const char* name, double floor, double big) {
-        state.counters[std::string(name) + "_ms_500"] = big;
-        state.counters[std::string(name) + "_ms_50"] = floor;
-        state.counters[std::string(name) + "_ratio"] = floor > 0 ? big / floor : 0;
-    };
-    row("open", site.open, ten.open);
-    row("add", site.add, ten.add);
-    row("delete", site.remove, ten.remove);
-    row("load", site.load, ten.load);
-    row("login", site.login, ten.login);
-    state.counters["ratio_goal"] = 10;
+    bench::surveyAtTenTimes(state, 50, timeSteps);
 }
 BENCHMARK(BM_AccountsAtTenTimesASite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -9,7 +9,6 @@
 // by one and the loaded file holds every point.
 
 #include "bench_support.h"
-#include "foundation/ui/prompt.h"
 #include "maps/map_form.h"
 #include "maps/picture_map.h"
 
@@ -49,13 +48,14 @@ private:
     std::vector<MapPlanNode> tree_;
 };
 
-struct Steps {
-    double open = 0, add = 0, remove = 0, save = 0, load = 0;
-};
-
-// The steps at `points` points over `plans` plans; an empty text when the work happened.
-std::string timeSteps(int points, int plans, Steps& t) {
+// The steps at `points` points over four times as many plans; an empty text when the work
+// happened.
+std::string timeSteps(int points, bench::StepTimes& times) {
     constexpr int kEdits = 5;
+    const int plans = 4 * points;
+    struct {
+        double open = 0, add = 0, remove = 0, save = 0, load = 0;
+    } t;
     ManyPlans tree(plans);
     MapMgr map;
     for (int i = 0; i < points; ++i) {
@@ -92,34 +92,12 @@ std::string timeSteps(int points, int plans, Steps& t) {
     t.load = msOf([&] { read = loaded.loadFromFile(file); });
     if (!saved || !read || loaded.maps.count() != points)
         return "the map file did not keep every point";
+    times = {{"open", t.open}, {"add", t.add}, {"delete", t.remove}, {"save", t.save}, {"load", t.load}};
     return {};
 }
 
 void BM_MapPointsAtTenTimesASite(benchmark::State& state) {
-    const auto previous = setPromptService(std::make_shared<FunctionPromptService>(
-        [](const PromptRequest&) { return PromptButton::Yes; }));
-    Steps site, ten;
-    for (auto _ : state) {
-        std::string why = timeSteps(50, 200, site);
-        if (why.empty())
-            why = timeSteps(500, 2000, ten);
-        if (!why.empty()) {
-            state.SkipWithError(why.c_str());
-            break;
-        }
-    }
-    setPromptService(previous);
-    const auto row = [&](const char* name, double floor, double big) {
-        state.counters[std::string(name) + "_ms_500"] = big;
-        state.counters[std::string(name) + "_ms_50"] = floor;
-        state.counters[std::string(name) + "_ratio"] = floor > 0 ? big / floor : 0;
-    };
-    row("open", site.open, ten.open);
-    row("add", site.add, ten.add);
-    row("delete", site.remove, ten.remove);
-    row("save", site.save, ten.save);
-    row("load", site.load, ten.load);
-    state.counters["ratio_goal"] = 10;
+    bench::surveyAtTenTimes(state, 50, timeSteps);
 }
 BENCHMARK(BM_MapPointsAtTenTimesASite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

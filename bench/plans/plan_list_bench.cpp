@@ -9,7 +9,6 @@
 // one, the loaded file holds every plan and the recalled plan ran.
 
 #include "bench_support.h"
-#include "foundation/ui/prompt.h"
 #include "plans/plan_edit_fake.h"
 #include "plans/plan_fakes.h"
 #include "plans/plan_file.h"
@@ -53,13 +52,12 @@ int countPlans(const Project& p) {
     return n;
 }
 
-struct Steps {
-    double open = 0, add = 0, remove = 0, save = 0, load = 0, recall = 0;
-};
-
 // The steps at `plans` plans; an empty text when the work happened.
-std::string timeSteps(int plans, Steps& t) {
+std::string timeSteps(int plans, bench::StepTimes& times) {
     constexpr int kEdits = 5;
+    struct {
+        double open = 0, add = 0, remove = 0, save = 0, load = 0, recall = 0;
+    } t;
     plantest::FakePlanContext context;
     context.accounts().CurrentUserMode = 0;
     context.accounts().CurrentUser = QStringLiteral("admin");
@@ -108,35 +106,13 @@ std::string timeSteps(int plans, Steps& t) {
     t.recall = msOf([&] { result = helper.callProjectAt(plans / 2); });
     if (result != CallResult::Ran)
         return "the plan runner did not recall the plan";
+    times = {{"open", t.open}, {"add", t.add},   {"delete", t.remove},
+             {"save", t.save}, {"load", t.load}, {"recall", t.recall}};
     return {};
 }
 
 void BM_PlansAtTenTimesASite(benchmark::State& state) {
-    const auto previous = setPromptService(std::make_shared<FunctionPromptService>(
-        [](const PromptRequest&) { return PromptButton::Yes; }));
-    Steps site, ten;
-    for (auto _ : state) {
-        std::string why = timeSteps(200, site);
-        if (why.empty())
-            why = timeSteps(2000, ten);
-        if (!why.empty()) {
-            state.SkipWithError(why.c_str());
-            break;
-        }
-    }
-    setPromptService(previous);
-    const auto row = [&](const char* name, double floor, double big) {
-        state.counters[std::string(name) + "_ms_2000"] = big;
-        state.counters[std::string(name) + "_ms_200"] = floor;
-        state.counters[std::string(name) + "_ratio"] = floor > 0 ? big / floor : 0;
-    };
-    row("open", site.open, ten.open);
-    row("add", site.add, ten.add);
-    row("delete", site.remove, ten.remove);
-    row("save", site.save, ten.save);
-    row("load", site.load, ten.load);
-    row("recall", site.recall, ten.recall);
-    state.counters["ratio_goal"] = 10;
+    bench::surveyAtTenTimes(state, 200, timeSteps);
 }
 BENCHMARK(BM_PlansAtTenTimesASite)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -27,6 +27,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/look/shell_texts.h"
 #include "main/oplog/operation_log.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/services/matrix_switching.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -127,7 +128,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
                                            nameOf(console_->outputNames(ComType(kind)), output));
                 constexpr int kLateSwitchNoticeMs = 15000;
                 window_.statusBar()->showMessage(text, kLateSwitchNoticeMs);
-                window_.context().operationLog().addOperationLog(QStringLiteral("Matrix"), text);
+                window_.context().operationLog().addOperationLog(
+                    QString::fromLatin1(oplog::kMatrix), text);
             });
     connect(console_.get(), &matrix::MatrixConsole::switched, this,
             [this](ComType kind, int input, int output) { setMatrixStatus(kind, input, output); });

@@ -115,9 +115,10 @@ struct Account {
 enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
 // How a scene recall asked of the console ended: on the wall, refused because another recall
-// (or the connection to the controller) holds the wall, or failed (no reply, a scene the
-// controller does not hold, a group that may not be used).
-enum class RecallOutcome { Recalled, Busy, Failed };
+// (or the connection to the controller) holds the wall, failed (a scene the controller does
+// not hold, a group that may not be used), or not answered by the controller (it may still
+// take effect).
+enum class RecallOutcome { Recalled, Busy, Failed, NoAnswer };
 
 class Console {
 public:

@@ -449,7 +449,8 @@ TEST_F(PanelLinkTest, BarcoWallThatAnswersLateIsUnconfirmedAndTakesItsStateOnThe
     EXPECT_FALSE(held.ok);
     EXPECT_EQ(held.unconfirmedIds, QStringLiteral("1,2,3,4"));
     EXPECT_TRUE(held.unansweredIds.isEmpty());
-    EXPECT_TRUE(wall.received.contains("switchOn"));
+    // The wall's side may read the request after the console stopped waiting.
+    EXPECT_TRUE(pumpUntil([&wall] { return wall.received.contains("switchOn"); }, 10000));
     EXPECT_FALSE(rt->readCellInfo(2, 2).isOn);
     EXPECT_TRUE(late.isEmpty());
 

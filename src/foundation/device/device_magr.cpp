@@ -123,6 +123,11 @@ DeviceMagr::DeviceMagr(Options options)
                 addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
                 Q_EMIT linkDataArrived();
             });
+    // A switch a matrix answered late was made after all: it shows as made.
+    connect(deviceNet_, &DeviceNetLinks::lateSwitchAnswered, this,
+            [this](int device, int input, int output) {
+                Q_EMIT matrixSwitch(device, input, output);
+            });
 
     SendQueueEvents events;
     // In demo mode the frames are not written: no transfer to show.
@@ -930,11 +935,13 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
 void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, LineDone done) {
     const bool withoutWaiting = devMode_ && timeoutMs > 0;
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
+    deviceNet_->beginReplyRead(device);
     whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
               [this, device, withoutWaiting, done = std::move(done)](bool) {
                   if (!deviceNet_->hasReceived(device))
                       deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
                   std::optional<QByteArray> reply = deviceNet_->takeReceived(device);
+                  deviceNet_->endReplyRead(device);
                   done(reply ? LineRead{std::move(reply)} : LineRead{std::nullopt, withoutWaiting});
               });
 }

@@ -104,6 +104,7 @@ bool ComObject::open(const SerialLineSettings& s) {
     port_->setReadBufferSize(0);  // taken into rx_ at once; rx_ is bounded below
     settings_ = s;
     lost_ = false;
+    recheckPending_ = false;
     return true;
 }
 
@@ -141,8 +142,12 @@ bool ComObject::write(const QByteArray& bytes) {
             failWrite(QStringLiteral("the line went away with %1 bytes not written")
                           .arg(bytesToWrite()));
         lineWentAway();
+    } else if (!port_->isOpen() && recheckPending_) {
+        lineWentAway();  // its line went away a moment ago: looked at now
+    } else if (!port_->isOpen() && lost_) {
+        reopen();
     }
-    if (!port_->isOpen() && lost_ && !reopen())
+    if (!port_->isOpen() && lost_)
         return false;  // still away: the loss was told
     writeFailedTold_ = false;
     if (!port_->isOpen()) {
@@ -268,15 +273,16 @@ void ComObject::onPortError(int error) {
         lineWentAwayLater();
 }
 
-void ComObject::closeLost() {
+void ComObject::closeGone() {
     writeWatch_.stop();
     port_->close();
     rx_.clear();
-    lost_ = true;
 }
 
 void ComObject::lineWentAway() {
-    closeLost();
+    closeGone();
+    recheckPending_ = false;
+    lost_ = true;
     // A device replaced on the same path (plugged in again, its program started again) is
     // there at once: nothing was lost.
     if (reopen())
@@ -287,12 +293,12 @@ void ComObject::lineWentAway() {
 
 void ComObject::lineWentAwayLater() {
     // Closed now (its reads would fail without end); the port that reported the error is
-    // opened again only after its report is over.
-    closeLost();
+    // opened again only after its report is over. Until then it is neither open nor lost.
+    closeGone();
+    recheckPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (port_->isOpen() || !lost_)
-            return;  // a use opened it meanwhile
-        lineWentAway();
+        if (recheckPending_)
+            lineWentAway();  // unless a use looked at it meanwhile
     });
 }
 

@@ -102,7 +102,7 @@ private:
     // a later turn of the event loop (from the port's own error report).
     void lineWentAway();
     void lineWentAwayLater();
-    void closeLost();
+    void closeGone();
     // The line is hung up (its far side closed, its device gone); a poll, never a wait.
     bool lineHungUp() const;
     void onReadyRead();
@@ -122,6 +122,7 @@ private:
     bool writeFailedTold_ = false;  // the failure of the writes since the last one was told
     SerialLineSettings settings_;  // as opened
     bool lost_ = false;
+    bool recheckPending_ = false;  // closed as gone; whether it is lost is looked at next
     bool lossTold_ = false;  // the loss was told and no use has succeeded since
     qint64 lastReopenMs_ = 0;  // when a lost port was last tried again
 };

@@ -108,6 +108,8 @@ QString recallOutcomeHtml(RecallOutcome outcome) {
             return blue("SWebSceneCalled");
         case RecallOutcome::Busy:
             return red("SWebSceneBusy");
+        case RecallOutcome::NoAnswer:
+            return red("SWebSceneNoAnswer");
         case RecallOutcome::Failed:
             break;
     }
@@ -135,7 +137,9 @@ QString runPageCommand(Console& c, const PageCommand& command, const Account& re
         });
     if (!started.pending)
         return started.resultHtml;
-    return started.plan ? planOutcomeHtml(*answer, *reason) : recallOutcomeHtml(*answer);
+    if (started.plan)
+        return planOutcomeHtml(*answer, *reason);
+    return answer->has_value() && !reason->isEmpty() ? *reason : recallOutcomeHtml(*answer);
 }
 
 PageCommandStart startPageCommand(Console& c, const PageCommand& command, const Account& remote,
@@ -158,8 +162,10 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
         auto returned = std::make_shared<bool>(false);
         c.recallSceneLater(command.sceneId, command.group,
                            [state, returned, done = std::move(done)](RecallOutcome outcome) {
+                               // A recall that ends later passes its result text on.
                                if (*returned)
-                                   done(outcome == RecallOutcome::Recalled, QString());
+                                   done(outcome == RecallOutcome::Recalled,
+                                        recallOutcomeHtml(outcome));
                                else
                                    *state = outcome;
                            });

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace vx::remote::test {
 
@@ -166,7 +167,7 @@ public:
     std::vector<SceneEntry> scenes() const override { return sceneList; }
     void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) override {
         calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
-        done(busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
+        done(recallOutcome ? *recallOutcome : busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
     }
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override {
@@ -230,6 +231,7 @@ public:
     bool refusePlans = false;  // the plan runner refuses the operator
     bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's
     bool busy = false;
+    std::optional<RecallOutcome> recallOutcome;  // a recall ends so (else by `busy`)
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels
     QStringList calls;

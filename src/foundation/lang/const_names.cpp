@@ -77,6 +77,8 @@ constexpr std::array<RegisteredText, 357> kConst{{
     {"SLog_WindowClose", u"关窗"},
     {"SLog_SceneId", u"场景号"},
     {"SLog_Plan", u"系统预案"},
+    {"SLog_Matrix", u"矩阵"},
+    {"SLog_CustomCommand", u"自定义命令"},
     {"SSizeOfRepeat", u""},
     {"sAutoRunCMDSucc", u"自动启动设置成功."},
     {"sAutoRunCMDFail", u"自动启动设置失败."},

@@ -133,6 +133,10 @@ fi
 if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
   prepare_args+=(--picture-map-edition)
 fi
+# VX_NETWORK_SERVER=1: an edition with the network servers tool (Settings > Network server).
+if [ "${VX_NETWORK_SERVER:-0}" = 1 ]; then
+  prepare_args+=(--network-server-edition)
+fi
 # VX_USER_PERMITS=none|OrvaskUserPermit|MinUserPermit: the edition's user permits (kept in
 # the data root until set again); VX_GROUP_RIGHTS=1 with it limits users to their wall groups.
 # VX_USERS: accounts to add, blank-separated NAME:KIND[:GROUPS[:PASSWORD]] (KIND admin, super

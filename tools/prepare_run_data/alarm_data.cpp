@@ -9,24 +9,22 @@
 
 namespace vx::run {
 
-bool enableLocalPlayback() {
+bool setEditionSwitch(bool OEMConfig::*field, bool on) {
     OEMConfig& edition = getOEMConfig();
-    if (edition.supportLocPlay)
+    if (edition.*field == on)
         return true;
-    edition.supportLocPlay = true;
+    edition.*field = on;
     const bool saved = edition.saveToFile(appFile(QStringLiteral("Config/Version.edt")));
     freeOEMConfig();
     return saved;
 }
 
+bool enableLocalPlayback() {
+    return setEditionSwitch(&OEMConfig::supportLocPlay, true);
+}
+
 bool disableLocalPlayback() {
-    OEMConfig& edition = getOEMConfig();
-    if (!edition.supportLocPlay)
-        return true;
-    edition.supportLocPlay = false;
-    const bool saved = edition.saveToFile(appFile(QStringLiteral("Config/Version.edt")));
-    freeOEMConfig();
-    return saved;
+    return setEditionSwitch(&OEMConfig::supportLocPlay, false);
 }
 
 bool writeAlarmData(const AlarmRun& run) {

@@ -5,6 +5,8 @@
 // and recalls the controller's scene 9. Mail to the fake goes without TLS: the settings
 // allow that for this loopback installation.
 
+#include "foundation/config/oem_config.h"
+
 #include <QString>
 
 namespace vx::run {
@@ -18,7 +20,9 @@ struct AlarmRun {
     int smtpPort = 0;
 };
 
-// Switches local playback on in the edition file (Config/Version.edt).
+// Sets one switch of the edition file (Config/Version.edt).
+bool setEditionSwitch(bool OEMConfig::*field, bool on);
+// Switches local playback on in the edition file.
 bool enableLocalPlayback();
 // Switches local playback off again (the picture map's edition).
 bool disableLocalPlayback();

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
          QStringLiteral("Only the edition and language files an installed console starts with.")},
         {QStringLiteral("picture-map-edition"),
          QStringLiteral("An edition without local playback, which offers the picture map.")},
+        {QStringLiteral("network-server-edition"),
+         QStringLiteral("An edition with the network servers (video conference) tool.")},
         {QStringLiteral("alarm-host"),
          QStringLiteral("The simulated alarm host's trigger address and port."),
          QStringLiteral("address:port")},
@@ -393,6 +395,9 @@ int main(int argc, char** argv) {
         if (!vx::run::writePlatformData(root, run))
             return failWith(QStringLiteral("cannot write the platforms below ") + root);
     }
+    if (!vx::run::setEditionSwitch(&vx::OEMConfig::networkServer,
+                                   parser.isSet(QStringLiteral("network-server-edition"))))
+        return failWith(QStringLiteral("cannot write the edition below ") + root);
     if (parser.isSet(QStringLiteral("picture-map-edition"))) {
         if (!vx::run::disableLocalPlayback())
             return failWith(QStringLiteral("cannot write the edition below ") + root);

@@ -60,6 +60,12 @@ ConsoleSnapshot ConsoleSnapshot::take(const Console& c, const QString& remoteUse
         s.planForOperator.push_back(c.accountMayCallPlan(int(i), s.op));
         s.planForRemote.push_back(s.remote && c.accountMayCallPlan(int(i), *s.remote));
     }
+    for (const SceneEntry& scene : s.scenes) {
+        const int id = scene.idText.toInt();
+        s.sceneForOperator.push_back(c.accountMayCallScene(id, 0, s.op));
+        s.sceneForRemote.push_back(s.remote && c.accountMayCallScene(id, 0, *s.remote));
+    }
+    s.controllerHasGroups = c.controllerHasGroups();
     s.previewIP = c.previewCardIP();
     return s;
 }
@@ -172,6 +178,21 @@ bool SnapshotConsole::accountMayCallPlan(int index, const Account& account) cons
         return s_.planForOperator[size_t(index)];
     if (s_.remote && account == *s_.remote && size_t(index) < s_.planForRemote.size())
         return s_.planForRemote[size_t(index)];
+    return false;
+}
+
+bool SnapshotConsole::accountMayCallScene(int id, int group, const Account& account) const {
+    if (group != 0)
+        return false;
+    for (size_t i = 0; i < s_.scenes.size(); ++i) {
+        if (s_.scenes[i].idText.toInt() != id)
+            continue;
+        if (account == s_.op && i < s_.sceneForOperator.size())
+            return s_.sceneForOperator[i];
+        if (s_.remote && account == *s_.remote && i < s_.sceneForRemote.size())
+            return s_.sceneForRemote[i];
+        return false;
+    }
     return false;
 }
 

@@ -61,6 +61,10 @@ struct ConsoleSnapshot {
     std::vector<PlanEntry> plans;
     std::vector<bool> planForOperator;  // accountMayCallPlan(i, the operator)
     std::vector<bool> planForRemote;    // accountMayCallPlan(i, the remote user)
+    // accountMayCallScene(scene i's id, wall group 0, the operator / the remote user)
+    std::vector<bool> sceneForOperator;
+    std::vector<bool> sceneForRemote;
+    bool controllerHasGroups = true;
     std::optional<QString> previewIP;
     std::optional<Account> remote;  // the remote user's account
     Account op;
@@ -94,6 +98,7 @@ public:
     bool isGroupValid(int group) const override {
         return group >= 0 && group < 4 && s_.groupValid[size_t(group)];
     }
+    bool controllerHasGroups() const override { return s_.controllerHasGroups; }
     QString title() const override { return s_.title; }
     QString wallControlCaption() const override { return s_.wallControlCaption; }
     QString openWallCaption() const override { return s_.openWallCaption; }
@@ -136,6 +141,8 @@ public:
     std::vector<PlanEntry> plans() const override { return s_.plans; }
     // Known for the operator and the remote user only.
     bool accountMayCallPlan(int index, const Account& account) const override;
+    // Known for the scenes of wall group 0, for the operator and the remote user only.
+    bool accountMayCallScene(int id, int group, const Account& account) const override;
     PlanRun runPlan(int) override { return PlanRun::Refused; }
     bool wallPowerAvailable(int group) const override {
         return group >= 0 && group < 4 && s_.wallPower[size_t(group)];

@@ -115,9 +115,10 @@ struct Account {
 enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
 // How a scene recall asked of the console ended: on the wall, refused because another recall
-// (or the connection to the controller) holds the wall, or failed (no reply, a scene the
-// controller does not hold, a group that may not be used).
-enum class RecallOutcome { Recalled, Busy, Failed };
+// (or the connection to the controller) holds the wall, failed (a scene the controller does
+// not hold, a group that may not be used), or not answered by the controller (it may still
+// take effect).
+enum class RecallOutcome { Recalled, Busy, Failed, NoAnswer };
 
 class Console {
 public:
@@ -134,6 +135,9 @@ public:
     // Selects the group's wall tab (the remote current group moved there).
     virtual void selectWallGroup(int group) { (void)group; }
     virtual bool isGroupValid(int group) const = 0;
+    // Whether the controller has wall groups: only then (and in an edition with group rights)
+    // does an account's group limit count (foundation/users/group_limits.h).
+    virtual bool controllerHasGroups() const { return true; }
     // The window's caption and the texts of the page's display-wall block.
     virtual QString title() const = 0;
     virtual QString wallControlCaption() const = 0;

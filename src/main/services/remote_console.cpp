@@ -139,6 +139,10 @@ bool MainRemoteConsole::isGroupValid(int group) const {
     return p_.scenes->isGroupValid(group);
 }
 
+bool MainRemoteConsole::controllerHasGroups() const {
+    return p_.scenes->controllerHasGroups();
+}
+
 QString MainRemoteConsole::title() const {
     return p_.window->windowTitle();
 }
@@ -402,9 +406,10 @@ void MainRemoteConsole::recallSceneLater(int id, int group,
                                          std::function<void(remote::RecallOutcome)> done) {
     p_.scenes->operations().recallScene(
         id, group, false, [done = std::move(done)](SceneRecallResult r) {
-            done(r == SceneRecallResult::Done   ? remote::RecallOutcome::Recalled
-                 : r == SceneRecallResult::Busy ? remote::RecallOutcome::Busy
-                                                : remote::RecallOutcome::Failed);
+            done(r == SceneRecallResult::Done      ? remote::RecallOutcome::Recalled
+                 : r == SceneRecallResult::Busy    ? remote::RecallOutcome::Busy
+                 : r == SceneRecallResult::NoReply ? remote::RecallOutcome::NoAnswer
+                                                   : remote::RecallOutcome::Failed);
         });
 }
 

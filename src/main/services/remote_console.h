@@ -59,6 +59,7 @@ public:
     int currentWallGroup() const override;
     void selectWallGroup(int group) override;
     bool isGroupValid(int group) const override;
+    bool controllerHasGroups() const override;
     QString title() const override;
     QString wallControlCaption() const override;
     QString openWallCaption() const override;

@@ -54,6 +54,7 @@ bool layOut(bench::ControllerRig& rig, int rows, int columns, int tag, Run& run)
     bar.show();
     // The wall is on the screen before the layout starts, as in the console.
     bench::turnFor(200);
+    canvas.repaint();
     CountingLog log;
     WindowSender sender(*rig.magr, [&log]() -> OperationLogWriter& { return log; });
     const std::vector<Rect> rects = splitLayoutRects(

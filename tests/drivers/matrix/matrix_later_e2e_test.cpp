@@ -14,12 +14,12 @@
 #include "foundation/lang/resource_texts.h"
 #include "matrix_emulator/front_ends.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -236,16 +236,6 @@ struct ToldConsole {
     }
 };
 
-// A loopback port nothing listens on (a matrix whose program is gone).
-quint16 portWithoutListener() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 }  // namespace
 
 // A TCP matrix whose program is gone takes no connection: each way a switch or a command
@@ -267,7 +257,7 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
             LaterRig rig(LaterLink::Tcp, QStringLiteral("Korvane"));
             MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
             if (gone)
-                set.comSet.remotePort = portWithoutListener();
+                set.comSet.remotePort = vx::test::freeTcpPort();
             set.factory = QStringLiteral("Korvane");
             set.inCount = 16;
             set.outCount = 16;

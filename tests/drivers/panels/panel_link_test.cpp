@@ -461,7 +461,7 @@ TEST_F(PanelLinkTest, BarcoWallThatAnswersLateIsUnconfirmedAndTakesItsStateOnThe
     EXPECT_TRUE(rt->readCellInfo(2, 2).isOn);
 
     // Nobody listening: nothing went out, nothing may take effect.
-    cfg->remotePort = test::closedLoopbackPort();
+    cfg->remotePort = test::freeTcpPort();
     const CellCommandResult refused =
         runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_FALSE(refused.ok);

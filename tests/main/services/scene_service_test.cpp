@@ -20,6 +20,7 @@
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/emulator_windows.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,15 +36,6 @@ namespace {
 
 // How long a test waits for a recall's or a save's completion at most.
 constexpr int kCompletionWaitMs = 60000;
-
-// A window of the controller's wall: its number, input and place.
-emu::Window wallWindow(int id, int channel, const Rect& rect) {
-    emu::Window w;
-    w.id = id;
-    w.channel = channel;
-    w.rect = rect;
-    return w;
-}
 
 class MainScenesTest : public test::EmulatorWindowFixture {
 protected:
@@ -84,7 +76,7 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     scenes.setPreviewConfirm([](int, int) { return true; });
     std::vector<emu::Window> saved;
     for (int i = 0; i < 3; ++i)
-        saved.push_back(wallWindow(i + 1, i + 2, Rect(i * 400, 0, i * 400 + 960, 540)));
+        saved.push_back(test::window(i + 1, i + 2, Rect(i * 400, 0, i * 400 + 960, 540)));
     ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, saved));
     WndMgr& canvas = *w.canvas(0);
     ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
@@ -143,7 +135,7 @@ TEST_F(MainScenesTest, AHotKeyDuringADragOrItsOwnPreviewRecallsOnceAndEndsTheDra
     Console console(*this);
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
-    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {wallWindow(1, 2, Rect(0, 0, 1920, 1080))}));
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(1, 2, Rect(0, 0, 1920, 1080))}));
     WndMgr& canvas = *w.canvas(0);
     ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
     ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
@@ -195,7 +187,7 @@ TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFil
     ASSERT_TRUE(test::waitWindowIdle(w));
     std::vector<emu::Window> many;
     for (int i = 0; i < 48; ++i)
-        many.push_back(wallWindow(
+        many.push_back(test::window(
             i + 1, i % 4 + 1,
             Rect((i % 8) * 240, (i / 8) * 180, (i % 8) * 240 + 240, (i / 8) * 180 + 180)));
     emulator->state().walls[0].windows = many;
@@ -221,7 +213,7 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     Console console(*this);
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
-    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {wallWindow(1, 2, Rect(0, 0, 960, 540))}));
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(1, 2, Rect(0, 0, 960, 540))}));
     WndMgr& canvas = *w.canvas(0);
     ASSERT_TRUE(scenes.operations().saveSceneFile(7, QStringLiteral("Lobby"), 0));
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
@@ -248,7 +240,7 @@ TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
     MainWindow& w = console.w;
     SceneOperations& ops = console.scenes.operations();
     const QString folderBeforeLink = getDeviceConfigPath();
-    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {wallWindow(4, 2, Rect(0, 0, 960, 540))}));
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(4, 2, Rect(0, 0, 960, 540))}));
     bool saved = false;
     ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false, FailureNotice::Box,
                                       [&saved](bool ok) { saved = ok; }));
@@ -337,7 +329,7 @@ TEST_P(MainSceneRecalls, TheWindowKeepsTurningWhileTheSceneIsReadAndTheWallFollo
     // The first show connects and reads the walls back; the recalls come after.
     ASSERT_TRUE(test::pumpUntil([&] { return w.context().wallsRead() && !w.isBusy(); },
                                 kCompletionWaitMs));
-    const emu::Window win = wallWindow(3, 2, Rect(0, 0, 960, 540));
+    const emu::Window win = test::window(3, 2, Rect(0, 0, 960, 540));
     emulator->state().walls[0].windows = {win};
     emulator->state().scenes[{0, 5}] = emu::Scene{QStringLiteral("Lobby"), {win}};
     scenes.operations().names(0) = {SceneEntry{5, QStringLiteral("Lobby")}};

@@ -40,6 +40,16 @@ const char* laterLinkName(LaterLink t) {
 
 constexpr int kReplyWaitMs = 150;
 
+// A Korvane matrix of 16 x 16 at address 1, its answers waited for kReplyWaitMs.
+void setKorvaneMatrix(MatrixSet& set) {
+    set.valid = true;
+    set.devAddr = 1;
+    set.factory = QStringLiteral("Korvane");
+    set.inCount = 16;
+    set.outCount = 16;
+    set.comSet.delay = kReplyWaitMs;
+}
+
 // A device manager on loopback over `settings`, its serial ports open for a pseudo-terminal.
 std::unique_ptr<DeviceMagr> startLaterMagr(std::shared_ptr<StaticLinkSettings> settings,
                                            LaterLink t) {
@@ -258,9 +268,7 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
             MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
             if (gone)
                 set.comSet.remotePort = vx::test::freeTcpPort();
-            set.factory = QStringLiteral("Korvane");
-            set.inCount = 16;
-            set.outCount = 16;
+            setKorvaneMatrix(set);
             ToldConsole watched(*rig.magr, set, ComType::ctMatrixVga);
             MatrixConsole& console = *watched.console;
             const QStringList& told = watched.told;
@@ -326,12 +334,7 @@ struct KindRig {
         });
         QString error;
         MatrixSet& set = settings->devices[toIndex(kind)];
-        set.valid = true;
-        set.devAddr = 1;
-        set.factory = QStringLiteral("Korvane");
-        set.inCount = 16;
-        set.outCount = 16;
-        set.comSet.delay = kReplyWaitMs;
+        setKorvaneMatrix(set);
         set.comSet.remoteIP = QStringLiteral("127.0.0.1");
         if (t == LaterLink::Udp) {
             udp = std::make_unique<UdpFrontEnd>(core);
@@ -728,12 +731,7 @@ TEST(MatrixExchangesLater, AMatrixPortThatGoesAwaySaysSoAndWorksAgainOnceBack) {
 
     auto settings = std::make_shared<StaticLinkSettings>();
     MatrixSet& set = settings->devices[toIndex(ComType::ctMatrixVga)];
-    set.valid = true;
-    set.devAddr = 1;
-    set.factory = QStringLiteral("Korvane");
-    set.inCount = 16;
-    set.outCount = 16;
-    set.comSet.delay = kReplyWaitMs;
+    setKorvaneMatrix(set);
     set.comSet.comType = link_kind::kSerial;
     set.comSet.comName = path;
     set.comSet.comBaund = 9600;

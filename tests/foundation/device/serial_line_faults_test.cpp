@@ -192,7 +192,7 @@ const LineFault kLineFaults[] = {
 };
 
 // A port user on a line at a fresh path: the device end, and the console's manager with the
-// user's one port open on it.
+// user's one port open on it and the losses it told.
 struct UserOnLine {
     explicit UserOnLine(const PortUser& user) {
         if (!dir.isValid())
@@ -211,6 +211,7 @@ struct UserOnLine {
         if (!magr->openComPorts(&message) || magr->comPorts().ports().size() != 1)
             return;
         port = magr->comPorts().ports().first();
+        told = std::make_unique<QSignalSpy>(magr.get(), &DeviceMagr::serialPortLost);
     }
     bool ok() const { return port != nullptr; }
 
@@ -220,6 +221,7 @@ struct UserOnLine {
     std::unique_ptr<DeviceMagr> magr;
     QString message;  // why the port did not open
     const ComObject* port = nullptr;
+    std::unique_ptr<QSignalSpy> told;
 };
 
 TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse) {
@@ -227,27 +229,22 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
         SCOPED_TRACE(user.name);
         UserOnLine line(user);
         ASSERT_TRUE(line.ok()) << line.message.toStdString();
-        DeviceMagr& magr = *line.magr;
-        std::unique_ptr<LineFarSide>& far = line.far;
-        const QString& path = line.path;
-        const ComObject* port = line.port;
-        QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
-        ASSERT_TRUE(user.use(magr, *far));
+        ASSERT_TRUE(user.use(*line.magr, *line.far));
 
         for (const LineFault& fault : kLineFaults) {
             SCOPED_TRACE(fault.name);
-            fault.apply(far, path);
+            fault.apply(line.far, line.path);
             if (!fault.usableAfter) {
                 // Told without waiting for a use: the port is closed, nothing reads it on.
-                EXPECT_TRUE(pumpUntil([&] { return told.count() > 0; }, 5000));
-                EXPECT_TRUE(port->lost());
-                EXPECT_FALSE(user.use(magr, *far));
+                EXPECT_TRUE(pumpUntil([&] { return line.told->count() > 0; }, 5000));
+                EXPECT_TRUE(line.port->lost());
+                EXPECT_FALSE(user.use(*line.magr, *line.far));
             } else {
-                EXPECT_TRUE(user.use(magr, *far));
-                EXPECT_FALSE(port->lost());
+                EXPECT_TRUE(user.use(*line.magr, *line.far));
+                EXPECT_FALSE(line.port->lost());
             }
             pumpUntil([] { return false; }, 200);  // nothing more comes
-            EXPECT_EQ(told.count(), 1);
+            EXPECT_EQ(line.told->count(), 1);
         }
     }
 }
@@ -262,32 +259,30 @@ TEST(SerialLineFaults, AReaderIsToldOfALossAgainOnlyAfterBytesCame) {
     ASSERT_TRUE(line.ok()) << line.message.toStdString();
     DeviceMagr& magr = *line.magr;
     std::unique_ptr<LineFarSide>& far = line.far;
-    const QString& path = line.path;
-    const ComObject* port = line.port;
-    QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
+    const QSignalSpy& told = *line.told;
     ASSERT_TRUE(joystick.use(magr, *far));
 
     const auto hangUpAndWaitForTheLoss = [&] {
         far->hangUp();
-        EXPECT_TRUE(pumpUntil([&] { return port->lost(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return line.port->lost(); }, 5000));
     };
     hangUpAndWaitForTheLoss();
     EXPECT_EQ(told.count(), 1);
 
     // A line comes back on the path; the polls open it; it goes before it sent anything.
-    far = std::make_unique<LineFarSide>(path);
+    far = std::make_unique<LineFarSide>(line.path);
     ASSERT_TRUE(far->ok());
     EXPECT_TRUE(pumpUntil(
         [&] {
             magr.takeRawReply(ComType::ctJoystick);
-            return !port->lost();
+            return !line.port->lost();
         },
         10000));
     hangUpAndWaitForTheLoss();
     EXPECT_EQ(told.count(), 1);
 
     // Back again, and this time its keys come: the next loss is a new one.
-    far = std::make_unique<LineFarSide>(path);
+    far = std::make_unique<LineFarSide>(line.path);
     ASSERT_TRUE(far->ok());
     EXPECT_TRUE(joystick.use(magr, *far));
     hangUpAndWaitForTheLoss();

@@ -1,15 +1,16 @@
 // Small pieces the benchmark programs share: the wire time of serial bytes, a bounded wait on
-// the Qt event loop, the CPU time this process used and the survey of a list at ten times a
-// site's size.
+// the Qt event loop, the CPU time this process used, the loop that times a step against a
+// floor measured in the same run and the survey of a list at ten times a site's size.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QtGlobal>
 #include "foundation/ui/prompt.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtGlobal>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -42,6 +43,44 @@ inline double msOf(const std::function<void()>& fn) {
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The fastest of `runs` runs of `timedRun` (each returns the milliseconds it measured): a
+// floor that one slow run does not raise.
+inline double fastestMsOf(int runs, const std::function<double()>& timedRun) {
+    double fastest = 1e9;
+    for (int i = 0; i < runs; ++i)
+        fastest = std::min(fastest, timedRun());
+    return fastest;
+}
+
+// One measured run: how long its timed part took, and what was wrong with its outcome (null
+// when it was right).
+struct TimedRun {
+    double ms = 0;
+    const char* error = nullptr;
+};
+
+// The benchmark's loop: `run` once per iteration, the benchmark skipped at the first wrong
+// outcome. Reports the mean of the timed parts as `counter`, the floor as "floor_ms" and their
+// ratio as "floor_ratio".
+inline void timeAgainstFloor(benchmark::State& state, const char* counter, double floorMs,
+                             const std::function<TimedRun()>& run) {
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const TimedRun r = run();
+        if (r.error) {
+            state.SkipWithError(r.error);
+            return;
+        }
+        total += r.ms;
+        ++runs;
+    }
+    const double each = total / std::max(1, runs);
+    state.counters[counter] = each;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["floor_ratio"] = each / floorMs;
 }
 
 // CPU seconds this process has used, all its threads together.

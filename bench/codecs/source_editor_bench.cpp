@@ -56,31 +56,22 @@ void BM_SourceEditorAddsARange(benchmark::State& state) {
     fillCatalogue(catalogue);
     StrmMediaSrvMgr servers;
     EncryptIniFile ini(dir.filePath(QStringLiteral("Config.ini")), false);
-    double floor = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    const double floor = bench::fastestMsOf(3, [&] {
         SourceRowTree rows;
         rows.fromCatalogue(catalogue);
-        floor = std::min(floor, msOf([&] { rows.batchAdd(nullptr, range()); }));
-    }
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
+        return msOf([&] { rows.batchAdd(nullptr, range()); });
+    });
+    bench::timeAgainstFloor(state, "add_ms", floor, [&] {
         state.PauseTiming();
         DecoderSourceForm form(catalogue, &profiles, servers, &ini, dir.path());
         form.hooks.batchAdd = [](const DecSrcFactoryMgr*) { return std::optional(range()); };
         state.ResumeTiming();
-        total += msOf([&] { form.batchAdd(); });
-        ++runs;
+        bench::TimedRun r{msOf([&] { form.batchAdd(); })};
         if (form.lstList->topLevelItemCount() != kSources + kRangeRows ||
-            form.lstList->selectedItems().size() != kRangeRows) {
-            state.SkipWithError("the range was not added and selected");
-            return;
-        }
-    }
-    const double each = total / std::max(1, runs);
-    state.counters["add_ms"] = each;
-    state.counters["floor_ms"] = floor;
-    state.counters["floor_ratio"] = each / floor;
+            form.lstList->selectedItems().size() != kRangeRows)
+            r.error = "the range was not added and selected";
+        return r;
+    });
     state.counters["rows"] = kRangeRows;
 }
 BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -63,30 +63,21 @@ void BM_LogViewerOpens(benchmark::State& state) {
         return;
     }
     LogInfoDBHelper counter(path);
-    double floor = 1e9;
     int counted = 0;
-    for (int i = 0; i < 3; ++i)
-        floor = std::min(floor, msOf([&] { counted = counter.getRecordCount({}); }));
+    const double floor =
+        bench::fastestMsOf(3, [&] { return msOf([&] { counted = counter.getRecordCount({}); }); });
     if (counted != kLogRows) {
         state.SkipWithError("the log does not hold its rows");
         return;
     }
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
+    bench::timeAgainstFloor(state, "open_ms", floor, [&] {
         LoginfoView view({QStringLiteral("Admin")}, nullptr, path);
-        total += msOf([&] { view.showLatest(); });
-        ++runs;
+        bench::TimedRun r{msOf([&] { view.showLatest(); })};
         if (view.pageCount() != kLogRows / kPageRows || view.CBoxPageNums->count() != view.pageCount() ||
-            view.lstSrvList->topLevelItemCount() != kPageRows) {
-            state.SkipWithError("the viewer did not open on its last page");
-            return;
-        }
-    }
-    const double each = total / std::max(1, runs);
-    state.counters["open_ms"] = each;
-    state.counters["floor_ms"] = floor;
-    state.counters["floor_ratio"] = each / floor;
+            view.lstSrvList->topLevelItemCount() != kPageRows)
+            r.error = "the viewer did not open on its last page";
+        return r;
+    });
     state.counters["pages"] = kLogRows / kPageRows;
 }
 BENCHMARK(BM_LogViewerOpens)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

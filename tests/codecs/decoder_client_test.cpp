@@ -5,12 +5,12 @@
 #include "codecs/decoder_texts.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/util/base64_variant.h"
+#include "testsupport/free_port.h"
 
 #include "codecs/codec_http.h"
 #include "codecs/media/tcp_exchange.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <ctime>
 #include <QJsonDocument>
 
@@ -133,18 +133,8 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
-// A loopback port nobody listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 TEST_F(DecoderClient, ARefusedConnectionFailsAtOnceWithoutSpinning) {
-    const quint16 port = closedPort();
+    const quint16 port = vx::test::freeTcpPort();
     ASSERT_NE(port, 0);
     DecoderHelper d;
     configure(d, Transport::Http);

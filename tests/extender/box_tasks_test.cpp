@@ -32,6 +32,16 @@ BoxTaskData task(TaskKind kind, const QString& ip, const QString& mac, int type)
     return t;
 }
 
+// A link of the TX box at .40 (mac "txmac") to the RX box at .42, with the RX box's account.
+BoxTaskData linkTask() {
+    BoxTaskData link = task(TaskKind::Link, "127.0.0.40", "rxmac", kRxBox);
+    link.rxIp = "127.0.0.42";
+    link.rxUserName = kTestUser;
+    link.rxPassword = kTestPassword;
+    link.txMac = "txmac";
+    return link;
+}
+
 TEST_F(ExtenderTasks, StatusChecksReportLinksAndOfflineBoxes) {
     emulator_->box(0).links = {{"127.0.0.42", 0}};
     BoxTaskResult tx = run(task(TaskKind::TxStatus, "127.0.0.40", "m0", kTxBox));
@@ -83,12 +93,8 @@ TEST_F(ExtenderTasks, StatusChecksReportLinksAndOfflineBoxes) {
 }
 
 TEST_F(ExtenderTasks, LinkAndCancelReportWhatTheBoxDid) {
-    BoxTaskData link = task(TaskKind::Link, "127.0.0.40", "rxmac", kRxBox);
-    link.rxIp = "127.0.0.42";
+    BoxTaskData link = linkTask();
     link.deviceId = "KMRX0001";
-    link.rxUserName = kTestUser;
-    link.rxPassword = kTestPassword;
-    link.txMac = "txmac";
     const BoxTaskResult ok = run(link);
     ASSERT_TRUE(ok.actionOk);
     EXPECT_TRUE(*ok.actionOk);
@@ -123,12 +129,7 @@ TEST_F(ExtenderTasks, LinkAndCancelReportWhatTheBoxDid) {
 TEST_F(ExtenderTasks, ALateLinkAnswerIsReadAgainNotRefused) {
     settings_.replyTimeoutMs = 800;
     emulator_->setFault(0, tools::BoxFault::LateChange, 3000);
-    BoxTaskData link = task(TaskKind::Link, "127.0.0.40", "rxmac", kRxBox);
-    link.rxIp = "127.0.0.42";
-    link.rxUserName = kTestUser;
-    link.rxPassword = kTestPassword;
-    link.txMac = "txmac";
-    const BoxTaskResult r = run(link);
+    const BoxTaskResult r = run(linkTask());
     ASSERT_TRUE(r.actionOk);
     EXPECT_TRUE(*r.actionOk);
     EXPECT_EQ(r.actionText,

@@ -237,6 +237,59 @@ TEST_F(LoginFixture, EditionLogoShownAndAWideOneSetsTheWidth) {
     EXPECT_LT(narrow.width(), 420);
 }
 
+// The dialog has the size of what it shows, with and without the hot-standby row, in Chinese
+// and in English, and after the language changes while it is open: the window manager gets a
+// window it may not resize (no resize handle under the buttons) and every row lies inside it.
+TEST_F(LoginFixture, TheDialogHasTheSizeOfWhatItShows) {
+    root.write(QStringLiteral("Lang/en/Veltrix.txt"),
+               "!LanguageID=1033\r\nTFrmLogin.Caption=Video Wall Controller Console\r\n"
+               "TFrmLogin.Label1.Caption=User name:\r\nTFrmLogin.Label2.Caption=Password:\r\n"
+               "TFrmLogin.btnOK.Caption=&OK\r\nTFrmLogin.btnCancel.Caption=&Cancel\r\n"
+               "TFrmLogin.chkEnabled.Caption=Enable hot standby\r\n");
+    root.write(QStringLiteral("Lang/zh/Veltrix.txt"), "!LanguageID=2052\r\n");
+    LangMgr& m = getLangManager();
+    m.setLanguagePath(root.file(QStringLiteral("Lang")));
+    const auto fitsWhatItShows = [](FrmLogin& form) {
+        const auto text = [](const QSize& s) {
+            return std::to_string(s.width()) + "x" + std::to_string(s.height());
+        };
+        EXPECT_EQ(form.minimumSize(), form.maximumSize())
+            << "resizable from " << text(form.minimumSize()) << " to " << text(form.maximumSize());
+        EXPECT_EQ(form.size(), form.sizeHint())
+            << text(form.size()) << " for " << text(form.sizeHint());
+        for (const QWidget* w :
+             {static_cast<QWidget*>(form.cboxUserName), static_cast<QWidget*>(form.editKeyWord),
+              static_cast<QWidget*>(form.chkEnabled), static_cast<QWidget*>(form.btnOK),
+              static_cast<QWidget*>(form.btnCancel)}) {
+            if (!w->isVisibleTo(&form))
+                continue;
+            const QRect face(w->mapTo(&form, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form.rect().contains(face)) << w->objectName().toStdString();
+            EXPECT_GE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
+        }
+    };
+    for (const bool offered : {false, true}) {
+        for (const int language : {2052, 1033}) {
+            SCOPED_TRACE(std::to_string(language) + (offered ? " hot standby offered" : ""));
+            freeHotStandbyConfig();
+            if (offered) {
+                getHotStandbyConfig().masterIP = QStringLiteral("10.0.0.1");
+                getHotStandbyConfig().slaveIP = QStringLiteral("10.0.0.2");
+            }
+            ASSERT_TRUE(m.setCurrentIndex(m.indexOfLanguage(language)));
+            FrmLogin form(openUsers());
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            EXPECT_EQ(form.chkEnabled->isVisible(), offered);
+            fitsWhatItShows(form);
+            // The other language while it is open.
+            ASSERT_TRUE(m.setCurrentIndex(m.indexOfLanguage(language == 2052 ? 1033 : 2052)));
+            QCoreApplication::sendPostedEvents();
+            fitsWhatItShows(form);
+        }
+    }
+}
+
 TEST_F(LoginFixture, OpenDialogFollowsTheLanguageSwitch) {
     root.write(QStringLiteral("Lang/en/Veltrix.txt"),
                "!LanguageID=1033\r\nTFrmLogin.Label1.Caption=User name:\r\n"

@@ -1,4 +1,5 @@
 #include "foundation/net/tcp_client.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -81,16 +82,6 @@ using tcp_client_test::TcpReceived;
 
 namespace {
 
-// A loopback port that nothing listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    if (!probe.listen(kLoopback, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 TEST_F(TcpClientTest, ConnectsAndAppliesDefaults) {
     CnTCP client;
     EXPECT_EQ(client.recvBufSize(), 4096u);
@@ -106,7 +97,7 @@ TEST_F(TcpClientTest, ConnectsAndAppliesDefaults) {
 TEST_F(TcpClientTest, RefusedConnectionLeavesItInactive) {
     CnTCP client;
     client.setRemoteHost(QStringLiteral("127.0.0.1"));
-    const quint16 port = closedPort();
+    const quint16 port = test::freeTcpPort(kLoopback);
     ASSERT_NE(port, 0);
     client.setRemotePort(port);
     QElapsedTimer t;
@@ -244,7 +235,7 @@ TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
 // connectLater never waits: the outcome comes on a later turn of the event loop, with the
 // error a failed connection leaves.
 TEST_F(TcpClientTest, ConnectLaterGivesTheOutcomeOnALaterTurn) {
-    const quint16 closed = closedPort();
+    const quint16 closed = test::freeTcpPort(kLoopback);
     ASSERT_NE(closed, 0);
     struct Case {
         const char* what;
@@ -316,7 +307,7 @@ TEST_F(TcpClientTest, SendBufferLaterWaitsForTheConnectionInOrderOrTellsTheLoss)
         EXPECT_EQ(peer->readAll(), QByteArray("<three>"));
     }
     {
-        const quint16 closed = closedPort();
+        const quint16 closed = test::freeTcpPort(kLoopback);
         ASSERT_NE(closed, 0);
         CnTCP client;
         client.setRemoteHost(QStringLiteral("127.0.0.1"));

@@ -8,10 +8,10 @@
 #include "foundation/net/descriptor_reserve.h"
 #include "remote/remote_servers.h"
 #include "remote_test_support.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -173,10 +173,8 @@ TEST(RemoteDescriptorLimit, SavesKeepWorkingWhileStrangersHoldEveryConnectionThe
     WebControlServer page;
     page.setConsole(&console);
     page.setAccess(access);
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const int pagePort = probe.serverPort();
-    probe.close();
+    const int pagePort = vx::test::freeTcpPort();
+    ASSERT_NE(pagePort, 0);
     page.setPort(pagePort);
     ASSERT_TRUE(page.setActive(true).ok);
     // The places come from the descriptors there are, not from the listeners' own caps.

@@ -1,6 +1,7 @@
 #include "fake_console.h"
 #include "remote/remote_servers.h"
 #include "remote_test_support.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -26,10 +27,8 @@ protected:
     }
     // Starts on a port the system chooses.
     void startFree() {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        const int port = probe.serverPort();
-        probe.close();
+        const int port = vx::test::freeTcpPort();
+        ASSERT_NE(port, 0);
         server.setPort(port);
         ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
     }
@@ -222,10 +221,9 @@ TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadT
         AccessSettings s;
         s.allowedText = QStringLiteral("127.0.0.1");
         server.setAccess(s);
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        server.setPort(probe.serverPort());
-        probe.close();
+        const int port = vx::test::freeTcpPort();
+        ASSERT_NE(port, 0);
+        server.setPort(port);
         ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
 
         tools::HttpCall page;
@@ -282,10 +280,9 @@ TEST(WebServerRecall, APlanThatFailsLaterIsToldAsFailedWithItsReason) {
     AccessSettings s;
     s.allowedText = QStringLiteral("127.0.0.1");
     server.setAccess(s);
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    server.setPort(probe.serverPort());
-    probe.close();
+    const int port = vx::test::freeTcpPort();
+    ASSERT_NE(port, 0);
+    server.setPort(port);
     ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
 
     tools::HttpCall page;

@@ -18,6 +18,7 @@
 #include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 #include "testsupport/loopback_links.h"
+#include "testsupport/emulator_windows.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -219,14 +220,5 @@ protected:
     std::unique_ptr<DeviceMagr> magr;
     std::unique_ptr<SceneOperations> ops;
 };
-
-inline emu::Window window(int id, int channel, Rect rect, int sub = 0) {
-    emu::Window w;
-    w.id = id;
-    w.channel = channel;
-    w.rect = rect;
-    w.subChannel = sub;
-    return w;
-}
 
 }  // namespace vx::test

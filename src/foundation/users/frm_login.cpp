@@ -24,7 +24,6 @@ namespace vx {
 namespace {
 
 constexpr int kFormWidth = 340;
-constexpr int kWideLogo = 300;
 
 }  // namespace
 
@@ -67,6 +66,11 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    // The dialog has the size of what it shows (the logo, the hot-standby row, the texts of
+    // the language chosen) and no other: the window manager gives it no resize handle, which
+    // would stand under the buttons like a cut row.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addStrut(kFormWidth);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(img1);
     auto* body = new QVBoxLayout;
@@ -74,7 +78,6 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     body->addLayout(grid);
     body->addLayout(buttons);
     layout->addLayout(body);
-    resize(kFormWidth, sizeHint().height());
 
     connect(btnOK, &QPushButton::clicked, this, &FrmLogin::tryLogin);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -90,6 +93,7 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     chkEnabled->setChecked(standby.enabled);
 
     formCreated();
+    layout->activate();
 }
 
 void FrmLogin::fillUserNames() {
@@ -119,8 +123,6 @@ void FrmLogin::applyLogo() {
     }
     img1->setPixmap(QPixmap::fromImage(logo));
     img1->setFixedHeight(logo.height());
-    if (logo.width() >= kWideLogo)
-        resize(logo.width(), height() + logo.height());
 }
 
 bool FrmLogin::tryLogin() {

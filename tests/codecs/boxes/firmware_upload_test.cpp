@@ -1,5 +1,6 @@
 #include "codec_emulator/firmware_receiver.h"
 #include "codecs/boxes/firmware_upload.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -156,10 +157,8 @@ TEST_F(FirmwareUploadTest, RefusalsAndFailuresSayWhy) {
     // A closed port: the address, ":::" and the failure.
     box().setFaults({});
     FirmwareUploadOptions closed = options(small);
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress(kBox), 0));
-    closed.port = probe.serverPort();
-    probe.close();
+    closed.port = vx::test::freeTcpPort(QHostAddress(kBox));
+    ASSERT_NE(closed.port, 0);
     r = uploadFirmware(closed, noAbort);
     EXPECT_EQ(r.outcome, FirmwareOutcome::ConnectFailed);
     EXPECT_EQ(firmwareOutcomeText(r, kBox, small), kBox + QStringLiteral(":::连接失败..."));

@@ -7,6 +7,7 @@
 #include "codecs/localvideo/video_pane.h"
 #include "codecs/localvideo/rtsp_source_fixture.h"
 #include "foundation/app/file_io.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 #include <QImageReader>
@@ -127,13 +128,9 @@ TEST(StreamPlayer, AStreamThatBreaksOffIsMarkedLostOnceAndClearedWhenItPlaysAgai
 }
 
 TEST(StreamPlayer, AStartThatReachesNoStreamFailsOnceAndStops) {
-    // A port that refuses: listen, note the port, close.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // A port that refuses.
+    const quint16 port = vx::test::freeTcpPort();
+    ASSERT_NE(port, 0);
     struct Case {
         QString url;
     };

@@ -8,9 +8,9 @@
 #include "codecs/media/strm_media_server.h"
 #include "codecs/preview/mosaic_fixture.h"
 #include "codecs/sources/dec_source.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
-#include <QTcpServer>
 
 namespace vx::codecs::test {
 namespace {
@@ -86,12 +86,8 @@ TEST(WallCameraControl, PtzAndPlaybackReachTheServerInOrder) {
 }
 
 TEST(WallCameraControl, AnUnreachableServerIsReported) {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = vx::test::freeTcpPort();
+    ASSERT_NE(port, 0);
     WallCameraControl control(2000);
     const StrmCameraTarget target{QStringLiteral("127.0.0.1"), port, 0, 0};
     std::optional<QString> ptzError, playbackText;

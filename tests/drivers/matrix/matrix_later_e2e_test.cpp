@@ -14,12 +14,12 @@
 #include "foundation/lang/resource_texts.h"
 #include "matrix_emulator/front_ends.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -39,6 +39,16 @@ const char* laterLinkName(LaterLink t) {
 }
 
 constexpr int kReplyWaitMs = 150;
+
+// A Korvane matrix of 16 x 16 at address 1, its answers waited for kReplyWaitMs.
+void setKorvaneMatrix(MatrixSet& set) {
+    set.valid = true;
+    set.devAddr = 1;
+    set.factory = QStringLiteral("Korvane");
+    set.inCount = 16;
+    set.outCount = 16;
+    set.comSet.delay = kReplyWaitMs;
+}
 
 // A device manager on loopback over `settings`, its serial ports open for a pseudo-terminal.
 std::unique_ptr<DeviceMagr> startLaterMagr(std::shared_ptr<StaticLinkSettings> settings,
@@ -236,16 +246,6 @@ struct ToldConsole {
     }
 };
 
-// A loopback port nothing listens on (a matrix whose program is gone).
-quint16 portWithoutListener() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 }  // namespace
 
 // A TCP matrix whose program is gone takes no connection: each way a switch or a command
@@ -267,10 +267,8 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
             LaterRig rig(LaterLink::Tcp, QStringLiteral("Korvane"));
             MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
             if (gone)
-                set.comSet.remotePort = portWithoutListener();
-            set.factory = QStringLiteral("Korvane");
-            set.inCount = 16;
-            set.outCount = 16;
+                set.comSet.remotePort = vx::test::freeTcpPort();
+            setKorvaneMatrix(set);
             ToldConsole watched(*rig.magr, set, ComType::ctMatrixVga);
             MatrixConsole& console = *watched.console;
             const QStringList& told = watched.told;
@@ -336,12 +334,7 @@ struct KindRig {
         });
         QString error;
         MatrixSet& set = settings->devices[toIndex(kind)];
-        set.valid = true;
-        set.devAddr = 1;
-        set.factory = QStringLiteral("Korvane");
-        set.inCount = 16;
-        set.outCount = 16;
-        set.comSet.delay = kReplyWaitMs;
+        setKorvaneMatrix(set);
         set.comSet.remoteIP = QStringLiteral("127.0.0.1");
         if (t == LaterLink::Udp) {
             udp = std::make_unique<UdpFrontEnd>(core);
@@ -750,12 +743,7 @@ TEST(MatrixExchangesLater, AMatrixPortThatGoesAwaySaysSoAndWorksAgainOnceBack) {
 
     auto settings = std::make_shared<StaticLinkSettings>();
     MatrixSet& set = settings->devices[toIndex(ComType::ctMatrixVga)];
-    set.valid = true;
-    set.devAddr = 1;
-    set.factory = QStringLiteral("Korvane");
-    set.inCount = 16;
-    set.outCount = 16;
-    set.comSet.delay = kReplyWaitMs;
+    setKorvaneMatrix(set);
     set.comSet.comType = link_kind::kSerial;
     set.comSet.comName = path;
     set.comSet.comBaund = 9600;

@@ -17,12 +17,12 @@
 #include "foundation/ui/prompt.h"
 
 #include "recording_wall_fixture.h"
+#include "testsupport/free_port.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 using namespace vx;
@@ -617,12 +617,8 @@ TEST(Sequencer, ButtonsSendTheirTextsUnframedToThePowerController) {
 // The command does not wait for the controller's TCP link: it is handed over, and the link
 // that cannot be made is told (and logged) once the connection is refused.
 TEST(Sequencer, ALinkThatCannotBeReachedIsTold) {
-    quint16 closedPort = 0;
-    {
-        QTcpServer gone;
-        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
-        closedPort = gone.serverPort();
-    }
+    const quint16 closedPort = test::freeTcpPort();
+    ASSERT_NE(closedPort, 0);
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->ctl.netSelect = true;
     settings->ctl.netUsetcp = true;

@@ -99,11 +99,8 @@ TEST_F(BarcoHttp, AnHttpErrorIsAnEmptyReply) {
 }
 
 TEST(BarcoHttpFailures, NoListenerIsAnEmptyReply) {
-    // A port that was just free.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
-    const quint16 closed = probe.serverPort();
-    probe.close();
+    const quint16 closed = test::freeTcpPort();
+    ASSERT_NE(closed, 0);
     BarcoLargeScr scr;
     EXPECT_TRUE(post(scr, closed, "{}").isEmpty());
 }
@@ -164,7 +161,7 @@ TEST(BarcoHttpFailures, OnlyARequestThatWentOutUnansweredIsUnconfirmed) {
         quint16 port = 0;
         switch (c.wall) {
             case Wall::Closed:
-                port = test::closedLoopbackPort();
+                port = test::freeTcpPort();
                 break;
             case Wall::ErrorStatus:
                 port = errors.listen(QHostAddress(QStringLiteral("127.0.0.1")));

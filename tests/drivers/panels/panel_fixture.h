@@ -7,6 +7,7 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,6 @@ inline CellCommandResult runToEnd(const std::function<bool(CellCommandDone)>& st
             << "the operation did not end";
     }
     return result->value_or(CellCommandResult{false, QStringLiteral("no report"), {}, {}});
-}
-
-// A loopback port that was just free: nobody listens there.
-inline quint16 closedLoopbackPort() {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
-    return probe.serverPort();
 }
 
 // An HTTP wall on loopback that takes requests and answers them only when told to (a wall

@@ -69,6 +69,21 @@ protected:
         cfg->remotePort = emulator->udpPort();
     }
 
+    // The wall over TCP to this port on loopback.
+    void useTcp(int port) {
+        cfg->connMode = ConnMode::cmTCP;
+        cfg->remoteIP = QStringLiteral("127.0.0.1");
+        cfg->remotePort = port;
+    }
+
+    // The wall over TCP or UDP to the emulator.
+    void useLink(bool tcp) {
+        if (tcp)
+            useTcp(emulator->tcpPort());
+        else
+            useUdp();
+    }
+
     // One command with its answer, as a plain send; what it came to.
     static PanelSendResult exchange(LargeRuntime& rt, const Rect& cells, const QByteArray& data) {
         auto result = std::make_shared<std::optional<PanelSendResult>>();
@@ -247,9 +262,7 @@ TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
 
 TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
     ASSERT_TRUE(startEmulator({}));
-    cfg->connMode = ConnMode::cmTCP;
-    cfg->remoteIP = QStringLiteral("127.0.0.1");
-    cfg->remotePort = emulator->tcpPort();
+    useTcp(emulator->tcpPort());
     auto rt = makeRuntime(2, 2);
     ASSERT_TRUE(
         runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
@@ -275,13 +288,7 @@ TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
     for (const bool tcp : {false, true}) {
         SCOPED_TRACE(tcp ? "tcp" : "udp");
         ASSERT_TRUE(startEmulator({}));
-        if (tcp) {
-            cfg->connMode = ConnMode::cmTCP;
-            cfg->remoteIP = QStringLiteral("127.0.0.1");
-            cfg->remotePort = emulator->tcpPort();
-        } else {
-            useUdp();
-        }
+        useLink(tcp);
         cfg->cmdDelay = 50;
         auto rt = makeRuntime(2, 2);
         test::TicksInsideCalls timer;
@@ -378,9 +385,7 @@ TEST_F(PanelLinkTest, HisenseWallOverUdpPoweredAndTiled) {
 TEST_F(PanelLinkTest, KonzeWallOverTcpTextLines) {
     ASSERT_TRUE(startEmulator({}));
     cfg->factory = QStringLiteral("Konze");
-    cfg->connMode = ConnMode::cmTCP;
-    cfg->remoteIP = QStringLiteral("127.0.0.1");
-    cfg->remotePort = emulator->tcpPort();
+    useTcp(emulator->tcpPort());
     cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcHDMI2};
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
@@ -405,9 +410,7 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
     ASSERT_TRUE(startEmulator(o));
     ASSERT_NE(emulator->httpPort(), 0);
     cfg->factory = QStringLiteral("BARCO");
-    cfg->connMode = ConnMode::cmTCP;
-    cfg->remoteIP = QStringLiteral("127.0.0.1");
-    cfg->remotePort = emulator->httpPort();
+    useTcp(emulator->httpPort());
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
 
@@ -434,9 +437,7 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
 TEST_F(PanelLinkTest, BarcoWallThatAnswersLateIsUnconfirmedAndTakesItsStateOnTheAnswer) {
     test::HeldHttpWall wall;
     cfg->factory = QStringLiteral("BARCO");
-    cfg->connMode = ConnMode::cmTCP;
-    cfg->remoteIP = QStringLiteral("127.0.0.1");
-    cfg->remotePort = wall.port();
+    useTcp(wall.port());
     auto rt = makeRuntime(2, 2);
     auto* barco = dynamic_cast<BarcoLargeScr*>(rt->protocolObject());
     ASSERT_NE(barco, nullptr);
@@ -461,7 +462,7 @@ TEST_F(PanelLinkTest, BarcoWallThatAnswersLateIsUnconfirmedAndTakesItsStateOnThe
     EXPECT_TRUE(rt->readCellInfo(2, 2).isOn);
 
     // Nobody listening: nothing went out, nothing may take effect.
-    cfg->remotePort = test::closedLoopbackPort();
+    cfg->remotePort = test::freeTcpPort();
     const CellCommandResult refused =
         runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_FALSE(refused.ok);
@@ -498,13 +499,7 @@ TEST_F(PanelLinkTest, DisplayMakesPoweredAndSwitchedByTheirOwnFrames) {
         SCOPED_TRACE(m.factory);
         ASSERT_TRUE(startEmulator({}));
         cfg->factory = QString::fromLatin1(m.factory);
-        if (m.tcp) {
-            cfg->connMode = ConnMode::cmTCP;
-            cfg->remoteIP = QStringLiteral("127.0.0.1");
-            cfg->remotePort = emulator->tcpPort();
-        } else {
-            useUdp();
-        }
+        useLink(m.tcp);
         cfg->channels = {};
         if (m.channel != LargeChannel::lcNone)
             cfg->channels = {m.channel, LargeChannel::lcDVI};
@@ -690,13 +685,7 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
                                                                              : " gone"));
             ASSERT_TRUE(startEmulator({}));
             cfg->factory = QString::fromLatin1(m.factory);
-            if (m.tcp) {
-                cfg->connMode = ConnMode::cmTCP;
-                cfg->remoteIP = QStringLiteral("127.0.0.1");
-                cfg->remotePort = emulator->tcpPort();
-            } else {
-                useUdp();
-            }
+            useLink(m.tcp);
             cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
             cfg->channelMerges = {};
             auto rt = makeRuntime(1, 2);

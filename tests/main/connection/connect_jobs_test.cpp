@@ -8,6 +8,7 @@
 #include "connection_fixture.h"
 
 #include "main/connection/window_readback.h"
+#include "testsupport/emulator_windows.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -60,14 +61,6 @@ const OpCase kOps[] = {{"Connect", Op::Connect},
                        {"ApplyWallConfig", Op::ApplyWallConfig},
                        {"ReadLogoState", Op::ReadLogo}};
 
-emu::Window wallWindow(int id, int channel, Rect rect) {
-    emu::Window w;
-    w.id = id;
-    w.channel = channel;
-    w.rect = {rect.left, rect.top, rect.right, rect.bottom};
-    return w;
-}
-
 class ConnectJobs : public ConnectionTest, public ::testing::WithParamInterface<OpCase> {
 protected:
     // A controller of generation 3 with two windows and a 3 x 2 wall, logo on.
@@ -77,8 +70,8 @@ protected:
         s.logoEnabled = true;
         s.walls[0].combination.scrLine = 3;
         s.walls[0].combination.scrColumn = 2;
-        s.walls[0].windows = {wallWindow(3, 2, {0, 0, 960, 540}),
-                              wallWindow(1, 4, {100, 200, 1100, 900})};
+        s.walls[0].windows = {window(3, 2, {0, 0, 960, 540}),
+                              window(1, 4, {100, 200, 1100, 900})};
         return s;
     }
 

@@ -279,6 +279,15 @@ protected:
         std::vector<ConsoleDialog> out = {
             // Start, accounts, log, about.
             {"FrmLogin", some([this] { return std::make_unique<FrmLogin>(*users); })},
+            // The hot-standby choice offered: both controllers' addresses are set.
+            {"FrmLogin.standby", some([this] {
+                 HotStandbyConfig& offered = getHotStandbyConfig();
+                 offered.masterIP = QStringLiteral("127.0.0.1");
+                 offered.slaveIP = QStringLiteral("127.0.0.2");
+                 auto form = std::make_unique<FrmLogin>(*users);
+                 freeHotStandbyConfig();
+                 return form;
+             })},
             {"LoginfoView", some([] {
                  return std::make_unique<LoginfoView>(QStringList{QStringLiteral("Admin")});
              })},
@@ -626,6 +635,27 @@ protected:
             builtInTexts.insert(QString::fromLatin1(d.name), formShownTexts(d.make().get(), false));
     }
 
+    // Makes and shows each dialog in Chinese and then in English (the shipped language files)
+    // and hands it to `check` with the language's code; a dialog that is no window of its own
+    // is shown as a dialog of `parent` when one is given.
+    void forEachShownInEitherLanguage(
+        const std::function<void(int code, const ConsoleDialog&, QWidget& form)>& check,
+        QWidget* parent = nullptr) {
+        LangMgr& manager = getLangManager();
+        manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+        for (const int code : {2052, 1033}) {
+            ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(code)));
+            for (const ConsoleDialog& d : dialogs()) {
+                const std::unique_ptr<QWidget> form = d.make();
+                if (parent && !form->isWindow())
+                    form->setParent(parent, Qt::Dialog);
+                form->show();
+                check(code, d, *form);
+                form->hide();
+            }
+        }
+    }
+
     const OEMConfig edition;
     // Makers' names of the matrix protocols: names, not texts to translate.
     const QStringList matrixMakers = protocolChoiceItems();
@@ -731,7 +761,7 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
 }  // namespace
 
 // Every dialog and tool window opens inside the available area of a 1366x768 screen, with its
-// OK or closing buttons on the screen, not scrolled away.
+// OK or closing buttons on the screen, not scrolled away, in Chinese and in English.
 TEST_F(ConsoleDialogs, EveryOneFitsTheAvailableAreaOfA1366x768Screen) {
     if (!test::onOffscreenScreen(QSize(1366, 768)))
         return;
@@ -740,32 +770,30 @@ TEST_F(ConsoleDialogs, EveryOneFitsTheAvailableAreaOfA1366x768Screen) {
     QWidget parent;
     parent.setGeometry(0, 0, 1366, 740);
     parent.show();
-    for (const ConsoleDialog& d : dialogs()) {
-        const std::unique_ptr<QWidget> form = d.make();
-        if (!form->isWindow())
-            form->setParent(&parent, Qt::Dialog);
-        form->show();
-        const QRect frame = form->frameGeometry();
-        EXPECT_TRUE(available.contains(frame))
-            << d.name << ": frame " << frame.width() << "x" << frame.height() << " at " << frame.x() << ","
-            << frame.y();
-        for (const QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
-            const QString name = b->objectName();
-            if (!b->isVisibleTo(form.get()) ||
-                !(name == QLatin1String("btnOK") || name == QLatin1String("btnCancel") ||
-                  qobject_cast<const QDialogButtonBox*>(b->parentWidget())))
-                continue;
-            const QRect face(b->mapToGlobal(QPoint(0, 0)), b->size());
-            bool scrolled = false;
-            for (const QWidget* p = b->parentWidget(); p && p != form.get(); p = p->parentWidget())
-                scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(p);
-            // Whole: not cut by the dialog's edge or by a box too small for it.
-            const bool whole = b->visibleRegion().boundingRect() == b->rect();
-            EXPECT_TRUE(available.contains(face) && !scrolled && whole)
-                << d.name << ": " << name.toStdString() << " at " << face.x() << "," << face.y();
-        }
-        form->hide();
-    }
+    forEachShownInEitherLanguage(
+        [&](int code, const ConsoleDialog& d, QWidget& form) {
+            const QRect frame = form.frameGeometry();
+            EXPECT_TRUE(available.contains(frame))
+                << d.name << " (" << code << "): frame " << frame.width() << "x" << frame.height()
+                << " at " << frame.x() << "," << frame.y();
+            for (const QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+                const QString name = b->objectName();
+                if (!b->isVisibleTo(&form) ||
+                    !(name == QLatin1String("btnOK") || name == QLatin1String("btnCancel") ||
+                      qobject_cast<const QDialogButtonBox*>(b->parentWidget())))
+                    continue;
+                const QRect face(b->mapToGlobal(QPoint(0, 0)), b->size());
+                bool scrolled = false;
+                for (const QWidget* p = b->parentWidget(); p && p != &form; p = p->parentWidget())
+                    scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(p);
+                // Whole: not cut by the dialog's edge or by a box too small for it.
+                const bool whole = b->visibleRegion().boundingRect() == b->rect();
+                EXPECT_TRUE(available.contains(face) && !scrolled && whole)
+                    << d.name << " (" << code << "): " << name.toStdString() << " at "
+                    << face.x() << "," << face.y();
+            }
+        },
+        &parent);
 }
 
 namespace {
@@ -825,17 +853,9 @@ TEST_F(ConsoleDialogs, CaptionsAreShownWholeInEitherLanguage) {
     if (!test::onOffscreenScreen(QSize(1366, 768)))
         return;
     installWindowFitting();
-    LangMgr& manager = getLangManager();
-    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
-    for (const int code : {2052, 1033}) {
-        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(code)));
-        for (const ConsoleDialog& d : dialogs()) {
-            const std::unique_ptr<QWidget> form = d.make();
-            form->show();
-            const QStringList cut = cutCaptions(form.get());
-            EXPECT_TRUE(cut.isEmpty()) << d.name << " (" << code << ") cuts:\n  "
-                                       << cut.join(QStringLiteral("\n  ")).toStdString();
-            form->hide();
-        }
-    }
+    forEachShownInEitherLanguage([](int code, const ConsoleDialog& d, QWidget& form) {
+        const QStringList cut = cutCaptions(&form);
+        EXPECT_TRUE(cut.isEmpty()) << d.name << " (" << code << ") cuts:\n  "
+                                   << cut.join(QStringLiteral("\n  ")).toStdString();
+    });
 }

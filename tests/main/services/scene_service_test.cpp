@@ -20,6 +20,7 @@
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/emulator_windows.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,6 +55,18 @@ protected:
         WindowWallOps wallOps;
         MainScenes scenes;
     };
+
+    // Shows the window, puts these windows on the controller's first wall and reads them
+    // back: the canvas shows them all once the window is no longer busy.
+    void showAndReadBack(MainWindow& w, const std::vector<emu::Window>& windows) {
+        w.show();
+        ASSERT_TRUE(test::waitWindowIdle(w));
+        ASSERT_NE(w.context().deviceData(), nullptr);
+        emulator->state().walls[0].windows = windows;
+        w.action(QStringLiteral("actRefreshScene"))->trigger();
+        ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+        ASSERT_EQ(w.canvas(0)->getWndCount(), static_cast<int>(windows.size()));
+    }
 };
 
 TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
@@ -61,23 +74,11 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
     scenes.setPreviewConfirm([](int, int) { return true; });
-    w.show();
-    ASSERT_TRUE(test::waitWindowIdle(w));
-    ASSERT_NE(w.context().deviceData(), nullptr);
-
     std::vector<emu::Window> saved;
-    for (int i = 0; i < 3; ++i) {
-        emu::Window win;
-        win.id = i + 1;
-        win.channel = i + 2;
-        win.rect = Rect(i * 400, 0, i * 400 + 960, 540);
-        saved.push_back(win);
-    }
-    emulator->state().walls[0].windows = saved;
-    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    for (int i = 0; i < 3; ++i)
+        saved.push_back(test::window(i + 1, i + 2, Rect(i * 400, 0, i * 400 + 960, 540)));
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, saved));
     WndMgr& canvas = *w.canvas(0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
-    ASSERT_EQ(canvas.getWndCount(), 3);
     ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
     ASSERT_TRUE(test::pumpUntil([&] { return scenes.panel().list()->count() == 1; },
                                 kCompletionWaitMs));
@@ -134,17 +135,8 @@ TEST_F(MainScenesTest, AHotKeyDuringADragOrItsOwnPreviewRecallsOnceAndEndsTheDra
     Console console(*this);
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
-    w.show();
-    ASSERT_TRUE(test::waitWindowIdle(w));
-    emu::Window whole;
-    whole.id = 1;
-    whole.channel = 2;
-    whole.rect = Rect(0, 0, 1920, 1080);
-    emulator->state().walls[0].windows = {whole};
-    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(1, 2, Rect(0, 0, 1920, 1080))}));
     WndMgr& canvas = *w.canvas(0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
-    ASSERT_EQ(canvas.getWndCount(), 1);
     ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
     ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
     EncryptIniFile& ini = *w.context().deviceData();
@@ -194,13 +186,10 @@ TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFil
     w.show();
     ASSERT_TRUE(test::waitWindowIdle(w));
     std::vector<emu::Window> many;
-    for (int i = 0; i < 48; ++i) {
-        emu::Window win;
-        win.id = i + 1;
-        win.channel = i % 4 + 1;
-        win.rect = Rect((i % 8) * 240, (i / 8) * 180, (i % 8) * 240 + 240, (i / 8) * 180 + 180);
-        many.push_back(win);
-    }
+    for (int i = 0; i < 48; ++i)
+        many.push_back(test::window(
+            i + 1, i % 4 + 1,
+            Rect((i % 8) * 240, (i / 8) * 180, (i % 8) * 240 + 240, (i / 8) * 180 + 180)));
     emulator->state().walls[0].windows = many;
     WndMgr& canvas = *w.canvas(0);
     ASSERT_EQ(canvas.getWndCount(), 0);
@@ -224,17 +213,8 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     Console console(*this);
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
-    w.show();
-    ASSERT_TRUE(test::waitWindowIdle(w));
-    emu::Window win;
-    win.id = 1;
-    win.channel = 2;
-    win.rect = Rect(0, 0, 960, 540);
-    emulator->state().walls[0].windows = {win};
-    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(1, 2, Rect(0, 0, 960, 540))}));
     WndMgr& canvas = *w.canvas(0);
-    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
-    ASSERT_EQ(canvas.getWndCount(), 1);
     ASSERT_TRUE(scenes.operations().saveSceneFile(7, QStringLiteral("Lobby"), 0));
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
@@ -260,15 +240,7 @@ TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
     MainWindow& w = console.w;
     SceneOperations& ops = console.scenes.operations();
     const QString folderBeforeLink = getDeviceConfigPath();
-    w.show();
-    ASSERT_TRUE(test::waitWindowIdle(w));
-    emu::Window win;
-    win.id = 4;
-    win.channel = 2;
-    win.rect = Rect(0, 0, 960, 540);
-    emulator->state().walls[0].windows = {win};
-    w.action(QStringLiteral("actRefreshScene"))->trigger();
-    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+    ASSERT_NO_FATAL_FAILURE(showAndReadBack(w, {test::window(4, 2, Rect(0, 0, 960, 540))}));
     bool saved = false;
     ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false, FailureNotice::Box,
                                       [&saved](bool ok) { saved = ok; }));
@@ -357,10 +329,7 @@ TEST_P(MainSceneRecalls, TheWindowKeepsTurningWhileTheSceneIsReadAndTheWallFollo
     // The first show connects and reads the walls back; the recalls come after.
     ASSERT_TRUE(test::pumpUntil([&] { return w.context().wallsRead() && !w.isBusy(); },
                                 kCompletionWaitMs));
-    emu::Window win;
-    win.id = 3;
-    win.channel = 2;
-    win.rect = Rect(0, 0, 960, 540);
+    const emu::Window win = test::window(3, 2, Rect(0, 0, 960, 540));
     emulator->state().walls[0].windows = {win};
     emulator->state().scenes[{0, 5}] = emu::Scene{QStringLiteral("Lobby"), {win}};
     scenes.operations().names(0) = {SceneEntry{5, QStringLiteral("Lobby")}};

@@ -123,6 +123,34 @@ SequenceCase make(const char* name, QStringList args) {
     return c;
 }
 
+// A start whose edition is not valid: no login, code 1 and the failure's text.
+SequenceCase invalidEdition(const char* name, QStringList args, const char* failure) {
+    SequenceCase c = make(name, std::move(args));
+    c.editionValid = false;
+    c.outcome = StartupOutcome::InvalidEdition;
+    c.loginShown = false;
+    c.exitCode = 1;
+    c.failure = failure;
+    return c;
+}
+
+// A tool mode that runs its steps and ends without a login; one whose step fails ends with
+// code 1 and its reason.
+SequenceCase toolMode(const char* name, QStringList args, int imports, int exports,
+                      const char* failure = "") {
+    SequenceCase c = make(name, std::move(args));
+    c.outcome = StartupOutcome::ToolModeDone;
+    c.loginShown = false;
+    c.imports = imports;
+    c.exports = exports;
+    if (*failure) {
+        c.stepFails = true;
+        c.exitCode = 1;
+        c.failure = failure;
+    }
+    return c;
+}
+
 std::vector<SequenceCase> cases() {
     const QString ok = QStringLiteral("I:自动启动设置成功.");
     const QString removed = QStringLiteral("I:自动设置取消成功.");
@@ -152,65 +180,28 @@ std::vector<SequenceCase> cases() {
     c.prompts = {removed};
     v.push_back(c);
 
-    c = make("InvalidEditionWithOemCfgData", {"-oemcfgdata"});
-    c.editionValid = false;
-    c.outcome = StartupOutcome::InvalidEdition;
+    c = invalidEdition("InvalidEditionWithOemCfgData", {"-oemcfgdata"}, "数据文件错误");
     c.prompts = {invalid};
-    c.loginShown = false;
-    c.exitCode = 1;
-    c.failure = "数据文件错误";
     v.push_back(c);
 
     // A data folder without its edition file says which file is missing.
-    c = make("MissingEditionFileIsNamed", {});
-    c.editionValid = false;
+    c = invalidEdition("MissingEditionFileIsNamed", {}, "Version.edt");
     c.editionFileMissing = true;
-    c.outcome = StartupOutcome::InvalidEdition;
-    c.loginShown = false;
-    c.exitCode = 1;
-    c.failure = "Version.edt";
     v.push_back(c);
 
-    c = make("InvalidEditionStillHandlesAutoRun", {"-AUTORUN", "-autoimport"});
-    c.editionValid = false;
-    c.outcome = StartupOutcome::InvalidEdition;
+    c = invalidEdition("InvalidEditionStillHandlesAutoRun", {"-AUTORUN", "-autoimport"},
+                       "数据文件错误");
     c.prompts = {ok, invalid};
-    c.loginShown = false;
     c.storedExec = kExe;
-    c.exitCode = 1;
-    c.failure = "数据文件错误";
     v.push_back(c);
 
-    c = make("AutoImportAndOemCfgDataRunOnlyTheImport", {"-oemcfgdata", "/AUTOIMPORT"});
-    c.outcome = StartupOutcome::ToolModeDone;
-    c.loginShown = false;
-    c.imports = 1;
-    v.push_back(c);
-
-    c = make("OemCfgDataAlone", {"/oemcfgdata"});
-    c.outcome = StartupOutcome::ToolModeDone;
-    c.loginShown = false;
-    c.exports = 1;
-    v.push_back(c);
-
-    // A tool mode that fails ends with code 1 and its reason.
-    c = make("FailedAutoImportEndsWithItsReason", {"-autoimport"});
-    c.outcome = StartupOutcome::ToolModeDone;
-    c.loginShown = false;
-    c.imports = 1;
-    c.stepFails = true;
-    c.exitCode = 1;
-    c.failure = "autoimport: the disk is full";
-    v.push_back(c);
-
-    c = make("FailedOemCfgDataEndsWithItsReason", {"-oemcfgdata"});
-    c.outcome = StartupOutcome::ToolModeDone;
-    c.loginShown = false;
-    c.exports = 1;
-    c.stepFails = true;
-    c.exitCode = 1;
-    c.failure = "oemcfgdata: the disk is full";
-    v.push_back(c);
+    v.push_back(toolMode("AutoImportAndOemCfgDataRunOnlyTheImport",
+                         {"-oemcfgdata", "/AUTOIMPORT"}, 1, 0));
+    v.push_back(toolMode("OemCfgDataAlone", {"/oemcfgdata"}, 0, 1));
+    v.push_back(toolMode("FailedAutoImportEndsWithItsReason", {"-autoimport"}, 1, 0,
+                         "autoimport: the disk is full"));
+    v.push_back(toolMode("FailedOemCfgDataEndsWithItsReason", {"-oemcfgdata"}, 0, 1,
+                         "oemcfgdata: the disk is full"));
 
     c = make("EditionTitle", {});
     c.appName = "Wall One";

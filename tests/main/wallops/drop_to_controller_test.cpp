@@ -4,6 +4,7 @@
 // controller and in the log.
 
 #include "wall_ops_fixture.h"
+#include "testsupport/emulator_windows.h"
 
 #include <QPointingDevice>
 #include <QTest>
@@ -36,13 +37,6 @@ protected:
         const Rect c = canvas().geometry().getCaptionRect(w);
         return {c.left + 10, c.top + 6};
     }
-    emu::Window emuWindow(int id, int channel, const Rect& r) {
-        emu::Window w;
-        w.id = id;
-        w.channel = channel;
-        w.rect = r;
-        return w;
-    }
 };
 
 TEST_F(DropToController, DroppedInputOpensAWindowOnTheController) {
@@ -57,7 +51,7 @@ TEST_F(DropToController, DroppedInputOpensAWindowOnTheController) {
     EXPECT_EQ(w->channel, 3);
     EXPECT_EQ(w->wndType, SignalType::DVI);
     EXPECT_EQ(canvas().selected(), w);
-    EXPECT_EQ(wallWindows(), (std::vector<emu::Window>{emuWindow(1, 3, w->wndRect)}));
+    EXPECT_EQ(wallWindows(), (std::vector<emu::Window>{window(1, 3, w->wndRect)}));
     EXPECT_EQ(log->entries,
               QStringList{"WindowCreate|Group:0 WndId:1 Caption:DVI-3 Channel:3 SubChannel:0 "
                           "Left:800 Top:600 Width:800 Height:600"});
@@ -71,7 +65,7 @@ TEST_F(DropToController, DropOnAWindowResourcesItAndCtrlMakesANewOne) {
     dropAt(0, QPoint(400, 350));
     drain();
     ASSERT_EQ(canvas().getWndCount(), 1);
-    EXPECT_EQ(wallWindows(), (std::vector<emu::Window>{emuWindow(1, 4, Rect(0, 0, 800, 600))}));
+    EXPECT_EQ(wallWindows(), (std::vector<emu::Window>{window(1, 4, Rect(0, 0, 800, 600))}));
     EXPECT_EQ(log->entries.last(),
               QStringLiteral("WindowMove|Group:0 WndId:1 Caption:HDMI-1 Channel:4 SubChannel:0 "
                              "Left:0 Top:0 Width:800 Height:600"));
@@ -82,7 +76,7 @@ TEST_F(DropToController, DropOnAWindowResourcesItAndCtrlMakesANewOne) {
     drain();
     ASSERT_EQ(canvas().getWndCount(), 2);
     EXPECT_EQ(wallWindows().size(), 2u);
-    EXPECT_EQ(wallWindows()[1], emuWindow(2, 4, Rect(0, 0, 800, 600)));
+    EXPECT_EQ(wallWindows()[1], window(2, 4, Rect(0, 0, 800, 600)));
     EXPECT_TRUE(log->entries.last().startsWith(QStringLiteral("WindowCreate|Group:0 WndId:2 ")));
 }
 

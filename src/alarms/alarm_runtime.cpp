@@ -26,6 +26,9 @@ struct CallbackSink {
 };
 CallbackSink gAlarmSink;
 
+// The answer of a scene step whose recall the controller did not answer (1: recalled, 0: not).
+constexpr int kSceneUnanswered = 2;
+
 // "{00000000-0000-0000-0000-000000000000}", in any letter case, with or without braces.
 bool isNullGuidText(const QString& text) {
     const QString t = text.trimmed();
@@ -743,8 +746,12 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                 int group = 0, scene = 0;
                 if (entry.sceneId > 0 && decodeSceneId(entry.sceneId, &group, &scene)) {
                     auto done = awaitAnswer(run, step);
-                    linkage_.recallScene(scene, group,
-                                         [done](bool recalled) { done(recalled ? 1 : 0, {}); });
+                    linkage_.recallScene(scene, group, [done](AlarmLinkage::SceneRecall r) {
+                        done(r == AlarmLinkage::SceneRecall::Recalled   ? 1
+                             : r == AlarmLinkage::SceneRecall::NoAnswer ? kSceneUnanswered
+                                                                        : 0,
+                             {});
+                    });
                     return StepEnd::Await;
                 }
                 break;
@@ -806,9 +813,12 @@ AlarmRuntime::StepEnd AlarmRuntime::answeredStep(Run& run) {
         return StepEnd::Go;
     }
     if (step == 6) {
-        logLinkage(alarmFormat(answer > 0 ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
-                               {run.entry.sceneId}));
-        return answer > 0 ? StepEnd::Stop : StepEnd::Go;
+        // A recall the controller did not answer may still take effect: said so, not failed.
+        const char* text = answer == kSceneUnanswered ? "sAlarm_SceneUnanswered"
+                           : answer > 0               ? "sAlarm_SceneLoadSucc"
+                                                      : "sAlarm_SceneLoadFail";
+        logLinkage(alarmFormat(text, {run.entry.sceneId}));
+        return answer == 1 ? StepEnd::Stop : StepEnd::Go;
     }
     if (answer >= 0)
         logLinkage(alarmFormat(answer > 0 ? "sAlarm_WindowsPopupSucc" : "sAlarm_WindowsPopupFail",

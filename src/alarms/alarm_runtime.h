@@ -68,9 +68,10 @@ public:
     // The steps below reach devices: they return at once and call `done` later on the
     // runtime's thread (or at once when nothing is sent), exactly once; the linkage goes on
     // when it was called.
-    // Recalls a controller scene (1..255) of a wall group without preview; `done(true)` when
-    // the wall shows it.
-    virtual void recallScene(int sceneId, int group, std::function<void(bool)> done) = 0;
+    // Recalls a controller scene (1..255) of a wall group without preview; `done` says whether
+    // the wall shows it, or whether the controller did not answer (it may still take effect).
+    enum class SceneRecall { Recalled, NotRecalled, NoAnswer };
+    virtual void recallScene(int sceneId, int group, std::function<void(SceneRecall)> done) = 0;
     // Shows the catalogue camera with that address and channel on a screen of the wall;
     // `done(-1)`: no such camera, else `done(1)` when it was shown and `done(0)` when not.
     virtual void showCameraOnScreen(const QString& cameraIp, int channel, int screenId,

@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 114> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 115> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -121,6 +121,8 @@ constexpr std::array<AlarmText, 114> kAlarmMessageTexts{{
     {"sAlarm_ProjectEnd", u"预案调用完毕！", "Plan run."},
     {"sAlarm_SceneLoadSucc", u"成功读取场景 %d", "Scene %d recalled"},
     {"sAlarm_SceneLoadFail", u"读取场景 %d 失败", "Recalling scene %d failed"},
+    {"sAlarm_SceneUnanswered", u"控制器没有应答场景 %d 的调用：它可能稍后仍会生效",
+     "The controller did not answer the recall of scene %d: it may still take effect"},
     {"sAlarm_WindowsPopupSucc", u"成功弹窗，窗口Id %d", "Window opened, window id %d"},
     {"sAlarm_WindowsPopupFail", u"弹窗失败，窗口Id %d", "Opening the window failed, window id %d"},
     {"sAlarm_ModifyDevice", u"修改设备", "Edit device"},

@@ -517,8 +517,11 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
         if (started->pending) {
             // Unknown yet: told as sent (or started).
             const std::optional<bool> ended = outcome.wait(deviceWait_);
-            result = started->plan ? planOutcomeHtml(ended, outcome.reason())
-                                   : recallOutcomeHtml(ended);
+            if (started->plan)
+                result = planOutcomeHtml(ended, outcome.reason());
+            else
+                result = ended && !outcome.reason().isEmpty() ? outcome.reason()
+                                                              : recallOutcomeHtml(ended);
         }
         const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
         const std::optional<Account> remote = snap ? SnapshotConsole(*snap).account(user) : std::nullopt;

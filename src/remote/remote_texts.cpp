@@ -15,6 +15,9 @@ constexpr RemoteText kRemoteTexts[] = {
      "The scene recall was sent; the console's log tells how it ended."},
     {"SWebSceneFailed", u"场景调用失败，请检查设备和通讯设置！",
      "The scene could not be recalled. Check the device and the communication settings."},
+    {"SWebSceneNoAnswer", u"控制器没有应答场景调用：它可能稍后仍会生效，控制器再应答时会重新读取墙上的窗口。",
+     "The controller did not answer the scene recall: it may still take effect; the walls are "
+     "read again when the controller answers."},
     {"SWebSceneBusy", u"场景没有调用：正在调用另一个场景或连接控制器，请稍后再试。",
      "The scene was not recalled: another scene recall or the connection to the controller is "
      "under way. Try again shortly."},

@@ -46,7 +46,8 @@ struct PageCommandStart {
     bool pending = false;
     bool plan = false;  // a plan under way (else a scene recall)
 };
-// `done` gets the outcome and, for a plan, the reasons of its failed steps.
+// `done` gets the outcome and, for a plan, the reasons of its failed steps; for a scene
+// recall, the result text of how it ended.
 PageCommandStart startPageCommand(Console& console, const PageCommand& command,
                                   const Account& remote,
                                   std::function<void(bool ok, const QString& why)> done);

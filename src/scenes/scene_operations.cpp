@@ -32,6 +32,8 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
     {"SSceneSaveBusy", u"正在连接控制器或调用场景，场景 %d 没有保存，请稍后再试。"},
     {"SSceneRecallBusy", u"正在连接控制器或调用场景，场景 %d 没有调用，请稍后再试。"},
+    {"SSceneRefreshBusy", u"正在连接控制器或调用场景，墙上的窗口没有刷新，请稍后再试。"},
+    {"SSceneRefreshDemo", u"演示模式：没有连接控制器，墙上的窗口没有刷新。"},
     {"SSceneHotKeyTaken", u"系统热键 %s（场景 %d）已被其他程序或其他场景占用，不能使用。"},
     {"SSceneWindowsOffWall", u"场景 %d 的窗口 %s 在现在的墙之外，墙上不显示；它们仍保留在场景中。"},
     {"SWallWindowsOffWall", u"窗口 %s 在现在的墙之外，墙上不显示。"},
@@ -87,7 +89,8 @@ QString sceneHotKeyTakenText(const QString& key, int id) {
 }
 
 QString sceneRecallBusyText(int id) {
-    return delphiFormat(sceneOperationText("SSceneRecallBusy"), {id});
+    return id == 0 ? sceneOperationText("SSceneRefreshBusy")
+                   : delphiFormat(sceneOperationText("SSceneRecallBusy"), {id});
 }
 
 QString sceneWindowsOffWallText(int id, const std::vector<int>& wndIds) {
@@ -539,9 +542,11 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
     if (!canvas)
         return SceneRecallResult::Refused;
     // Offline the canvas is all there is of the wall: scene 0 (what the wall shows now) is
-    // the canvas as it is.
-    if (id == 0)
+    // the canvas as it is, and whoever asked for a refresh hears that nothing was read.
+    if (id == 0) {
+        tell(QStringLiteral("LoadSceneFromDevice"), sceneOperationText("SSceneRefreshDemo"), notice);
         return SceneRecallResult::Done;
+    }
     // A scene saved offline never reached a controller: the console's own layout file of it
     // is the scene (a write still waiting goes first).
     layoutWrites_.flush(group, id);

@@ -229,9 +229,12 @@ public:
             *why = QStringLiteral("busy");
         return planResult;
     }
-    void recallScene(int scene, int group, std::function<void(bool)> done) override {
+    void recallScene(int scene, int group, std::function<void(SceneRecall)> done) override {
         add(QStringLiteral("scene %1/%2").arg(group).arg(scene));
-        answer([done, ok = sceneResult] { done(ok); });
+        const SceneRecall r = sceneUnanswered ? SceneRecall::NoAnswer
+                              : sceneResult   ? SceneRecall::Recalled
+                                              : SceneRecall::NotRecalled;
+        answer([done, r] { done(r); });
     }
     void showCameraOnScreen(const QString& ip, int channel, int screen,
                             std::function<void(int)> done) override {
@@ -260,6 +263,7 @@ public:
 
     PlanCall planResult = PlanCall::Taken;
     bool sceneResult = true;
+    bool sceneUnanswered = false;  // the controller did not answer the recall
     int cameraResult = 1;
     // How the device steps (picture, scene, camera) answer: in a later turn of the event loop (as a
     // device does), at once (nothing was sent), or when the test calls release().

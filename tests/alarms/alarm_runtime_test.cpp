@@ -639,6 +639,7 @@ TEST_F(AlarmRuntimeTest, DeviceStepsGoOnWhenTheirAnswerCameInTheLinkagesOrder) {
         bool recalled;
         QStringList steps;
         QString sceneLog;
+        bool unanswered = false;  // the controller did not answer the recall
     } cases[] = {
         {"later, recalled: the entry stops",
          Answer::Later,
@@ -665,11 +666,19 @@ TEST_F(AlarmRuntimeTest, DeviceStepsGoOnWhenTheirAnswerCameInTheLinkagesOrder) {
          false,
          {sceneStep, cameraStep, inputStep},
          QStringLiteral("读取场景 9 失败")},
+        // The recall may still take effect: the log says so instead of a failure.
+        {"later, not answered: the camera follows",
+         Answer::Later,
+         false,
+         {sceneStep, cameraStep, inputStep},
+         QStringLiteral("控制器没有应答场景 9 的调用：它可能稍后仍会生效"),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         linkage.answers = c.answers;
         linkage.sceneResult = c.recalled;
+        linkage.sceneUnanswered = c.unanswered;
         const int stepsBefore = int(linkage.steps().size());
         const int mergedBefore = runtime->mergedTriggers();
         logs->clear();

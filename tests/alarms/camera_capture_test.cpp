@@ -215,7 +215,9 @@ public:
     bool hasInput(const QString&) override { return false; }
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    void recallScene(int, int, std::function<void(bool)> done) override { done(false); }
+    void recallScene(int, int, std::function<void(SceneRecall)> done) override {
+        done(SceneRecall::NotRecalled);
+    }
     void showCameraOnScreen(const QString&, int, int, std::function<void(int)> done) override {
         done(-1);
     }

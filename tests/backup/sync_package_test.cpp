@@ -538,6 +538,23 @@ TEST_F(HttpSyncTest, ASilentPeerIsToldAsTimedOutWithTheTime) {
     EXPECT_FALSE(QFile::exists(target()));
 }
 
+// Opens the form's service on a port found free; the port, or 0. Another program on the machine
+// can take a port between the probe and the service's bind: then the next one is tried.
+quint16 openOnFreePort(DataSync2Form& form) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            continue;
+        const quint16 port = probe.serverPort();
+        probe.close();
+        form.edBindPort->setText(QString::number(port));
+        form.toggleService();
+        if (test::pumpUntil([&form] { return form.server().isListening(); }, 10000))
+            return port;
+    }
+    return 0;
+}
+
 // The advanced sync replaces the accounts as the plain one does, so it asks the same question
 // first (default No): declined, nothing is fetched, unpacked or restarted.
 TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
@@ -555,13 +572,8 @@ TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
         hooks.folders = folders_;
         hooks.restart = [&] { ++restarts; };
         DataSync2Form form(hooks, false, QStringLiteral("127.0.0.1"));
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        form.edBindPort->setText(QString::number(port));
-        form.toggleService();
-        ASSERT_TRUE(test::pumpUntil([&] { return form.server().isListening(); }, 30000));
+        const quint16 port = openOnFreePort(form);
+        ASSERT_NE(port, 0) << form.memoLog->toPlainText().toStdString();
         form.edPort->setText(QString::number(port));
         form.sync();
         ASSERT_FALSE(prompts->requests.empty());

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace vx::remote::test {
 
@@ -45,6 +46,7 @@ public:
         return group >= 0 && group < 4 && (validGroups & (1 << group)) != 0;
     }
     void selectWallGroup(int group) override { wallGroup = group; }
+    bool controllerHasGroups() const override { return hasGroups; }
     QString title() const override { return QStringLiteral("Wall <A> & B"); }
     QString wallControlCaption() const override { return QStringLiteral("屏幕控制"); }
     QString openWallCaption() const override { return QStringLiteral("开屏"); }
@@ -165,7 +167,7 @@ public:
     std::vector<SceneEntry> scenes() const override { return sceneList; }
     void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) override {
         calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
-        done(busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
+        done(recallOutcome ? *recallOutcome : busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
     }
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override {
@@ -224,10 +226,12 @@ public:
     QString operatorName = QStringLiteral("Admin");
     int wallGroup = 0;
     int validGroups = 3;  // bit g: group g
+    bool hasGroups = true;  // the controller has wall groups
     QList<int> adminScenes;
     bool refusePlans = false;  // the plan runner refuses the operator
     bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's
     bool busy = false;
+    std::optional<RecallOutcome> recallOutcome;  // a recall ends so (else by `busy`)
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels
     QStringList calls;

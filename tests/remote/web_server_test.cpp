@@ -204,15 +204,19 @@ public:
 TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadTicks) {
     const struct {
         const char* what;
-        bool refused;
+        RecallOutcome outcome;
         const char16_t* told;
     } cases[] = {
-        {"recalled", false, u"场景调用完成！"},
-        {"the controller refused", true, u"场景调用失败"},
+        {"recalled", RecallOutcome::Recalled, u"场景调用完成！"},
+        {"the controller refused", RecallOutcome::Failed, u"场景调用失败"},
+        {"another recall held the wall", RecallOutcome::Busy, u"场景没有调用：正在调用另一个场景"},
+        // It may still take effect: the page says so instead of a failure.
+        {"the controller did not answer", RecallOutcome::NoAnswer,
+         u"控制器没有应答场景调用：它可能稍后仍会生效"},
     };
     for (const auto& c : cases) {
         LaterRecallConsole console;
-        console.busy = c.refused;
+        console.recallOutcome = c.outcome;
         WebControlServer server;
         server.setConsole(&console);
         AccessSettings s;

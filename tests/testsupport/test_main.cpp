@@ -15,6 +15,7 @@
 
 #include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/password_hash.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Every temporary data root hashes its first accounts afresh: at the console's cost that
+    // takes seconds in a checked build on a busy machine, inside whatever the test waits on.
+    vx::setNewPasswordHashIterations(1000);
     // A test that forgets to script a prompt gets the default button, never a modal box.
     vx::setPromptService(std::make_shared<vx::FunctionPromptService>(
         [](const vx::PromptRequest& r) { return r.defaultButton; }));

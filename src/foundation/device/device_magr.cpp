@@ -97,7 +97,7 @@ DeviceMagr::DeviceMagr(Options options)
                 debugLog(QStringLiteral("Com"),
                          QStringLiteral("%1: the port went away; it is opened again on its next use")
                              .arg(port));
-                Q_EMIT serialPortLost(lostPortText(port, devices));
+                Q_EMIT serialPortLost(lostPortText(port, devices), port);
             });
     connect(comPorts_, &ComPortPool::portRestored, this, [](const QString& port) {
         debugLog(QStringLiteral("Com"), QStringLiteral("%1: the port is back").arg(port));
@@ -615,7 +615,7 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     int wanted = 0;
     if (device == kCtrlDevice)
         wanted = ctl.comBaund;
-    else if (isMatrixDevice(device) && dev.comType == link_kind::kSerial)
+    else if (hasOwnSerialPort(device))
         wanted = dev.comBaund;
     else if (isWallDevice(device) && wall.connMode == ConnMode::cmCOM)
         wanted = wall.baundRate;
@@ -732,14 +732,19 @@ bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, 
     return sendRawAt(frame, device, forceNetwork, broadcast);
 }
 
+bool DeviceMagr::hasOwnSerialPort(int device) const {
+    return (isMatrixDevice(device) || device == kTimeSchedulerDevice) &&
+           settings_->device(device).comSet.comType == link_kind::kSerial;
+}
+
 int DeviceMagr::pauseAfterSendMsAt(int device) const {
     bool pause = false;
     if (device == kCtrlDevice)
         pause = controllerOnSerial();
     else if (isWallDevice(device))
         pause = settings_->wall(device).connMode == ConnMode::cmCtrl;
-    else if (isMatrixDevice(device))
-        pause = settings_->device(device).comSet.comType == link_kind::kSerial;
+    else
+        pause = hasOwnSerialPort(device);
     return pause ? qMax(0, sendPause_) : 0;
 }
 

@@ -50,6 +50,8 @@ constexpr std::array<RegisteredText, 357> kConst{{
     {"sLinkWriteTimedOut", u"发送超时"},
     {"sLinkReadTimedOut", u"读取超时"},
     {"sLinkClosedByPeer", u"对方已关闭连接。"},
+    {"sHttpMalformedReply", u"应答不是有效的 HTTP 应答。"},
+    {"sHttpReplyCut", u"应答在 %1 字节处中断（应有 %2 字节）。"},
     {"SLog_Page", u"页码"},
     {"SLog_All", u"全部"},
     {"SLog_Login", u"登录"},

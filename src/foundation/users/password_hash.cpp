@@ -5,12 +5,15 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <atomic>
+
 namespace vx {
 namespace {
 
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr int kMaxIterations = 10'000'000;
+std::atomic<int> newHashIterations{kPasswordHashIterations};
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
@@ -27,6 +30,18 @@ bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
 }
 
 }  // namespace
+
+int newPasswordHashIterations() {
+    return newHashIterations.load();
+}
+
+void setNewPasswordHashIterations(int iterations) {
+    newHashIterations.store(qBound(1, iterations, kMaxIterations));
+}
+
+QString hashPassword(const QString& password) {
+    return hashPassword(password, newPasswordHashIterations());
+}
 
 QString hashPassword(const QString& password, int iterations) {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);

@@ -10,7 +10,13 @@ namespace vx {
 inline constexpr char kPasswordHashPrefix[] = "$pbkdf2-sha256$";
 inline constexpr int kPasswordHashIterations = 60000;
 
-QString hashPassword(const QString& password, int iterations = kPasswordHashIterations);
+// A new hash at the cost newPasswordHashIterations() gives.
+QString hashPassword(const QString& password);
+QString hashPassword(const QString& password, int iterations);
+// The cost of new hashes: kPasswordHashIterations in the console. A test program lowers it, as
+// each temporary data root hashes its first accounts afresh; stored hashes keep their own cost.
+int newPasswordHashIterations();
+void setNewPasswordHashIterations(int iterations);
 bool isPasswordHash(const QString& stored);
 // True when `typed` matches: the hash's password, or a plain stored text exactly (letter
 // case significant).

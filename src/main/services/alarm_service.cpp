@@ -90,14 +90,17 @@ public:
         return PlanCall::NotTaken;
     }
     // The scene is read on the device manager's worker; the wall follows in the completion.
-    void recallScene(int sceneId, int group, std::function<void(bool)> done) override {
+    void recallScene(int sceneId, int group, std::function<void(SceneRecall)> done) override {
         if (!owner_.parts_.scenes) {
-            done(false);
+            done(SceneRecall::NotRecalled);
             return;
         }
         owner_.parts_.scenes->operations().recallScene(
-            sceneId, group, false,
-            [done](SceneRecallResult result) { done(result == SceneRecallResult::Done); });
+            sceneId, group, false, [done](SceneRecallResult result) {
+                done(result == SceneRecallResult::Done      ? SceneRecall::Recalled
+                     : result == SceneRecallResult::NoReply ? SceneRecall::NoAnswer
+                                                            : SceneRecall::NotRecalled);
+            });
     }
     // A decoder input for the camera (busy ones allowed) takes the source without waiting;
     // the input is shown on the screen once it took it.

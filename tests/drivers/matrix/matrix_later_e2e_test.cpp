@@ -424,10 +424,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                 }
                 QObject owner;
                 rig.core.faults.silent = state == State::NeverAnswered;
-                const bool firstAnswered =
-                    !(kind == ComType::ctTimeScheduler && link == LaterLink::Pty);
                 const bool late = state == State::AnsweredLate;
-                if (firstAnswered && (state == State::Stopped || state == State::Killed || late)) {
+                if (state == State::Stopped || state == State::Killed || late) {
                     // A first command the device answers.
                     std::optional<int> first;
                     rig.magr->sendDeviceCommandsLater(
@@ -478,11 +476,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                                                             : outcome.has_value();
                         },
                         10000));
-                    // The power sequencer has no serial port of its own: nothing reaches
-                    // it there, and that is told as not sent.
-                    const bool noPort = kind == ComType::ctTimeScheduler && link == LaterLink::Pty;
                     // What happened at the device.
-                    const bool reached = state != State::Killed && !noPort;
+                    const bool reached = state != State::Killed;
                     if (reached) {
                         EXPECT_TRUE(pumpUntil([&] { return rig.received > receivedBefore; }, 10000));
                         EXPECT_EQ(rig.core.routeOf(5), 3);
@@ -490,10 +485,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                         EXPECT_EQ(rig.received, receivedBefore);
                     }
                     // What the console took it for.
-                    const bool done =
-                        !noPort && (state == State::Answering || state == State::NeverAnswered);
-                    const bool notSent =
-                        noPort || (state == State::Killed && link != LaterLink::Udp);
+                    const bool done = state == State::Answering || state == State::NeverAnswered;
+                    const bool notSent = state == State::Killed && link != LaterLink::Udp;
                     const int expected = done      ? 0
                                          : notSent ? -1
                                                    : DeviceMagr::kDeviceUnanswered;
@@ -509,7 +502,7 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                         const QStringList why{notSent ? notSentText : unansweredText};
                         EXPECT_EQ(errors, done ? QStringList() : why);
                     }
-                    if (late && !noPort) {
+                    if (late) {
                         // The late answer comes; a switch's route then shows as made where
                         // the link tells the answer from the device apart.
                         ASSERT_TRUE(pumpUntil([&] { return arrivals > arrivalsBefore; }, 10000));

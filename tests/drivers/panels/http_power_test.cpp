@@ -212,7 +212,8 @@ TEST(BarcoHttpFailures, ALateAnswerIsToldOnceWithinItsWindow) {
             [&](const DirectReply& r) { reply = r; }, [&](const QByteArray& a) { late << a; });
         ASSERT_TRUE(test::pumpUntil([&] { return reply.has_value(); }, 5000));
         EXPECT_TRUE(reply->unconfirmed);
-        EXPECT_TRUE(wall.received.contains("switchIdle"));
+        // The wall's side may read the request after the caller stopped waiting.
+        EXPECT_TRUE(test::pumpUntil([&wall] { return wall.received.contains("switchIdle"); }, 5000));
         if (c.callerGoes)
             context.reset();
         test::pumpUntil([] { return false; }, c.answerAfterMs - 200);

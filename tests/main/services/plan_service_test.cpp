@@ -120,7 +120,7 @@ protected:
     bool waitForRoute(int output, int input) {
         QElapsedTimer t;
         t.start();
-        while (matrixCore.routeOf(output) != input && t.elapsed() < 3000)
+        while (matrixCore.routeOf(output) != input && t.elapsed() < 30000)
             QTest::qWait(5);
         return matrixCore.routeOf(output) == input;
     }

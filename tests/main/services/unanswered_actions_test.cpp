@@ -5,6 +5,7 @@
 
 #include "foundation/users/user_mgr.h"
 #include "main/connection/controller_connection.h"
+#include "foundation/lang/resource_texts.h"
 #include "main/services/remote_console.h"
 #include "remote/remote_control.h"
 #include "main/services/plan_service.h"
@@ -46,7 +47,8 @@ namespace {
 constexpr int kActionWaitMs = 60000;
 
 enum class UnansweredAction { Refresh, SceneFromList, PlanRun };
-enum class ControllerMood { Answering, Silent, Demo };
+// Busy: a connection or another read holds the wall while the action is asked for.
+enum class ControllerMood { Answering, Silent, Demo, Busy };
 
 struct UnansweredRow {
     const char* name;
@@ -55,6 +57,8 @@ struct UnansweredRow {
     bool asked;        // the controller was asked for the scene's windows
     bool sceneShown;   // the canvas shows the scene's windows (else the windows it showed)
     bool noReplyTold;  // the no-reply text was told (a box for the operator's own action)
+    // The text told in a box when nothing could be asked (none: nullptr).
+    const char* whyNotAsked = nullptr;
 };
 
 // The scene's windows (scene 5 holds them; the controller's wall shows them too).
@@ -151,6 +155,8 @@ TEST_P(UnansweredActions, TellWhatHappened) {
     });
 
     int sceneId = 5;
+    if (row.mood == ControllerMood::Busy)
+        w.beginBusy();
     switch (row.action) {
         case UnansweredAction::Refresh:
             sceneId = 0;
@@ -167,6 +173,8 @@ TEST_P(UnansweredActions, TellWhatHappened) {
             break;
         }
     }
+    if (row.mood == ControllerMood::Busy)
+        w.endBusy();
     ASSERT_TRUE(
         test::pumpUntil([&] { return !w.isBusy() && !plans.helper().isBusy(); }, kActionWaitMs));
     ASSERT_TRUE(test::drainDevice(*magr, kActionWaitMs));
@@ -185,9 +193,12 @@ TEST_P(UnansweredActions, TellWhatHappened) {
     const QString noReply = sceneNoReplyText(sceneId);
     const bool operatorsOwn = row.action != UnansweredAction::PlanRun;
     const QStringList boxes = prompts.summary().mid(qsizetype(boxesBefore));
-    EXPECT_EQ(boxes, row.noReplyTold && operatorsOwn ? QStringList{QStringLiteral("E:") + noReply}
-                                                     : QStringList())
-        << boxes.join(u'\n').toStdString();
+    QStringList boxesTold;
+    if (row.noReplyTold && operatorsOwn)
+        boxesTold << QStringLiteral("E:") + noReply;
+    if (row.whyNotAsked)
+        boxesTold << QStringLiteral("E:") + resText(row.whyNotAsked);
+    EXPECT_EQ(boxes, boxesTold) << boxes.join(u'\n').toStdString();
     EXPECT_EQ(messages.contains(noReply), row.noReplyTold && !operatorsOwn)
         << messages.join(u'\n').toStdString();
     if (row.action == UnansweredAction::PlanRun) {
@@ -206,7 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, UnansweredActions,
     ::testing::Values(UnansweredRow{"RefreshAnswering", UA::Refresh, CM::Answering, 1, true, false},
                       UnansweredRow{"RefreshSilent", UA::Refresh, CM::Silent, 1, false, true},
-                      UnansweredRow{"RefreshDemo", UA::Refresh, CM::Demo, 0, false, false},
+                      UnansweredRow{"RefreshDemo", UA::Refresh, CM::Demo, 0, false, false,
+                                    "SSceneRefreshDemo"},
+                      UnansweredRow{"RefreshBusy", UA::Refresh, CM::Busy, 0, false, false,
+                                    "SSceneRefreshBusy"},
                       UnansweredRow{"SceneAnswering", UA::SceneFromList, CM::Answering, 1, true,
                                     false},
                       UnansweredRow{"SceneSilent", UA::SceneFromList, CM::Silent, 1, false, true},

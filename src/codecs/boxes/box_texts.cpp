@@ -292,6 +292,9 @@ constexpr BoxText kBoxTexts[] = {
     {"SStrmChannelServer", u"流媒体服务器IP: %s:%d 输出端口: %d", "Stream server: %s:%d, output port: %d"},
     {"SStrmServerSwitchFail", u"流媒体服务器 %s:%d 上的视频源切换失败：%s",
      "The video source could not be switched on the stream media server %s:%d: %s"},
+    {"SStrmServerSwitchUnanswered", u"流媒体服务器 %s:%d 没有应答（%s）：视频源切换没有确认，可能稍后生效。",
+     "The stream media server %s:%d did not answer (%s): the source switch is not confirmed and "
+     "may still take effect."},
     {"SStrmChannelWindow", u"%d. 窗口索引：%d", "%d. Window %d"},
     {"SStrmChannelSource", u"  IP：%s:%d通道: %d 子通道：%d", "  IP: %s:%d, channel: %d, sub-channel: %d"},
     {"SStrmMode1", u"窗口模式：单路输入（高清） ", "Window mode: one input (HD) "},

@@ -91,6 +91,7 @@ QString playbackStatusText(int status, const QString& lastError) {
         case -100:
             return localVideoText("SLvPbUnsupported");
         case StrmMediaServerHelper::kLocalFailure:
+        case StrmMediaServerHelper::kUnanswered:
             return lastError;
         case -5:
             return localVideoText("SLvPbNotStarted");

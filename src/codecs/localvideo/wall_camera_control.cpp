@@ -111,7 +111,8 @@ void WallCameraControl::startNext() {
             running_ = false;
             if (command.playback)
                 finished(command, playbackStatusText(r.first, r.second),
-                         r.first == StrmMediaServerHelper::kLocalFailure);
+                         r.first == StrmMediaServerHelper::kLocalFailure ||
+                             r.first == StrmMediaServerHelper::kUnanswered);
             else
                 finished(command, r.second, !r.second.isEmpty());
         });

@@ -93,11 +93,13 @@ StrmChannelInfo parseStrmChannelInfo(const QByteArray& block) {
 int StrmMediaServerHelper::statusExchange(const QByteArray& frame) {
     TcpExchange x(host, port, timeoutMs, stop);
     QByteArray answer;
-    if (x.connectAndWrite(frame))
+    const bool written = x.connectAndWrite(frame);
+    if (written)
         answer = x.readExact(9);
     if (x.failed()) {
         lastError_ = x.error();
-        return kLocalFailure;
+        const bool stopped = stop && stop->load();
+        return written && !stopped ? kUnanswered : kLocalFailure;
     }
     return qint8(answer.at(8));
 }

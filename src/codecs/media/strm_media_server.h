@@ -56,6 +56,9 @@ StrmChannelInfo parseStrmChannelInfo(const QByteArray& block);
 class StrmMediaServerHelper {
 public:
     static constexpr int kLocalFailure = -22;
+    // The command was written but the server gave no answer (it may be stopped and carry the
+    // command out when it goes on); outside the range of the server's own status byte.
+    static constexpr int kUnanswered = -1000;
     // Channel answers larger than this are refused.
     static constexpr quint32 kMaxChannelAnswer = 64 * 1024;
 
@@ -77,7 +80,8 @@ public:
     const std::atomic<bool>* stop = nullptr;
 
     // The server's status (0 success, negative failures); kLocalFailure when the exchange
-    // failed here (lastError() says why).
+    // failed here (lastError() says why), kUnanswered when the command went out and no answer
+    // came.
     int openStream(const OpenStreamRequest& request);
     void setChannelMode(int channel, int mode);
     void ptzControl(int channel, int window, int code, int speed);

@@ -17,6 +17,8 @@ QString strmServerFailureText(int status, const QString& lastMessage, const QStr
             return QString();
         case StrmMediaServerHelper::kLocalFailure:
             return boxText("SStrmServerSwitchFail", {host, port, lastMessage});
+        case StrmMediaServerHelper::kUnanswered:
+            return boxText("SStrmServerSwitchUnanswered", {host, port, lastMessage});
         case -2:
             return QStringLiteral("无法打开播放");
         case -1:

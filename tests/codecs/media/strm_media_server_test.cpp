@@ -155,7 +155,8 @@ TEST_F(StrmMediaServer, FailuresKeepTheReasonAndTheBuffer) {
     s.silent = true;
     server.emu().setState(s);
     helper.timeoutMs = 300;
-    EXPECT_EQ(helper.openStream({}), StrmMediaServerHelper::kLocalFailure);
+    // Written, not answered: not a failure here.
+    EXPECT_EQ(helper.openStream({}), StrmMediaServerHelper::kUnanswered);
     EXPECT_EQ(helper.lastError(), QStringLiteral("读取超时"));  // in the operator's language
     EXPECT_FALSE(helper.queryChannelInfo(1, block));
     EXPECT_EQ(block, QByteArray("untouched"));

@@ -22,6 +22,10 @@ TEST(StrmServerTexts, EveryOpenStreamStatusHasItsText) {
         {0, QString()},
         // A failure here names the server and says the switch failed.
         {-22, QStringLiteral("流媒体服务器 10.0.0.9:17378 上的视频源切换失败：connection refused")},
+        // Sent but not answered: it may still take effect.
+        {StrmMediaServerHelper::kUnanswered,
+         QStringLiteral("流媒体服务器 10.0.0.9:17378 没有应答（connection refused）：视频源切换没有确认，"
+                        "可能稍后生效。")},
         {-2, QStringLiteral("无法打开播放")},
         {-1, QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通")},
         {-5, QStringLiteral("occurred error, code:-5")},
@@ -126,6 +130,21 @@ TEST_F(StrmServerSwitcherTest, AnUnreachableServerIsNamedWithTheClientsOwnReason
     ASSERT_FALSE(helper.lastError().isEmpty());
     EXPECT_EQ(boxes[0], strmServerFailureText(StrmMediaServerHelper::kLocalFailure,
                                               helper.lastError(), QStringLiteral("127.0.0.1"), 1));
+}
+
+// A server that takes the command and answers nothing (stopped) is not told as refusing it:
+// the switch is unconfirmed and may still take effect; the server did get the command.
+TEST_F(StrmServerSwitcherTest, ASilentServerIsToldItMayStillTakeEffect) {
+    mediaemu::MediaServerState s = media.emu().state();
+    s.silent = true;
+    media.emu().setState(s);
+    helper.timeoutMs = 300;
+    EXPECT_FALSE(switcher.switchSource(source, {0, 1, DecMode::single}, 0, true));
+    EXPECT_FALSE(media.emu().log().isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], strmServerFailureText(StrmMediaServerHelper::kUnanswered,
+                                              helper.lastError(), QStringLiteral("127.0.0.1"),
+                                              media.emu().commandPort()));
 }
 
 TEST_F(StrmServerSwitcherTest, NothingIsSentWithoutAUsableVendorOrServer) {

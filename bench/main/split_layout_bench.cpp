@@ -3,7 +3,7 @@
 // recorded, with the status bar's progress on a shown canvas. The shared stall probe (a 1 ms
 // timer on the window's thread) measures the window's event loop while the layout runs.
 // Printed: the longest stall in ms and as a ratio to one frame (goal: no stall over 100 ms,
-// 6 frames), the idle loop of this machine in the same run (the floor), the time per window
+// 6 frames) with the time the window's thread ran and waited for a core in it, the idle loop of this machine in the same run (the floor), the time per window
 // at 1,024 and at 4,096 windows and their ratio (goal: at most 2, the cost grows with the
 // windows and no faster), and the windows laid out.
 
@@ -36,6 +36,8 @@ public:
 
 struct Run {
     double stallMs = 0;
+    double stallRanMs = 0;     // of the stall, on a core
+    double stallQueuedMs = 0;  // of the stall, runnable but waiting for a core
     double msPerWindow = 0;
     int windows = 0;
     std::string where;
@@ -50,6 +52,8 @@ bool layOut(bench::ControllerRig& rig, int rows, int columns, int tag, Run& run)
     canvas.fitAll();
     QProgressBar bar;
     bar.show();
+    // The wall is on the screen before the layout starts, as in the console.
+    bench::turnFor(200);
     CountingLog log;
     WindowSender sender(*rig.magr, [&log]() -> OperationLogWriter& { return log; });
     const std::vector<Rect> rects = splitLayoutRects(
@@ -77,6 +81,8 @@ bool layOut(bench::ControllerRig& rig, int rows, int columns, int tag, Run& run)
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     bench::turnFor(50);  // the last paint of the canvas
     run.stallMs = probe.stop();
+    run.stallRanMs = probe.longestUse().ranMs;
+    run.stallQueuedMs = probe.longestUse().queuedMs;
     run.where = probe.where();
     run.windows = canvas.getWndCount();
     run.msPerWindow = run.windows > 0 ? ms / run.windows : 0;
@@ -112,6 +118,8 @@ void BM_SplitLayoutOnABigWall(benchmark::State& state) {
         state.counters["longest_stall_ms"] = big.stallMs;
         state.counters["stall_ratio_to_frame"] = big.stallMs / bench::kFrameMs;
         state.counters["stall_goal_ms"] = kStallGoalMs;
+        state.counters["stall_ran_ms"] = big.stallRanMs;
+        state.counters["stall_queued_ms"] = big.stallQueuedMs;
         state.counters["idle_longest_gap_ms"] = idleMs;
         state.counters["idle_ratio_to_frame"] = idleMs / bench::kFrameMs;
         state.counters["ms_per_window_1024"] = small.msPerWindow;

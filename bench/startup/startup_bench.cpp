@@ -4,11 +4,16 @@
 // start: the first shown main window, and the end of reading the walls back from the
 // controller. Both are reported as a share of one second ("shown_share", "read_back_share").
 // Also: the console's memory under a flood of large datagrams at its controller port, and
-// scripts/run.sh's time to the login form.
+// scripts/run.sh's time to the login form; and the idle console's CPU use with a decoder
+// source catalogue ten times a large site's.
 
 #include "controller_emulator/controller_emulator.h"
+#include "codecs/sources/catalogue_files.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "remote/soap_codec.h"
+#include "remote/soap_operations.h"
+#include "soap_client/soap_client.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -235,6 +241,97 @@ BENCHMARK(BM_ControllerPortFlood)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// CPU seconds a process has used (user and system), from /proc; -1 when unreadable.
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name (which may hold blanks): utime is the 14th field.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return -1;
+    return double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Writes a catalogue of `count` decoder sources into the data root's configuration, and the
+// remote service's port, callers and listening address into its settings.
+void writeSourceCatalogue(const QString& root, int count, quint16 servicePort) {
+    codecs::DecSourceMgr catalogue;
+    for (int i = 0; i < count; ++i) {
+        auto s = std::make_unique<codecs::DecSource>();
+        s->ip = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
+        s->quality = i % 4;
+        s->setDispName(QStringLiteral("Cam-%1").arg(i));
+        catalogue.localNode.sources.push_back(catalogue.localSources.add(std::move(s)));
+    }
+    const QString folder = QDir(root).filePath(QStringLiteral("Config"));
+    EncryptIniFile config(QDir(folder).filePath(QStringLiteral("Config.ini")), true);
+    codecs::saveToLegacyFiles(catalogue, config, QStringLiteral("DEC"), folder);
+    config.updateFile();
+    EncryptIniFile settings(QDir(folder).filePath(QStringLiteral("Setting.ini")), false);
+    const QString section = QStringLiteral("RemoteAccess");
+    settings.writeInteger(section, QStringLiteral("ServicePort"), servicePort);
+    settings.writeString(section, QStringLiteral("ListenAddresses"), QStringLiteral("127.0.0.1"));
+    settings.writeString(section, QStringLiteral("AllowedCallers"), QStringLiteral("127.0.0.1"));
+    settings.updateFile();
+}
+
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The console at rest with 3,000 decoder sources (the floor) and with 30,000 (ten times a
+// large site), its remote service and web page on as by default: the share of one core it
+// uses over 5 s once it has read the walls back and listed its sources to a remote call.
+// "idle_ratio" is the share at 30,000 over the share at 3,000 (goal: at most 1.5, the idle
+// cost does not grow with the sources). The run stops when the remote service does not list
+// every source.
+void BM_IdleConsoleWithTenTimesTheSources(benchmark::State& state) {
+    PreparedConsole rig;
+    if (!rig.ready) {
+        state.SkipWithError(qPrintable(rig.error));
+        return;
+    }
+    constexpr int kIdleMs = 5000;
+    const int counts[] = {3000, 30000};
+    double share[2] = {};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const quint16 port = freeTcpPort();
+            writeSourceCatalogue(rig.dir.path(), counts[k], port);
+            QString error;
+            const Marks m = startConsole(rig.dir.path(), [&](QProcess& console) {
+                const QByteArray call = remote::encodeRequest(
+                    remote::operationSpec(remote::Op::GetAllDecoderSources), {remote::SoapValue::ofString({})});
+                const tools::HttpResult listed =
+                    tools::soapCall(QStringLiteral("127.0.0.1"), port, call, {}, 30000);
+                const QByteArray want = "<return xsi:type=\"xsd:int\">" + QByteArray::number(counts[k]);
+                if (!listed.body.contains(want)) {
+                    error = QStringLiteral("the remote service did not list %1 sources: %2 %3")
+                                .arg(counts[k]).arg(listed.status).arg(listed.error);
+                    return;
+                }
+                qint64 unused = -1;
+                idleFor(1000, console.processId(), unused);
+                const double before = processCpuSeconds(console.processId());
+                idleFor(kIdleMs, console.processId(), unused);
+                share[k] = (processCpuSeconds(console.processId()) - before) * 1000.0 / kIdleMs;
+            });
+            if (!m.error.isEmpty() || !error.isEmpty()) {
+                state.SkipWithError(qPrintable(m.error.isEmpty() ? error : m.error));
+                return;
+            }
+        }
+    }
+    state.counters["core_share_3000"] = share[0];
+    state.counters["core_share_30000"] = share[1];
+    state.counters["idle_ratio"] = share[0] > 0 ? share[1] / share[0] : 0;
+    state.counters["idle_ratio_goal"] = 1.5;
+}
+BENCHMARK(BM_IdleConsoleWithTenTimesTheSources)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Seconds from starting `program` (in a session of its own) until it writes the
 // "first-window" mark; the whole session is ended then. Nothing when it does not come.

@@ -1,5 +1,7 @@
 #include "codecs/codec_http.h"
 
+#include "codecs/media/tcp_exchange.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QElapsedTimer>
@@ -135,7 +137,7 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
     if (connected != WaitEnd::Done) {
         return fail(connected == WaitEnd::Broken && socket.error() != QAbstractSocket::UnknownSocketError
                         ? socket.errorString()
-                        : QStringLiteral("Connect timed out."));
+                        : linkFailureText(LinkFailure::ConnectTimedOut));
     }
     // From here the request and the whole answer share one deadline, so a codec that trickles
     // its answer ends in the same time as a silent one.
@@ -154,7 +156,7 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
         const WaitEnd written = waitSliced(
             clock, answerMs, o.stop, [&](int ms) { return socket.waitForBytesWritten(ms); }, lost);
         if (written == WaitEnd::TimedOut)
-            return fail(QStringLiteral("Write timed out."));
+            return fail(linkFailureText(LinkFailure::WriteTimedOut));
         if (written != WaitEnd::Done)
             return fail(socket.errorString());
     }
@@ -172,7 +174,7 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
                 clock, answerMs, o.stop,
                 [&](int ms) { return socket.waitForReadyRead(ms) || lost(); }, [] { return false; });
             if (got == WaitEnd::Stopped || got == WaitEnd::TimedOut)
-                return fail(QStringLiteral("Read timed out."));
+                return fail(linkFailureText(LinkFailure::ReadTimedOut));
             if (socket.bytesAvailable() == 0)
                 continue;
         }
@@ -192,8 +194,8 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
     }
     socket.abort();
     if (headerEnd < 0) {
-        result.error = in.isEmpty() ? QStringLiteral("Connection closed gracefully.")
-                                    : QStringLiteral("Malformed HTTP reply.");
+        result.error = in.isEmpty() ? linkFailureText(LinkFailure::ClosedByPeer)
+                                    : resText("sHttpMalformedReply");
         return result;
     }
     const QByteArray head = in.left(headerEnd - 4);
@@ -203,13 +205,13 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
     if (!statusLine.startsWith("HTTP/") || code < 200 || code > 299) {
         result.error = QString::fromLatin1(statusLine.mid(statusLine.indexOf(' ') + 1));
         if (result.error.isEmpty())
-            result.error = QStringLiteral("Malformed HTTP reply.");
+            result.error = resText("sHttpMalformedReply");
         return result;
     }
     result.body = in.mid(headerEnd);
     if (whole && contentLength >= 0 && result.body.size() < contentLength) {
         result.body.clear();
-        result.error = QStringLiteral("The reply ended after %1 of %2 bytes.")
+        result.error = resText("sHttpReplyCut")
                            .arg(in.size() - headerEnd)
                            .arg(contentLength);
         return result;

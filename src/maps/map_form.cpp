@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -145,6 +146,7 @@ MapForm::MapForm(const MapMgr& map, MapPlans& plans, bool design, QWidget* paren
 
     buildControls();
     tree_ = plans_.planTree();
+    planIndex_ = PlanNodeIndex(tree_);
     fillPlanTree();
     buildButtons();
     preparePicture();
@@ -290,6 +292,7 @@ void MapForm::doTranslate() {
 
 void MapForm::fillPlanTree() {
     planTree_->clear();
+    planItems_.clear();
     addTreeNodes(nullptr, tree_);
     planTree_->expandAll();
 }
@@ -299,6 +302,8 @@ void MapForm::addTreeNodes(QTreeWidgetItem* parent, const std::vector<MapPlanNod
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(planTree_);
         item->setText(0, n.caption);
         item->setData(0, kGuidRole, n.guid);
+        if (!n.group && !planItems_.contains(n.guid.toCaseFolded()))
+            planItems_.insert(n.guid.toCaseFolded(), item);
         item->setData(0, kGroupRole, n.group);
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (!n.group)
@@ -324,7 +329,7 @@ void MapForm::buildButtons() {
     buttons_.assign(size_t(map_.maps.count()), nullptr);
     resolved_.assign(size_t(map_.maps.count()), nullptr);
     for (int i = 0; i < map_.maps.count(); ++i) {
-        const MapPlanNode* plan = findPlanNode(tree_, map_.maps[i].project);
+        const MapPlanNode* plan = planIndex_.find(map_.maps[i].project);
         resolved_[size_t(i)] = plan;
         if (plan && (design_ || plan->callable))
             buttons_[size_t(i)] = createButton(i);
@@ -508,7 +513,7 @@ void MapForm::onPlanButton(int index) {
 bool MapForm::dropPlan(const QString& guid, QPoint viewportPoint) {
     if (!design_)
         return false;
-    const MapPlanNode* plan = findPlanNode(tree_, guid);
+    const MapPlanNode* plan = planIndex_.find(guid);
     if (!plan || plan->group)
         return false;
     const QPoint scroll(scroll_->horizontalScrollBar()->value(), scroll_->verticalScrollBar()->value());
@@ -523,7 +528,16 @@ bool MapForm::dropPlan(const QString& guid, QPoint viewportPoint) {
     buttons_.push_back(nullptr);
     buttons_.back() = createButton(map_.maps.count() - 1);
     placeButtons();
-    refreshList();
+    // The new point's row and its plan drawn red; the other rows stay as they are.
+    const int row = map_.maps.count() - 1;
+    if (list_->topLevelItemCount() != row) {
+        refreshList();
+        return true;
+    }
+    list_->addTopLevelItem(new QTreeWidgetItem);
+    fillListRow(row);
+    if (QTreeWidgetItem* node = planItems_.value(plan->guid.toCaseFolded()))
+        node->setForeground(0, QBrush(Qt::red));
     return true;
 }
 
@@ -549,9 +563,35 @@ void MapForm::showDesignHint() {
 void MapForm::deleteButton(int itemIndex) {
     if (itemIndex < 0 || itemIndex >= map_.maps.count())
         return;
+    const QString guid = map_.maps[itemIndex].project.toCaseFolded();
     map_.maps.removeAt(itemIndex);
-    buildButtons();
-    refreshList();
+    if (!design_ || list_->topLevelItemCount() != map_.maps.count() + 1) {
+        buildButtons();
+        refreshList();
+        return;
+    }
+    // Only the point's own button and row go; the later ones move up a place.
+    const auto at = std::ptrdiff_t(itemIndex);
+    if (QPushButton* gone = buttons_[size_t(itemIndex)]) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    buttons_.erase(buttons_.begin() + at);
+    resolved_.erase(resolved_.begin() + at);
+    delete list_->takeTopLevelItem(itemIndex);
+    for (int i = itemIndex; i < map_.maps.count(); ++i) {
+        if (auto* b = static_cast<DesignButton*>(buttons_[size_t(i)])) {
+            b->setItemIndex(i);
+            b->setObjectName(QStringLiteral("MapButton%1").arg(i));
+        }
+        list_->topLevelItem(i)->setText(0, QString::number(i + 1));
+    }
+    placeButtons();
+    bool stillPlaced = false;
+    for (const MapItem& item : map_.maps)
+        stillPlaced = stillPlaced || item.project.toCaseFolded() == guid;
+    if (QTreeWidgetItem* node = planItems_.value(guid); node && !stillPlaced)
+        node->setForeground(0, planTree_->palette().brush(QPalette::WindowText));
 }
 
 void MapForm::deleteSelectedButtons() {
@@ -595,27 +635,30 @@ void MapForm::showRowButton(int row) {
         scroll_->ensureWidgetVisible(b);
 }
 
+void MapForm::fillListRow(int i) {
+    QTreeWidgetItem* row = list_->topLevelItem(i);
+    const MapItem& item = map_.maps[i];
+    row->setText(0, QString::number(i + 1));
+    const QString caption = planCaption(i);
+    row->setText(1, caption.isEmpty() && !resolved_[size_t(i)] ? invalidPlanText() : caption);
+    row->setText(2, QStringLiteral("(%1,%2)").arg(item.x).arg(item.y));
+}
+
 void MapForm::refreshList() {
     const int count = map_.maps.count();
     while (list_->topLevelItemCount() > count)
         delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
     while (list_->topLevelItemCount() < count)
         list_->addTopLevelItem(new QTreeWidgetItem);
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* row = list_->topLevelItem(i);
-        const MapItem& item = map_.maps[i];
-        row->setText(0, QString::number(i + 1));
-        const QString caption = planCaption(i);
-        row->setText(1, caption.isEmpty() && !resolved_[size_t(i)] ? invalidPlanText() : caption);
-        row->setText(2, QStringLiteral("(%1,%2)").arg(item.x).arg(item.y));
-    }
-    // Plans placed on the map are drawn red.
+    for (int i = 0; i < count; ++i)
+        fillListRow(i);
+    // Plans placed on the map are drawn red (the placed ones gathered once, not per plan).
+    QSet<QString> placed;
+    for (const MapItem& item : map_.maps)
+        placed.insert(item.project.toCaseFolded());
     std::function<void(QTreeWidgetItem*)> paint = [&](QTreeWidgetItem* node) {
         if (!node->data(0, kGroupRole).toBool()) {
-            const QString guid = node->data(0, kGuidRole).toString();
-            bool used = false;
-            for (const MapItem& item : map_.maps)
-                used = used || item.project.compare(guid, Qt::CaseInsensitive) == 0;
+            const bool used = placed.contains(node->data(0, kGuidRole).toString().toCaseFolded());
             node->setForeground(0, used ? QBrush(Qt::red) : planTree_->palette().brush(QPalette::WindowText));
         }
         for (int c = 0; c < node->childCount(); ++c)

@@ -128,6 +128,8 @@ private:
     void pictureDecoded(const QImage& image, const QString& refusal);
     void scalePicture();
     void placeButtons();
+    // Fills the list's row of a point (the row is there).
+    void fillListRow(int index);
     void onPlanButton(int index);
     void applyWheel();
 
@@ -135,6 +137,8 @@ private:
     MapPlans& plans_;
     const bool design_;
     std::vector<MapPlanNode> tree_;
+    PlanNodeIndex planIndex_;  // over tree_
+    QHash<QString, QTreeWidgetItem*> planItems_;  // the plan tree's plan items by case-folded Guid
     std::vector<const MapPlanNode*> resolved_;  // per item: its plan, or none
     std::vector<QPushButton*> buttons_;         // per item: its button, or none
     double scale_ = 1.0;

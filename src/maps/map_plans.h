@@ -2,6 +2,7 @@
 // What the picture map needs of the system plans, given by the console: the plan tree to
 // place buttons from, and running a plan. The map never reaches the plan library itself.
 
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -26,8 +27,17 @@ public:
     virtual MapPlanRun runPlan(const QString& guid) = 0;
 };
 
-// The plan or group of that Guid (without regard to case) anywhere in the tree; none when
-// there is none.
-const MapPlanNode* findPlanNode(const std::vector<MapPlanNode>& tree, const QString& guid);
+// The plans and groups of a tree by Guid, without regard to case: the tree is walked once,
+// each look-up then costs no walk. The tree must stay as it is while the index is used.
+class PlanNodeIndex {
+public:
+    PlanNodeIndex() = default;
+    explicit PlanNodeIndex(const std::vector<MapPlanNode>& tree);
+    // The first node of that Guid in tree order; none when there is none.
+    const MapPlanNode* find(const QString& guid) const;
+
+private:
+    QHash<QString, const MapPlanNode*> byGuid_;  // by case-folded Guid
+};
 
 }  // namespace vx::maps

@@ -116,12 +116,21 @@ public:
     virtual matrix::MatrixDriver* matrixDriver(ComType kind) const = 0;
     // The link's settings (its address and first input port are used).
     virtual MatrixSet matrixSettings(ComType kind) const = 0;
+    // What a step's device commands came to: all sent (and answered by a device that
+    // answers), one not sent at all, or one a device that answers left unanswered.
+    enum class DeviceSend { Done, NotSent, Unanswered };
+    // That of a device command sequence's completion (its outcome: -1 when one did not go
+    // out; whether every command was sent and answered).
+    static DeviceSend deviceSendOf(int outcome, bool allSent) {
+        return allSent ? DeviceSend::Done
+                       : outcome == -1 ? DeviceSend::NotSent : DeviceSend::Unanswered;
+    }
     // Sends commands on a device link one after another, each waiting for the device's
-    // reply as a queued exchange (the window's thread goes on meanwhile); `done(every one
-    // sent)` runs once they went out or failed: later, or at once for links that do not wait.
+    // reply as a queued exchange (the window's thread goes on meanwhile); `done(outcome)`
+    // runs once they went out or failed: later, or at once for links that do not wait.
     // Nothing more is sent and `done` does not run once `receiver` is gone.
     virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
-                                    QObject* receiver, std::function<void(bool)> done) = 0;
+                                    QObject* receiver, std::function<void(DeviceSend)> done) = 0;
     // Records a matrix route as the matrix status (the input as the operator numbers it),
     // once its commands went out.
     virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;

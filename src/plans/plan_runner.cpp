@@ -559,9 +559,11 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
     QPointer<ProjectHelper> self(this);
     devices_.sendDeviceCommands(
         commands, kind, this,
-        [self, done = std::move(done), sent = std::move(sent)](bool all) {
+        [self, done = std::move(done), sent = std::move(sent)](PlanDevices::DeviceSend outcome) {
+            const bool all = outcome == PlanDevices::DeviceSend::Done;
             if (self && !all)
-                self->tellNotice(stepUnansweredText());
+                self->tellNotice(outcome == PlanDevices::DeviceSend::NotSent ? stepNotSentText()
+                                                                             : stepNoAnswerText());
             if (self && all && sent)
                 sent();
             if (done)

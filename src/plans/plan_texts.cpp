@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 40> kPlanTexts{{
+constexpr std::array<PlanText, 42> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -47,6 +47,10 @@ constexpr std::array<PlanText, 40> kPlanTexts{{
      "Plan %s: the controller did not answer the recall of scene %d: it may still take effect; the walls are read again when the controller answers."},
     {"SProjectStepUnanswered", u"预案步骤的设备没有应答，命令没有全部生效。",
      "A device of a plan step did not answer: its commands did not all take effect."},
+    {"SProjectStepNoAnswer", u"预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。",
+     "A plan step's device did not answer: its commands may still take effect, or may not."},
+    {"SProjectStepNotSent", u"预案步骤的命令没有发出：连接不上设备。",
+     "The commands of a plan step were not sent: the device could not be reached."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
     {"SProjectCall", u"切换预案", "Run plan"},
     {"SProjectSetup", u"设置", "Settings"},
@@ -205,6 +209,14 @@ QString sceneUnansweredText(const QString& caption, int sceneId) {
 
 QString stepUnansweredText() {
     return planText("SProjectStepUnanswered");
+}
+
+QString stepNoAnswerText() {
+    return planText("SProjectStepNoAnswer");
+}
+
+QString stepNotSentText() {
+    return planText("SProjectStepNotSent");
 }
 
 QString stepOutOfRangeText(const QString& caption) {

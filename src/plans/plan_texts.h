@@ -65,6 +65,10 @@ QString sceneNotRecalledText(const QString& caption, int sceneId);
 QString sceneUnansweredText(const QString& caption, int sceneId);
 // A plan step whose device did not answer every command.
 QString stepUnansweredText();
+// A plan step's device commands: a device that answers them left one unanswered (it may
+// still carry it out), or one could not be sent at all.
+QString stepNoAnswerText();
+QString stepNotSentText();
 
 // The plan panel: the cycling switch ("开启自动轮巡"), its buttons "切换预案" and "设置".
 QString planCycleSwitchText();

@@ -1,5 +1,7 @@
 #include "remote/console_snapshot.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace vx::remote {
@@ -21,10 +23,31 @@ ConsoleSnapshot ConsoleSnapshot::take(const Console& c, const QString& remoteUse
     s.closeWallCaption = c.closeWallCaption();
     s.inputs = c.remoteInputs();
     s.inputChannels = c.inputChannels();
-    s.sources = c.decoderSources();
-    s.sourceFacts.reserve(s.sources.size());
-    for (const DecoderSourceEntry& e : s.sources)
-        s.sourceFacts.push_back({e.id, c.inputForDecoderSource(e.id), c.inputsTakingDecoderSource(e.id)});
+    s.sources.list = c.decoderSourceList();
+    if (s.sources.list) {
+        const DecoderSourceList& list = *s.sources.list;
+        const auto factsOf = [&c](const QString& id) {
+            return Source{c.inputForDecoderSource(id), c.inputsTakingDecoderSource(id)};
+        };
+        QSet<QString> named;
+        for (const QString& id : c.namedDecoderSources()) {
+            if (list.byId.contains(id) && !named.contains(id)) {
+                named.insert(id);
+                s.namedFacts.emplace(id, factsOf(id));
+            }
+        }
+        // Each class through its first source no input names: at most one more than the
+        // named sources is looked at.
+        for (const auto& [cls, members] : list.byClass) {
+            for (const int i : members) {
+                const QString& id = list.entries[size_t(i)].id;
+                if (!named.contains(id)) {
+                    s.classFacts.emplace(cls, factsOf(id));
+                    break;
+                }
+            }
+        }
+    }
     s.shownDecoderInputs = c.shownDecoderInputs(QString());
     s.windows = c.windows();
     s.scenes = c.scenes();
@@ -37,6 +60,12 @@ ConsoleSnapshot ConsoleSnapshot::take(const Console& c, const QString& remoteUse
         s.planForOperator.push_back(c.accountMayCallPlan(int(i), s.op));
         s.planForRemote.push_back(s.remote && c.accountMayCallPlan(int(i), *s.remote));
     }
+    for (const SceneEntry& scene : s.scenes) {
+        const int id = scene.idText.toInt();
+        s.sceneForOperator.push_back(c.accountMayCallScene(id, 0, s.op));
+        s.sceneForRemote.push_back(s.remote && c.accountMayCallScene(id, 0, *s.remote));
+    }
+    s.controllerHasGroups = c.controllerHasGroups();
     s.previewIP = c.previewCardIP();
     return s;
 }
@@ -81,8 +110,10 @@ bool ConsoleSnapshot::answers(Op op) const {
             return inputChannels.has_value();
         case Op::GetShownDecorderInputs:
         case Op::IsDecoderSourceMatchInput:
-            return std::all_of(sourceFacts.begin(), sourceFacts.end(),
-                               [](const Source& s) { return s.taking.has_value(); });
+            return std::all_of(classFacts.begin(), classFacts.end(),
+                               [](const auto& f) { return f.second.taking.has_value(); }) &&
+                   std::all_of(namedFacts.begin(), namedFacts.end(),
+                               [](const auto& f) { return f.second.taking.has_value(); });
         default:
             return true;
     }
@@ -91,11 +122,14 @@ bool ConsoleSnapshot::answers(Op op) const {
 // --- SnapshotConsole ----------------------------------------------------------------------
 
 const ConsoleSnapshot::Source* SnapshotConsole::source(const QString& id) const {
-    for (const ConsoleSnapshot::Source& s : s_.sourceFacts) {
-        if (s.id == id)
-            return &s;
-    }
-    return nullptr;
+    if (const auto named = s_.namedFacts.find(id); named != s_.namedFacts.end())
+        return &named->second;
+    const DecoderSourceList* list = s_.sources.list.get();
+    const int i = list ? list->byId.value(id, -1) : -1;
+    if (i < 0 || size_t(i) >= list->classes.size())
+        return nullptr;
+    const auto cls = s_.classFacts.find(list->classes[size_t(i)]);
+    return cls == s_.classFacts.end() ? nullptr : &cls->second;
 }
 
 int SnapshotConsole::indexOfInput(int channel, int subChannel) const {
@@ -144,6 +178,21 @@ bool SnapshotConsole::accountMayCallPlan(int index, const Account& account) cons
         return s_.planForOperator[size_t(index)];
     if (s_.remote && account == *s_.remote && size_t(index) < s_.planForRemote.size())
         return s_.planForRemote[size_t(index)];
+    return false;
+}
+
+bool SnapshotConsole::accountMayCallScene(int id, int group, const Account& account) const {
+    if (group != 0)
+        return false;
+    for (size_t i = 0; i < s_.scenes.size(); ++i) {
+        if (s_.scenes[i].idText.toInt() != id)
+            continue;
+        if (account == s_.op && i < s_.sceneForOperator.size())
+            return s_.sceneForOperator[i];
+        if (s_.remote && account == *s_.remote && i < s_.sceneForRemote.size())
+            return s_.sceneForRemote[i];
+        return false;
+    }
     return false;
 }
 

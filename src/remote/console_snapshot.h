@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,13 +21,19 @@
 namespace vx::remote {
 
 struct ConsoleSnapshot {
-    // What a snapshot knows of one decoder source.
+    // What a snapshot knows of a decoder source (of its class, or of a named source).
     struct Source {
-        QString id;
         std::optional<std::pair<int, int>> input;  // inputForDecoderSource
         // The inputs that can take it; nullopt when the console cannot list them.
         std::optional<std::vector<std::pair<int, int>>> taking;
         bool operator==(const Source&) const = default;
+    };
+    // The console's source list, shared with it and with earlier snapshots while unchanged.
+    struct Sources {
+        std::shared_ptr<const DecoderSourceList> list;
+        bool operator==(const Sources& o) const {
+            return list == o.list || (list && o.list && *list == *o.list);
+        }
     };
 
     WallSize wall0;
@@ -42,8 +49,11 @@ struct ConsoleSnapshot {
     QString closeWallCaption;
     std::vector<InputEntry> inputs;
     std::optional<std::vector<std::pair<int, int>>> inputChannels;
-    std::vector<DecoderSourceEntry> sources;
-    std::vector<Source> sourceFacts;  // one per entry of `sources`
+    // A snapshot asks the console of one source per class and of the named sources, so its
+    // cost does not grow with the sources.
+    Sources sources;
+    std::map<int, Source> classFacts;       // by class (none for a class of named sources only)
+    std::map<QString, Source> namedFacts;  // the listed sources an input names
     std::vector<ShownInput> shownDecoderInputs;  // shown in a window, whatever the source
     std::vector<WindowEntry> windows;
     std::vector<SceneEntry> scenes;
@@ -51,6 +61,10 @@ struct ConsoleSnapshot {
     std::vector<PlanEntry> plans;
     std::vector<bool> planForOperator;  // accountMayCallPlan(i, the operator)
     std::vector<bool> planForRemote;    // accountMayCallPlan(i, the remote user)
+    // accountMayCallScene(scene i's id, wall group 0, the operator / the remote user)
+    std::vector<bool> sceneForOperator;
+    std::vector<bool> sceneForRemote;
+    bool controllerHasGroups = true;
     std::optional<QString> previewIP;
     std::optional<Account> remote;  // the remote user's account
     Account op;
@@ -84,6 +98,7 @@ public:
     bool isGroupValid(int group) const override {
         return group >= 0 && group < 4 && s_.groupValid[size_t(group)];
     }
+    bool controllerHasGroups() const override { return s_.controllerHasGroups; }
     QString title() const override { return s_.title; }
     QString wallControlCaption() const override { return s_.wallControlCaption; }
     QString openWallCaption() const override { return s_.openWallCaption; }
@@ -102,7 +117,9 @@ public:
     bool setWindowInput(int, int, int) override { return false; }
     bool setWindowRect(int, int, int, int, int) override { return false; }
     bool setWindowLayer(int, int) override { return false; }
-    std::vector<DecoderSourceEntry> decoderSources() const override { return s_.sources; }
+    std::vector<DecoderSourceEntry> decoderSources() const override {
+        return s_.sources.list ? s_.sources.list->entries : std::vector<DecoderSourceEntry>{};
+    }
     bool hasDecoderSource(const QString& id) const override { return source(id) != nullptr; }
     std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override;
     std::vector<ShownInput> shownDecoderInputs(const QString& id) const override;
@@ -124,6 +141,8 @@ public:
     std::vector<PlanEntry> plans() const override { return s_.plans; }
     // Known for the operator and the remote user only.
     bool accountMayCallPlan(int index, const Account& account) const override;
+    // Known for the scenes of wall group 0, for the operator and the remote user only.
+    bool accountMayCallScene(int id, int group, const Account& account) const override;
     PlanRun runPlan(int) override { return PlanRun::Refused; }
     bool wallPowerAvailable(int group) const override {
         return group >= 0 && group < 4 && s_.wallPower[size_t(group)];

@@ -4,8 +4,11 @@
 // the system plans, the display-wall power and the wall groups. The main window implements
 // it over its own objects; tests give a fake. Every call comes on the window's thread.
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +57,30 @@ struct DecoderSourceEntry {
     QString id;
     QString name;
     bool operator==(const DecoderSourceEntry&) const = default;
+};
+
+// The decoder sources as the snapshots of the console keep them (console_snapshot.h), shared
+// by the snapshots while the list is unchanged.
+struct DecoderSourceList {
+    std::vector<DecoderSourceEntry> entries;
+    // Per entry, its class: sources of one class answer alike to inputForDecoderSource and
+    // inputsTakingDecoderSource, unless an input names them (namedDecoderSources()).
+    std::vector<int> classes;
+    // Made by index() from the two above: the entry of each id, the entries of each class.
+    QHash<QString, int> byId;
+    std::map<int, std::vector<int>> byClass;
+
+    void index() {
+        byId.clear();
+        byClass.clear();
+        for (int i = int(entries.size()) - 1; i >= 0; --i)
+            byId.insert(entries[size_t(i)].id, i);  // the first of a doubled id wins
+        for (size_t i = 0; i < entries.size() && i < classes.size(); ++i)
+            byClass[classes[i]].push_back(int(i));
+    }
+    bool operator==(const DecoderSourceList& o) const {
+        return entries == o.entries && classes == o.classes;
+    }
 };
 
 struct ShownInput {
@@ -108,6 +135,9 @@ public:
     // Selects the group's wall tab (the remote current group moved there).
     virtual void selectWallGroup(int group) { (void)group; }
     virtual bool isGroupValid(int group) const = 0;
+    // Whether the controller has wall groups: only then (and in an edition with group rights)
+    // does an account's group limit count (foundation/users/group_limits.h).
+    virtual bool controllerHasGroups() const { return true; }
     // The window's caption and the texts of the page's display-wall block.
     virtual QString title() const = 0;
     virtual QString wallControlCaption() const = 0;
@@ -155,6 +185,18 @@ public:
 
     // --- Decoder sources ----------------------------------------------------------------------
     virtual std::vector<DecoderSourceEntry> decoderSources() const = 0;
+    // The sources with their classes: the same object from call to call while the list is
+    // unchanged. By default a new list each call, each source a class of its own.
+    virtual std::shared_ptr<const DecoderSourceList> decoderSourceList() const {
+        auto list = std::make_shared<DecoderSourceList>();
+        list->entries = decoderSources();
+        for (size_t i = 0; i < list->entries.size(); ++i)
+            list->classes.push_back(int(i));
+        list->index();
+        return list;
+    }
+    // The sources some input names now (its answers may differ from its class's).
+    virtual std::vector<QString> namedDecoderSources() const { return {}; }
     virtual bool hasDecoderSource(const QString& id) const = 0;
     // A decoder input for the source: one showing it already, else one not on a wall that can
     // take it.

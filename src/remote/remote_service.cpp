@@ -4,6 +4,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/users/group_limits.h"
 #include "foundation/users/user_rights_rules.h"
 
 #include <utility>
@@ -33,10 +34,6 @@ bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) 
     auto outcome = std::make_shared<std::optional<bool>>();
     begin([outcome](bool ok) { *outcome = ok; });
     return outcome->value_or(false);
-}
-
-bool inMask(int mask, int group) {
-    return group >= 0 && group < 4 && (mask & (1 << group)) != 0;
 }
 
 // The wall group an operation that changes state acts on; -1 when none.
@@ -247,9 +244,12 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     const Account op = console.operatorAccount();
     const int group = groupActedOn(call, currentGroup_.load(), console.currentWallGroup());
     if (group >= 0 && group < 4) {
-        if (!inMask(account.groupMask, group))
+        // The group limits count where the window's do.
+        const bool limits =
+            groupLimitCounts(getOEMConfig().supportGroupPermit, console.controllerHasGroups());
+        if (!mayWorkOnGroup(account.groupMask, group, limits))
             return Refusal{numbered("SRemoteUserGroup", group + 1)};
-        if (!inMask(op.groupMask, group))
+        if (!mayWorkOnGroup(op.groupMask, group, limits))
             return Refusal{numbered("SRemoteOperatorGroup", group + 1)};
     }
     const Op o = call.spec->op;

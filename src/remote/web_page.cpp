@@ -1,6 +1,7 @@
 #include "remote/web_page.h"
 
 #include "foundation/config/oem_config.h"
+#include "foundation/users/group_limits.h"
 #include "foundation/users/user_rights_rules.h"
 #include "remote/remote_service.h"
 #include "remote/remote_texts.h"
@@ -26,8 +27,12 @@ QString red(const char* name) {
     return coloured("red", remoteText(name));
 }
 
-bool mayOperate(const Account& a, int group) {
-    return group >= 0 && group < 4 && (a.groupMask & (1 << group)) != 0;
+// Whether the account may work on the wall group: its group limit counts where the window's
+// does.
+bool mayOperate(const Console& c, const Account& a, int group) {
+    return mayWorkOnGroup(
+        a.groupMask, group,
+        groupLimitCounts(getOEMConfig().supportGroupPermit, c.controllerHasGroups()));
 }
 
 QString hidden(const char* name, const QString& value) {
@@ -146,7 +151,7 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
         if (!isSceneId(command.sceneId))
             return {red("SWebSceneFailed")};
         const Account op = c.operatorAccount();
-        if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
+        if (!mayOperate(c, remote, command.group) || !mayOperate(c, op, command.group))
             return {red("SWebRefused")};
         // The scene's own user rule, as on the console's list.
         if (!c.accountMayCallScene(command.sceneId, command.group, remote) ||
@@ -229,7 +234,7 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
     if (cmd == QLatin1String("openscr") || cmd == QLatin1String("closescr")) {
         if (command.group < 0 || command.group > 3 || !c.wallPowerAvailable(command.group))
             return {};
-        if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
+        if (!mayOperate(c, remote, command.group) || !mayOperate(c, op, command.group))
             return red("SWebRefused");
         // The edition's user permits, as for the console's own buttons.
         if (!pageRuleAdmits(cmd, remote, op))
@@ -253,7 +258,7 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     // The page's own wall buttons act on wall group 0: offered only to users of that group.
     const bool wallPower = pageRuleAdmits(QStringLiteral("openscr"), remote, op) &&
                            pageRuleAdmits(QStringLiteral("closescr"), remote, op) &&
-                           mayOperate(remote, 0) && mayOperate(op, 0);
+                           mayOperate(c, remote, 0) && mayOperate(c, op, 0);
 
     // Display-wall block.
     QString wallBlock;
@@ -288,7 +293,7 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
             const int id = scene.idText.toInt();
             // A scene given to other users is not on their list in the window either; the
             // scenes are those of wall group 0, which a user of other groups may not recall.
-            if (!mayOperate(remote, 0) || !mayOperate(op, 0) ||
+            if (!mayOperate(c, remote, 0) || !mayOperate(c, op, 0) ||
                 !c.accountMayCallScene(id, 0, remote) || !c.accountMayCallScene(id, 0, op))
                 continue;
             list +=

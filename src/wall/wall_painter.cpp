@@ -483,8 +483,28 @@ void WallPainter::composeWindows(const WallGeometry& geo, const WallBackground& 
         const QRegion clip = wndClip(geo);
         for (auto& kept : c.wndImages_)
             kept.used = false;
-        for (std::size_t i = from; i < n; ++i)
+        // The windows in the base keep their pictures: a later paint that cannot use the base
+        // (a window below them changed, such as the lowest one selected) places them from
+        // their pictures instead of drawing them all anew.
+        for (std::size_t i = 0; i < from; ++i) {
+            const auto kept = c.wndImages_.find(m_.wnds()[i].get());
+            if (kept != c.wndImages_.end())
+                kept->used = true;
+        }
+        // The windows that stayed as the last paint placed them join the base before the first
+        // one that did not: windows added on top since (a layout laid out a slice at a time)
+        // are then the only ones a later paint places.
+        std::size_t stable = 0;
+        while (stable < n && stable < c.lastWnds_.size() && c.lastWnds_[stable] == placements[stable])
+            ++stable;
+        for (std::size_t i = from; i < n; ++i) {
+            if (i == stable && stable > from && stable < n) {
+                c.base_ = frame_->copy();
+                c.baseWnds_.assign(placements.begin(),
+                                   placements.begin() + static_cast<std::ptrdiff_t>(stable));
+            }
             placeWnd(geo, *m_.wnds()[i], static_cast<int>(i), keys[i], clip);
+        }
         // Windows that stayed the same for two paints are likely to stay: they join the base.
         if (placements == c.lastWnds_) {
             c.base_ = frame_->copy();

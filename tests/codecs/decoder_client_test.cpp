@@ -7,6 +7,7 @@
 #include "foundation/util/base64_variant.h"
 
 #include "codecs/codec_http.h"
+#include "codecs/media/tcp_exchange.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -120,7 +121,8 @@ TEST_F(DecoderClient, ASilentCodecEndsInTheReadTimeOut) {
     t.start();
     EXPECT_EQ(d.reboot(), -1);
     EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_TRUE(d.lastError().contains(QStringLiteral("timed out"))) << d.lastError().toStdString();
+    EXPECT_TRUE(d.lastError().contains(linkFailureText(LinkFailure::ReadTimedOut)))
+        << d.lastError().toStdString();
     EXPECT_FALSE(d.busy());
 }
 
@@ -172,7 +174,8 @@ TEST_F(DecoderClient, ATricklingCodecEndsAtTheAnswerDeadline) {
     t.start();
     EXPECT_EQ(d.reboot(), -1);
     EXPECT_LT(t.elapsed(), 2500);
-    EXPECT_TRUE(d.lastError().contains(QStringLiteral("timed out"))) << d.lastError().toStdString();
+    EXPECT_TRUE(d.lastError().contains(linkFailureText(LinkFailure::ReadTimedOut)))
+        << d.lastError().toStdString();
     // Without the fault the same client gets its answer: the deadline is no shorter than that.
     emu().setFaults(kCodecA, CodecFaults());
     EXPECT_EQ(d.reboot(), 0);

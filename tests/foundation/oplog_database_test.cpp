@@ -167,6 +167,9 @@ TEST(LogLocalise, LongerKeywordsFirstAndCaseIgnored) {
     EXPECT_EQ(localiseLogAction(QStringLiteral("windowcreate")), QStringLiteral("开窗"));
     EXPECT_EQ(localiseLogAction(QStringLiteral("LoadSceneFromDevice")),
               resText("SLog_LoadSceneFromDevice"));
+    // The device notices' tags are shown in the chosen language too.
+    EXPECT_EQ(localiseLogAction(QStringLiteral("Matrix")), QStringLiteral("矩阵"));
+    EXPECT_EQ(localiseLogAction(QStringLiteral("CustomCommand")), QStringLiteral("自定义命令"));
     EXPECT_EQ(localiseLogContent(QStringLiteral("SubChannel:2")),
               resText("SLog_SubChannel") + QStringLiteral(":2"));
     EXPECT_EQ(localiseLogContent(QStringLiteral("Channel:1 SubChannel:2")),

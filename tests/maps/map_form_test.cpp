@@ -233,6 +233,67 @@ TEST_F(MapFormTest, DeletingButtonsAsksAndKeepsTheRestInOrder) {
     EXPECT_EQ(form.buttonOf(0)->text(), QStringLiteral("场景7"));
 }
 
+// An added or deleted point changes its own button, list row and plan mark: the other
+// buttons and rows stay the objects they were, those after a deleted point move up a place
+// (their numbers, names and the point their menu deletes), and a plan stays red while
+// another point still shows it.
+TEST_F(MapFormTest, AnAddedOrDeletedPointChangesItsOwnButtonRowAndPlanMark) {
+    MapForm form(map, plans, true);
+    QTreeWidget* list = form.buttonList();
+    QTreeWidgetItem* doors = form.planTree()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* firstRow = list->topLevelItem(0);
+    auto* sceneButton = qobject_cast<DesignButton*>(form.buttonOf(3));
+    ASSERT_TRUE(sceneButton);
+
+    ASSERT_TRUE(form.dropPlan(kP1, {10, 10}));  // Doors placed twice now
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(0), firstRow);
+    EXPECT_EQ(list->topLevelItem(4)->text(0), QStringLiteral("5"));
+    EXPECT_EQ(list->topLevelItem(4)->text(1), QStringLiteral("Doors"));
+    EXPECT_EQ(form.buttonOf(3), sceneButton);
+
+    form.deleteButton(0);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(doors->foreground(0).color(), QColor(Qt::red));  // the new point shows it
+    EXPECT_EQ(form.buttonOf(2), sceneButton);
+    EXPECT_EQ(sceneButton->itemIndex(), 2);
+    EXPECT_EQ(sceneButton->objectName(), QStringLiteral("MapButton2"));
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + u' ' + list->topLevelItem(i)->text(1);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("1 Admins only"), QStringLiteral("2 <无效预案>"),
+                                 QStringLiteral("3 场景7"), QStringLiteral("4 Doors")}));
+
+    form.deleteButton(3);  // the last point of Doors
+    EXPECT_NE(doors->foreground(0).color(), QColor(Qt::red));
+    form.deleteButton(sceneButton->itemIndex());
+    ASSERT_EQ(form.workingMap().maps.count(), 2);
+    EXPECT_EQ(form.workingMap().maps[0].project, kP2);
+    EXPECT_EQ(form.workingMap().maps[1].project, kGone);
+}
+
+// Plans are found by Guid in any group, without regard to case; the first of a doubled Guid.
+TEST(PlanNodeIndex, FindsPlansAndGroupsByGuidInTreeOrder) {
+    const std::vector<MapPlanNode> tree = FakePlans().planTree();
+    const PlanNodeIndex index(tree);
+    const struct {
+        QString guid;
+        const MapPlanNode* expected;
+    } cases[] = {
+        {kGroup, &tree[0]},
+        {kP1, &tree[0].children[0]},  // stored lower-case
+        {kP2.toLower(), &tree[0].children[1]},
+        {kScene, &tree[1]},
+        {kGone, nullptr},
+        {QString(), nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.find(c.guid), c.expected) << c.guid.toStdString();
+    std::vector<MapPlanNode> doubled = tree;
+    doubled.push_back({kP1, QStringLiteral("Later"), false, true, {}});
+    EXPECT_EQ(PlanNodeIndex(doubled).find(kP1)->caption, QStringLiteral("Doors"));
+}
+
 TEST_F(MapFormTest, ChoosingAndClearingThePicture) {
     test::TempDataRoot root;
     root.write(QStringLiteral("plan.png"), pngOf({300, 200}));

@@ -202,12 +202,14 @@ public:
     }
     // Each command is logged when handed over; completions run at once unless `later`, then
     // when release() runs them (a device answering later), never for a receiver that went.
-    // Without `answers` they complete as not all sent (a device that did not answer).
+    // Without `answers` they complete as `unanswered` says (a device that did not answer, or
+    // could not be reached).
     bool later = false;
     bool answers = true;
+    DeviceSend unanswered = DeviceSend::Unanswered;
     std::deque<std::function<void()>> held;
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
+                            std::function<void(DeviceSend)> done) override {
         for (const QByteArray& bytes : commands) {
             bool printable = true;
             for (char c : bytes)
@@ -218,9 +220,9 @@ public:
                                       : QString::fromLatin1(bytes.toHex(' ').toUpper()));
         }
         auto complete = [guard = QPointer<QObject>(receiver), done = std::move(done),
-                         sent = answers] {
+                         outcome = answers ? DeviceSend::Done : unanswered] {
             if (guard && done)
-                done(sent);
+                done(outcome);
         };
         if (later)
             held.push_back(std::move(complete));

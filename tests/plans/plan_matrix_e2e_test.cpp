@@ -43,9 +43,11 @@ public:
     }
     MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
+                            std::function<void(DeviceSend)> done) override {
         magr_.sendDeviceCommandsLater(commands, kind, receiver,
-                                      [done = std::move(done)](int, bool all) { done(all); });
+                                      [done = std::move(done)](int outcome, bool all) {
+                                          done(deviceSendOf(outcome, all));
+                                      });
     }
 
 private:
@@ -301,7 +303,7 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
         EXPECT_EQ(rig.core.routeOf(1), 3);
         const bool told = st.state == State::SilentAfterAnswering;
-        const QString unanswered = stepUnansweredText();
+        const QString unanswered = stepNoAnswerText();
         EXPECT_EQ(devices.status.contains(unanswered), told) << devices.status.join(u'|').toStdString();
         EXPECT_EQ(devices.notices, told ? QStringList{unanswered} : QStringList());
         EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")),

@@ -1097,8 +1097,10 @@ TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
     }
 }
 
-// A matrix or device that does not answer a step's commands is told on the status line, for
-// routes, matrix scenes and typed lines alike; the plan goes on with its next step and ends.
+// A matrix or device that does not answer a step's commands, or cannot be reached, is told
+// on the status line as such, for routes, matrix scenes and typed lines alike: a command left
+// unanswered may still take effect, one not sent did not; the plan goes on with its next
+// step and ends.
 TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
     devices.addDriver(ComType::ctMatrixVga, 1);
     Project& plan = addPlan("Night");
@@ -1106,30 +1108,48 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
     addStep<ProjectCustomItem>(plan, linesOf({"#a"})).setComType(ComType::ctMatrixVga);
     addStep<ProjectCtrlItem>(plan).setSceneId(3);
     clock.time = QTime(21, 0, 0);
-    for (const bool answers : {true, false}) {
-        SCOPED_TRACE(answers ? "answers" : "silent");
+    using Send = PlanDevices::DeviceSend;
+    const struct {
+        const char* what;
+        Send outcome;
+        const char16_t* told;  // nothing when all went out
+    } rows[] = {
+        {"answers", Send::Done, nullptr},
+        {"silent", Send::Unanswered, u"预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。"},
+        {"unreachable", Send::NotSent, u"预案步骤的命令没有发出：连接不上设备。"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool answers = row.outcome == Send::Done;
         devices.answers = answers;
+        devices.unanswered = row.outcome;
         devices.status.clear();
+        devices.notices.clear();
         ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
         // A route is recorded only when its commands went out.
         EXPECT_EQ(devices.take(),
                   answers ? linesOf({"send 1 S1>2", "status 1 1>2", "send 1 a", "scene 3@0"})
                           : linesOf({"send 1 S1>2", "send 1 a", "scene 3@0"}));
-        const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
         // Both are logged; the second waits until the first could be read.
-        const QStringList shown =
-            answers ? QStringList{QStringLiteral("[21:00:00] Night")}
-                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered};
-        const QStringList logged = answers ? QStringList{} : QStringList{unanswered, unanswered};
+        const QString told = row.told ? QString::fromUtf16(row.told) : QString();
+        const QStringList shown = answers
+                                      ? QStringList{QStringLiteral("[21:00:00] Night")}
+                                      : QStringList{QStringLiteral("[21:00:00] Night"), told};
+        const QStringList logged = answers ? QStringList{} : QStringList{told, told};
         EXPECT_EQ(devices.status, shown);
         EXPECT_EQ(devices.notices, logged);
+        // The notices' hold passes before the next run, the wall clock staying.
+        for (int i = 0; i < 3; ++i) {
+            clock.steady += ProjectHelper::kNoticeHoldMs;
+            helper.tick(false);
+        }
     }
 }
 
 // Every kind of step that drives a device tells a device that did not take its commands or
-// its source, the same way, and the plan still ends; with the devices taking them nothing is
-// told. One plan of one step per kind.
+// its source (device commands left unanswered as possibly still taking effect), and the plan
+// still ends; with the devices taking them nothing is told. One plan of one step per kind.
 TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
     devices.addInput(9).decoder = true;
     devices.inputs.back().netDecoderKind = true;
@@ -1143,21 +1163,22 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
         const char* what;
         std::function<void(Project&)> step;
         const char* sent;  // what the devices were asked for
+        bool commands = false;  // device commands: a device that answers them left one
     } kinds[] = {
         {"matrix routes", [this](Project& p) { addStep<ProjectMatrixItem>(p, linesOf({"1=2"})); },
-         "send 1 S1>2"},
+         "send 1 S1>2", true},
         {"matrix scene",
          [this](Project& p) {
              auto& s = addStep<ProjectMatrixGroupItem>(p);
              s.setComType(ComType::ctMatrixDVI);
              s.setSceneId(7);
          },
-         "send 5 R7"},
+         "send 5 R7", true},
         {"matrix lines",
          [this](Project& p) {
              addStep<ProjectCustomItem>(p, linesOf({"#a"})).setComType(ComType::ctMatrixVga);
          },
-         "send 1 a"},
+         "send 1 a", true},
         {"display wall lines",
          [this](Project& p) { addStep<ProjectCustomItem>(p, linesOf({"#on"})); }, "wall 12 #on"},
         {"display wall scene",
@@ -1177,10 +1198,13 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
          "capture {PC-1}>11.0"},
     };
     clock.time = QTime(7, 0, 0);
-    const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
+    const QString notTaken = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
+    const QString noAnswer =
+        QStringLiteral("预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。");
     for (const auto& k : kinds) {
         Project& plan = addPlan(k.what);
         k.step(plan);
+        const QString unanswered = k.commands ? noAnswer : notTaken;
         for (const bool answers : {true, false}) {
             SCOPED_TRACE(std::string(k.what) + (answers ? " taken" : " not taken"));
             devices.answers = answers;

@@ -46,6 +46,7 @@ public:
         return group >= 0 && group < 4 && (validGroups & (1 << group)) != 0;
     }
     void selectWallGroup(int group) override { wallGroup = group; }
+    bool controllerHasGroups() const override { return hasGroups; }
     QString title() const override { return QStringLiteral("Wall <A> & B"); }
     QString wallControlCaption() const override { return QStringLiteral("屏幕控制"); }
     QString openWallCaption() const override { return QStringLiteral("开屏"); }
@@ -225,6 +226,7 @@ public:
     QString operatorName = QStringLiteral("Admin");
     int wallGroup = 0;
     int validGroups = 3;  // bit g: group g
+    bool hasGroups = true;  // the controller has wall groups
     QList<int> adminScenes;
     bool refusePlans = false;  // the plan runner refuses the operator
     bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's

@@ -59,7 +59,7 @@ TEST(RemoteAccess, TheGateAdmitsByAddressKeyOrExplicitOpenAccess) {
 }
 
 TEST(RemoteAccess, APlainKeyInTheSettingsIsStoredHashedAndStillAdmits) {
-    test::TempDataRoot root;
+    vx::test::TempDataRoot root;
     {
         EncryptIniFile f(root.file(QStringLiteral("Config/Setting.ini")), false);
         f.writeString(QStringLiteral("RemoteAccess"), QStringLiteral("AccessKey"), QStringLiteral("wall"));

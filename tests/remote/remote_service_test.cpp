@@ -34,6 +34,8 @@ protected:
     static SoapValue n(int v) { return SoapValue::ofInt(v); }
     static SoapValue s(const char* v) { return SoapValue::ofString(QString::fromUtf8(v)); }
 
+    // An edition with group rights: the accounts' group limits count.
+    const vx::test::WithGroupRights groupRights{true};
     FakeConsole console;
     RemoteService service{&console};
 };

@@ -1,4 +1,5 @@
 #include "fake_console.h"
+#include "remote/console_snapshot.h"
 #include "remote/web_page.h"
 #include "testsupport/user_kinds.h"
 
@@ -157,9 +158,52 @@ TEST(WebPage, OffersOnlyWhatItsUserMayUse) {
     }
 }
 
-// The wall buttons and the scene buttons act on wall group 0: a remote user or an operator
-// limited to other groups is not offered them (the page would refuse them).
+// The page a caller gets from the console's published copy (what page loads are answered
+// from) offers what the console itself offers: the same wall and scene buttons for every kind
+// of user, limited to a wall group or not, with and without group rights, on a controller
+// with wall groups and on one without.
+TEST(WebPage, FromThePublishedCopyOffersWhatTheConsoleOffers) {
+    for (const bool groupRights : {true, false}) {
+        const vx::test::WithGroupRights rights(groupRights);
+        for (const bool hasGroups : {true, false}) {
+            for (const vx::test::UserKind& kind : vx::test::kUserKinds) {
+                const vx::test::WithEditionOf edition(kind);
+                for (const int mask : {15, 2}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << ", groups " << mask
+                                 << (groupRights ? ", group rights" : "")
+                                 << (hasGroups ? ", wall groups" : ", no wall groups"));
+                    FakeConsole console;
+                    console.planList.clear();
+                    console.sceneList.push_back({QStringLiteral("9"), QStringLiteral("Admins")});
+                    console.adminScenes = {9};
+                    console.accounts.push_back({QStringLiteral("Desk"), kind.mode, mask});
+                    console.operatorName = QStringLiteral("Desk");
+                    console.hasGroups = hasGroups;
+                    const Account desk = *console.account(QStringLiteral("Desk"));
+                    const ConsoleSnapshot copy = ConsoleSnapshot::take(console, desk.name);
+                    SnapshotConsole fromCopy(copy);
+                    const std::vector<Button> offered = buttons(buildPage(console, {}, desk, {}, {}));
+                    const std::vector<Button> fromPublished =
+                        buttons(buildPage(fromCopy, {}, desk, {}, {}));
+                    const auto text = [](const std::vector<Button>& bs) {
+                        QStringList out;
+                        for (const Button& b : bs)
+                            out << b.cmd + u' ' + b.sceneId;
+                        return out.join(u',').toStdString();
+                    };
+                    EXPECT_EQ(text(fromPublished), text(offered));
+                }
+            }
+        }
+    }
+}
+
+// The wall buttons and the scene buttons act on wall group 0: in an edition with group rights
+// a remote user or an operator limited to other groups is not offered them (the page would
+// refuse them).
 TEST(WebPage, ButtonsOfWallGroupOneOnlyForItsUsers) {
+    const vx::test::WithGroupRights groupRights(true);
     const struct {
         int remoteMask, operatorMask;
         bool offered;
@@ -224,6 +268,7 @@ TEST(WebPage, TheFrameAndTheResultBlockKeepTheirMarkup) {
 }
 
 TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
+    const vx::test::WithGroupRights groupRights(true);  // "GroupTwo" is limited to wall group 2
     const struct {
         const char* what;
         PageCommand cmd;

@@ -65,6 +65,21 @@ private:
     bool minPermit_;
 };
 
+// Sets the process-wide edition's group rights (SupportGroupPermit); the previous setting
+// comes back at the end of the scope.
+class WithGroupRights {
+public:
+    explicit WithGroupRights(bool on) : kept_(getOEMConfig().supportGroupPermit) {
+        getOEMConfig().supportGroupPermit = on;
+    }
+    ~WithGroupRights() { getOEMConfig().supportGroupPermit = kept_; }
+    WithGroupRights(const WithGroupRights&) = delete;
+    WithGroupRights& operator=(const WithGroupRights&) = delete;
+
+private:
+    bool kept_;
+};
+
 // Makes the kind the process-wide current user and edition; the previous ones come back at
 // the end of the scope.
 class AsUserKind {

@@ -406,6 +406,29 @@ TEST(WallLayerCache, CellRangeBandMatchesAFreshPaint) {
 
 // Many windows as large as the view: the kept pictures stay within their budget and the
 // windows left over are drawn directly, still giving the same picture.
+// Windows laid out a slice at a time join the base; their own pictures stay kept, so a change
+// of the lowest window (it is selected) places the others from their pictures rather than
+// drawing them all anew: the kept pictures do not grow by more than that window's own.
+TEST(WallLayerCache, WindowsInTheBaseKeepTheirPictures) {
+    struct Grid : test::CanvasFixture {
+        Grid() { canvas.resize(800, 600); }
+    };
+    Twins<Grid> t;
+    for (int slice = 0; slice < 3; ++slice) {
+        t.step("a slice of windows laid out", [slice](Grid& f) {
+            for (int i = slice * 8; i < slice * 8 + 8; ++i)
+                f.addWindow(Rect(i % 6 * 640, i / 6 * 540, i % 6 * 640 + 600, i / 6 * 540 + 500));
+        }, 2);
+    }
+    const qint64 before = t.cached->canvas.layerCacheBytes();
+    t.step("the lowest window selected", [](Grid& f) { f.canvas.setSelected(f.canvas.getWnd(0)); });
+    // The lowest window's picture: its client rectangle, a pixel more each way.
+    const QPoint from = t.cached->at(0, 0);
+    const QPoint to = t.cached->at(600, 500);
+    const qint64 oneWindow = qint64{to.x() - from.x() + 2} * (to.y() - from.y() + 2) * 4;
+    EXPECT_LE(t.cached->canvas.layerCacheBytes() - before, oneWindow);
+}
+
 TEST(WallLayerCache, KeptPicturesStayWithinTheBudget) {
     struct BigWindows : test::CanvasFixture {
         BigWindows() {

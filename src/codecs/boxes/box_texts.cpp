@@ -270,6 +270,13 @@ constexpr BoxText kBoxTexts[] = {
      "The decoder card %s did not switch the source: %s"},
     {"SCardClearFailed", u"清除视频源失败!", "The video sources could not be cleared!"},
     {"SCardClearPreFailed", u"清除预连接视频失败!", "The pre-connected video could not be cleared!"},
+    {"SCardClearUnanswered", u"解码卡 %s 没有应答清除视频源：可能稍后生效；解码卡应答后重新读取。",
+     "The decoder card %s did not answer the clearing of its video sources: it may still take "
+     "effect; the card is read again when it answers."},
+    {"SCardModeUnanswered", u"解码卡 %s 没有应答工作模式：可能稍后生效；解码卡应答后重新读取。",
+     "The decoder card %s did not answer the work mode: it may still take effect; the card is "
+     "read again when it answers."},
+    {"SCardModeRefused", u"解码卡 %s 没有设置工作模式：%s", "The decoder card %s did not set the work mode: %s"},
     {"SCardChlDisconnected", u"%s: 已断开.", "%s: disconnected."},
     {"SCardChlConnected", u"%s: 已连接.", "%s: connected."},
     {"SDecTourStatus", u"[%s]场景:%d", "[%s] Scene: %d"},

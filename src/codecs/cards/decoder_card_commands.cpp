@@ -7,6 +7,8 @@
 #include "codecs/switching/decoder_switcher.h"
 #include "foundation/lang/resource_texts.h"
 
+#include <QTimer>
+
 namespace vx::codecs {
 
 namespace {
@@ -30,53 +32,110 @@ struct CapabilityAnswer {
     std::optional<CapabilityReport> report;
 };
 
-// How clearing went: the step that failed, if any.
-enum class ClearOutcome { Cleared, NoAddress, CurrentFailed, PreConnectFailed };
+// How clearing went: the step that did not end confirmed, if any, with the card's outcome.
+enum class ClearStep { Current, PreConnect, Message };
+struct ClearAnswer {
+    ClearStep step = ClearStep::Current;
+    CardCommandOutcome outcome;
+    QString card;  // the card as the operator is told of it
+};
+
+// The card of an input as the operator is told of it: its address when known, else the
+// input's channel.
+QString cardLabel(const DecoderSwitcher& s, const DecoderInput& in) {
+    return s.cachedAddress(in.channel).value_or(QString::number(in.channel));
+}
 
 }  // namespace
+
+template <typename T>
+void DecoderCardCommands::rereadUntilAnswered(int channel, quint64 serial, int left,
+                                              std::function<std::optional<T>(DecoderSwitcher&)> read,
+                                              std::function<void(const T&)> answered) {
+    if (left <= 0)
+        return;
+    QTimer::singleShot(rereadMs_, life_.get(), [this, channel, serial, left, read, answered] {
+        if (channelCommands_[channel] != serial)
+            return;  // another command went to the card since
+        worker_.run(read, [this, channel, serial, left, read, answered](const std::optional<T>& r) {
+            if (channelCommands_[channel] != serial)
+                return;
+            if (r)
+                answered(*r);
+            else
+                rereadUntilAnswered(channel, serial, left - 1, read, answered);
+        });
+    });
+}
 
 void DecoderCardCommands::clearVideoSource(const DecoderInput& in) {
     const ClearPlan plan = clearPlan(in);
     const int hdmiId = hdmiIdOf(in.channel);
     const int delayMs = preConnectClearDelayMs_;
     JobThread* thread = &worker_.thread();
+    const quint64 serial = nextCommand(in.channel);
     worker_.run(
         [in, plan, hdmiId, delayMs, thread](DecoderSwitcher& s) {
+            ClearAnswer a;
             if (plan.useClearMessage()) {
                 // The clear-sources message goes by HTTP in network mode alone, whatever the
                 // controller.
-                if (!s.prepare(in, s.host().useNetOrCom()))
-                    return ClearOutcome::NoAddress;
-                return s.helper().clearVideoSource(hdmiId, 0) == 0 ? ClearOutcome::Cleared
-                                                                   : ClearOutcome::CurrentFailed;
+                a.step = ClearStep::Message;
+                if (s.prepare(in, s.host().useNetOrCom()))
+                    a.outcome = CardCommandOutcome::of(s.helper().clearVideoSource(hdmiId, 0));
+            } else {
+                a.outcome = s.setChannelVideoSrc(in, hdmiId, plan.list, false);
+                // The worker waits; the window does not.
+                if (a.outcome.confirmed()) {
+                    a.step = ClearStep::PreConnect;
+                    a.outcome = thread->pause(delayMs)
+                                    ? s.setChannelVideoSrc(in, hdmiId, plan.list, true)
+                                    : CardCommandOutcome{};
+                }
             }
-            if (!s.setChannelVideoSrc(in, hdmiId, plan.list, false))
-                return ClearOutcome::CurrentFailed;
-            // The worker waits; the window does not.
-            if (!thread->pause(delayMs))
-                return ClearOutcome::PreConnectFailed;
-            return s.setChannelVideoSrc(in, hdmiId, plan.list, true)
-                       ? ClearOutcome::Cleared
-                       : ClearOutcome::PreConnectFailed;
+            a.card = cardLabel(s, in);
+            return a;
         },
-        [w = window_, in, plan](ClearOutcome outcome) {
-            switch (outcome) {
-                case ClearOutcome::Cleared:
+        [this, in, plan, serial](const ClearAnswer& a) {
+            const CardCommandWindow& w = window_;
+            switch (a.outcome.kind) {
+                case CardCommandOutcome::Confirmed:
                     if (w.sourcesCleared)
                         w.sourcesCleared(in, plan);
                     return;
-                case ClearOutcome::NoAddress:
-                    return;  // no card address: the clear message stops without a word
-                case ClearOutcome::CurrentFailed:
-                    // Only the channel list says so; the clear message's failure is silent.
-                    if (!plan.useClearMessage() && w.showInformation)
-                        w.showInformation(boxText("SCardClearFailed"));
+                case CardCommandOutcome::NotAsked:
+                    if (a.step == ClearStep::Message)
+                        w.showError(noAddressText());
+                    else if (w.showInformation)
+                        w.showInformation(boxText(a.step == ClearStep::PreConnect
+                                                      ? "SCardClearPreFailed"
+                                                      : "SCardClearFailed"));
                     return;
-                case ClearOutcome::PreConnectFailed:
+                case CardCommandOutcome::Refused:
                     if (w.showInformation)
-                        w.showInformation(boxText("SCardClearPreFailed"));
+                        w.showInformation(boxText(a.step == ClearStep::PreConnect
+                                                      ? "SCardClearPreFailed"
+                                                      : "SCardClearFailed"));
                     return;
+                case CardCommandOutcome::NoAnswer:
+                    break;
             }
+            // The card may still clear its panes: it is read again until it answers, and
+            // the sources it cleared are forgotten then.
+            if (w.showInformation)
+                w.showInformation(boxText("SCardClearUnanswered", {a.card}));
+            const QList<int> panes = plan.panes.isEmpty() ? QList<int>{1} : plan.panes;
+            const bool message = plan.useClearMessage();
+            rereadUntilAnswered<bool>(
+                in.channel, serial, kRereads,
+                [in, panes, message](DecoderSwitcher& s) {
+                    return s.panesCleared(in, panes,
+                                          message ? s.host().useNetOrCom() : s.httpMode());
+                },
+                [this, in, plan](const bool& cleared) {
+                    if (cleared && window_.sourcesCleared)
+                        window_.sourcesCleared(in, plan);
+                });
         });
 }
 
@@ -186,18 +245,45 @@ void DecoderCardCommands::showDecodingCapability(const DecoderInput& in,
 }
 
 void DecoderCardCommands::sendPreviewMode(const DecoderInput& in) {
+    const quint64 serial = nextCommand(in.channel);
     worker_.run(
         [in](DecoderSwitcher& s) {
-            s.sendPreviewMode(in, s.httpMode());
-            return true;
+            const CardCommandOutcome outcome = s.sendPreviewMode(in, s.httpMode());
+            return std::pair<CardCommandOutcome, QString>(outcome, cardLabel(s, in));
         },
-        [](bool) {});
+        [this, in, serial](const std::pair<CardCommandOutcome, QString>& r) {
+            const CardCommandWindow& w = window_;
+            int reads = 0;
+            switch (r.first.kind) {
+                case CardCommandOutcome::Confirmed:
+                    return;
+                case CardCommandOutcome::NotAsked:
+                    w.showError(noAddressText());
+                    return;
+                case CardCommandOutcome::Refused:
+                    // The card keeps the mode it has: the window shows that one.
+                    w.showError(boxText("SCardModeRefused", {r.second, decoderErrorText(r.first.code)}));
+                    reads = 1;
+                    break;
+                case CardCommandOutcome::NoAnswer:
+                    w.showInformation(boxText("SCardModeUnanswered", {r.second}));
+                    reads = kRereads;
+                    break;
+            }
+            rereadUntilAnswered<DecMode>(
+                in.channel, serial, reads,
+                [in](DecoderSwitcher& s) { return s.readWorkMode(in, s.httpMode()); },
+                [this, in](const DecMode& mode) {
+                    if (window_.modeReported)
+                        window_.modeReported(in.channel, mode);
+                });
+        });
 }
 
 void DecoderCardCommands::preConnectSource(const DecoderInput& in, const ChannelParam& param) {
     worker_.run(
         [in, param](DecoderSwitcher& s) {
-            return s.setChannelVideoSrc(in, param.hdmiId, param.json, true);
+            return s.setChannelVideoSrc(in, param.hdmiId, param.json, true).confirmed();
         },
         [](bool) {});
 }

@@ -9,13 +9,17 @@
 #include "codecs/switching/decoder_inputs.h"
 #include "codecs/switching/decoder_records.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace vx::codecs {
 
 class CardWorker;
+class DecoderSwitcher;
 
 // The window's side of the commands, called on its thread.
 struct CardCommandWindow {
@@ -39,7 +43,9 @@ public:
     DecoderCardCommands(CardWorker& worker, CardCommandWindow window)
         : worker_(worker), window_(std::move(window)) {}
 
-    // "清除视频源" of a decoder input.
+    // "清除视频源" of a decoder input. A card that refuses is told; one that does not answer
+    // is told that the clearing may still take effect, and its panes are read again until it
+    // answers: the sources it cleared are then forgotten (sourcesCleared).
     void clearVideoSource(const DecoderInput& input);
     // "连接状态" of a DECODER2, IPH2 or IPH24K input.
     void showConnectionState(const DecoderInput& input);
@@ -49,7 +55,10 @@ public:
     // the controller asks it for its own mode first).
     void showDecodingCapability(const DecoderInput& input,
                                 const std::optional<DecoderInput>& partner);
-    // The card output's preview mode from the input's (stored) display mode.
+    // The card output's preview mode from the input's (stored) display mode ("工作模式"). A
+    // card that refuses is told and its mode read back; one that does not answer is told that
+    // the mode may still take effect, and its mode is read again until it answers. The mode
+    // read back goes to the window (modeReported).
     void sendPreviewMode(const DecoderInput& input);
     // The source a pane connects to in advance (a disabled parameter clears it); a card that
     // refuses is logged by the switching's host.
@@ -58,13 +67,34 @@ public:
     void readWorkMode(const DecoderInput& input,
                       std::function<void(std::optional<DecMode>)> done);
 
-    // The waits of the commands: the pre-connect clear delay (tests shorten it).
+    // The waits of the commands: the pre-connect clear delay and the time between reads of a
+    // card that did not answer (tests shorten them).
     void setPreConnectClearDelay(int ms) { preConnectClearDelayMs_ = ms; }
+    void setRereadInterval(int ms) { rereadMs_ = ms; }
+
+    static constexpr int kRereadMs = 2000;
+    static constexpr int kRereads = 60;
 
 private:
+    // Reads the card of the input's channel again every rereadMs_, up to `left` times, until
+    // it answers: `read` runs on the worker and gives nullopt while the card stays silent;
+    // `answered` then takes what it said on the window's thread. A newer command to the same
+    // card channel ends the reads.
+    template <typename T>
+    void rereadUntilAnswered(int channel, quint64 serial, int left,
+                             std::function<std::optional<T>(DecoderSwitcher&)> read,
+                             std::function<void(const T&)> answered);
+    // A new command to the channel's card: the reads of older ones end.
+    quint64 nextCommand(int channel) { return channelCommands_[channel] = ++commandSerial_; }
+
     CardWorker& worker_;
     CardCommandWindow window_;
     int preConnectClearDelayMs_ = kPreConnectClearDelayMs;
+    int rereadMs_ = kRereadMs;
+    std::map<int, quint64> channelCommands_;  // the last command sent to each card channel
+    quint64 commandSerial_ = 0;
+    // Ends the rereads' timers with the commands.
+    std::unique_ptr<QObject> life_ = std::make_unique<QObject>();
 };
 
 }  // namespace vx::codecs

@@ -56,6 +56,10 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
     cxcbbLocalIPList = new QComboBox(query);
     cxcbbLocalIPList->setObjectName(QStringLiteral("cxcbbLocalIPList"));
     cxcbbLocalIPList->addItem(QStringLiteral("0.0.0.0"));
+    // Room for any IPv4 address from the start, and more when an adapter's list brings a
+    // longer entry: the box never shows an address cut.
+    cxcbbLocalIPList->setMinimumContentsLength(15);
+    cxcbbLocalIPList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cxBtnSearchIP = new QPushButton(QStringLiteral("查找"), query);
     cxBtnSearchIP->setObjectName(QStringLiteral("cxBtnSearchIP"));
     auto* q = new QHBoxLayout(query);

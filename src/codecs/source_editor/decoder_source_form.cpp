@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -94,9 +95,29 @@ int columnTextLimit(int column, bool group) {
     }
 }
 
-SourceRow* editorRowAt(const QModelIndex& index) {
-    return reinterpret_cast<SourceRow*>(index.siblingAtColumn(0).data(kEditorRowRole).value<quintptr>());
+SourceRow* editorRowAt(const QVariant& rowData) {
+    return reinterpret_cast<SourceRow*>(rowData.value<quintptr>());
 }
+
+SourceRow* editorRowAt(const QModelIndex& index) {
+    return editorRowAt(index.siblingAtColumn(0).data(kEditorRowRole));
+}
+
+// An item of the source list: its running number is looked up when shown, so an added or
+// deleted row changes its own item only, not the numbers of every item after it.
+class SourceListItem final : public QTreeWidgetItem {
+public:
+    explicit SourceListItem(const SourceRowTree& rows) : rows_(rows) {}
+    QVariant data(int column, int role) const override {
+        if (column != kColId || role != Qt::DisplayRole)
+            return QTreeWidgetItem::data(column, role);
+        const SourceRow* r = editorRowAt(QTreeWidgetItem::data(0, kEditorRowRole));
+        return r && !r->group ? QString::number(rows_.number(r)) : QString();
+    }
+
+private:
+    const SourceRowTree& rows_;
+};
 
 // Cell editors: fixed lists, numbers in their ranges, passwords typed masked.
 class SourceCellDelegate : public QStyledItemDelegate {
@@ -207,6 +228,9 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
         labels << srcText(h);
     lstList->setHeaderLabels(labels);
     lstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every row is one line high: the view need not lay out the rows' texts to find their
+    // heights, which it would do for the whole list after each added or deleted row.
+    lstList->setUniformRowHeights(true);
     lstList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
     QStringList factories;
@@ -453,7 +477,7 @@ void DecoderSourceForm::applyAdvanced() {
 }
 
 SourceRow* DecoderSourceForm::rowOf(const QTreeWidgetItem* item) const {
-    return item ? reinterpret_cast<SourceRow*>(item->data(0, kEditorRowRole).value<quintptr>()) : nullptr;
+    return item ? editorRowAt(item->data(0, kEditorRowRole)) : nullptr;
 }
 
 QTreeWidgetItem* DecoderSourceForm::itemOf(const SourceRow* row) const {
@@ -494,8 +518,6 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
     // The items are made off the tree and go in at once; the rows to select are found in the
     // same walk, so the cost grows with the rows, not with their square.
     const std::unordered_set<const SourceRow*> wanted(select.begin(), select.end());
-    // Numbered in the walk (tree order), before the items go in: a number set on an item in
-    // the tree would tell the view of every one.
     QList<QTreeWidgetItem*> top;
     struct Level {
         SourceRow* row;
@@ -503,7 +525,6 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
         size_t next = 0;
     };
     std::vector<Level> stack{{&rows_.root(), nullptr}};
-    int n = 0;
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.row->children.size()) {
@@ -511,9 +532,8 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
             continue;
         }
         SourceRow* c = level.row->children[level.next++].get();
-        auto* item = new QTreeWidgetItem;
+        auto* item = new SourceListItem(rows_);
         fillItem(item, *c);
-        item->setText(kColId, c->group ? QString() : QString::number(++n));
         if (level.item)
             level.item->addChild(item);
         else
@@ -554,17 +574,6 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
             lstList->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     }
     filling_ = false;
-}
-
-void DecoderSourceForm::renumber() {
-    const bool was = filling_;
-    filling_ = true;
-    int n = 0;
-    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
-        const SourceRow* r = rowOf(*it);
-        (*it)->setText(kColId, r && !r->group ? QString::number(++n) : QString());
-    }
-    filling_ = was;
 }
 
 void DecoderSourceForm::onItemChanged(QTreeWidgetItem* item, int column) {
@@ -669,21 +678,63 @@ void DecoderSourceForm::addSource() {
         showError(why, this);
         return;
     }
-    SourceRow* r = rows_.addSource(focusedRow());
-    rebuild({r});
+    QTreeWidgetItem* focused = lstList->currentItem();
+    showAdded(rows_.addSource(rowOf(focused)), focused);
 }
 
 void DecoderSourceForm::addGroup() {
-    SourceRow* g = rows_.addGroup(focusedRow(), srcText("SDecSrcNewGroup"));
-    rebuild({g});
+    QTreeWidgetItem* focused = lstList->currentItem();
+    showAdded(rows_.addGroup(rowOf(focused), srcText("SDecSrcNewGroup")), focused);
+}
+
+void DecoderSourceForm::showAdded(SourceRow* row, QTreeWidgetItem* focused) {
+    // The parent row's item is the focused item or one above it; none for the top level.
+    QTreeWidgetItem* parent = focused;
+    while (parent && rowOf(parent) != row->parent)
+        parent = parent->parent();
+    auto* item = new SourceListItem(rows_);
+    filling_ = true;
+    fillItem(item, *row);
+    if (parent) {
+        parent->addChild(item);
+        parent->setExpanded(true);
+    } else {
+        lstList->addTopLevelItem(item);
+    }
+    filling_ = false;
+    lstList->viewport()->update();  // the numbers after the row
+    lstList->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DecoderSourceForm::deleteSelected() {
-    const auto rows = selectedRows();
-    if (rows.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
+    const QList<QTreeWidgetItem*> items = lstList->selectedItems();
+    if (items.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
         return;
+    std::vector<SourceRow*> rows;
+    rows.reserve(size_t(items.size()));
+    for (const QTreeWidgetItem* item : items)
+        rows.push_back(rowOf(item));
+    // Few rows go item by item (each a search of its siblings); many in one rebuild.
+    constexpr qsizetype kDeletedOneByOne = 64;
+    if (items.size() > kDeletedOneByOne) {
+        rows_.remove(rows);
+        rebuild();
+        return;
+    }
+    const QSet<QTreeWidgetItem*> chosen(items.begin(), items.end());
+    QList<QTreeWidgetItem*> top;  // an item below a chosen one goes with it
+    for (QTreeWidgetItem* item : items) {
+        bool covered = false;
+        for (QTreeWidgetItem* p = item->parent(); p && !covered; p = p->parent())
+            covered = chosen.contains(p);
+        if (!covered)
+            top.append(item);
+    }
+    filling_ = true;
+    qDeleteAll(top);
+    filling_ = false;
     rows_.remove(rows);
-    rebuild();
+    lstList->viewport()->update();  // the numbers after the rows
 }
 
 void DecoderSourceForm::moveUp() {

@@ -118,7 +118,8 @@ private:
     std::vector<SourceRow*> selectedRows() const;
     SourceRow* focusedRow() const;
     void fillItem(QTreeWidgetItem* item, const SourceRow& row);
-    void renumber();
+    // Shows a row just added after `focused` was current: its item alone, selected and current.
+    void showAdded(SourceRow* row, QTreeWidgetItem* focused);
     void onItemChanged(QTreeWidgetItem* item, int column);
     void importFile(const QString& path);
     void startOnvif(const QString& xlsPath);

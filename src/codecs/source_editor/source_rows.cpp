@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace vx::codecs {
 
@@ -92,14 +93,6 @@ void collectRows(SourceRow& r, std::vector<SourceRow*>& out) {
     }
 }
 
-bool isBelow(const SourceRow* row, const SourceRow* ancestor) {
-    for (const SourceRow* p = row->parent; p; p = p->parent) {
-        if (p == ancestor)
-            return true;
-    }
-    return false;
-}
-
 // The common parent of the rows; null when they differ or there are none.
 SourceRow* commonParent(const std::vector<SourceRow*>& rows) {
     if (rows.empty())
@@ -139,6 +132,7 @@ int SourceRow::indexInParent() const {
 }
 
 void SourceRowTree::fromCatalogue(const DecSourceMgr& catalogue) {
+    numbersStale_ = true;
     root_.children.clear();
     fillRows(root_, catalogue.localNode);
 }
@@ -158,12 +152,14 @@ SourceRow* SourceRowTree::target(SourceRow* focused) {
 }
 
 SourceRow* SourceRowTree::addSource(SourceRow* focused) {
+    numbersStale_ = true;
     SourceRow* t = target(focused);
     appendRow(*t, std::make_unique<SourceRow>());
     return t->children.back().get();
 }
 
 SourceRow* SourceRowTree::addGroup(SourceRow* focused, const QString& title) {
+    numbersStale_ = true;
     SourceRow* t = target(focused);
     auto g = std::make_unique<SourceRow>();
     g->group = true;
@@ -173,21 +169,25 @@ SourceRow* SourceRowTree::addGroup(SourceRow* focused, const QString& title) {
 }
 
 void SourceRowTree::remove(const std::vector<SourceRow*>& rows) {
-    // Rows below another removed row go with it.
-    std::vector<SourceRow*> top;
+    numbersStale_ = true;
+    // Rows below another removed row go with it; each parent's list is walked once.
+    const std::unordered_set<const SourceRow*> chosen(rows.begin(), rows.end());
+    std::unordered_set<SourceRow*> parents;
     for (SourceRow* r : rows) {
-        if (r == &root_)
+        if (r == &root_ || !r->parent)
             continue;
-        const bool covered = std::any_of(rows.begin(), rows.end(),
-                                         [r](const SourceRow* o) { return isBelow(r, o); });
+        bool covered = false;
+        for (const SourceRow* p = r->parent; p && !covered; p = p->parent)
+            covered = chosen.contains(p);
         if (!covered)
-            top.push_back(r);
+            parents.insert(r->parent);
     }
-    for (SourceRow* r : top)
-        takeRow(r);
+    for (SourceRow* p : parents)
+        std::erase_if(p->children, [&chosen](const auto& c) { return chosen.contains(c.get()); });
 }
 
 bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
+    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return false;
@@ -210,6 +210,7 @@ bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
 }
 
 bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
+    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return false;
@@ -231,6 +232,7 @@ bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
 }
 
 bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
+    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p || p == &root_ || !p->parent)
         return false;
@@ -241,6 +243,7 @@ bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
 }
 
 SourceRow* SourceRowTree::moveIn(const std::vector<SourceRow*>& rows, const QString& title) {
+    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return nullptr;
@@ -301,6 +304,7 @@ BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddReques
         out.reason = why;
         return out;
     }
+    numbersStale_ = true;
     SourceRow* t = target(focused);
     const QString net = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
     int n = 0;
@@ -331,25 +335,37 @@ std::vector<SourceRow*> SourceRowTree::all() {
     return out;
 }
 
+void SourceRowTree::numberRows() const {
+    // Tree order without recursion: a row, then its children, then its next sibling.
+    std::vector<std::pair<const SourceRow*, size_t>> stack{{&root_, 0}};
+    int n = 0;
+    while (!stack.empty()) {
+        auto& [row, next] = stack.back();
+        if (next == row->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const SourceRow* c = row->children[next++].get();
+        c->number = c->group ? 0 : ++n;
+        if (!c->children.empty())
+            stack.push_back({c, 0});
+    }
+    sourceCount_ = n;
+    numbersStale_ = false;
+}
+
 int SourceRowTree::number(const SourceRow* row) const {
     if (!row || row->group)
         return 0;
-    std::vector<SourceRow*> rows;
-    collectRows(const_cast<SourceRow&>(root_), rows);
-    int n = 0;
-    for (const SourceRow* r : rows) {
-        if (!r->group)
-            ++n;
-        if (r == row)
-            return n;
-    }
-    return 0;
+    if (numbersStale_)
+        numberRows();
+    return row->number;
 }
 
 int SourceRowTree::sourceCount() const {
-    std::vector<SourceRow*> rows;
-    collectRows(const_cast<SourceRow&>(root_), rows);
-    return int(std::count_if(rows.begin(), rows.end(), [](const SourceRow* r) { return !r->group; }));
+    if (numbersStale_)
+        numberRows();
+    return sourceCount_;
 }
 
 }  // namespace vx::codecs

@@ -35,6 +35,8 @@ struct SourceRow {
 
     SourceRow* parent = nullptr;
     std::vector<std::unique_ptr<SourceRow>> children;
+    // The running number SourceRowTree::number() last worked out (0 for groups).
+    mutable int number = 0;
 
     int indexInParent() const;
 };
@@ -90,14 +92,20 @@ public:
     BatchAddOutcome batchAdd(SourceRow* focused, const BatchAddRequest& request);
 
     // The 1-based running number of a source row in tree order (groups not counted); 0 for
-    // groups.
+    // groups. The numbers are worked out in one walk on the first look after a change of the
+    // rows' structure, so looking them up costs no walk of the rows.
     int number(const SourceRow* row) const;
     int sourceCount() const;
     // Rows in tree order.
     std::vector<SourceRow*> all();
 
 private:
+    void numberRows() const;
+
     SourceRow root_;
+    // Every operation above that adds, removes or moves rows marks the numbers stale.
+    mutable int sourceCount_ = 0;
+    mutable bool numbersStale_ = true;
 };
 
 }  // namespace vx::codecs

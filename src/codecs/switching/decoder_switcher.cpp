@@ -185,21 +185,41 @@ std::optional<bool> DecoderSwitcher::paneShows(const QString& channelParam,
     return false;
 }
 
-bool DecoderSwitcher::setChannelVideoSrc(const DecoderInput& in, int hdmiId, const QString& list,
-                                         bool preConnect) {
+CardCommandOutcome DecoderSwitcher::setChannelVideoSrc(const DecoderInput& in, int hdmiId,
+                                                       const QString& list, bool preConnect) {
     if (!isNetDecoderSignal(in.signal))
-        return false;
+        return {};
     if (!prepare(in, httpMode()))
-        return false;
+        return {};
     const int r = preConnect ? helper_.preConnectChannels(hdmiId, list)
                              : helper_.setChannelConfig(hdmiId, list);
-    if (r == 0)
-        return true;
-    host_.commLog(
-        kFromNet,
-        preConnect ? QStringLiteral("SetPrvChnVideoSrc") : QStringLiteral("SetCurrChnVideoSrc"),
-        r == -1 ? sendFailedText() : decoderErrorText(r));
-    return false;
+    if (r != 0) {
+        host_.commLog(
+            kFromNet,
+            preConnect ? QStringLiteral("SetPrvChnVideoSrc") : QStringLiteral("SetCurrChnVideoSrc"),
+            r == -1 ? sendFailedText() : decoderErrorText(r));
+    }
+    return CardCommandOutcome::of(r);
+}
+
+std::optional<bool> DecoderSwitcher::panesCleared(const DecoderInput& in, const QList<int>& panes,
+                                                  bool http) {
+    if (!isNetDecoderSignal(in.signal) || !prepare(in, http))
+        return std::nullopt;
+    QJsonArray answer;
+    bool emptyList = false;
+    if (helper_.getChannelConfig(hdmiIdOf(in.channel), panes, answer, &emptyList) == -1) {
+        host_.commLog(kFromNet, QStringLiteral("GetChannelInfo"), helper_.lastError());
+        // An empty list is an answer: no pane shows a source.
+        return emptyList ? std::optional<bool>(true) : std::nullopt;
+    }
+    for (const QJsonValue& v : answer) {
+        const QJsonObject pane = v.toObject();
+        if (panes.contains(pane.value(QStringLiteral("ChnId")).toInt()) &&
+            pane.value(QStringLiteral("ChnEnable")).toVariant().toInt() != 0)
+            return false;
+    }
+    return true;
 }
 
 QString DecoderSwitcher::decoderCardIp(int slot) {
@@ -266,11 +286,11 @@ std::optional<QString> DecoderSwitcher::cachedAddress(int channel) const {
     return cache_->find(channel);
 }
 
-void DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {
+CardCommandOutcome DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {
     const QString op = QStringLiteral("DecoderMode");
     if (useHttp) {
         if (!prepare(in, true))
-            return;
+            return {};
     } else {
         prepare(in, false);
     }
@@ -278,6 +298,7 @@ void DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {
     if (r != 0)
         host_.commLog(useHttp ? kFromNet : kFromCom, op,
                       r == -1 ? sendFailedText() : decoderErrorText(r));
+    return CardCommandOutcome::of(r);
 }
 
 std::optional<DecMode> DecoderSwitcher::readWorkMode(const DecoderInput& in, bool useHttp) {

@@ -87,6 +87,25 @@ bool queueDecoderRecord(DecoderCardHost& host, const DecSource& source, const De
 // Logs that a network decoder input's switch was not sent: no worker asks its card.
 void logNoCardWorker(DecoderCardHost& host, const DecoderInput& input);
 
+// How a card took a command: confirmed, refused (with the card's code), not answered (the
+// card is silent or gone: it may still carry the command out), or never asked (no card
+// address, or an input without a card).
+struct CardCommandOutcome {
+    enum Kind { Confirmed, Refused, NoAnswer, NotAsked };
+    Kind kind = NotAsked;
+    int code = 0;  // the card's code of a refusal
+
+    // From a card command's result: 0 confirmed, -1 no answer, another code refused.
+    static CardCommandOutcome of(int result) {
+        if (result == 0)
+            return {Confirmed, 0};
+        if (result == -1)
+            return {NoAnswer, 0};
+        return {Refused, result};
+    }
+    bool confirmed() const { return kind == Confirmed; }
+};
+
 // For workers: every exchange below waits for the card or the controller.
 class DecoderSwitcher {
 public:
@@ -124,8 +143,12 @@ public:
     std::optional<bool> paneShows(const QString& channelParam, const DecoderInput& input);
 
     // Sends a list of channel parameters (or pre-connect entries) for the card output.
-    bool setChannelVideoSrc(const DecoderInput& input, int hdmiId, const QString& list,
-                            bool preConnect);
+    CardCommandOutcome setChannelVideoSrc(const DecoderInput& input, int hdmiId,
+                                          const QString& list, bool preConnect);
+    // Reads the panes back from the input's card: whether none of them shows a source (each
+    // switched off, or not listed); none when the card does not answer. `http` as prepare().
+    std::optional<bool> panesCleared(const DecoderInput& input, const QList<int>& panes,
+                                     bool http);
 
     // The card address of a decoder input; empty on failure.
     QString channelCardIp(const DecoderInput& input, bool noCache = false);
@@ -150,7 +173,7 @@ public:
     std::optional<QString> channelInfoText(const DecoderInput& input);
 
     // The card output's preview mode from the input's display mode.
-    void sendPreviewMode(const DecoderInput& input, bool useHttp);
+    CardCommandOutcome sendPreviewMode(const DecoderInput& input, bool useHttp);
     // The display mode the card reports for the input's output; a report that the input's own
     // mode would have sent keeps that mode.
     std::optional<DecMode> readWorkMode(const DecoderInput& input, bool useHttp);

@@ -2,6 +2,7 @@
 
 #include "drivers/matrix/matrix_driver.h"
 #include "foundation/commands/cmd_list.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
@@ -21,6 +22,7 @@ const QString kParamSection = QStringLiteral("RemoteCtrlParams");
 constexpr RegisteredText kMatrixConsoleTexts[] = {
     {"SMatrixSwitchNotSent", u"矩阵切换命令发送失败！"},
     {"SMatrixSwitchUnanswered", u"矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。"},
+    {"SMatrixSwitchLate", u"矩阵迟后应答了切换命令：%s 已切换到 %s。"},
 };
 
 void registerConsoleTexts() {
@@ -75,6 +77,11 @@ struct RouteTally {
 
 std::span<const RegisteredText> matrixConsoleTexts() {
     return kMatrixConsoleTexts;
+}
+
+QString lateSwitchText(const QString& input, const QString& output) {
+    registerConsoleTexts();
+    return delphiFormat(resText("SMatrixSwitchLate"), {input, output});
 }
 
 // --- The device manager as port --------------------------------------------------------------

@@ -30,6 +30,8 @@ class MatrixDriver;
 
 // The texts the matrix layer tells the operator.
 std::span<const RegisteredText> matrixConsoleTexts();
+// A switch the matrix left unanswered and answered later: that input is on that output.
+QString lateSwitchText(const QString& input, const QString& output);
 
 // What the matrix layer uses of the device manager. Every send is a queued exchange: the
 // call returns at once and its completion runs later (never inside the call for the device

@@ -29,6 +29,7 @@
 #include <QSerialPortInfo>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vx::matrix {
@@ -106,6 +107,15 @@ void showLinkText(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     edit->setCursorPosition(0);
     edit->setToolTip(text);
+    // The field is wide enough for the whole link (an address with its port, the loop-out
+    // port's name); a serial port's long path is cut at a bound that keeps the dialog on the
+    // screen, its tip holding it whole.
+    constexpr int kMostLinkWidth = 300;
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QMargins margins = edit->textMargins();
+    const int needed = edit->fontMetrics().horizontalAdvance(text) + 2 * frame + 6 +
+                       margins.left() + margins.right();
+    edit->setMinimumWidth(qMin(kMostLinkWidth, needed));
 }
 
 QDialogButtonBox* okCancel(QDialog* dialog, const std::function<void()>& ok) {

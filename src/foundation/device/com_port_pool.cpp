@@ -140,7 +140,7 @@ bool ComObject::write(const QByteArray& bytes) {
         if (writing())
             failWrite(QStringLiteral("the line went away with %1 bytes not written")
                           .arg(bytesToWrite()));
-        markLost();
+        lineWentAway();
     }
     if (!port_->isOpen() && lost_ && !reopen())
         return false;  // still away: the loss was told
@@ -246,7 +246,7 @@ void ComObject::onPortError(int error) {
         if (writing())
             failWrite(QStringLiteral("the line went away with %1 bytes not written")
                           .arg(bytesToWrite()));
-        markLost();
+        lineWentAwayLater();
         return;
     }
     // A read notification whose bytes a purge took meanwhile finds nothing to read: the port
@@ -265,16 +265,35 @@ void ComObject::onPortError(int error) {
     // A line that is gone is closed (its reads would fail without end, each one waking the
     // loop) and told once; the next write tries to open it again.
     if (error == QSerialPort::ResourceError && port_->isOpen())
-        markLost();
+        lineWentAwayLater();
 }
 
-void ComObject::markLost() {
+void ComObject::closeLost() {
     writeWatch_.stop();
     port_->close();
     rx_.clear();
     lost_ = true;
+}
+
+void ComObject::lineWentAway() {
+    closeLost();
+    // A device replaced on the same path (plugged in again, its program started again) is
+    // there at once: nothing was lost.
+    if (reopen())
+        return;
     if (!std::exchange(lossTold_, true))
         Q_EMIT portLost();
+}
+
+void ComObject::lineWentAwayLater() {
+    // Closed now (its reads would fail without end); the port that reported the error is
+    // opened again only after its report is over.
+    closeLost();
+    QTimer::singleShot(0, this, [this] {
+        if (port_->isOpen() || !lost_)
+            return;  // a use opened it meanwhile
+        lineWentAway();
+    });
 }
 
 bool ComObject::lineHungUp() const {

@@ -97,8 +97,12 @@ Q_SIGNALS:
 
 private:
     bool reopen();
-    // Closes the port that went away and tells it (once).
-    void markLost();
+    // The line went away: the port is closed and opened on its path again at once; when
+    // that fails the loss is told (once). Later: the port is closed now and opened again on
+    // a later turn of the event loop (from the port's own error report).
+    void lineWentAway();
+    void lineWentAwayLater();
+    void closeLost();
     // The line is hung up (its far side closed, its device gone); a poll, never a wait.
     bool lineHungUp() const;
     void onReadyRead();

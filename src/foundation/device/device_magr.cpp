@@ -97,7 +97,7 @@ DeviceMagr::DeviceMagr(Options options)
                 debugLog(QStringLiteral("Com"),
                          QStringLiteral("%1: the port went away; it is opened again on its next use")
                              .arg(port));
-                Q_EMIT serialPortLost(lostPortText(port, devices));
+                Q_EMIT serialPortLost(lostPortText(port, devices), port);
             });
     connect(comPorts_, &ComPortPool::portRestored, this, [](const QString& port) {
         debugLog(QStringLiteral("Com"), QStringLiteral("%1: the port is back").arg(port));
@@ -122,6 +122,11 @@ DeviceMagr::DeviceMagr(Options options)
             [this](int device, const QByteArray& data, const QString& peer) {
                 addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
                 Q_EMIT linkDataArrived();
+            });
+    // A switch a matrix answered late was made after all: it shows as made.
+    connect(deviceNet_, &DeviceNetLinks::lateSwitchAnswered, this,
+            [this](int device, int input, int output) {
+                Q_EMIT matrixSwitch(device, input, output);
             });
 
     SendQueueEvents events;
@@ -610,7 +615,7 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     int wanted = 0;
     if (device == kCtrlDevice)
         wanted = ctl.comBaund;
-    else if (isMatrixDevice(device) && dev.comType == link_kind::kSerial)
+    else if (hasOwnSerialPort(device))
         wanted = dev.comBaund;
     else if (isWallDevice(device) && wall.connMode == ConnMode::cmCOM)
         wanted = wall.baundRate;
@@ -727,14 +732,19 @@ bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, 
     return sendRawAt(frame, device, forceNetwork, broadcast);
 }
 
+bool DeviceMagr::hasOwnSerialPort(int device) const {
+    return (isMatrixDevice(device) || device == kTimeSchedulerDevice) &&
+           settings_->device(device).comSet.comType == link_kind::kSerial;
+}
+
 int DeviceMagr::pauseAfterSendMsAt(int device) const {
     bool pause = false;
     if (device == kCtrlDevice)
         pause = controllerOnSerial();
     else if (isWallDevice(device))
         pause = settings_->wall(device).connMode == ConnMode::cmCtrl;
-    else if (isMatrixDevice(device))
-        pause = settings_->device(device).comSet.comType == link_kind::kSerial;
+    else
+        pause = hasOwnSerialPort(device);
     return pause ? qMax(0, sendPause_) : 0;
 }
 
@@ -925,11 +935,13 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
 void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, LineDone done) {
     const bool withoutWaiting = devMode_ && timeoutMs > 0;
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
+    deviceNet_->beginReplyRead(device);
     whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
               [this, device, withoutWaiting, done = std::move(done)](bool) {
                   if (!deviceNet_->hasReceived(device))
                       deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
                   std::optional<QByteArray> reply = deviceNet_->takeReceived(device);
+                  deviceNet_->endReplyRead(device);
                   done(reply ? LineRead{std::move(reply)} : LineRead{std::nullopt, withoutWaiting});
               });
 }

@@ -37,6 +37,7 @@
 #include "foundation/device/link_settings.h"
 #include "foundation/device/reply_lines.h"
 #include "foundation/device/send_queue.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/services/matrix_driver.h"
 
 #include <QByteArray>
@@ -50,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vx {
@@ -262,8 +264,10 @@ public:
                     bool useTcp);
     bool openComPorts(QString* message);
     // What the operator is told of a serial port that went away, by the devices on it (the
-    // controller's, a matrix's or a display wall's port).
+    // controller's, a matrix's, the power sequencer's or a display wall's port).
     static QString lostPortText(const QString& portName, quint32 devices);
+    // The texts of the power sequencer's own port (registered on first use).
+    static std::span<const RegisteredText> sequencerPortTexts();
     // Writes one frame to a device's link. False when sending is off or nothing was written.
     // `secret`, when given, is masked in what the monitor records.
     bool sendRaw(const QByteArray& frame, ComType device, bool forceNetwork = false,
@@ -331,9 +335,10 @@ Q_SIGNALS:
     // commandUnanswered): what it shows may differ from what the console thinks. Told once
     // per silence, on a later turn of the event loop.
     void controllerAnsweredAgain();
-    // A serial port went away (`text` tells the operator which and what to do); told once
-    // until it was opened again. What could not be sent meanwhile ends as dropped.
-    void serialPortLost(const QString& text);
+    // A serial port went away (`text` tells the operator which and what to do; `portName` is
+    // the port as it names it); told once until it was opened again. What could not be sent
+    // meanwhile ends as dropped.
+    void serialPortLost(const QString& text, const QString& portName);
     // Internal wake-up of waits: controller lines or serial bytes arrived.
     void linkDataArrived();
 
@@ -347,6 +352,8 @@ private:
                               bool viaCtrl, bool broadcast, const CtlSet& ctl) const;
     LineRead readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int pauseAfterSendMsAt(int device) const;
+    // A matrix or the power sequencer linked by a serial port of its own.
+    bool hasOwnSerialPort(int device) const;
     bool readsNetworkRepliesAt(int device) const;
 
     // SendQueueLink

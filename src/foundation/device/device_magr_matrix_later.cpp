@@ -210,6 +210,7 @@ int DeviceMagr::replyOutcome(int device, bool answered) {
     const MatrixSet now = settings_->device(device);
     if (answered) {
         on = now;
+        deviceNet_->answeredInTime(device);
         return 0;
     }
     // Only a matrix that answers its commands on this link tells anything by its silence.
@@ -396,6 +397,14 @@ bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRout
                                 // matrix leaves what the console shows as the matrix routes.
                                 if (self && all)
                                     Q_EMIT self->matrixSwitch(device, input, output);
+                                // One it left unanswered on a network link shows once its
+                                // answer comes after all.
+                                if (self && last == kDeviceUnanswered) {
+                                    const quint8 link =
+                                        self->settings_->device(device).comSet.comType;
+                                    if (link == link_kind::kUdp || link == link_kind::kTcp)
+                                        self->deviceNet_->expectLateAnswer(device, input, output);
+                                }
                                 if (done)
                                     done(last);
                             });

@@ -2,15 +2,23 @@
 
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <array>
 #include <limits>
 
 namespace vx {
 
 namespace {
+
+constexpr std::array<RegisteredText, 2> kSequencerPortTexts{{
+    {"SSequencerComIsEmpty", u"时序电源控制器使用的 COM 口为空，请重新设置！"},
+    {"SSequencerComInvalid",
+     u"时序电源控制器使用的 COM 口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！"},
+}};
 
 // The pause after a serial send for the slowest baud rate in use.
 int pauseForBaud(int baud) {
@@ -40,6 +48,13 @@ QString wallPortText(const QString& portName) {
     return portName.isEmpty() ? resText("SMyComIsEmpty") : resText("SMyComInvalid").arg(portName);
 }
 
+// The same for the power sequencer's own port.
+QString sequencerPortText(const QString& portName) {
+    (void)DeviceMagr::sequencerPortTexts();
+    return portName.isEmpty() ? resText("SSequencerComIsEmpty")
+                              : resText("SSequencerComInvalid").arg(portName);
+}
+
 // The matrices (and the joystick) that may have a serial port of their own, with the caption
 // their port texts name.
 struct MatrixPortCaption {
@@ -52,6 +67,15 @@ constexpr MatrixPortCaption kMatrixPorts[] = {
 
 }  // namespace
 
+std::span<const RegisteredText> DeviceMagr::sequencerPortTexts() {
+    static const bool registered = [] {
+        registerLanguageTexts(kSequencerPortTexts);
+        return true;
+    }();
+    (void)registered;
+    return kSequencerPortTexts;
+}
+
 QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
     if (devices & 1u)
         return portText(QString(), portName);
@@ -59,6 +83,8 @@ QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
         if (devices & (1u << m.device))
             return portText(QString::fromLatin1(m.caption), portName);
     }
+    if (devices & (1u << kTimeSchedulerDevice))
+        return sequencerPortText(portName);
     return wallPortText(portName);
 }
 
@@ -88,16 +114,23 @@ bool DeviceMagr::openComPorts(QString* message) {
         }
     }
 
-    for (const MatrixPortCaption& m : kMatrixPorts) {
-        const MatrixSet dev = settings_->device(m.device);
+    // A device with a serial port of its own opens it with its line settings.
+    const auto openOwn = [&](int device) {
+        const MatrixSet dev = settings_->device(device);
         if (!dev.valid || dev.comSet.comType != link_kind::kSerial)
-            continue;
+            return true;
         const MatrixComSet& com = dev.comSet;
-        if (!open(m.device, SerialLineSettings{com.comName, com.comBaund, com.dataBits,
-                                               com.stopBits, com.parityBits})) {
-            return fail(portText(QString::fromLatin1(m.caption), com.comName));
+        return open(device, SerialLineSettings{com.comName, com.comBaund, com.dataBits,
+                                               com.stopBits, com.parityBits});
+    };
+    for (const MatrixPortCaption& m : kMatrixPorts) {
+        if (!openOwn(m.device)) {
+            return fail(portText(QString::fromLatin1(m.caption),
+                                 settings_->device(m.device).comSet.comName));
         }
     }
+    if (!openOwn(kTimeSchedulerDevice))
+        return fail(sequencerPortText(settings_->device(kTimeSchedulerDevice).comSet.comName));
 
     if (edition.supportLargeScr) {
         static const int kWalls[] = {12, 13, 14, 15, 16, 18, 19, 20};

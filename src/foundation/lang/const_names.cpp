@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 355> kConst{{
+constexpr std::array<RegisteredText, 357> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -50,6 +50,8 @@ constexpr std::array<RegisteredText, 355> kConst{{
     {"sLinkWriteTimedOut", u"发送超时"},
     {"sLinkReadTimedOut", u"读取超时"},
     {"sLinkClosedByPeer", u"对方已关闭连接。"},
+    {"sHttpMalformedReply", u"应答不是有效的 HTTP 应答。"},
+    {"sHttpReplyCut", u"应答在 %1 字节处中断（应有 %2 字节）。"},
     {"SLog_Page", u"页码"},
     {"SLog_All", u"全部"},
     {"SLog_Login", u"登录"},
@@ -75,6 +77,8 @@ constexpr std::array<RegisteredText, 355> kConst{{
     {"SLog_WindowClose", u"关窗"},
     {"SLog_SceneId", u"场景号"},
     {"SLog_Plan", u"系统预案"},
+    {"SLog_Matrix", u"矩阵"},
+    {"SLog_CustomCommand", u"自定义命令"},
     {"SSizeOfRepeat", u""},
     {"sAutoRunCMDSucc", u"自动启动设置成功."},
     {"sAutoRunCMDFail", u"自动启动设置失败."},

@@ -10,7 +10,7 @@ namespace {
 
 using Pair = std::pair<const char16_t*, const char*>;
 
-constexpr std::array<Pair, 12> kActions{{
+constexpr std::array<Pair, 14> kActions{{
     {u"Login", "SLog_Login"},
     {u"Logout", "SLog_Logout"},
     {u"WindowCreate", "SLog_WindowCreate"},
@@ -23,6 +23,8 @@ constexpr std::array<Pair, 12> kActions{{
     {u"LoadScene", "SLog_LoadScene"},
     {u"WindowClose", "SLog_WindowClose"},
     {u"Plan", "SLog_Plan"},
+    {u"Matrix", "SLog_Matrix"},
+    {u"CustomCommand", "SLog_CustomCommand"},
 }};
 
 constexpr std::array<Pair, 13> kContent{{

@@ -161,6 +161,15 @@ ChannelData* FreeInputSearch::findFreeInputForDecSource(const DecSourceInfo& sou
     return findFreeDecoderInput(source.idStr, &source, allowBusy);
 }
 
+std::vector<QString> FreeInputSearch::namedDecSourceIds() const {
+    std::vector<QString> out;
+    for (const auto& e : list_.channels()) {
+        if (e->isListedDecoder() && !e->getInMapIDStr().isEmpty())
+            out.push_back(e->getInMapIDStr());
+    }
+    return out;
+}
+
 ChannelData* FreeInputSearch::findFreeInputForRDVSource(const QString& id, bool allowBusy) const {
     return findFreeDecoderInput(id, nullptr, allowBusy);
 }

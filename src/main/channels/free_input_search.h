@@ -91,6 +91,11 @@ public:
     // source, only while no window on another input of the same card output decodes on one
     // of its card windows (a main input in single mode and its first pane share one).
     ChannelData* findFreeInputForDecSource(const DecSourceInfo& source, bool allowBusy) const;
+    // Sources of one class answer alike to canTakeDecSource() and findFreeInputForDecSource(),
+    // unless a listed decoder input names them (namedDecSourceIds()).
+    static int decSourceClass(const DecSourceInfo& source) { return source.quality; }
+    // The source ids the listed decoder inputs name.
+    std::vector<QString> namedDecSourceIds() const;
     ChannelData* findFreeInputForRDVSource(const QString& id, bool allowBusy) const;
 
     // The input for a matrix source dropped at `dropRect`: the given entry; or, with a fixed

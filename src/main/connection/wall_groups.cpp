@@ -2,6 +2,7 @@
 
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/group_limits.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/connection_texts.h"
 #include "main/connection/controller_info.h"
@@ -24,7 +25,8 @@ bool isGroupValid(int group, const ControllerInfo& info, const GroupPermit& perm
     if (group < 0 || group >= kWallGroupCount)
         return false;
     if (permit.supportGroupPermit) {
-        if (info.hasGroups && (permit.userGroupMask & (1 << group)) == 0)
+        if (!mayWorkOnGroup(permit.userGroupMask, group,
+                            groupLimitCounts(permit.supportGroupPermit, info.hasGroups)))
             return false;
     } else if (permit.hideSubGroup) {
         return false;

@@ -4,6 +4,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <unordered_set>
 
 namespace vx {
@@ -26,6 +27,7 @@ void SplitLayoutJob::slice() {
     }
     QElapsedTimer spent;
     spent.start();
+    int added = 0;
     const int count = int(rects_.size());
     // The ids taken now (a window may have come between two slices): one pass per slice.
     std::unordered_set<int> taken;
@@ -43,12 +45,25 @@ void SplitLayoutJob::slice() {
         if (steps_.open)
             steps_.open(*wnd);
         ++next_;
+        ++added;
         const int percent = splitProgress(next_ - 1, count);
         if (percent != lastPercent_ && steps_.progress) {
             lastPercent_ = percent;
             steps_.progress(percent);
         }
-        if (spent.elapsed() >= kSliceMs && next_ < count) {
+        if ((added >= perSlice_ || spent.elapsed() >= kSliceMs) && next_ < count) {
+            // The first window is selected from the start (as it is at the end): a change of
+            // the lowest window would make the canvas compose every window above it again.
+            if (!canvas_->selected())
+                canvas_->setSelected(canvas_->getWnd(0));
+            // The canvas draws this slice's windows now, within the slice; the next slice adds
+            // as many as fit in kSliceMs by what this one took.
+            canvas_->repaint();
+            const qint64 took = std::max<qint64>(1, spent.elapsed());
+            if (took > kSliceMs)
+                perSlice_ = std::max(1, int(perSlice_ * kSliceMs / took));
+            else if (took < kSliceMs / 2)
+                perSlice_ = std::min(perSlice_ * 2, 4096);
             QTimer::singleShot(0, this, [this] { slice(); });
             return;
         }

@@ -1,10 +1,12 @@
 #pragma once
 // A whole-wall split layout laid out on a canvas without holding the window's thread: the
-// windows are added, prepared and opened in slices of at most kSliceMs, the event loop turning
-// between them, so a wall of thousands of windows keeps the window live. Each window's cost is
-// its own (ids, captions, sends and progress do not grow with the windows already laid out);
-// the progress is told only when its percentage changes and the canvas is redrawn once at the
-// end.
+// windows are added, prepared and opened in slices, the event loop turning between them, so a
+// wall of thousands of windows keeps the window live. The canvas draws each slice's windows at
+// the slice's end (it keeps their pictures, so no later paint draws them again), and drawing a
+// window costs more than adding it: a slice therefore adds as many windows as the last slice,
+// its paint included, showed to fit in about kSliceMs. Each window's cost is its own (ids,
+// captions, sends and progress do not grow with the windows already laid out); the progress
+// is told only when its percentage changes.
 
 #include "foundation/delphi/rect.h"
 
@@ -29,6 +31,7 @@ public:
         std::function<void(int windows)> finished;
     };
     static constexpr int kSliceMs = 20;
+    static constexpr int kFirstSliceWindows = 32;
 
     // Lays the rectangles out on `canvas` (its windows already cleared); runs from start().
     SplitLayoutJob(WndMgr& canvas, std::vector<Rect> rects, Steps steps,
@@ -48,6 +51,7 @@ private:
     int next_ = 0;
     int nextId_ = 1;
     int lastPercent_ = -1;
+    int perSlice_ = kFirstSliceWindows;  // windows the next slice adds at most
     bool running_ = false;
 };
 

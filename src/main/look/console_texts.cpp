@@ -18,6 +18,7 @@
 #include "foundation/app/installed_layout.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/link/address_fields.h"
 #include "foundation/monitor/monitor_text.h"
@@ -94,6 +95,7 @@ void registerEveryList() {
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();
     (void)featureNotAvailableText();
+    (void)DeviceMagr::sequencerPortTexts();
 }
 
 }  // namespace

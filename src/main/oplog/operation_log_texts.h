@@ -21,6 +21,8 @@ inline constexpr char kLoadScene[] = "LoadScene";
 inline constexpr char kLoadSceneFromDevice[] = "LoadSceneFromDevice";
 // A plan notice: a refused plan, a skipped timed plan, a failed step.
 inline constexpr char kPlan[] = "Plan";
+// A matrix notice: a switch the matrix answered late.
+inline constexpr char kMatrix[] = "Matrix";
 
 // What a window record carries of a wall window.
 struct WindowLogValues {

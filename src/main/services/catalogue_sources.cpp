@@ -61,6 +61,16 @@ std::optional<DecSourceInfo> CatalogueSources::findSource(const QString& id) con
     return describe(*s);
 }
 
+std::optional<std::uint64_t> CatalogueSources::listRevision() const {
+    const codecs::DecSourceList& list = catalogue_.activeList();
+    if (&list != seenList_ || list.revision() != seenListRevision_) {
+        seenList_ = &list;
+        seenListRevision_ = list.revision();
+        ++listRevision_;
+    }
+    return listRevision_;
+}
+
 void StrmServerSources::loadFromIni(const EncryptIniFile& ini, const QString& section,
                                     const QString& keyPrefix) {
     codecs::loadServersFromIni(servers_, ini, section, keyPrefix);

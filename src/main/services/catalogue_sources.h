@@ -22,6 +22,7 @@ public:
     int activeCount() const override { return catalogue_.activeList().count(); }
     int indexOfIdStr(const QString& id) const override;
     std::optional<DecSourceInfo> findSource(const QString& id) const override;
+    std::optional<std::uint64_t> listRevision() const override;
 
     codecs::DecSourceMgr& catalogue() { return catalogue_; }
     const codecs::DecSrcFactoryMgr& factories() const { return factories_; }
@@ -32,6 +33,10 @@ public:
 private:
     codecs::DecSrcFactoryMgr factories_;
     codecs::DecSourceMgr catalogue_;
+    // The list and its own revision when listRevision() last looked, and what it answered.
+    mutable const codecs::DecSourceList* seenList_ = nullptr;
+    mutable std::uint64_t seenListRevision_ = 0;
+    mutable std::uint64_t listRevision_ = 0;
 };
 
 // The stream media server list ("SRV" section) behind the StreamMediaServers service.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,9 @@ public:
     virtual int indexOfIdStr(const QString& id) const = 0;
     // The source of the active list with that id text (exact comparison).
     virtual std::optional<DecSourceInfo> findSource(const QString& id) const = 0;
+    // Changes whenever the active list changes which sources it holds or their order (a
+    // change of a source's fields does not count); nullopt when the catalogue cannot tell.
+    virtual std::optional<std::uint64_t> listRevision() const { return std::nullopt; }
 };
 
 // The meeting sources ([RDV] of Config/Config.ini).

@@ -317,15 +317,18 @@ void MainPlanDevices::sendControllerLines(const QByteArrayList& lines, QObject* 
 }
 
 void MainPlanDevices::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
-                                         QObject* receiver, std::function<void(bool)> done) {
+                                         QObject* receiver, std::function<void(DeviceSend)> done) {
     if (kind == ComType::ctCtrl) {
-        sendControllerLines(commands, receiver, std::move(done));
+        sendControllerLines(commands, receiver, [done = std::move(done)](bool all) {
+            if (done)
+                done(all ? DeviceSend::Done : DeviceSend::Unanswered);
+        });
         return;
     }
     magr_.sendDeviceCommandsLater(commands, kind, receiver,
-                                  [done = std::move(done)](int, bool all) {
+                                  [done = std::move(done)](int outcome, bool all) {
                                       if (done)
-                                          done(all);
+                                          done(deviceSendOf(outcome, all));
                                   });
 }
 

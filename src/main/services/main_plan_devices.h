@@ -79,7 +79,7 @@ public:
     // Through the device manager's queued exchanges (a matrix logged in first when needed);
     // the controller's lines see sendControllerLines.
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override;
+                            std::function<void(DeviceSend)> done) override;
     void recordMatrixRoute(ComType kind, int input, int output) override;
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 

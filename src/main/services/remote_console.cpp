@@ -139,6 +139,10 @@ bool MainRemoteConsole::isGroupValid(int group) const {
     return p_.scenes->isGroupValid(group);
 }
 
+bool MainRemoteConsole::controllerHasGroups() const {
+    return p_.scenes->controllerHasGroups();
+}
+
 QString MainRemoteConsole::title() const {
     return p_.window->windowTitle();
 }
@@ -295,14 +299,32 @@ void MainRemoteConsole::whenCommandsEnd(quint64 mark, std::function<void(bool)> 
 }
 
 std::vector<remote::DecoderSourceEntry> MainRemoteConsole::decoderSources() const {
-    std::vector<remote::DecoderSourceEntry> out;
+    return decoderSourceList()->entries;
+}
+
+std::shared_ptr<const remote::DecoderSourceList> MainRemoteConsole::decoderSourceList() const {
     const MainServices& s = p_.window->context().services();
-    const int count = s.decoderSources->activeCount();
+    const DecoderSources* sources = s.decoderSources.get();
+    const std::optional<std::uint64_t> revision = sources->listRevision();
+    if (sourceList_ && revision && sources == sourceListOwner_ && *revision == sourceListRevision_)
+        return sourceList_;
+    auto list = std::make_shared<remote::DecoderSourceList>();
+    const int count = sources->activeCount();
     for (int i = 1; i <= count; ++i) {
-        if (const std::optional<DecSourceInfo> info = s.sourceSwitching->decSourceAt(i))
-            out.push_back({info->idStr, info->dispName});
+        if (const std::optional<DecSourceInfo> info = s.sourceSwitching->decSourceAt(i)) {
+            list->entries.push_back({info->idStr, info->dispName});
+            list->classes.push_back(FreeInputSearch::decSourceClass(*info));
+        }
     }
-    return out;
+    list->index();
+    sourceList_ = list;
+    sourceListOwner_ = sources;
+    sourceListRevision_ = revision.value_or(0);
+    return list;
+}
+
+std::vector<QString> MainRemoteConsole::namedDecoderSources() const {
+    return p_.wallOps->search().namedDecSourceIds();
 }
 
 bool MainRemoteConsole::hasDecoderSource(const QString& id) const {

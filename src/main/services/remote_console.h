@@ -7,6 +7,7 @@
 #include "main/services/remote_control_services.h"
 #include "remote/remote_console.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vx {
@@ -58,6 +59,7 @@ public:
     int currentWallGroup() const override;
     void selectWallGroup(int group) override;
     bool isGroupValid(int group) const override;
+    bool controllerHasGroups() const override;
     QString title() const override;
     QString wallControlCaption() const override;
     QString openWallCaption() const override;
@@ -84,6 +86,9 @@ public:
     void whenCommandsEnd(quint64 mark, std::function<void(bool taken)> done) override;
 
     std::vector<remote::DecoderSourceEntry> decoderSources() const override;
+    // Made again only when the catalogue's list changed; classes as the input search has them.
+    std::shared_ptr<const remote::DecoderSourceList> decoderSourceList() const override;
+    std::vector<QString> namedDecoderSources() const override;
     bool hasDecoderSource(const QString& id) const override;
     std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override;
     std::vector<remote::ShownInput> shownDecoderInputs(const QString& id) const override;
@@ -124,6 +129,10 @@ private:
     Parts p_;
     // Cleared when this console goes: a completion that comes later only answers its caller.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The source list last made, of which catalogue and at which of its revisions.
+    mutable std::shared_ptr<const remote::DecoderSourceList> sourceList_;
+    mutable const void* sourceListOwner_ = nullptr;
+    mutable std::uint64_t sourceListRevision_ = 0;
 };
 
 // After each user switch of the window, the window and the remote calls act on the first wall

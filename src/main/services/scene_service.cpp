@@ -573,6 +573,10 @@ bool MainScenes::isGroupValid(int group) const {
     return connection_.connection().isGroupValid(group);
 }
 
+bool MainScenes::controllerHasGroups() const {
+    return connection_.connection().info().hasGroups;
+}
+
 int MainScenes::deviceGroupNo(int group) const {
     return connection_.connection().getDeviceGroupNo(group);
 }

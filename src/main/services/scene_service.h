@@ -72,6 +72,9 @@ public:
     QMenu* openSceneMenu() const { return openMenu_; }
     void rebuildOpenSceneMenu();
 
+    // Whether the connected controller has wall groups.
+    bool controllerHasGroups() const;
+
     // SceneHost
     WndMgr* canvas(int group) const override;
     int currentGroup() const override;

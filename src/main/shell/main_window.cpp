@@ -437,6 +437,29 @@ void MainWindow::showStatusMessage(const QString& text) {
     statusBar()->showMessage(text, kStatusMessageMs);
 }
 
+QString MainWindow::statusLineText(const QString& text, const QString& shortenable) const {
+    const QString line = text.simplified();
+    const QString part = shortenable.simplified();
+    const qsizetype at = part.isEmpty() ? -1 : line.indexOf(part);
+    const int room = progressBar_ ? progressBar_->x() - kStatusMessageInset : 0;
+    if (at < 0 || room <= 0)
+        return line;
+    const QFontMetrics metrics = statusBar()->fontMetrics();
+    const QString before = line.left(at);
+    const QString after = line.mid(at + part.size());
+    QString shown = line;
+    // The part's own width is cut by what the line is over; a few more pixels where the
+    // joined line measures wider than its pieces.
+    for (int over = metrics.horizontalAdvance(line) - room, extra = 0;
+         over > 0 && extra <= 64; extra += 4) {
+        const int width = metrics.horizontalAdvance(part) - over - extra;
+        shown = before + metrics.elidedText(part, Qt::ElideMiddle, std::max(0, width)) + after;
+        if (metrics.horizontalAdvance(shown) <= room)
+            break;
+    }
+    return shown;
+}
+
 void MainWindow::reportListenerFailure(const QString& text, const QString& detail) {
     debugLog(QStringLiteral("Listener"), text + QStringLiteral(" (") + detail + u')');
     statusBar()->showMessage(text + QStringLiteral(" (") + detail + u')', kStatusMessageMs);

@@ -82,6 +82,12 @@ public:
     bool isBusy() const { return context_.isBusy(); }
     // Tells the operator on the status line for a while.
     void showStatusMessage(const QString& text);
+    // The text on one line (simplified), as the status line shows it whole left of the
+    // progress bar: when it is wider than that room, `shortenable` (a part of it, such as a
+    // port's path) gives way in its middle. The text as it is before the window was laid out.
+    QString statusLineText(const QString& text, const QString& shortenable = {}) const;
+    // The status line's message starts this many pixels into the bar (its frame and margin).
+    static constexpr int kStatusMessageInset = 10;
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
     // Status panel 2: the running plan's text (the plans set it).

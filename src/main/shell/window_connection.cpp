@@ -402,8 +402,9 @@ void WindowConnection::rereadWallsAfterAnswer() {
     });
 }
 
-void WindowConnection::tellLinkProblem(const QString& text) {
-    window_.statusBar()->showMessage(text.simplified(), kWindowCommandMessageMs);
+void WindowConnection::tellLinkProblem(const QString& text, const QString& shortenable) {
+    window_.statusBar()->showMessage(window_.statusLineText(text, shortenable),
+                                     kWindowCommandMessageMs);
     if (logList_)
         logList_->addLogListItem(resText("SControllerName"), resText("sLoginfoView_Warning"),
                                  QDateTime(), text);

@@ -102,7 +102,9 @@ private:
     void watchWindowCommands();
     // A link problem on the status bar and in the log list, without a box (it comes from
     // the links, not from the operator's action).
-    void tellLinkProblem(const QString& text);
+    // `shortenable`, a part of the text such as a port's path, is shortened on the status line
+    // when the whole text would not fit there.
+    void tellLinkProblem(const QString& text, const QString& shortenable = {});
     bool rereadDeviceGroup(int deviceGroup, std::function<void(bool read)> done);
     // The controller answers again after a command went unanswered: what it carried out
     // meanwhile is read onto the canvases at once.

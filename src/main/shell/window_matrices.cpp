@@ -11,6 +11,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/device_net_links.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/link/frame_text.h"
@@ -26,6 +27,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/look/shell_texts.h"
 #include "main/oplog/operation_log.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/services/matrix_switching.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -114,6 +116,21 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     connect(&magr, &DeviceMagr::matrixSwitch, this, [this](int kind, int input, int output) {
         setMatrixStatus(ComType(kind), input, output);
     });
+    // A switch told as unanswered that the matrix answered later (it was stopped) is told.
+    connect(&magr.deviceNet(), &DeviceNetLinks::lateSwitchAnswered, this,
+            [this](int kind, int input, int output) {
+                const auto nameOf = [](const QStringList& names, int port) {
+                    return port >= 1 && port <= names.size() ? names.at(port - 1)
+                                                             : QString::number(port);
+                };
+                const QString text =
+                    matrix::lateSwitchText(nameOf(console_->inputNames(ComType(kind)), input),
+                                           nameOf(console_->outputNames(ComType(kind)), output));
+                constexpr int kLateSwitchNoticeMs = 15000;
+                window_.statusBar()->showMessage(text, kLateSwitchNoticeMs);
+                window_.context().operationLog().addOperationLog(
+                    QString::fromLatin1(oplog::kMatrix), text);
+            });
     connect(console_.get(), &matrix::MatrixConsole::switched, this,
             [this](ComType kind, int input, int output) { setMatrixStatus(kind, input, output); });
     connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,

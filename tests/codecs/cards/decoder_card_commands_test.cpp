@@ -4,6 +4,7 @@
 
 #include "codecs/cards/decoder_card_commands.h"
 #include "codecs/boxes/box_texts.h"
+#include "codecs/decoder_texts.h"
 #include "codecs/switching/codecs_emulator_host.h"
 
 #include <QElapsedTimer>
@@ -149,12 +150,14 @@ TEST_F(CardCommands, ClearingThatTheCardRefusesSaysSoAndForgetsNothing) {
         {"a pane refused", input(1, 2), false, refused,
          {QStringLiteral("info:清除视频源失败!")}, 1},
         {"no card address", input(7, 2), false, {}, {QStringLiteral("info:清除视频源失败!")}, 0},
-        // Nine panes take the clear message, by HTTP in network mode alone; without a card
-        // address it stops without a word.
+        // Nine panes take the clear message, by HTTP in network mode alone; a refusal and a
+        // missing card address are told as well.
         {"nine panes cleared", mainInput(1, kSigIph2, DecMode::sub9), true, {},
          {QStringLiteral("cleared:1/0:1,2,3,4,5,6,7,8,9")}, 1},
-        {"nine panes refused", mainInput(1, kSigIph2, DecMode::sub9), true, refused, {}, 1},
-        {"nine panes without address", mainInput(7, kSigIph2, DecMode::sub9), true, {}, {}, 0},
+        {"nine panes refused", mainInput(1, kSigIph2, DecMode::sub9), true, refused,
+         {QStringLiteral("info:清除视频源失败!")}, 1},
+        {"nine panes without address", mainInput(7, kSigIph2, DecMode::sub9), true, {},
+         {QStringLiteral("error:获取IP失败!")}, 0},
     };
     cards.type = 2;
     for (const Case& c : cases) {
@@ -255,6 +258,97 @@ TEST_F(CardCommands, TheDisplayModeGoesToTheCardAndComesBack) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(emu().state(kCodecB).previewMode.at(1), 16);
     EXPECT_EQ(read, DecMode::sub16);
+}
+
+// Clearing and the work mode against a card that answers, refuses, answers late (it carries
+// the command out after the console stopped waiting), is silent (it does nothing) or is gone:
+// each outcome is told for what it is. A card that did not answer is read again until it
+// answers: the sources it cleared are forgotten then, and the mode it shows is taken.
+TEST_F(CardCommands, ClearAndWorkModeTellWhetherTheCardTookRefusedOrDidNotAnswer) {
+    constexpr int kReadMs = 2500;  // the card's answer time here; the late card takes longer
+    worker->setTimeouts(kAnsweredConnectMs, kReadMs);
+    commands->setPreConnectClearDelay(10);
+    commands->setRereadInterval(50);
+    const QString kGone = QStringLiteral("127.0.0.99");  // no card listens there
+    enum class Card { Answering, Refusing, Late, Silent, Gone };
+    const QString cleared4 = QStringLiteral("cleared:1/0:1,2,3,4");
+    const QString cleared9 = QStringLiteral("cleared:1/0:1,2,3,4,5,6,7,8,9");
+    const auto clearUnanswered = [](const QString& card) -> QString {
+        return QStringLiteral("info:") + boxText("SCardClearUnanswered", {card});
+    };
+    const auto modeUnanswered = [](const QString& card) -> QString {
+        return QStringLiteral("info:") + boxText("SCardModeUnanswered", {card});
+    };
+    const QString clearFailed = QStringLiteral("info:") + boxText("SCardClearFailed");
+    const QString modeRefused =
+        QStringLiteral("error:") + boxText("SCardModeRefused", {kCodecA, decoderErrorText(1202)});
+    // What clearing shows per card: the panes it cleared (`cleared`), told when they were.
+    const auto clearing = [&](const QString& cleared) {
+        return std::map<Card, QStringList>{{Card::Answering, {cleared}},
+                                           {Card::Refusing, {clearFailed}},
+                                           {Card::Late, {clearUnanswered(kCodecA), cleared}},
+                                           {Card::Silent, {clearUnanswered(kCodecA)}},
+                                           {Card::Gone, {clearUnanswered(kGone)}}};
+    };
+    const struct {
+        const char* what;
+        bool network;
+        std::function<void()> run;
+        int readType;  // the message the card is read again with
+        std::map<Card, QStringList> shown;
+    } commandsTable[] = {
+        {"clearing a four-pane output", false,
+         [&] { commands->clearVideoSource(mainInput(1, kSigDecoder2, DecMode::sub4)); }, 126,
+         clearing(cleared4)},
+        {"clearing nine panes by the clear message", true,
+         [&] { commands->clearVideoSource(mainInput(1, kSigIph2, DecMode::sub9)); }, 126,
+         clearing(cleared9)},
+        {"the work mode of sixteen panes", false,
+         [&] { commands->sendPreviewMode(mainInput(1, kSigIph2, DecMode::sub16)); }, 112,
+         {{Card::Answering, {}},
+          {Card::Refusing, {modeRefused}},  // its mode is read back: refused as well
+          {Card::Late, {modeUnanswered(kCodecA), QStringLiteral("mode:1=4")}},
+          {Card::Silent, {modeUnanswered(kCodecA), QStringLiteral("mode:1=0")}},
+          {Card::Gone, {modeUnanswered(kGone)}}}},
+    };
+    cards.type = 2;
+    for (const auto& command : commandsTable) {
+        for (const auto& [card, expected] : command.shown) {
+            SCOPED_TRACE(std::string(command.what) + ", card " + std::to_string(int(card)));
+            cards.network = command.network;
+            cards.cardAddress = [&, gone = card == Card::Gone](int channel) {
+                return gone ? kGone : channel <= 2 ? kCodecA : QString();
+            };
+            switcher.forgetCardAddresses();
+            emu().setFaults(kCodecA, {});
+            emu().withState(kCodecA, [](codecemu::CodecState& s) {
+                s.channels.clear();
+                s.previewMode[1] = 1;
+            });
+            giveSource(kCodecA, 1, 2);
+            CodecFaults faults;
+            faults.errorCode = card == Card::Refusing ? 1202 : 0;
+            faults.delayMs = card == Card::Late ? 2 * kReadMs : 0;
+            faults.silent = card == Card::Silent;
+            emu().setFaults(kCodecA, faults);
+            emu().clearRequests();
+            shown.clear();
+            command.run();
+            ASSERT_TRUE(settle());
+            // The card answers again (a gone card stays gone): what it shows is read.
+            if (card != Card::Refusing)
+                emu().setFaults(kCodecA, {});
+            // A silent card's panes or mode, and a refused mode, are read back once it answers.
+            if (card == Card::Silent || (card == Card::Refusing && command.readType == 112)) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return emu().requestCount(command.readType) >= 1; }, 60000));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= expected.size(); }, 60000))
+                << shown.join(u'|').toStdString();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(shown, expected);
+        }
+    }
 }
 
 // A worker that goes (the window closing) ends an exchange with a silent card at once, and no

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -36,9 +38,10 @@ public:
         return true;
     }
     bool withAny = false;
+    QString eth1Address = QStringLiteral("10.9.0.2");
     QString sendError;  // set: the request cannot be sent on any adapter
     int getAdapterAddresses(const QString& name) override {
-        ipAddresses = {name == "eth1" ? "10.9.0.2" : "192.168.1.5", "0.0.0.0"};
+        ipAddresses = {name == "eth1" ? eth1Address : "192.168.1.5", "0.0.0.0"};
         return 10;
     }
     int discoverServers(const QString& adapter, int) override {
@@ -159,6 +162,34 @@ TEST_F(MediaServerDialog, PicksTheFirstAdapterThatIsNoDialUpAndRemembersIt) {
     EXPECT_EQ(ini.readString("Adapter", "LocalIP"), QStringLiteral("10.9.0.2"));
     MediaServerDlg again(&ini, helper);
     EXPECT_EQ(again.cxcbbAdapterList->currentIndex(), 2);
+}
+
+// The address box shows its address whole: the first adapter's, and a longer one that
+// another adapter brings after the dialog opened.
+TEST_F(MediaServerDialog, TheAddressBoxShowsEveryAddressWhole) {
+    helper.eth1Address = QStringLiteral("192.168.100.200");
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto room = [](const QComboBox& box) {
+        QStyleOptionComboBox o;
+        o.initFrom(&box);
+        o.currentText = box.currentText();
+        o.frame = box.hasFrame();
+        return box.style()
+            ->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, &box)
+            .width();
+    };
+    for (const int adapter : {1, 2}) {
+        dlg.cxcbbAdapterList->setCurrentIndex(adapter);
+        QComboBox& box = *dlg.cxcbbLocalIPList;
+        // The layout gives the box its new size on a later turn of the window.
+        const int needed = box.fontMetrics().horizontalAdvance(box.currentText());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return needed <= room(box); }, 5000))
+            << box.currentText().toStdString() << " needs " << needed << " px, has "
+            << room(box);
+    }
+    EXPECT_EQ(dlg.cxcbbLocalIPList->currentText(), QStringLiteral("192.168.100.200"));
 }
 
 TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {

@@ -322,6 +322,63 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     f->reject();
 }
 
+// A single add or delete changes its own item only: every other item stays the one it was
+// (a rebuild would make them all anew), the added row is the only one selected and the
+// current one, and the numbers shown after the changed row move on or back.
+TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
+    auto f = form();
+    f->addGroup();
+    f->addSource();  // into the new group
+    QTreeWidget& list = *f->lstList;
+    list.setCurrentItem(list.topLevelItem(0));
+    f->addSource();  // at the top level, after the group
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    QTreeWidgetItem* first = list.topLevelItem(0);
+    QTreeWidgetItem* group = list.topLevelItem(1);
+    QTreeWidgetItem* inGroup = group->child(0);
+    QTreeWidgetItem* last = list.topLevelItem(2);
+    const auto numbers = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(&list); *it; ++it)
+            out << (*it)->text(0);
+        return out.join(u' ');
+    };
+    EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
+
+    list.setCurrentItem(inGroup);
+    f->addSource();  // into the group, before the last row
+    ASSERT_EQ(group->childCount(), 2);
+    QTreeWidgetItem* added = group->child(1);
+    EXPECT_EQ(list.topLevelItem(0), first);
+    EXPECT_EQ(list.topLevelItem(1), group);
+    EXPECT_EQ(group->child(0), inGroup);
+    EXPECT_EQ(list.topLevelItem(2), last);
+    EXPECT_EQ(list.currentItem(), added);
+    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{added});
+    EXPECT_EQ(f->rowOf(added)->parent, f->rowOf(group));
+    EXPECT_EQ(numbers(), QStringLiteral("1  2 3 4"));
+
+    list.setCurrentItem(inGroup, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f->deleteSelected();
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0), added);
+    EXPECT_EQ(list.topLevelItem(2), last);
+    EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
+    EXPECT_EQ(f->rows().sourceCount(), 3);
+
+    // The group and a row inside it chosen together go as one.
+    list.setCurrentItem(group, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list.setCurrentItem(added, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f->deleteSelected();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(0), first);
+    EXPECT_EQ(list.topLevelItem(1), last);
+    EXPECT_EQ(numbers(), QStringLiteral("1 2"));
+    EXPECT_EQ(f->rows().root().children.size(), 2u);
+    EXPECT_EQ(f->rows().sourceCount(), 2);
+    f->reject();
+}
+
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a
 // profile; a video-conference or stream media server source keeps its kind.
 TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) {

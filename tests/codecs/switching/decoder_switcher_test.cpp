@@ -261,11 +261,14 @@ TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
 TEST_F(DecoderSwitching, ChannelListsAndPreConnectEntriesReachTheOutput) {
     cards.type = 1;
     const QString list = disabledChannelJson(1) + u',' + disabledChannelJson(2);
-    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, false));
-    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, true));
+    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, false).confirmed());
+    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, true).confirmed());
     EXPECT_EQ(emu().state(kCodecA).preConnected[1].size(), 2u);
-    EXPECT_FALSE(switcher.setChannelVideoSrc(input(1, 0, kSigDecoder), 1, list, false));
-    EXPECT_FALSE(switcher.setChannelVideoSrc(input(8), 2, list, false));
+    // An input without a card and a card without an address are not asked.
+    EXPECT_EQ(switcher.setChannelVideoSrc(input(1, 0, kSigDecoder), 1, list, false).kind,
+              CardCommandOutcome::NotAsked);
+    EXPECT_EQ(switcher.setChannelVideoSrc(input(8), 2, list, false).kind,
+              CardCommandOutcome::NotAsked);
 }
 
 TEST_F(DecoderSwitching, TheControllerCardRecordNamesTheCardAddress) {

@@ -385,14 +385,17 @@ struct KindRig {
 // not answered, nothing shows as switched, the panel says why). A device that answered before
 // and is then stopped or killed leaves the command unanswered (a stopped one may still carry
 // it out); a killed one on TCP refuses the connection and a gone serial port takes nothing:
-// not sent. A device never heard answering (a protocol without answers) cannot tell anything
+// not sent. One that answers late (stopped, then going on) is told as unanswered first; its
+// late answer to a switch on a network link then shows the route as made (a serial port's
+// late bytes cannot be told from noise: the route stays as the console knew it). A device never heard answering (a protocol without answers) cannot tell anything
 // by its silence: its commands count as done at their send. The other kinds are driven
 // elsewhere and are covered there: the controller (the window command table), the display
 // walls (the panel links' tests) and the joystick (an input device the console only reads).
 TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
     enum class Way { Switch, ConsoleRoute, CommandLines };
-    enum class State { Answering, Stopped, Killed, NeverAnswered };
-    const char* const stateNames[] = {"answering", "stopped", "killed", "never answered"};
+    enum class State { Answering, Stopped, AnsweredLate, Killed, NeverAnswered };
+    const char* const stateNames[] = {"answering", "stopped", "answered late", "killed",
+                                      "never answered"};
     const char* const wayNames[] = {"switch", "console route", "command lines"};
     std::vector<ComType> driven;
     for (int k = 0; k < kComTypeCount; ++k) {
@@ -409,8 +412,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
     for (const ComType kind : driven) {
         const bool matrix = isMatrixDevice(toIndex(kind));
         for (const LaterLink link : {LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty}) {
-            for (const State state :
-                 {State::Answering, State::Stopped, State::Killed, State::NeverAnswered}) {
+            for (const State state : {State::Answering, State::Stopped, State::AnsweredLate,
+                                      State::Killed, State::NeverAnswered}) {
                 KindRig rig(link, kind);
                 ToldConsole watched(*rig.magr, rig.settings->devices[toIndex(kind)], kind);
                 MatrixConsole& console = *watched.console;
@@ -421,9 +424,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                 }
                 QObject owner;
                 rig.core.faults.silent = state == State::NeverAnswered;
-                const bool firstAnswered =
-                    !(kind == ComType::ctTimeScheduler && link == LaterLink::Pty);
-                if (firstAnswered && (state == State::Stopped || state == State::Killed)) {
+                const bool late = state == State::AnsweredLate;
+                if (state == State::Stopped || state == State::Killed || late) {
                     // A first command the device answers.
                     std::optional<int> first;
                     rig.magr->sendDeviceCommandsLater(
@@ -434,6 +436,12 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                 }
                 if (state == State::Stopped)
                     rig.core.faults.silent = true;
+                // Answers after the console stopped waiting for them.
+                if (late)
+                    rig.core.faults.delayMs = 8 * kReplyWaitMs;
+                int arrivals = 0;
+                QObject::connect(rig.magr.get(), &DeviceMagr::linkDataArrived, &owner,
+                                 [&arrivals] { ++arrivals; });
                 if (state == State::Killed)
                     rig.kill();
                 for (const Way way : {Way::Switch, Way::ConsoleRoute, Way::CommandLines}) {
@@ -445,6 +453,7 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                     told.clear();
                     errors.clear();
                     const int receivedBefore = rig.received;
+                    const int arrivalsBefore = arrivals;
                     std::optional<int> outcome;
                     switch (way) {
                         case Way::Switch:
@@ -467,11 +476,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                                                             : outcome.has_value();
                         },
                         10000));
-                    // The power sequencer has no serial port of its own: nothing reaches
-                    // it there, and that is told as not sent.
-                    const bool noPort = kind == ComType::ctTimeScheduler && link == LaterLink::Pty;
                     // What happened at the device.
-                    const bool reached = state != State::Killed && !noPort;
+                    const bool reached = state != State::Killed;
                     if (reached) {
                         EXPECT_TRUE(pumpUntil([&] { return rig.received > receivedBefore; }, 10000));
                         EXPECT_EQ(rig.core.routeOf(5), 3);
@@ -479,10 +485,8 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                         EXPECT_EQ(rig.received, receivedBefore);
                     }
                     // What the console took it for.
-                    const bool done =
-                        !noPort && (state == State::Answering || state == State::NeverAnswered);
-                    const bool notSent =
-                        noPort || (state == State::Killed && link != LaterLink::Udp);
+                    const bool done = state == State::Answering || state == State::NeverAnswered;
+                    const bool notSent = state == State::Killed && link != LaterLink::Udp;
                     const int expected = done      ? 0
                                          : notSent ? -1
                                                    : DeviceMagr::kDeviceUnanswered;
@@ -497,6 +501,14 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
                     if (way == Way::ConsoleRoute) {
                         const QStringList why{notSent ? notSentText : unansweredText};
                         EXPECT_EQ(errors, done ? QStringList() : why);
+                    }
+                    if (late) {
+                        // The late answer comes; a switch's route then shows as made where
+                        // the link tells the answer from the device apart.
+                        ASSERT_TRUE(pumpUntil([&] { return arrivals > arrivalsBefore; }, 10000));
+                        const bool shown = way != Way::CommandLines && link != LaterLink::Pty;
+                        const QStringList made{QStringLiteral("%1:3>5").arg(toIndex(kind))};
+                        EXPECT_EQ(told, shown ? made : QStringList());
                     }
                 }
             }

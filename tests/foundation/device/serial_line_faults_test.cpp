@@ -1,14 +1,18 @@
 // Every user of a serial port (the controller, a matrix, a display wall on its own port, the
-// power sequencer behind the controller's port, the joystick that only reads) through the
-// faults of its line: the far side hangs up while the port is idle, the device goes with its
-// path, and a device comes back on the same path. Each loss is told once without any use
-// (the port is closed, so nothing wakes the loop again and again), a use meanwhile fails
-// quietly, and the next use after the return opens the port again and bytes flow.
+// power sequencer behind the controller's port or on its own, the joystick that only reads)
+// through the faults of its line: the far side hangs up while the port is idle, the device
+// goes with its path, a device comes back on the same path, and a device is replaced on its
+// path while the port is open (plugged in again, its program started again). Each loss is
+// told once without any use (the port is closed, so nothing wakes the loop again and again),
+// naming the port and its user, a use meanwhile fails quietly, and the next use after the
+// return opens the port again and bytes flow. A replaced device is found on its path at once:
+// nothing was lost, nothing is told.
 
 #include "emulator_links/emulator_links.h"
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/lang/resource_texts.h"
 #include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +94,25 @@ private:
     bool ok_ = false;
 };
 
-// A user of a serial port: how the settings link it to the line at `path`, and one use of it
-// that shows bytes moving over the line (true when they did).
+// A user of a serial port: how the settings link it to the line at `path`, one use of it
+// that shows bytes moving over the line (true when they did), and the text that tells the
+// line's loss (the name of its format; the port's path fills it).
 struct PortUser {
     const char* name;
     std::function<void(StaticLinkSettings&, const QString& path)> link;
     std::function<bool(DeviceMagr&, LineFarSide&)> use;
+    std::function<QString(const QString& path)> lost;
 };
+
+std::function<QString(const QString&)> lostText(const char* format) {
+    return [format](const QString& path) { return resText(format).arg(path); };
+}
+
+std::function<QString(const QString&)> lostMatrixText(const char* caption) {
+    return [caption](const QString& path) {
+        return resText("SMatrixComInvalid").arg(QString::fromLatin1(caption), path);
+    };
+}
 
 // A use that sends: the frame reaches the far side.
 std::function<bool(DeviceMagr&, LineFarSide&)> sends(ComType device) {
@@ -124,12 +140,12 @@ void ownSerial(StaticLinkSettings& s, int device, const QString& path) {
 
 const std::vector<PortUser>& portUsers() {
     static const std::vector<PortUser> users{
-        {"controller", serialController, sends(ComType::ctCtrl)},
+        {"controller", serialController, sends(ComType::ctCtrl), lostText("SComInvalid")},
         {"matrix",
          [](StaticLinkSettings& s, const QString& path) {
              ownSerial(s, toIndex(ComType::ctMatrixVga), path);
          },
-         sends(ComType::ctMatrixVga)},
+         sends(ComType::ctMatrixVga), lostMatrixText("VGA")},
         {"display wall",
          [](StaticLinkSettings& s, const QString& path) {
              WallLinkSettings& w = s.walls[toIndex(ComType::ctLargeScr)];
@@ -137,8 +153,14 @@ const std::vector<PortUser>& portUsers() {
              w.connMode = ConnMode::cmCOM;
              w.comPorts = {path};
          },
-         sends(ComType::ctLargeScr)},
-        {"power sequencer", serialController, sends(ComType::ctTimeScheduler)},
+         sends(ComType::ctLargeScr), lostText("SMyComInvalid")},
+        {"power sequencer behind the controller", serialController,
+         sends(ComType::ctTimeScheduler), lostText("SComInvalid")},
+        {"power sequencer on its own port",
+         [](StaticLinkSettings& s, const QString& path) {
+             ownSerial(s, toIndex(ComType::ctTimeScheduler), path);
+         },
+         sends(ComType::ctTimeScheduler), lostText("SSequencerComInvalid")},
         {"joystick",
          [](StaticLinkSettings& s, const QString& path) {
              ownSerial(s, toIndex(ComType::ctJoystick), path);
@@ -161,34 +183,39 @@ const std::vector<PortUser>& portUsers() {
                  },
                  3000);
              return got.endsWith(keys);
-         }},
+         },
+         lostMatrixText("Joystick")},
     };
     return users;
 }
 
-// What happens to the line, and whether the user's next use then moves bytes.
+// What happens to the line, whether the user's next use then moves bytes, and whether the
+// console sees the change by itself before that use.
 struct LineFault {
     const char* name;
     void (*apply)(std::unique_ptr<LineFarSide>& far, const QString& path);
     bool usableAfter;
+    bool seenBeforeUse;
 };
+
+// A new device end on the path; the old one goes.
+void deviceOnPath(std::unique_ptr<LineFarSide>& far, const QString& path) {
+    far = std::make_unique<LineFarSide>(path);
+    ASSERT_TRUE(far->ok());
+}
 
 const LineFault kLineFaults[] = {
     {"line hung up", [](std::unique_ptr<LineFarSide>& far, const QString&) { far->hangUp(); },
-     false},
+     false, true},
     {"device gone",
      [](std::unique_ptr<LineFarSide>& far, const QString& path) {
          far->hangUp();
          QFile::remove(path);
          far->release();
      },
-     false},
-    {"device back",
-     [](std::unique_ptr<LineFarSide>& far, const QString& path) {
-         far = std::make_unique<LineFarSide>(path);
-         ASSERT_TRUE(far->ok());
-     },
-     true},
+     false, true},
+    {"device back", deviceOnPath, true, false},
+    {"device replaced", deviceOnPath, true, true},
 };
 
 // A port user on a line at a fresh path: the device end, and the console's manager with the
@@ -232,11 +259,18 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
         const QString& path = line.path;
         const ComObject* port = line.port;
         QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
+        QSignalSpy restored(&magr.comPorts(), &ComPortPool::portRestored);
         ASSERT_TRUE(user.use(magr, *far));
 
         for (const LineFault& fault : kLineFaults) {
             SCOPED_TRACE(fault.name);
+            const qsizetype restoredBefore = restored.count();
             fault.apply(far, path);
+            if (fault.usableAfter && fault.seenBeforeUse) {
+                // The old line hangs up under the open port: the port opens its path again.
+                EXPECT_TRUE(pumpUntil(
+                    [&] { return restored.count() > restoredBefore || told.count() > 1; }, 5000));
+            }
             if (!fault.usableAfter) {
                 // Told without waiting for a use: the port is closed, nothing reads it on.
                 EXPECT_TRUE(pumpUntil([&] { return told.count() > 0; }, 5000));
@@ -249,6 +283,8 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
             pumpUntil([] { return false; }, 200);  // nothing more comes
             EXPECT_EQ(told.count(), 1);
         }
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.at(0).at(0).toString(), user.lost(path));
     }
 }
 

@@ -227,6 +227,41 @@ TEST_F(SearchTest, FreeDecoderInputLeavesCardWindowsThatWindowsUse) {
     }
 }
 
+// The remote snapshots ask one source per class: two sources of one class that no input
+// names get the same answers on every input, whatever the card modes and the wall show; a
+// source an input names is listed as named and may be answered otherwise.
+TEST_F(SearchTest, SourcesOfOneClassAnswerAlikeUnlessAnInputNamesThem) {
+    options_.deviceKind = 2;  // panes follow the source's quality
+    for (const WndMode mode : {WndMode::wmSingle, WndMode::wmTwo, WndMode::wmSub4, WndMode::wmSub9,
+                               WndMode::wmSub16}) {
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(int(mode) * 2 + int(shown));
+            list_.clear();
+            wall_ = test::FakeWall();
+            addDecoder(list_, 1, ST::IPH2, 16).setDecoderMode(mode);
+            addDecoder(list_, 3, ST::DECODER, 4).setDecoderMode(WndMode::wmSub4);
+            list_.findChannel(3, 2)->setInMapIDStr(QStringLiteral("cam"));
+            if (shown)
+                wall_.show(1, 0);
+            EXPECT_EQ(search().namedDecSourceIds(), std::vector<QString>{QStringLiteral("cam")});
+            for (int quality = 0; quality < 4; ++quality) {
+                const DecSourceInfo a{QStringLiteral("a"), quality, {}, -1};
+                const DecSourceInfo b{QStringLiteral("b"), quality, {}, -1};
+                const DecSourceInfo cam{QStringLiteral("cam"), quality, {}, -1};
+                ASSERT_EQ(FreeInputSearch::decSourceClass(a), FreeInputSearch::decSourceClass(b));
+                EXPECT_EQ(search().findFreeInputForDecSource(a, false),
+                          search().findFreeInputForDecSource(b, false)) << quality;
+                EXPECT_EQ(search().findFreeInputForDecSource(a, true),
+                          search().findFreeInputForDecSource(b, true)) << quality;
+                for (const auto& e : list_.channels())
+                    EXPECT_EQ(search().canTakeDecSource(*e, &a), search().canTakeDecSource(*e, &b));
+                if (quality == 2)  // the named input takes it, ahead of the free ones
+                    EXPECT_EQ(search().findFreeInputForDecSource(cam, false), list_.findChannel(3, 2));
+            }
+        }
+    }
+}
+
 TEST_F(SearchTest, CaptureInputForAClient) {
     ChannelData& dec = addDecoder(list_, 1, ST::DECODER, 0);
     ChannelData& vnc1 = addEntry(list_, {2, 0, ST::VNC, 1});

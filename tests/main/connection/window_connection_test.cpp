@@ -284,15 +284,41 @@ TEST_F(WindowConnectionTest, PostedRecordsReachTheWindowsLogList) {
     EXPECT_EQ(w.logList()->currentIndex().row(), wired.logList().rowCount() - 1);
 }
 
-// A serial port that went away is told without a box: on the status line and in the log list.
+// A serial port that went away is told without a box: on the status line, where a long path
+// gives way so that the text reads whole left of the progress bar, and whole in the log list.
 TEST_F(WindowConnectionTest, ALostSerialPortIsToldOnTheStatusLineAndInTheLogList) {
     MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     WindowConnection wired(w, *magr, ConnectionOptions{});
-    const QString text = DeviceMagr::lostPortText(QStringLiteral("/dev/ttyUSB0"), 1u);
-    Q_EMIT magr->serialPortLost(text);
-    EXPECT_EQ(w.statusBar()->currentMessage(), text.simplified());
-    ASSERT_FALSE(wired.logList().items().empty());
-    EXPECT_EQ(wired.logList().items().back().content, text);
+    const QWidget* progress = w.statusBar()->findChild<QWidget*>(QStringLiteral("pbProgress"));
+    ASSERT_NE(progress, nullptr);
+    const struct {
+        const char* path;
+        quint32 devices;
+        bool shortened;
+    } cases[] = {
+        {"/dev/ttyUSB0", 1u, false},
+        {"/run/console/ports/left-rack/matrices/vga/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-"
+         "if00-port0/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port1/usb-FTDI_FT232R_USB_UART_"
+         "A50285BI-if00-port2",
+         1u << toIndex(ComType::ctMatrixVga), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromLatin1(c.path);
+        const QString text = DeviceMagr::lostPortText(path, c.devices);
+        Q_EMIT magr->serialPortLost(text, path);
+        const QString shown = w.statusBar()->currentMessage();
+        EXPECT_EQ(shown == text.simplified(), !c.shortened) << shown.toStdString();
+        EXPECT_LE(w.statusBar()->fontMetrics().horizontalAdvance(shown) +
+                      MainWindow::kStatusMessageInset,
+                  progress->x())
+            << shown.toStdString();
+        ASSERT_FALSE(wired.logList().items().empty());
+        EXPECT_EQ(wired.logList().items().back().content, text);
+    }
 }
 
 TEST_F(WindowConnectionTest, ActionsRunTheirHandlers) {

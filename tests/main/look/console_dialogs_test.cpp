@@ -121,6 +121,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -803,12 +804,23 @@ QStringList cutCaptions(const QWidget* form) {
             continue;
         check(g, g->title(), g->fontMetrics().horizontalAdvance(g->title()) + 16, g->width());
     }
+    // A read-only field shows a value the operator reads there (a link, an address): whole,
+    // within the field's frame and its text margins.
+    for (const QLineEdit* e : form->findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(form) || !e->isReadOnly() || e->echoMode() != QLineEdit::Normal)
+            continue;
+        const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        const QMargins margins = e->textMargins();
+        check(e, e->text(), e->fontMetrics().horizontalAdvance(e->text()),
+              e->width() - 2 * frame - 4 - margins.left() - margins.right());
+    }
     return out;
 }
 
 }  // namespace
 
-// Captions, check boxes and buttons show their whole text in Chinese and in English.
+// Captions, check boxes, buttons and read-only fields show their whole text in Chinese and in
+// English.
 TEST_F(ConsoleDialogs, CaptionsAreShownWholeInEitherLanguage) {
     if (!test::onOffscreenScreen(QSize(1366, 768)))
         return;

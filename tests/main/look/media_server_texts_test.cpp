@@ -1,7 +1,9 @@
 // What the media server's tools show follows the chosen language: why an exchange with a
 // server ended, the names of a terminal's streams (their stored form stays as it is) and the
-// video-conference list's entries.
+// video-conference list's entries. So does why an exchange of the decoder cards' web client
+// failed.
 
+#include "codecs/codec_http.h"
 #include "codecs/media/network_server.h"
 #include "codecs/media/tcp_exchange.h"
 #include "codecs/sources/meeting_sources.h"
@@ -9,6 +11,12 @@
 #include "main/look/shipped_files.h"
 
 #include <gtest/gtest.h>
+#include <QByteArray>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -57,6 +65,92 @@ TEST(MediaServerTexts, FailuresAndStreamNamesFollowTheChosenLanguage) {
         ASSERT_EQ(list.items.size(), 1u);
         EXPECT_EQ(list.items[0].name, QStringLiteral("127.0.97.21主码流"));
         EXPECT_EQ(codecs::meetingSourceCaption(list.items[0]), QString::fromUtf16(language.listEntry));
+    }
+}
+
+// A peer on a loopback port for one exchange: it reads the request, then sends `answer`
+// (closing at once when it is empty) or, when `silent`, holds the connection open until the
+// client gives up.
+class OneExchangePeer {
+public:
+    OneExchangePeer(QByteArray answer, bool silent) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, answer = std::move(answer), silent] {
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char buffer[4096];
+            (void)::recv(c, buffer, sizeof buffer, 0);
+            if (silent) {
+                // Until the client closes its side.
+                while (::recv(c, buffer, sizeof buffer, 0) > 0) {
+                }
+            } else if (!answer.isEmpty()) {
+                (void)::send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            }
+            ::close(c);
+        });
+    }
+    ~OneExchangePeer() {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    OneExchangePeer(const OneExchangePeer&) = delete;
+    OneExchangePeer& operator=(const OneExchangePeer&) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+TEST(MediaServerTexts, TheDecoderCardClientsFailuresFollowTheChosenLanguage) {
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    const struct {
+        const char* what;
+        QByteArray answer;
+        bool silent;
+        const char16_t* english;
+        const char16_t* chinese;
+    } peers[] = {
+        {"a card that does not answer", {}, true, u"Read timed out", u"读取超时"},
+        {"a card that closes without an answer", {}, false,
+         u"The other side closed the connection.", u"对方已关闭连接。"},
+        {"a card that answers no HTTP", "junk without an end of header", false,
+         u"Malformed HTTP reply.", u"应答不是有效的 HTTP 应答。"},
+        {"a card that answers less than it announced",
+         "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n{}", false,
+         u"The reply ended after 2 of 10 bytes.", u"应答在 2 字节处中断（应有 10 字节）。"},
+    };
+    for (const auto& [code, english] : {std::pair{1033, true}, {2052, false}}) {
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(code)));
+        for (const auto& p : peers) {
+            SCOPED_TRACE(std::string(p.what) + (english ? ", English" : ", Chinese"));
+            const OneExchangePeer peer(p.answer, p.silent);
+            ASSERT_NE(peer.port(), 0);
+            codecs::HttpPostOptions o;
+            o.connectTimeoutMs = 10000;
+            o.readTimeoutMs = p.silent ? 300 : 10000;
+            // The exchange that holds an answer to its announced length (the decoder
+            // cards' POST reads to the end).
+            const codecs::HttpPostResult r =
+                codecs::httpSend("POST", QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()),
+                                 "application/json", "{}", o);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, QString::fromUtf16(english ? p.english : p.chinese));
+        }
     }
 }
 

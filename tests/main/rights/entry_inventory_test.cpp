@@ -17,6 +17,7 @@
 #include "main/sources/input_source_panels.h"
 #include "main/wallops/window_menu.h"
 #include "remote/remote_service.h"
+#include "remote/remote_texts.h"
 #include "remote/soap_operations.h"
 #include "remote/web_page.h"
 #include "remote/fake_console.h"
@@ -231,18 +232,30 @@ TEST(EntryInventory, TheWindowOffersNoEntryToAUserItsRuleRefuses) {
     }
 }
 
-// Users limited to wall groups, in the editions with group rights and each user permit
-// scheme: a remote call acts only where the window lets the same user act (the groups it
-// shows him, the rule of the call's window entry), and a refused call reaches nothing.
-TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGroups) {
+// Users limited to wall groups and users of every group, in every edition (with and without
+// group rights, each user permit scheme), on a controller with wall groups and on one
+// without: a remote call and a page command act only where the window lets the same user act
+// (the groups it shows him, the rule of the entry), and a refused one reaches nothing. A
+// group limit stored with the account counts only where the window counts it.
+TEST(EntryInventory, TheRemoteServiceAndThePageKeepTheWindowsGroupRuleInEveryEdition) {
     const struct {
         const char* name;
         int mode;
         int groupMask;  // bit g: wall group g
     } kinds[] = {
+        {"administrator", 0, 15},
+        {"super user", 1, 15},
         {"super user limited to wall group 2", 1, 2},
+        {"normal user", 2, 15},
         {"normal user limited to wall group 2", 2, 2},
-        {"normal user of every wall group", 2, 15},
+    };
+    const struct {
+        const char* name;
+        bool hasGroups;
+        int groups;  // wall groups 1..n
+    } controllers[] = {
+        {"a controller with 2 wall groups", true, 2},
+        {"a controller without wall groups", false, 1},
     };
     // The calls that act on the current or the shown wall group.
     const std::set<remote::Op> onAGroup{
@@ -253,61 +266,110 @@ TEST(EntryInventory, TheRemoteServiceKeepsTheWindowsRuleForUsersLimitedToWallGro
     };
     OEMConfig& edition = getOEMConfig();
     const test::WithEditionOf keptPermits(test::kUserKinds[0]);
-    const bool keptGroupRights = edition.supportGroupPermit;
-    ControllerInfo controller;
-    controller.hasGroups = true;
-    controller.deviceGroupValid = {true, true, false, false};
-    edition.supportGroupPermit = true;
-    for (const auto& kind : kinds) {
-        for (const auto& [orvask, minimal] : {std::pair{false, false}, {true, false}, {false, true}}) {
-            edition.orvaskUserPermit = orvask;
-            edition.minUserPermit = minimal;
-            const UserRightsFacts facts = userRightsFacts(edition, kind.mode);
-            for (const int group : {0, 1}) {
-                const bool shown = isGroupValid(
-                    group, controller, GroupPermit{true, kind.groupMask, false});
-                for (const remote::OperationSpec& spec : remote::operations()) {
-                    if (!spec.changesState || spec.op == remote::Op::SetCurrentGroup)
-                        continue;
-                    const QString item = remote::RemoteService::windowItemOf(spec.op).value_or(
-                        QStringLiteral("(none)"));
-                    const bool ruleAdmits = item.isEmpty() || mayUse(item, facts).value_or(false);
-                    const bool admitted = ruleAdmits && (shown || !onAGroup.contains(spec.op));
-                    SCOPED_TRACE(std::string(spec.name) + " on wall group " +
-                                 std::to_string(group + 1) + ", " + kind.name +
-                                 (orvask ? ", stricter permits" : "") +
-                                 (minimal ? ", minimal permits" : ""));
-                    remote::test::FakeConsole console;
-                    console.accounts.push_back({QStringLiteral("Desk"), kind.mode, kind.groupMask});
-                    console.operatorName = QStringLiteral("Desk");
-                    remote::RemoteService service(&console);
-                    remote::SoapCall choose;
-                    choose.spec = &remote::operationSpec(remote::Op::SetCurrentGroup);
-                    choose.args = {remote::SoapValue::ofInt(group + 1)};
-                    service.call(choose, QStringLiteral("Desk"));
-                    console.wallGroup = group;
-                    console.calls.clear();
-                    if (shown) {
-                        EXPECT_EQ(service.currentGroup(), group);
-                    }
-                    remote::SoapCall call;
-                    call.spec = &spec;
-                    for (const remote::ParamSpec& p : spec.params) {
-                        call.args.push_back(p.type == remote::SoapType::String
-                                                ? remote::SoapValue::ofString(QStringLiteral("x"))
-                                                : remote::SoapValue{});
-                    }
-                    const remote::SoapAnswer a = service.call(call, QStringLiteral("Desk"));
-                    const bool refused = a.body.contains(QStringLiteral("拒绝：").toUtf8());
-                    EXPECT_EQ(refused, !admitted) << a.body.constData();
-                    if (!admitted) {
-                        EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();
+    const test::WithGroupRights keptGroupRights(false);
+    const QString pageRefusal = remote::htmlEscaped(remote::remoteText("SWebRefused"));
+    for (const auto& ctl : controllers) {
+        ControllerInfo controller;
+        controller.hasGroups = ctl.hasGroups;
+        controller.deviceGroupValid = {true, ctl.groups > 1, false, false};
+        for (const bool groupRights : {true, false}) {
+            edition.supportGroupPermit = groupRights;
+            for (const auto& kind : kinds) {
+                for (const auto& [orvask, minimal] :
+                     {std::pair{false, false}, {true, false}, {false, true}}) {
+                    edition.orvaskUserPermit = orvask;
+                    edition.minUserPermit = minimal;
+                    const UserRightsFacts facts = userRightsFacts(edition, kind.mode);
+                    const auto ruleAdmits = [&facts](const QString& item) {
+                        return item.isEmpty() || mayUse(item, facts).value_or(false);
+                    };
+                    for (int group = 0; group < ctl.groups; ++group) {
+                        // The window's rule for the same user.
+                        const bool shown = isGroupValid(
+                            group, controller, GroupPermit{groupRights, kind.groupMask, false});
+                        const std::string where =
+                            std::string(" on wall group ") + std::to_string(group + 1) + ", " +
+                            kind.name + ", " + ctl.name +
+                            (groupRights ? ", group rights" : ", no group rights") +
+                            (orvask ? ", stricter permits" : "") +
+                            (minimal ? ", minimal permits" : "");
+                        const auto consoleFor = [&](remote::test::FakeConsole& console) {
+                            console.accounts.push_back(
+                                {QStringLiteral("Desk"), kind.mode, kind.groupMask});
+                            console.operatorName = QStringLiteral("Desk");
+                            console.hasGroups = ctl.hasGroups;
+                            console.validGroups = (1 << ctl.groups) - 1;
+                        };
+                        for (const remote::OperationSpec& spec : remote::operations()) {
+                            if (!spec.changesState || spec.op == remote::Op::SetCurrentGroup)
+                                continue;
+                            const QString item = remote::RemoteService::windowItemOf(spec.op)
+                                                     .value_or(QStringLiteral("(none)"));
+                            const bool admitted =
+                                ruleAdmits(item) && (shown || !onAGroup.contains(spec.op));
+                            SCOPED_TRACE(spec.name + where);
+                            remote::test::FakeConsole console;
+                            consoleFor(console);
+                            remote::RemoteService service(&console);
+                            remote::SoapCall choose;
+                            choose.spec = &remote::operationSpec(remote::Op::SetCurrentGroup);
+                            choose.args = {remote::SoapValue::ofInt(group + 1)};
+                            service.call(choose, QStringLiteral("Desk"));
+                            console.wallGroup = group;
+                            console.calls.clear();
+                            if (shown) {
+                                EXPECT_EQ(service.currentGroup(), group);
+                            }
+                            remote::SoapCall call;
+                            call.spec = &spec;
+                            for (const remote::ParamSpec& p : spec.params) {
+                                call.args.push_back(
+                                    p.type == remote::SoapType::String
+                                        ? remote::SoapValue::ofString(QStringLiteral("x"))
+                                        : remote::SoapValue{});
+                            }
+                            const remote::SoapAnswer a =
+                                service.call(call, QStringLiteral("Desk"));
+                            const bool refused =
+                                a.body.contains(QStringLiteral("拒绝：").toUtf8());
+                            EXPECT_EQ(refused, !admitted) << a.body.constData();
+                            if (!admitted) {
+                                EXPECT_TRUE(console.calls.isEmpty())
+                                    << console.calls.join(u';').toStdString();
+                            }
+                        }
+                        // The page's commands on a wall group (its plan call acts on the
+                        // groups of the plan's steps, which the console's plan runner judges).
+                        for (const remote::PageCommandRule& r : remote::pageCommandRules()) {
+                            const QString cmd = QString::fromLatin1(r.cmd);
+                            if (cmd == QLatin1String("project"))
+                                continue;
+                            const bool admitted = ruleAdmits(QString::fromLatin1(r.item)) && shown;
+                            SCOPED_TRACE(r.cmd + where);
+                            remote::test::FakeConsole console;
+                            consoleFor(console);
+                            const remote::Account desk = *console.account(QStringLiteral("Desk"));
+                            const QString result =
+                                remote::runPageCommand(console, {cmd, 3, group}, desk);
+                            EXPECT_EQ(result.contains(pageRefusal), !admitted)
+                                << result.toStdString();
+                            EXPECT_EQ(console.calls.isEmpty(), !admitted)
+                                << console.calls.join(u';').toStdString();
+                            // The page offers the wall's power buttons (wall group 1) only to
+                            // those it admits.
+                            if (group == 0 && cmd == QLatin1String("openscr")) {
+                                const bool offersPower =
+                                    remote::buildPage(console, {}, desk, {}, QStringLiteral("t"))
+                                        .contains(QStringLiteral("value=\"openscr\""));
+                                EXPECT_EQ(offersPower,
+                                          admitted && ruleAdmits(QStringLiteral("actScrClose")));
+                            }
+                        }
                     }
                 }
             }
         }
     }
-    edition.supportGroupPermit = keptGroupRights;
 }
 
 }  // namespace

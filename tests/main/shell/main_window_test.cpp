@@ -819,9 +819,9 @@ TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
 
 // What the links tell on the status line (the window command watch's texts, a serial port
 // that went away) is read whole there in each shipped language, at the window's default size:
-// a text longer than the room left of the progress bar wraps, and the bar grows for its lines
-// while it shows. A source the busy link keeps off the wall is told there only, on one line
-// left of the progress bar.
+// on one line left of the progress bar. A port's path may be long (the stable names under
+// /dev/serial run past 80 characters): the path gives way in its middle, the rest of the text
+// stays whole. A source the busy link keeps off the wall is told there only.
 TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     MainWindow w;
     w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
@@ -832,19 +832,32 @@ TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     std::vector<QString> names;
     for (const RegisteredText& t : windowCommandWatchTexts())
         names.push_back(QString::fromLatin1(t.name));
+    std::vector<QString> portNames;
     for (const char* port : {"SComInvalid", "SMatrixComInvalid", "SMyComInvalid"})
-        names.push_back(QString::fromLatin1(port));
+        portNames.push_back(QString::fromLatin1(port));
+    for (const RegisteredText& t : DeviceMagr::sequencerPortTexts()) {
+        if (QByteArray(t.name).endsWith("Invalid"))
+            portNames.push_back(QString::fromLatin1(t.name));
+    }
+    const QString paths[] = {
+        QStringLiteral("/dev/ttyUSB0"),
+        QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-"
+                       "if00-port0"),
+        QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4.1:1.0-port0") +
+            QString(200, u'x'),
+    };
+    // The texts with typical values: window 12 (then three sends), its move frame; a matrix's
+    // port at each path.
+    struct Row {
+        QString name;
+        QString text;
+        QString path;
+    };
     for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        std::vector<Row> rows;
         for (const QString& name : names) {
-            SCOPED_TRACE(std::string(s.folder) + " " + name.toStdString());
-            const QString format = s.file.value(name);
-            ASSERT_FALSE(format.isEmpty());
-            // Typical values: window 12 (then three sends), its move frame; a matrix's port.
-            QString text = format;
-            if (format.contains(QStringLiteral("%2")))
-                text = QString(format).arg(QStringLiteral("VGA"), QStringLiteral("/dev/ttyUSB0"));
-            else if (format.contains(QStringLiteral("%1")))
-                text = QString(format).arg(QStringLiteral("/dev/ttyUSB0"));
+            QString text = s.file.value(name);
+            ASSERT_FALSE(text.isEmpty()) << name.toStdString();
             for (int numbers = 0; text.contains(QStringLiteral("%d")) || text.contains(QStringLiteral("%s"));) {
                 const qsizetype d = text.indexOf(QStringLiteral("%d"));
                 const qsizetype f = text.indexOf(QStringLiteral("%s"));
@@ -853,13 +866,40 @@ TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
                 else
                     text.replace(f, 2, QStringLiteral("<move,12,1,0,0,1920,1080>"));
             }
-            text = text.simplified();
-            bar->showMessage(text);
+            rows.push_back({name, text, QString()});
+        }
+        for (const QString& name : portNames) {
+            const QString format = s.file.value(name);
+            ASSERT_FALSE(format.isEmpty()) << name.toStdString();
+            for (const QString& path : paths) {
+                const QString text = format.contains(QStringLiteral("%2"))
+                                         ? QString(format).arg(QStringLiteral("VGA"), path)
+                                         : QString(format).arg(path);
+                rows.push_back({name, text, path});
+            }
+        }
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(s.folder) + " " + row.name.toStdString() + " " +
+                         row.path.toStdString());
+            const QString whole = row.text.simplified();
+            const QString shown = w.statusLineText(row.text, row.path);
+            bar->showMessage(shown);
             bar->layout()->activate();
-            // The message starts a few pixels into the bar (its frame and margin) and ends
-            // left of the progress bar.
-            EXPECT_LE(bar->fontMetrics().horizontalAdvance(text) + 10, progress->x())
-                << text.toStdString();
+            EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown) +
+                          MainWindow::kStatusMessageInset,
+                      progress->x())
+                << shown.toStdString();
+            if (row.path.isEmpty()) {
+                EXPECT_EQ(shown, whole);
+                continue;
+            }
+            // Everything but the path is there as it is; the path keeps enough of each end to
+            // be known (here its folder and its device's number).
+            const qsizetype at = whole.indexOf(row.path);
+            ASSERT_GE(at, 0);
+            const QString after = whole.mid(at + row.path.size());
+            EXPECT_TRUE(shown.startsWith(whole.left(at) + row.path.left(12))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(row.path.right(12) + after)) << shown.toStdString();
         }
     }
 }

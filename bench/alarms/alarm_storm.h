@@ -111,10 +111,10 @@ public:
     bool hasInput(const QString&) override { return false; }
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    void recallScene(int, int, std::function<void(bool)> done) override {
+    void recallScene(int, int, std::function<void(SceneRecall)> done) override {
         stormStepWork();
         ++runs;
-        done(false);
+        done(SceneRecall::NotRecalled);
     }
     void showCameraOnScreen(const QString&, int, int, std::function<void(int)> done) override {
         done(-1);

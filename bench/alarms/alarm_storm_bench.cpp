@@ -47,14 +47,14 @@ public:
     bool hasInput(const QString&) override { return false; }
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    void recallScene(int sceneId, int group, std::function<void(bool)> done) override {
+    void recallScene(int sceneId, int group, std::function<void(SceneRecall)> done) override {
         bench::stormStepWork();
         // The scene names the input: input = group * 250 + scene - 1.
         const int input = group * 250 + sceneId - 1;
         if (input >= 0 && input < kTriggers)
             doneNs[std::size_t(input)] = clock->nsecsElapsed();
         if (done)
-            done(false);  // no stop: the request ends with its entries
+            done(SceneRecall::NotRecalled);  // no stop: the request ends with its entries
     }
     void showCameraOnScreen(const QString&, int, int, std::function<void(int)> done) override {
         done(-1);

@@ -32,11 +32,13 @@ public:
     }
     MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
+                            std::function<void(DeviceSend)> done) override {
         for (const QByteArray& bytes : commands)
             sent.emplace_back(kind, bytes);
         magr_.sendDeviceCommandsLater(commands, kind, receiver,
-                                      [done = std::move(done)](int, bool all) { done(all); });
+                                      [done = std::move(done)](int outcome, bool all) {
+                                          done(deviceSendOf(outcome, all));
+                                      });
     }
     void recordMatrixRoute(ComType, int, int) override {}
 

@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 357> kConst{{
+constexpr std::array<RegisteredText, 359> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},

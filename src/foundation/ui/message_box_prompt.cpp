@@ -101,6 +101,8 @@ void MessageBoxPromptService::askLater(const PromptRequest& request,
         owned.parent = laterPromptOwner();
     QMessageBox* box = promptBoxFor(owned).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
+    std::erase_if(later_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    later_.emplace_back(box);
     QObject::connect(box, &QMessageBox::finished, box,
                      [done = std::move(done)](int answer) { done(promptAnswerOf(answer)); });
     if (ownerGiven) {
@@ -111,6 +113,17 @@ void MessageBoxPromptService::askLater(const PromptRequest& request,
     // meanwhile (no modal box on such a path).
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void MessageBoxPromptService::withdrawLater(const QString& text) {
+    for (const QPointer<QMessageBox>& box : later_) {
+        if (box.isNull() || box->text() != text)
+            continue;
+        // Its answer is not asked for any more: closed without calling `done`.
+        QObject::disconnect(box, &QMessageBox::finished, box, nullptr);
+        box->close();
+    }
+    std::erase_if(later_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
 }
 
 QWidget* laterPromptOwner() {

@@ -6,6 +6,10 @@
 
 #include "foundation/ui/prompt.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <vector>
+
 namespace vx {
 
 // The console's visible main window, which owns a box asked for later without a parent (none
@@ -16,8 +20,13 @@ class MessageBoxPromptService : public PromptService {
 public:
     PromptButton ask(const PromptRequest& request) override;
     void askLater(const PromptRequest& request, std::function<void(PromptButton)> done) override;
+    // Closes the open boxes asked for later with this text, unanswered.
+    void withdrawLater(const QString& text) override;
     // A modal QInputDialog.
     std::optional<QString> askText(const TextPromptRequest& request) override;
+
+private:
+    std::vector<QPointer<QMessageBox>> later_;  // the boxes asked for later (closed: null)
 };
 
 }  // namespace vx

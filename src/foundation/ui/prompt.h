@@ -54,6 +54,10 @@ public:
     virtual void askLater(const PromptRequest& request, std::function<void(PromptButton)> done) {
         done(ask(request));
     }
+    // Takes back every question asked for later with this text that is still open, for one
+    // that no longer holds (a lost link that answers again): it goes away unanswered and its
+    // `done` is never called. A service that answers at once has nothing open.
+    virtual void withdrawLater(const QString& text) { (void)text; }
     // The typed text on OK, nullopt on Cancel. A service that does not ask for text answers
     // Cancel.
     virtual std::optional<QString> askText(const TextPromptRequest& request) {

@@ -24,6 +24,12 @@ bool LinkSupervision::supervising() const {
 }
 
 void LinkSupervision::commandFinished(const QueuedFrameResult& result) {
+    const bool answered =
+        result.outcome == FrameOutcome::Confirmed || result.outcome == FrameOutcome::Refused;
+    if (asking_ && answered && !connection_.deviceMagr().offlineMode() && tcpSelected()) {
+        controllerAnswersAgain();
+        return;
+    }
     if (!supervising())
         return;
     switch (result.outcome) {
@@ -111,11 +117,21 @@ void LinkSupervision::failed() {
     // The question comes from the probe's timer: it is shown without stopping the window,
     // and the supervision stays stopped until it is answered.
     asking_ = true;
+    questionText_ = question.text;
     QPointer<LinkSupervision> self(this);
     prompts().askLater(question, [self](PromptButton answer) {
         if (self)
             self->questionAnswered(answer);
     });
+}
+
+void LinkSupervision::controllerAnswersAgain() {
+    // The question says reading failed: no longer true, so it is taken back unanswered and
+    // the supervision goes on.
+    asking_ = false;
+    failures_ = 0;
+    prompts().withdrawLater(questionText_);
+    startIfTcp();
 }
 
 void LinkSupervision::questionAnswered(PromptButton answer) {

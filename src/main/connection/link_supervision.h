@@ -10,6 +10,7 @@
 // window never waits for it.
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include "foundation/device/send_queue.h"
@@ -52,6 +53,8 @@ private:
     // One more failure; the question at the seventh in a row.
     void failed();
     void questionAnswered(PromptButton answer);
+    // A command was answered while the question is open.
+    void controllerAnswersAgain();
 
     ControllerConnection& connection_;
     QTimer* timer_;
@@ -59,6 +62,7 @@ private:
     int failures_ = 0;
     bool probing_ = false;
     bool asking_ = false;  // the lost-link question is open
+    QString questionText_;  // its text, to take it back
     bool stoppedQuietly_ = false;  // the edition asks nothing: stopped at the seventh failure
     bool droppedBehind_ = false;   // the last command ended dropped
 };

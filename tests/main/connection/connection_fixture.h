@@ -192,6 +192,17 @@ public:
         }
         asked.push_back(request);
         held.push_back(std::move(done));
+        heldTexts.push_back(request.text);
+    }
+    // A question taken back goes away unanswered.
+    void withdrawLater(const QString& text) override {
+        withdrawn << text;
+        for (size_t i = held.size(); i-- > 0;) {
+            if (heldTexts[i] == text) {
+                held.erase(held.begin() + std::ptrdiff_t(i));
+                heldTexts.erase(heldTexts.begin() + std::ptrdiff_t(i));
+            }
+        }
     }
     QStringList texts() const {
         QStringList out;
@@ -204,6 +215,8 @@ public:
     std::vector<PromptRequest> asked;
     bool holdLater = false;
     std::vector<std::function<void(PromptButton)>> held;
+    std::vector<QString> heldTexts;  // the text of each question in `held`
+    QStringList withdrawn;           // the texts of the questions taken back
 };
 
 enum class Via { Udp, Tcp };

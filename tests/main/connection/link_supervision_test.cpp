@@ -119,6 +119,41 @@ TEST_F(LinkSupervisionTest, UnansweredCommandsCountAsFailedProbesWhateverTheWind
     host->endBusy();
 }
 
+// A controller that answers again while the lost-link question is open makes the question
+// untrue: it is taken back unanswered (no demo mode, no settings), and the supervision goes on
+// and asks again at the next seventh failure.
+TEST_F(LinkSupervisionTest, TheLostLinkQuestionIsTakenBackWhenTheControllerAnswersAgain) {
+    connectOverTcp();
+    promptsService->holdLater = true;
+    // Stopped: it takes frames and answers none.
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    probe(7);
+    ASSERT_EQ(promptsService->held.size(), 1u);
+    ASSERT_TRUE(supervision->asking());
+    const QString question = promptsService->asked.front().text;
+
+    // It answers again: a command of the queue is confirmed.
+    emulator->faults().clear();
+    std::vector<QueuedFrameResult> results;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                     [&results](const QueuedFrameResult& r) { results.push_back(r); });
+    ASSERT_EQ(magr->queueCommand("<open,1,1,0,0,0,10,10>", 5000), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }, 10000));
+    ASSERT_EQ(results.back().outcome, FrameOutcome::Confirmed);
+
+    EXPECT_EQ(promptsService->withdrawn, QStringList{question});
+    EXPECT_TRUE(promptsService->held.empty());
+    EXPECT_FALSE(supervision->asking());
+    EXPECT_TRUE(supervision->isRunning());
+    EXPECT_EQ(supervision->failures(), 0);
+    EXPECT_FALSE(magr->offlineMode());
+
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    probe(7);
+    EXPECT_EQ(promptsService->asked.size(), 2u);
+    EXPECT_EQ(promptsService->held.size(), 1u);
+}
+
 struct LostLinkCase {
     const char* name;
     bool noHint;

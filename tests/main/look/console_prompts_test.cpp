@@ -216,6 +216,51 @@ TEST_F(ConsolePrompts, AQuestionAskedLaterStaysInFrontOfTheMainWindowWithoutBloc
     }
 }
 
+// A question asked for later that no longer holds is taken back by its text: its box goes
+// unanswered (its completion never runs), and another question stays open.
+TEST_F(ConsolePrompts, AQuestionTakenBackClosesUnansweredAndLeavesTheOthers) {
+    QMainWindow main;
+    main.show();
+    MessageBoxPromptService service;
+    const auto ask = [&service](const QString& text, std::optional<PromptButton>& answer) {
+        PromptRequest request;
+        request.kind = PromptKind::Question;
+        request.text = text;
+        request.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
+        service.askLater(request, [&answer](PromptButton b) { answer = b; });
+    };
+    const auto openBoxes = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                texts << b->text();
+        }
+        texts.sort();
+        return texts;
+    };
+    std::optional<PromptButton> lost;
+    std::optional<PromptButton> other;
+    ask(QStringLiteral("The link is lost."), lost);
+    ask(QStringLiteral("Something else?"), other);
+    ASSERT_EQ(openBoxes(), (QStringList{QStringLiteral("Something else?"),
+                                        QStringLiteral("The link is lost.")}));
+
+    service.withdrawLater(QStringLiteral("The link is lost."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openBoxes(), QStringList{QStringLiteral("Something else?")});
+    EXPECT_FALSE(lost.has_value());
+    EXPECT_FALSE(other.has_value());
+
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            b->button(QMessageBox::Ok)->click();
+    }
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(*other, PromptButton::Ok);
+    EXPECT_FALSE(lost.has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ConsolePrompts, ListHeadersAndMenuItemsFollowASwitchWhileShown) {
     LangMgr& manager = getLangManager();
     ASSERT_TRUE(manager.setCurrentIndex(chinese));

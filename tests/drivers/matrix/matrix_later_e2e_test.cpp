@@ -380,11 +380,15 @@ struct KindRig {
 // it out); a killed one on TCP refuses the connection and a gone serial port takes nothing:
 // not sent. One that answers late (stopped, then going on) is told as unanswered first; its
 // late answer to a switch on a network link then shows the route as made (a serial port's
-// late bytes cannot be told from noise: the route stays as the console knew it). A device never heard answering (a protocol without answers) cannot tell anything
-// by its silence: its commands count as done at their send. The other kinds are driven
-// elsewhere and are covered there: the controller (the window command table), the display
-// walls (the panel links' tests) and the joystick (an input device the console only reads).
-TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
+// late bytes cannot be told from noise: the route stays as the console knew it). A device
+// never heard answering (a protocol without answers) cannot tell anything by its silence: its
+// commands count as done at their send. The other kinds are driven elsewhere and are covered
+// there: the controller (the window command table), the display walls (the panel links'
+// tests) and the joystick (an input device the console only reads). One case per link.
+class MatrixExchangesLaterByLink : public ::testing::TestWithParam<LaterLink> {};
+
+TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold) {
+    const LaterLink link = GetParam();
     enum class Way { Switch, ConsoleRoute, CommandLines };
     enum class State { Answering, Stopped, AnsweredLate, Killed, NeverAnswered };
     const char* const stateNames[] = {"answering", "stopped", "answered late", "killed",
@@ -404,110 +408,114 @@ TEST(MatrixExchangesLater, EveryDeviceKindActionAndStateHappensOrIsTold) {
     const QString notSentText = QStringLiteral("矩阵切换命令发送失败！");
     for (const ComType kind : driven) {
         const bool matrix = isMatrixDevice(toIndex(kind));
-        for (const LaterLink link : {LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty}) {
-            for (const State state : {State::Answering, State::Stopped, State::AnsweredLate,
-                                      State::Killed, State::NeverAnswered}) {
-                KindRig rig(link, kind);
-                ToldConsole watched(*rig.magr, rig.settings->devices[toIndex(kind)], kind);
-                MatrixConsole& console = *watched.console;
-                QStringList& told = watched.told;
-                QStringList& errors = watched.errors;
-                if (matrix) {
-                    ASSERT_TRUE(console.reloadDrivers());
+        for (const State state : {State::Answering, State::Stopped, State::AnsweredLate,
+                                  State::Killed, State::NeverAnswered}) {
+            KindRig rig(link, kind);
+            ToldConsole watched(*rig.magr, rig.settings->devices[toIndex(kind)], kind);
+            MatrixConsole& console = *watched.console;
+            QStringList& told = watched.told;
+            QStringList& errors = watched.errors;
+            if (matrix) {
+                ASSERT_TRUE(console.reloadDrivers());
+            }
+            QObject owner;
+            rig.core.faults.silent = state == State::NeverAnswered;
+            const bool late = state == State::AnsweredLate;
+            if (state == State::Stopped || state == State::Killed || late) {
+                // A first command the device answers.
+                std::optional<int> first;
+                rig.magr->sendDeviceCommandsLater(
+                    {"2,2,1,D,V"}, kind, &owner,
+                    [&first](int outcome, bool) { first = outcome; });
+                ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
+                ASSERT_EQ(*first, 0) << kComTypeIdents[size_t(toIndex(kind))];
+            }
+            if (state == State::Stopped)
+                rig.core.faults.silent = true;
+            // Answers after the console stopped waiting for them.
+            if (late)
+                rig.core.faults.delayMs = 8 * kReplyWaitMs;
+            int arrivals = 0;
+            QObject::connect(rig.magr.get(), &DeviceMagr::linkDataArrived, &owner,
+                             [&arrivals] { ++arrivals; });
+            if (state == State::Killed)
+                rig.kill();
+            for (const Way way : {Way::Switch, Way::ConsoleRoute, Way::CommandLines}) {
+                if (!matrix && way != Way::CommandLines)
+                    continue;  // only a matrix switches
+                SCOPED_TRACE(std::string(kComTypeIdents[size_t(toIndex(kind))]) + " " +
+                             laterLinkName(link) + " " + stateNames[int(state)] + " " +
+                             wayNames[int(way)]);
+                told.clear();
+                errors.clear();
+                const int receivedBefore = rig.received;
+                const int arrivalsBefore = arrivals;
+                std::optional<int> outcome;
+                switch (way) {
+                    case Way::Switch:
+                        ASSERT_TRUE(rig.magr->switchMatrixLater(
+                            kind, 0xA0, {3, 0, 5, 1}, &owner,
+                            [&outcome](int r) { outcome = r; }));
+                        break;
+                    case Way::ConsoleRoute:
+                        ASSERT_TRUE(console.route(kind, 3, 5));
+                        break;
+                    case Way::CommandLines:
+                        rig.magr->sendDeviceCommandsLater(
+                            {"3,5,1,D,V"}, kind, &owner,
+                            [&outcome](int r, bool) { outcome = r; });
+                        break;
                 }
-                QObject owner;
-                rig.core.faults.silent = state == State::NeverAnswered;
-                const bool late = state == State::AnsweredLate;
-                if (state == State::Stopped || state == State::Killed || late) {
-                    // A first command the device answers.
-                    std::optional<int> first;
-                    rig.magr->sendDeviceCommandsLater(
-                        {"2,2,1,D,V"}, kind, &owner,
-                        [&first](int outcome, bool) { first = outcome; });
-                    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
-                    ASSERT_EQ(*first, 0) << kComTypeIdents[size_t(toIndex(kind))];
+                ASSERT_TRUE(pumpUntil(
+                    [&] {
+                        return way == Way::ConsoleRoute ? !console.isBusy()
+                                                        : outcome.has_value();
+                    },
+                    10000));
+                // What happened at the device.
+                const bool reached = state != State::Killed;
+                if (reached) {
+                    EXPECT_TRUE(pumpUntil([&] { return rig.received > receivedBefore; }, 10000));
+                    EXPECT_EQ(rig.core.routeOf(5), 3);
+                } else {
+                    EXPECT_EQ(rig.received, receivedBefore);
                 }
-                if (state == State::Stopped)
-                    rig.core.faults.silent = true;
-                // Answers after the console stopped waiting for them.
-                if (late)
-                    rig.core.faults.delayMs = 8 * kReplyWaitMs;
-                int arrivals = 0;
-                QObject::connect(rig.magr.get(), &DeviceMagr::linkDataArrived, &owner,
-                                 [&arrivals] { ++arrivals; });
-                if (state == State::Killed)
-                    rig.kill();
-                for (const Way way : {Way::Switch, Way::ConsoleRoute, Way::CommandLines}) {
-                    if (!matrix && way != Way::CommandLines)
-                        continue;  // only a matrix switches
-                    SCOPED_TRACE(std::string(kComTypeIdents[size_t(toIndex(kind))]) + " " +
-                                 laterLinkName(link) + " " + stateNames[int(state)] + " " +
-                                 wayNames[int(way)]);
-                    told.clear();
-                    errors.clear();
-                    const int receivedBefore = rig.received;
-                    const int arrivalsBefore = arrivals;
-                    std::optional<int> outcome;
-                    switch (way) {
-                        case Way::Switch:
-                            ASSERT_TRUE(rig.magr->switchMatrixLater(
-                                kind, 0xA0, {3, 0, 5, 1}, &owner,
-                                [&outcome](int r) { outcome = r; }));
-                            break;
-                        case Way::ConsoleRoute:
-                            ASSERT_TRUE(console.route(kind, 3, 5));
-                            break;
-                        case Way::CommandLines:
-                            rig.magr->sendDeviceCommandsLater(
-                                {"3,5,1,D,V"}, kind, &owner,
-                                [&outcome](int r, bool) { outcome = r; });
-                            break;
-                    }
-                    ASSERT_TRUE(pumpUntil(
-                        [&] {
-                            return way == Way::ConsoleRoute ? !console.isBusy()
-                                                            : outcome.has_value();
-                        },
-                        10000));
-                    // What happened at the device.
-                    const bool reached = state != State::Killed;
-                    if (reached) {
-                        EXPECT_TRUE(pumpUntil([&] { return rig.received > receivedBefore; }, 10000));
-                        EXPECT_EQ(rig.core.routeOf(5), 3);
-                    } else {
-                        EXPECT_EQ(rig.received, receivedBefore);
-                    }
-                    // What the console took it for.
-                    const bool done = state == State::Answering || state == State::NeverAnswered;
-                    const bool notSent = state == State::Killed && link != LaterLink::Udp;
-                    const int expected = done      ? 0
-                                         : notSent ? -1
-                                                   : DeviceMagr::kDeviceUnanswered;
-                    if (way != Way::ConsoleRoute) {
-                        EXPECT_EQ(*outcome, expected);
-                    }
-                    if (way == Way::Switch) {
-                        const QStringList made{
-                            QStringLiteral("%1:3>5").arg(toIndex(kind))};
-                        EXPECT_EQ(told, done ? made : QStringList());
-                    }
-                    if (way == Way::ConsoleRoute) {
-                        const QStringList why{notSent ? notSentText : unansweredText};
-                        EXPECT_EQ(errors, done ? QStringList() : why);
-                    }
-                    if (late) {
-                        // The late answer comes; a switch's route then shows as made where
-                        // the link tells the answer from the device apart.
-                        ASSERT_TRUE(pumpUntil([&] { return arrivals > arrivalsBefore; }, 10000));
-                        const bool shown = way != Way::CommandLines && link != LaterLink::Pty;
-                        const QStringList made{QStringLiteral("%1:3>5").arg(toIndex(kind))};
-                        EXPECT_EQ(told, shown ? made : QStringList());
-                    }
+                // What the console took it for.
+                const bool done = state == State::Answering || state == State::NeverAnswered;
+                const bool notSent = state == State::Killed && link != LaterLink::Udp;
+                const int expected = done      ? 0
+                                     : notSent ? -1
+                                               : DeviceMagr::kDeviceUnanswered;
+                if (way != Way::ConsoleRoute) {
+                    EXPECT_EQ(*outcome, expected);
+                }
+                if (way == Way::Switch) {
+                    const QStringList made{
+                        QStringLiteral("%1:3>5").arg(toIndex(kind))};
+                    EXPECT_EQ(told, done ? made : QStringList());
+                }
+                if (way == Way::ConsoleRoute) {
+                    const QStringList why{notSent ? notSentText : unansweredText};
+                    EXPECT_EQ(errors, done ? QStringList() : why);
+                }
+                if (late) {
+                    // The late answer comes; a switch's route then shows as made where
+                    // the link tells the answer from the device apart.
+                    ASSERT_TRUE(pumpUntil([&] { return arrivals > arrivalsBefore; }, 10000));
+                    const bool shown = way != Way::CommandLines && link != LaterLink::Pty;
+                    const QStringList made{QStringLiteral("%1:3>5").arg(toIndex(kind))};
+                    EXPECT_EQ(told, shown ? made : QStringList());
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, MatrixExchangesLaterByLink,
+                         ::testing::Values(LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty),
+                         [](const ::testing::TestParamInfo<LaterLink>& info) {
+                             return std::string(laterLinkName(info.param));
+                         });
 
 TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     // A log-in matrix answering late: a switch (log-in and switch frames), a command line and

@@ -303,7 +303,7 @@ void BM_IdleConsoleWithTenTimesTheSources(benchmark::State& state) {
             const quint16 port = freeTcpPort();
             writeSourceCatalogue(rig.dir.path(), counts[k], port);
             QString error;
-            const Marks m = startConsole(rig.dir.path(), [&](QProcess& console) {
+            const Marks m = startConsole(rig.dir.path(), [&](QProcess& console) -> void {
                 const QByteArray call = remote::encodeRequest(
                     remote::operationSpec(remote::Op::GetAllDecoderSources), {remote::SoapValue::ofString({})});
                 const tools::HttpResult listed =

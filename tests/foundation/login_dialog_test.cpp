@@ -250,7 +250,7 @@ TEST_F(LoginFixture, TheDialogHasTheSizeOfWhatItShows) {
     LangMgr& m = getLangManager();
     m.setLanguagePath(root.file(QStringLiteral("Lang")));
     const auto fitsWhatItShows = [](FrmLogin& form) {
-        const auto text = [](const QSize& s) {
+        const auto text = [](const QSize& s) -> std::string {
             return std::to_string(s.width()) + "x" + std::to_string(s.height());
         };
         EXPECT_EQ(form.minimumSize(), form.maximumSize())

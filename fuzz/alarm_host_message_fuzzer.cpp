@@ -55,9 +55,11 @@ public:
         *why = guid;
         return guid.size() % 2 ? PlanCall::Taken : PlanCall::NotTaken;
     }
-    void recallScene(int sceneId, int, std::function<void(bool)> done) override {
+    void recallScene(int sceneId, int, std::function<void(SceneRecall)> done) override {
         ++steps;
-        done(sceneId % 2 == 0);
+        done(sceneId % 3 == 0   ? SceneRecall::Recalled
+             : sceneId % 3 == 1 ? SceneRecall::NotRecalled
+                                : SceneRecall::NoAnswer);
     }
     void showCameraOnScreen(const QString&, int, int screenId, std::function<void(int)> done) override {
         ++steps;

@@ -112,7 +112,16 @@ TEST_F(StrmServerOutage, TheFirstSwitchAfterTheServerIsBackReachesIt) {
     };
     const Outage outages[] = {
         {"killed, started again", [&] { server.end(); },
-         [&] { return server.start(port) == port; }},
+         [&] {
+             // The port a killed server held can take a moment to be free again.
+             for (int attempt = 0; attempt < 20; ++attempt) {
+                 if (server.start(port) == port)
+                     return true;
+                 server.end();
+                 QTest::qWait(200);
+             }
+             return false;
+         }},
         {"stopped, continued", [&] { server.signal(SIGSTOP); },
          [&] {
              server.signal(SIGCONT);

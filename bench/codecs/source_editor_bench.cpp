@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -77,18 +78,27 @@ void BM_SourceEditorAddsARange(benchmark::State& state) {
 }
 BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The average time of one add and of one delete (each with the list's repaint) in the
-// middle of a list of `count` sources; false when an edit did not happen.
-bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
+// The editor shown on a catalogue of `count` sources.
+struct ShownEditor {
+    explicit ShownEditor(int count) {
+        catalogue.factories = &profiles;
+        fillCatalogue(catalogue, count);
+        form = std::make_unique<DecoderSourceForm>(catalogue, &profiles, servers, &ini, dir.path());
+        form->show();
+    }
     QTemporaryDir dir;
     DecSrcFactoryMgr profiles;
     DecSourceMgr catalogue;
-    catalogue.factories = &profiles;
-    fillCatalogue(catalogue, count);
     StrmMediaSrvMgr servers;
-    EncryptIniFile ini(dir.filePath(QStringLiteral("Config.ini")), false);
-    DecoderSourceForm form(catalogue, &profiles, servers, &ini, dir.path());
-    form.show();
+    EncryptIniFile ini{dir.filePath(QStringLiteral("Config.ini")), false};
+    std::unique_ptr<DecoderSourceForm> form;
+};
+
+// The average time of one add and of one delete (each with the list's repaint) in the
+// middle of a list of `count` sources; false when an edit did not happen.
+bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
+    ShownEditor shown(count);
+    DecoderSourceForm& form = *shown.form;
     QTreeWidget& list = *form.lstList;
     list.scrollToItem(list.topLevelItem(count / 2));
     list.viewport()->repaint();
@@ -120,18 +130,11 @@ bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
 // repaint, at the end of a shown list of `count` sources; false when the range was not added
 // and selected.
 bool timeRangeAdd(int count, int channels, double& addMs) {
-    QTemporaryDir dir;
-    DecSrcFactoryMgr profiles;
-    DecSourceMgr catalogue;
-    catalogue.factories = &profiles;
-    fillCatalogue(catalogue, count);
-    StrmMediaSrvMgr servers;
-    EncryptIniFile ini(dir.filePath(QStringLiteral("Config.ini")), false);
-    DecoderSourceForm form(catalogue, &profiles, servers, &ini, dir.path());
+    ShownEditor shown(count);
+    DecoderSourceForm& form = *shown.form;
     form.hooks.batchAdd = [channels](const DecSrcFactoryMgr*) {
         return std::optional(range(channels));
     };
-    form.show();
     QTreeWidget& list = *form.lstList;
     list.setCurrentItem(list.topLevelItem(count / 2));
     list.viewport()->repaint();

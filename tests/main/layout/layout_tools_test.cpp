@@ -47,12 +47,7 @@ TEST(SplitLayoutProgress, CountsUpToAHundred) {
 // paints wait for one slice at most, never for two or more run back to back.
 TEST(SplitLayoutJob, TimersDueInASliceFireBeforeTheNextSlice) {
     WndMgr canvas;
-    WallSetup s;
-    s.rowCount = 3;
-    s.colCount = 3;
-    s.combWidth = 1920;
-    s.combHeight = 1080;
-    canvas.setupWall(s);
+    canvas.setupWall(WallSetup{.rowCount = 3, .colCount = 3, .combWidth = 1920, .combHeight = 1080});
     const std::vector<Rect> rects = splitLayoutRects(4, WallGrid{3, 3, 1920, 1080, 0, 0});
     ASSERT_GT(int(rects.size()), 2 * SplitLayoutJob::kFirstSliceWindows);
     QTimer due;

@@ -794,6 +794,32 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     EXPECT_TRUE(logTexts().contains(QStringLiteral("请先指定完整参数！")));
 }
 
+// A picture the linkage asked for and did not get (no player shows the camera yet) is told in
+// the alarm list, and the mail goes without it.
+TEST_F(AlarmRuntimeTest, APictureThatWasNotTakenIsTold) {
+    QTemporaryDir folder;
+    test::mailToTestPeer(config, folder.path());
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sendEmail = 1;
+    e.capturePicture = 1;
+    e.deviceIP = QStringLiteral("10.0.0.31");
+    config.items = {e};
+    makeRuntime();
+    QList<MailRequest> sent;
+    runtime->setMailSender([&](const MailRequest& r, QString*) {
+        sent << r;
+        return 0;
+    });
+    linkage.pictureTaken = false;
+    runtime->arm();
+    ASSERT_TRUE(settled(*runtime));
+    fireSwitchAndWait(*plugins.plugin.hosts.at(0), 2001, 0);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return sent.size() == 1; }));
+    EXPECT_TRUE(logTexts().contains(alarmFormat("sAlarm_PictureNotTaken", {e.deviceIP})))
+        << logTexts().join(u'|').toStdString();
+    EXPECT_TRUE(sent[0].attachmentFiles.isEmpty());
+}
+
 // The alarm list says how the mail went: the reason a failed mail gave after the colon, or the
 // failure alone (no colon left open) when it gave none.
 TEST_F(AlarmRuntimeTest, AFailedMailIsLoggedWithItsReason) {

@@ -70,6 +70,15 @@ AlarmCfgItem entry(const QString& host, int input) {
     return i;
 }
 
+// Input 0 of "Hall" mails a picture of camera 10.0.0.31.
+AlarmCfgItem mailedPictureEntry() {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sendEmail = 1;
+    e.capturePicture = 1;
+    e.deviceIP = QStringLiteral("10.0.0.31");
+    return e;
+}
+
 class AlarmRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -754,10 +763,7 @@ TEST_F(AlarmRuntimeTest, ALateDeviceAnswerAfterANewConfigurationOrTheEndDoesNoHa
 TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     QTemporaryDir folder;
     test::mailToTestPeer(config, folder.path());
-    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
-    e.sendEmail = 1;
-    e.capturePicture = 1;
-    e.deviceIP = QStringLiteral("10.0.0.31");
+    const AlarmCfgItem e = mailedPictureEntry();
     AlarmCfgItem incomplete = entry(QStringLiteral("Hall"), 1);
     incomplete.sendEmail = 1;
     config.items = {e, incomplete};
@@ -799,10 +805,7 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
 TEST_F(AlarmRuntimeTest, APictureThatWasNotTakenIsTold) {
     QTemporaryDir folder;
     test::mailToTestPeer(config, folder.path());
-    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
-    e.sendEmail = 1;
-    e.capturePicture = 1;
-    e.deviceIP = QStringLiteral("10.0.0.31");
+    const AlarmCfgItem e = mailedPictureEntry();
     config.items = {e};
     makeRuntime();
     QList<MailRequest> sent;

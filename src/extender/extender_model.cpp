@@ -192,13 +192,19 @@ void ExtenderModel::addRow(const BoxRecord& record) {
     }
 }
 
+void ExtenderModel::answeredAgain(BoxRow& row) {
+    if (!row.box.online)
+        --silentCount_;
+    row.box.online = true;
+}
+
 void ExtenderModel::updateRow(const BoxRecord& r) {
     if (r.deviceType == kTxBox) {
         const int i = indexOfMac(kTxBox, r.mac);
         if (i < 0)
             return;
         BoxRow& row = tx_[i];
-        row.box.online = true;
+        answeredAgain(row);
         if (r.answerOnly)
             return;
         if (r.usbH1Status >= 0 && r.usbH1Status <= 2)
@@ -217,7 +223,7 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
         if (i < 0)
             return;
         BoxRow& row = rx_[i];
-        row.box.online = true;
+        answeredAgain(row);
         if (r.answerOnly)
             return;
         row.usb1Text = rxUsbText(r, false);
@@ -253,6 +259,7 @@ bool ExtenderModel::applyNext() {
             if (row.box.online) {
                 logLine(QStringLiteral("Tarnix::: %1 没有应答.").arg(row.box.address()));
                 row.box.online = false;
+                ++silentCount_;
                 newlySilent_.append(row.displayName() + QStringLiteral(" (") + row.box.address() +
                                     u')');
             }

@@ -373,8 +373,15 @@ void ExtenderWindow::onApplyTick() {
     model_.applyPending();
     // Told once when a box falls silent; its row keeps the values last read.
     const QStringList silent = model_.takeNewlySilent();
-    if (!silent.isEmpty())
-        message_->setText(delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))}));
+    if (!silent.isEmpty()) {
+        silentMessage_ = delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
+        message_->setText(silentMessage_);
+    } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
+        // Every box answers again: the telling goes with the marks.
+        if (message_->text() == silentMessage_)
+            message_->clear();
+        silentMessage_.clear();
+    }
 }
 
 void ExtenderWindow::onStatusTick() {

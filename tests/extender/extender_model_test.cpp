@@ -96,6 +96,7 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
     ASSERT_EQ(m.txRows().size(), 1);
     EXPECT_FALSE(m.rxRows()[0].box.online);
     EXPECT_FALSE(m.txRows()[0].box.online);
+    EXPECT_EQ(m.silentCount(), 2);
     EXPECT_EQ(m.txRows()[0].stateText, txBefore.stateText);
     EXPECT_EQ(m.txRows()[0].box.relationIp, "10.0.0.3");
     EXPECT_EQ(m.rxRows()[0].usb1Text, rxBefore.usb1Text);
@@ -111,6 +112,7 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
     applyAll(m);
     EXPECT_TRUE(m.rxRows()[0].box.online);
     EXPECT_TRUE(m.txRows()[0].box.online);
+    EXPECT_EQ(m.silentCount(), 0);
     EXPECT_EQ(m.rxRows()[0].usb1Text, rxBefore.usb1Text);
     EXPECT_EQ(m.txRows()[0].usb1Text, txBefore.usb1Text);
     EXPECT_EQ(m.txRows()[0].stateText, txBefore.stateText);

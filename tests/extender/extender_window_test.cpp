@@ -186,8 +186,8 @@ TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
 }
 
 // The boxes stop answering (the emulator stopped): every row stays with the values last read
-// and is marked, the status line tells it once, in the language chosen; the marks go when the
-// boxes answer again.
+// and is marked, the status line tells it once, in the language chosen; the marks and the
+// telling go when the boxes answer again.
 TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
     emulator_->box(0).links = {{"127.0.0.142", 0}};
     open([](ExtenderWindowOptions& o) { o.settings.replyTimeoutMs = 400; });
@@ -200,6 +200,12 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             n += list->topLevelItem(i)->text(0).endsWith(u']');
         return n;
+    };
+    // Stops every box; true once all four rows are marked.
+    auto stop = [&] {
+        emulator_.reset();
+        return vx::test::pumpUntil(
+            [&] { return marked(window_->txList) == 2 && marked(window_->rxList) == 2; }, 30000);
     };
     LangMgr& languages = getLangManager();
     const struct {
@@ -215,9 +221,7 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
             languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
             ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(1033)));
         }
-        emulator_.reset();  // nothing answers any more
-        ASSERT_TRUE(vx::test::pumpUntil(
-            [&] { return marked(window_->txList) == 2 && marked(window_->rxList) == 2; }, 30000));
+        ASSERT_TRUE(stop());
         const QString told = window_->statusText();
         EXPECT_TRUE(told.startsWith(c.told)) << qPrintable(told);
         EXPECT_TRUE(told.contains(QStringLiteral("(127.0.0.14"))) << qPrintable(told);
@@ -230,13 +234,6 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
         EXPECT_EQ(window_->txList->topLevelItem(0)->text(0), tx[0].displayName() + c.mark);
         EXPECT_EQ(window_->rxList->topLevelItem(0)->text(3), rx[0].usb1Text);
         EXPECT_FALSE(rx[0].usb1Text.isEmpty());
-        // Told once: later checks that find the boxes still silent leave the status line.
-        ASSERT_TRUE(vx::test::pumpUntil([this] { return window_->model().cycleBusy(); }, 10000));
-        window_->factoryReset(kTxBox);  // refused: a check runs
-        const QString later = window_->statusText();
-        EXPECT_NE(later, told);
-        vx::test::pumpUntil([] { return false; }, 2500);  // several checks
-        EXPECT_EQ(window_->statusText(), later);
 
         auto o = emulatorOptions("127.0.0.140", 2, 2);
         o.hubAddress = "127.0.0.139";
@@ -245,8 +242,22 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
         emulator_->box(0).links = {{"127.0.0.142", 0}};
         ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
         EXPECT_TRUE(vx::test::pumpUntil(
-            [&] { return marked(window_->txList) == 0 && marked(window_->rxList) == 0; }, 30000));
+            [&] {
+                return marked(window_->txList) == 0 && marked(window_->rxList) == 0 &&
+                       window_->statusText().isEmpty();
+            },
+            30000))
+            << qPrintable(window_->statusText());
     }
+    // Told once: later checks that find the boxes still silent leave the status line.
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(vx::test::pumpUntil([this] { return window_->model().cycleBusy(); }, 10000));
+    const QString told = window_->statusText();
+    window_->factoryReset(kTxBox);  // refused: a check runs
+    const QString later = window_->statusText();
+    EXPECT_NE(later, told);
+    vx::test::pumpUntil([] { return false; }, 2500);  // several checks
+    EXPECT_EQ(window_->statusText(), later);
     languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
     resourceTexts().reset();
 }

@@ -116,7 +116,7 @@ constexpr ExtenderText kTexts[] = {
      "The box %s did not answer in time: the change may have been made. The box was read again."},
     {"SKmRowNoAnswer", u"没有应答", "no answer"},
     {"SKmBoxesSilent", u"盒子 %s 没有应答：列表中显示的是最后读到的值。",
-     "No answer from the box %s: the list shows the values last read."},
+     "No answer from %s: the list shows the values last read."},
     // Window, columns, menus and status bar.
     {"SKmRxList", u"RX列表", "RX boxes"},
     {"SKmTxList", u"TX列表", "TX boxes"},

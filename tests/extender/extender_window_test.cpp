@@ -213,7 +213,7 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
         QString told, mark;
     } cases[] = {
         {"Chinese", QStringLiteral("盒子 "), QStringLiteral(" [没有应答]")},
-        {"English", QStringLiteral("No answer from the box "), QStringLiteral(" [no answer]")},
+        {"English", QStringLiteral("No answer from "), QStringLiteral(" [no answer]")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

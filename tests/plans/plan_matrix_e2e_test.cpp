@@ -3,9 +3,13 @@
 // in ceil(routes / switches per command) frames, and matrix cycling switches it too.
 
 #include "drivers/matrix/matrix_registry.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/scene_commands.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "controller_emulator/controller_emulator.h"
+#include "controller_emulator/state_preset.h"
 #include "matrix_emulator/front_ends.h"
 #include "plan_fakes.h"
 #include "plans/plan_runner.h"
@@ -42,6 +46,17 @@ public:
         return matrix::matrixDriver(kind);
     }
     MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
+    // Scene recalls go to `recallScene` when set.
+    std::function<void(int, int, std::function<void(SceneRecall)>)> recallScene;
+    void recallControllerScene(int sceneId, int group,
+                               std::function<void(SceneRecall)> done) override {
+        if (!recallScene) {
+            FakePlanDevices::recallControllerScene(sceneId, group, std::move(done));
+            return;
+        }
+        log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
+        recallScene(sceneId, group, std::move(done));
+    }
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
                             std::function<void(DeviceSend)> done) override {
         magr_.sendDeviceCommandsLater(commands, kind, receiver,
@@ -309,4 +324,93 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")),
                   told ? QStringList() : QStringList{QStringLiteral("status 1 3>1")});
     }
+}
+
+// Two timed plans two seconds apart while the controller does not answer: the first recalls
+// scenes and waits out its silence; the second, waiting behind it, switches the matrix on its
+// own link while the console's controller reads still wait. Once the first ended, every route
+// of the second reaches the matrix (which answers) without waiting for the controller's link,
+// and each is recorded as the matrix status.
+TEST(PlanMatrixEndToEnd, ATimedPlanWaitingBehindASilentControllerStillSwitchesTheMatrix) {
+    emu::ControllerEmulator controller(emu::defaultState());
+    emu::EmulatorOptions o;
+    o.udpPort = 0;
+    o.tcpPort = 0;
+    o.forwardPort = 0;
+    QString error;
+    ASSERT_TRUE(controller.start(o, &error)) << error.toStdString();
+    controller.faults().setGlobal(emu::FaultRule::silent());
+
+    EmulatorRig rig(QStringLiteral("Korvane"), 0);
+    rig.links->ctl.netIP = QStringLiteral("127.0.0.1");
+    rig.links->ctl.netSelect = true;
+    rig.links->ctl.netUsetcp = false;
+    rig.links->ctl.remotePort = controller.udpPort();
+    rig.links->ctl.forwardPort = controller.forwardPort();
+    ASSERT_TRUE(rig.magr->connectNet(0, controller.udpPort(), controller.forwardPort(),
+                                     QStringLiteral("127.0.0.1"), false));
+    ReceivedFrames received(rig.core);
+    ManagerPlanDevices devices(*rig.magr, *rig.links);
+    // Scenes are read back from the controller on the device manager's worker.
+    DeviceJobs jobs(*rig.magr, rig.magr.get());
+    devices.recallScene = [&jobs](int sceneId, int group,
+                                  std::function<void(PlanDevices::SceneRecall)> done) {
+        jobs.run(
+            [sceneId, group](ControllerChannel& ch) {
+                QStringList lines;
+                return SceneCommands(ch).readSceneFromDevice(group, sceneId, lines);
+            },
+            [done = std::move(done)](int read) {
+                done(read == 0 ? PlanDevices::SceneRecall::Recalled
+                               : PlanDevices::SceneRecall::Unanswered);
+            });
+    };
+    FakePlanClock clock;
+    clock.time = QTime(12, 58, 58);
+    ProjectHelper helper(devices, clock);
+    Project& first = helper.root().add<Project>();
+    first.setCaption(QStringLiteral("first"));
+    first.callByTime = true;
+    first.callTime = double(QTime(12, 59, 0).msecsSinceStartOfDay()) / 86400000.0;
+    first.add<ProjectCtrlItem>().setSceneId(4);
+    first.add<ProjectCtrlItem>().setSceneId(5);
+    Project& second = helper.root().add<Project>();
+    second.setCaption(QStringLiteral("second"));
+    second.callByTime = true;
+    second.callTime = double(QTime(12, 59, 2).msecsSinceStartOfDay()) / 86400000.0;
+    second.add<ProjectMatrixItem>().setCmds({QStringLiteral("1=1"), QStringLiteral("2=2")});
+    helper.rebuildProjectList();
+
+    helper.tick(false);  // the first check notes the time
+    // The console's own controller reads go on meanwhile, one after another, each holding the
+    // controller's link while it waits out the silence.
+    std::function<void()> read;
+    int reads = 0;
+    read = [&] {
+        if (++reads > 40)
+            return;
+        jobs.run(
+            [](ControllerChannel& ch) {
+                QStringList lines;
+                return SceneCommands(ch).readSceneList(0, lines);
+            },
+            [&read](int) { read(); });
+    };
+    read();
+    // The runner's timer ticks on while the console's clock moves on.
+    const auto routed = [&] { return devices.log.filter(QStringLiteral("status 1 ")).size(); };
+    EXPECT_TRUE(waitUntilRouted([&] {
+        clock.advance(250);
+        helper.tick(false);
+        return routed() + devices.notices.size() >= 4;
+    })) << devices.log.join(u'|').toStdString() << " notices "
+        << devices.notices.join(u'|').toStdString();
+    // The first plan's two scenes were told unanswered; nothing of the second.
+    EXPECT_EQ(devices.notices.size(), 2) << devices.notices.join(u'|').toStdString();
+    EXPECT_EQ(routed(), 2) << devices.log.join(u'|').toStdString();
+    EXPECT_EQ(received.frames,
+              (QStringList{QStringLiteral(" <- 1,1,1,D,V"), QStringLiteral(" <- 2,2,1,D,V")}))
+        << devices.notices.join(u'|').toStdString();
+    EXPECT_EQ(rig.core.routeOf(1), 1);
+    EXPECT_EQ(rig.core.routeOf(2), 2);
 }

@@ -206,8 +206,9 @@ public:
     // has now, left it unanswered: it may have taken effect or may still do so (a stopped
     // program), or the device is gone.
     static constexpr int kDeviceUnanswered = -2;
-    // Under the exclusive link: a matrix switcher that needs it is logged in, the bytes are
-    // sent, then the device's reply is read. `done(0 when sent, the reply)`; -1 when it did
+    // Under the exclusive link (a device on a network link of its own takes none of the
+    // controller's): a matrix switcher that needs it is logged in, the bytes are sent, then
+    // the device's reply is read. `done(0 when sent, the reply)`; -1 when it did
     // not go out, kDeviceUnanswered when a device that answers its commands did not.
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);

@@ -171,35 +171,47 @@ void DeviceMagr::logInMatrixLater(int device, std::function<void(bool)> done) {
 
 void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
                                           std::function<void(int, QByteArray)> done) {
-    // As sendDeviceCommandAt: the exclusive link, the log-in, the frame, the answer.
-    beginExclusiveLater(true, 2000, [this, bytes, device, done = std::move(done)](bool taken) {
+    // As sendDeviceCommandAt: the exclusive link, the log-in, the frame, the answer. A device
+    // on a network link of its own takes nothing of the controller's link: its frames and
+    // answers travel on that link, one sequence after another, and a controller that is slow
+    // or silent holds none of them back.
+    const bool ownLink = hasOwnNetworkLink(device);
+    const auto release = [this, ownLink] {
+        if (!ownLink)
+            endExclusive();
+    };
+    auto exchange = [this, bytes, device, release, done = std::move(done)](bool taken) {
         if (!taken) {
             done(-1, {});
             return;
         }
-        logInMatrixLater(device, [this, bytes, device, done](bool loggedIn) {
+        logInMatrixLater(device, [this, bytes, device, release, done](bool loggedIn) {
             const quint64 drops = deviceNet_->tcpDrops(device);
             if (!loggedIn || !sendRawAt(bytes, device, false, false)) {
-                endExclusive();
+                release();
                 done(-1, {});
                 return;
             }
             // A frame that never reached the device (no TCP connection) is not sent.
-            deviceFrameSettledLater(device, drops, [this, device, done](bool sent) {
+            deviceFrameSettledLater(device, drops, [this, device, release, done](bool sent) {
                 if (!sent) {
-                    endExclusive();
+                    release();
                     done(-1, {});
                     return;
                 }
                 readReplyAtLater(deviceReplyWaitMs(device), false, device,
-                                 [this, device, done](std::optional<QByteArray> r) {
-                                     endExclusive();
+                                 [this, device, release, done](std::optional<QByteArray> r) {
+                                     release();
                                      done(replyOutcome(device, r.has_value()),
                                           r.value_or(QByteArray()));
                                  });
             });
         });
-    });
+    };
+    if (ownLink)
+        exchange(true);
+    else
+        beginExclusiveLater(true, 2000, std::move(exchange));
 }
 
 int DeviceMagr::replyOutcome(int device, bool answered) {

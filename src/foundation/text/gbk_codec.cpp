@@ -9,35 +9,53 @@
 namespace vx::gbk {
 namespace {
 
-// iconv descriptors carry conversion state, so each thread keeps its own pair.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("iconv cannot convert between GBK and UTF-16");
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// iconv descriptors carry conversion state, so each thread keeps its own pair. The pair is
+// plain data, valid for the thread's whole life: clean-up that runs after the thread's
+// thread-local objects are destroyed (the end steps of a process ended by exit(), on the main
+// thread) still converts. The descriptors are closed with those objects; a conversion after
+// that opens them again, and they are left to the end of the thread.
+struct ThreadConverters {
+    iconv_t toGbk = kNoConverter;
+    iconv_t fromGbk = kNoConverter;
+    bool closerMade = false;
+};
+thread_local ThreadConverters tConverters;
+
+struct ConverterCloser {
+    ~ConverterCloser() {
+        for (iconv_t* cd : {&tConverters.toGbk, &tConverters.fromGbk}) {
+            if (*cd != kNoConverter)
+                iconv_close(*cd);
+            *cd = kNoConverter;
         }
     }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    iconv_t handle() {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
-        return cd_;
-    }
-
-private:
-    iconv_t cd_;
 };
 
-Converter& toGbk() {
-    thread_local Converter c("GBK", "UTF-16LE");
-    return c;
+// The thread's descriptor in `slot`, opened on first use, its shift state reset.
+iconv_t converter(iconv_t& slot, const char* to, const char* from) {
+    if (slot == kNoConverter) {
+        slot = iconv_open(to, from);
+        if (slot == kNoConverter) {
+            throw std::runtime_error("iconv cannot convert between GBK and UTF-16");
+        }
+        if (!tConverters.closerMade) {
+            tConverters.closerMade = true;
+            thread_local ConverterCloser closer;
+            (void)closer;
+        }
+    }
+    iconv(slot, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+    return slot;
 }
 
-Converter& fromGbk() {
-    thread_local Converter c("UTF-16LE", "GBK");
-    return c;
+iconv_t toGbk() {
+    return converter(tConverters.toGbk, "GBK", "UTF-16LE");
+}
+
+iconv_t fromGbk() {
+    return converter(tConverters.fromGbk, "UTF-16LE", "GBK");
 }
 
 }  // namespace
@@ -48,7 +66,7 @@ QByteArray encode(QStringView text) {
         return out;
     }
     out.reserve(text.size() * 2);
-    iconv_t cd = toGbk().handle();
+    iconv_t cd = toGbk();
     auto* in = const_cast<char*>(reinterpret_cast<const char*>(text.utf16()));
     size_t inLeft = static_cast<size_t>(text.size()) * 2;
     char buffer[1024];
@@ -77,7 +95,7 @@ QByteArray encode(QStringView text) {
         }
         in += skip;
         inLeft -= std::min(skip, inLeft);
-        cd = toGbk().handle();
+        cd = toGbk();
     }
     return out;
 }
@@ -88,7 +106,7 @@ QString decode(QByteArrayView bytes) {
         return out;
     }
     out.reserve(bytes.size());
-    iconv_t cd = fromGbk().handle();
+    iconv_t cd = fromGbk();
     auto* in = const_cast<char*>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
     char16_t buffer[512];
@@ -105,7 +123,7 @@ QString decode(QByteArrayView bytes) {
         out.append(QChar(QChar::ReplacementCharacter));
         ++in;
         --inLeft;
-        cd = fromGbk().handle();
+        cd = fromGbk();
     }
     return out;
 }

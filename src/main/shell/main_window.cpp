@@ -14,6 +14,7 @@
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/look/shell_texts.h"
 #include "main/services/main_services.h"
@@ -754,13 +755,19 @@ void MainWindow::cleanUp() {
         return;
     Q_EMIT releasingServices();
     context_.releaseServices();
-    // On the way out no box may wait (a stop signal may be ending the console): what could
-    // not be written goes to the operation log and to standard error.
+    // What could not be written goes to the operation log and to standard error. A full disk
+    // may refuse the log's row as well: an operator who left by the window is also told in one
+    // box. A console stopped from outside (silent: a signal, the session's end, a lost
+    // display) waits on no box.
+    QStringList notWritten;
     for (const QString& path : context_.flushFiles()) {
         const QString text = fileNotWrittenText(path);
         context_.operationLog().addOperationLog(QStringLiteral("File"), text);
         std::fprintf(stderr, "%s\n", qPrintable(text));
+        notWritten << text;
     }
+    if (!notWritten.isEmpty() && !silent_)
+        showError(notWritten.join(u'\n'));
 }
 
 }  // namespace vx

@@ -337,8 +337,10 @@ int runConsole(int argc, char** argv) {
         setEndStepsOnUnexpectedExit([&] {
             if (alarmService)
                 alarmService->shutdown();
-            if (window)
+            if (window) {
+                window->setSilent(true);  // no box: the display is gone
                 window->cleanUp();
+            }
         });
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);

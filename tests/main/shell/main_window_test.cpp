@@ -136,33 +136,51 @@ TEST_F(MainWindowTest, CleanUpRecordsLogoutOnceAndWritesTheFiles) {
 }
 
 // On a full disk the settings the window writes as it starts are told once on the status
-// line, without a box; on the way out, where nothing may wait, what could not be written goes
-// to the operation log.
-TEST_F(MainWindowTest, FailedSettingsWritesAreToldAtStartAndLoggedOnTheWayOut) {
-    userMgr().CurrentUser = QStringLiteral("Admin");
-    test::FullDisk full(root.file(QStringLiteral("Config")));
-    MainWindow w;
-    w.context().setOperationLog(log);
-    const QString text = fileNotWrittenText(w.context().config().fileName());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.statusBar()->currentMessage() == text.simplified() ||
-                     w.statusBar()->currentMessage() == text; },
-        30000))
-        << w.statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(prompts.shown().empty());
-    // Told once: the next failed write of the same file adds nothing.
-    w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
-                                     QStringLiteral("1"));
-    EXPECT_FALSE(w.context().config().updateFile());
-    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+// line, without a box. On the way out what could not be written goes to the operation log,
+// which a full disk may refuse as well: an operator who left by the window is also told in one
+// box; a console stopped from outside (a signal, the session's end) waits on no box.
+TEST_F(MainWindowTest, FailedSettingsWritesAreToldAtStartAndOnTheWayOut) {
+    struct Way {
+        const char* what;
+        bool stoppedFromOutside;
+    };
+    for (const Way way : {Way{"the operator's exit", false}, Way{"a stop signal", true}}) {
+        SCOPED_TRACE(way.what);
+        userMgr().CurrentUser = QStringLiteral("Admin");
+        const size_t shownBefore = prompts.shown().size();
+        log->entries.clear();
+        test::FullDisk full(root.file(QStringLiteral("Config")));
+        MainWindow w;
+        w.context().setOperationLog(log);
+        const QString text = fileNotWrittenText(w.context().config().fileName());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w.statusBar()->currentMessage() == text.simplified() ||
+                         w.statusBar()->currentMessage() == text; },
+            30000))
+            << w.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(prompts.shown().size(), shownBefore);
+        // Told once: the next failed write of the same file adds nothing.
+        w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
+                                         QStringLiteral("1"));
+        EXPECT_FALSE(w.context().config().updateFile());
+        EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
 
-    w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
-                                     QStringLiteral("2"));
-    w.cleanUp();
-    EXPECT_TRUE(log->entries.contains(QStringLiteral("File|") + text)) << log->entries.join(u'\n').toStdString();
-    EXPECT_TRUE(prompts.shown().empty());
-    w.setSilent(true);
+        w.context().config().writeString(QStringLiteral("Test"), QStringLiteral("Key"),
+                                         QStringLiteral("2"));
+        w.setSilent(way.stoppedFromOutside);
+        w.cleanUp();
+        EXPECT_TRUE(log->entries.contains(QStringLiteral("File|") + text))
+            << log->entries.join(u'\n').toStdString();
+        if (way.stoppedFromOutside) {
+            EXPECT_EQ(prompts.shown().size(), shownBefore);
+        } else {
+            ASSERT_EQ(prompts.shown().size(), shownBefore + 1);
+            EXPECT_EQ(prompts.shown().back().kind, PromptKind::Error);
+            EXPECT_EQ(prompts.shown().back().text, text);
+        }
+        w.setSilent(true);
+    }
 }
 
 TEST_F(MainWindowTest, EditionVersionTakesTheProgramVersionIn) {

@@ -1,8 +1,13 @@
 #include "main/startup/process_exit.h"
 
+#include "foundation/text/gbk_codec.h"
+
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vx {
@@ -48,6 +53,30 @@ TEST(ProcessEnd, AStepThatSucceedsLogsNothing) {
     EXPECT_TRUE(runLoggingErrors("stage", [&] { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(log.messages.isEmpty());
+}
+
+// A library that ends the process with exit() (the toolkit, when the display goes away) still
+// gets the whole end: the steps run after the main thread's thread-local objects are gone,
+// and they write files in the system code page as every normal end does.
+TEST(ProcessEnd, TheEndStepsOfAnExitFromALibraryWriteTheirFilesAndEndWithCodeZero) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Config.ini"));
+    const QString text = QStringLiteral("[Option]\r\n注销=1\r\n");
+    EXPECT_EXIT(
+        {
+            (void)gbk::encode(QStringLiteral("登录"));  // the session converted before
+            setEndStepsOnUnexpectedExit([&] {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(gbk::encode(text));
+            });
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gbk::decode(written.readAll()), text);
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ QString strmServerFailureText(int status, const QString& lastMessage, const QStr
         case StrmMediaServerHelper::kUnanswered:
             return boxText("SStrmServerSwitchUnanswered", {host, port, lastMessage});
         case -2:
-            return QStringLiteral("无法打开播放");
+            return boxText("SStrmOpenPlayFailed");
         case -1:
-            return QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通");
+            return boxText("SStrmCameraUnreachable");
         default:
-            return QStringLiteral("occurred error, code:") + QString::number(status);
+            return boxText("SStrmServerErrorCode", {status});
     }
 }
 

@@ -38,6 +38,18 @@ public:
         const auto m = QRegularExpression(QStringLiteral("command=127\\.0\\.0\\.1:(\\d+)")).match(ready);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
+    // Kills it and starts it again on `port`; false when the port could not be had back.
+    bool restartOn(int port) {
+        end();
+        // The port a killed server held can take a moment to be free again.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (start(port) == port)
+                return true;
+            end();
+            QTest::qWait(200);
+        }
+        return false;
+    }
     void end() {
         if (process_.state() == QProcess::NotRunning)
             return;

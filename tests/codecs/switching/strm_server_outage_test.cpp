@@ -67,17 +67,7 @@ TEST_F(StrmServerOutage, TheFirstSwitchAfterTheServerIsBackReachesIt) {
         std::function<bool()> end;
     };
     const Outage outages[] = {
-        {"killed, started again", [&] { server.end(); },
-         [&] {
-             // The port a killed server held can take a moment to be free again.
-             for (int attempt = 0; attempt < 20; ++attempt) {
-                 if (server.start(port) == port)
-                     return true;
-                 server.end();
-                 QTest::qWait(200);
-             }
-             return false;
-         }},
+        {"killed, started again", [&] { server.end(); }, [&] { return server.restartOn(port); }},
         {"stopped, continued", [&] { server.signal(SIGSTOP); },
          [&] {
              server.signal(SIGCONT);

@@ -368,17 +368,7 @@ TEST_F(WindowDecodersTest, AStreamServerThatAnswersAgainIsReadSoTheInputShowsWha
         if (row.carriedOut) {
             server.signal(SIGCONT);
         } else {
-            server.end();
-            // The port a killed server held can take a moment to be free again.
-            bool back = false;
-            for (int attempt = 0; attempt < 20 && !back; ++attempt) {
-                back = server.start(port) == port;
-                if (!back) {
-                    server.end();
-                    QTest::qWait(200);
-                }
-            }
-            ASSERT_TRUE(back);
+            ASSERT_TRUE(server.restartOn(port));
         }
         const int readsBefore = server.channelQueriesSeen();
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.channelQueriesSeen() > readsBefore; }, 20000));

@@ -1,5 +1,6 @@
 #include "codecs/media/mcu_command.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/media/network_server.h"
 #include "codecs/media/tcp_exchange.h"
 
@@ -83,7 +84,7 @@ void McuCommand::onReadable() {
                 return;
             }
             if (length < 2 || length > kMcuBodyMostBytes) {
-                fail(QStringLiteral("MCU list of %1 bytes").arg(length));
+                fail(boxText("SMcuListAnswerSize", {qint64(length)}));
                 return;
             }
             stage_ = Stage::Body;

@@ -1,5 +1,6 @@
 #include "codecs/media/network_server.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/media/mcu_command.h"
 
 #include "codecs/media/tcp_exchange.h"
@@ -49,11 +50,6 @@ QByteArray mcuFrame(quint8 command, const QByteArray& payload) {
     f[6] = char(n >> 8);
     f[7] = char(n);
     return f + payload;
-}
-
-const char* permissionHint() {
-    return "raw capture needs the cap_net_raw capability (for example: setcap "
-           "cap_net_raw,cap_net_admin+ep on the console program)";
 }
 
 }  // namespace
@@ -194,7 +190,7 @@ bool NetworkServerHelper::getAdapters() {
     }
     pcap_freealldevs(all);
     if (adapterNames.isEmpty()) {
-        lastError_ = QStringLiteral("no network adapter can be listed");
+        lastError_ = boxText("SNetNoAdapterListed");
         return false;
     }
     return true;
@@ -245,7 +241,7 @@ int NetworkServerHelper::getAdapterAddresses(const QString& adapterName) {
     }
     pcap_freealldevs(all);
     if (!found) {
-        lastError_ = QStringLiteral("no adapter %1").arg(adapterName);
+        lastError_ = boxText("SNetNoSuchAdapter", {adapterName});
         return 0;
     }
     while (ipAddresses.size() < 10) {
@@ -273,7 +269,7 @@ std::unique_ptr<NetworkServerHelper::Capture> NetworkServerHelper::openAdapter(
     pcap_set_immediate_mode(c->handle, 1);
     const int r = pcap_activate(c->handle);
     if (r == PCAP_ERROR_PERM_DENIED || r == PCAP_ERROR_PROMISC_PERM_DENIED) {
-        lastError_ = QString::fromLatin1(permissionHint());
+        lastError_ = boxText("SNetCaptureNeedsRight");
         return nullptr;
     }
     if (r < 0) {

@@ -1,5 +1,6 @@
 #include "codecs/media/strm_media_server.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/media/tcp_exchange.h"
 
 namespace vx::codecs {
@@ -143,7 +144,7 @@ bool StrmMediaServerHelper::queryChannelInfo(int channelNumber, QByteArray& bloc
     const quint32 length = bigEndian32(head, 4);
     // The length comes from the peer: bounded before anything is read on its word.
     if (length < 2 + kStrmChannelBlockSize || length > kMaxChannelAnswer) {
-        lastError_ = QStringLiteral("Channel answer of %1 bytes").arg(length);
+        lastError_ = boxText("SStrmChannelAnswerSize", {qint64(length)});
         return false;
     }
     x.readExact(2);

@@ -1,5 +1,6 @@
 #include "codecs/panel/decoder_panel_actions.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/sources/dec_source.h"
 #include "foundation/monitor/secret_masking.h"
 #include "foundation/users/user_mgr.h"
@@ -7,10 +8,8 @@
 namespace vx::codecs {
 
 QString decSourcePropertiesText(const DecSource& source) {
-    return QStringLiteral("视频源: %1\r\n端口: %2\r\n显示名: %3")
-        .arg(maskUrlPassword(source.ip))
-        .arg(source.port)
-        .arg(maskUrlPassword(source.dispName()));
+    return boxText("SDecSourceProps",
+                   {maskUrlPassword(source.ip), source.port, maskUrlPassword(source.dispName())});
 }
 
 CameraGroupsAfter cameraGroupsAfterActivation(bool decoderInput, bool streamMapped,

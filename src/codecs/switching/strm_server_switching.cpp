@@ -20,11 +20,11 @@ QString strmServerFailureText(int status, const QString& lastMessage, const QStr
         case StrmMediaServerHelper::kUnanswered:
             return boxText("SStrmServerSwitchUnanswered", {host, port, lastMessage});
         case -2:
-            return QStringLiteral("无法打开播放");
+            return boxText("SStrmOpenPlayFailed");
         case -1:
-            return QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通");
+            return boxText("SStrmCameraUnreachable");
         default:
-            return QStringLiteral("occurred error, code:") + QString::number(status);
+            return boxText("SStrmServerErrorCode", {status});
     }
 }
 
@@ -104,10 +104,11 @@ bool StrmServerSwitcher::switchSource(const DecSource& source, const StrmServerI
 
 void StrmServerSwitcher::switchSourceLater(JobThread& jobs, const DecSource& source,
                                            const StrmServerInput& in, int window,
-                                           bool showErrors, std::function<void(bool)> done) {
+                                           bool showErrors,
+                                           std::function<void(bool, bool)> done) {
     const std::optional<Open> o = openOf(source, in, window, showErrors);
     if (!o) {
-        done(false);
+        done(false, false);
         return;
     }
     const int timeoutMs = helper_.timeoutMs;
@@ -124,8 +125,37 @@ void StrmServerSwitcher::switchSourceLater(JobThread& jobs, const DecSource& sou
             const QString text = strmServerFailureText(r.first, r.second, host, port);
             if (r.first != 0 && showErrors && show && !text.isEmpty())
                 show(text);
-            done(r.first == 0);
+            done(r.first == 0, r.first == StrmMediaServerHelper::kUnanswered);
         });
+}
+
+void StrmServerSwitcher::windowShowsLater(JobThread& jobs, const DecSource& source,
+                                          const StrmServerInput& in, int window,
+                                          std::function<void(std::optional<bool>)> done) {
+    const std::optional<Open> o = openOf(source, in, window, false);
+    if (!o) {
+        done(std::nullopt);
+        return;
+    }
+    const int timeoutMs = helper_.timeoutMs;
+    const std::atomic<bool>* stop = jobs.stopFlag();
+    jobs.run(
+        [open = *o, timeoutMs, stop]() -> std::optional<bool> {
+            StrmMediaServerHelper server =
+                StrmMediaServerHelper::at(open.host, open.port, timeoutMs, stop);
+            QByteArray block;
+            // The query names the server's output by its number, one above its channel index.
+            if (!server.queryChannelInfo(open.request.channel + 1, block))
+                return std::nullopt;
+            const StrmChannelInfo info = parseStrmChannelInfo(block);
+            if (open.request.window < 0 || open.request.window >= int(info.windows.size()))
+                return false;
+            const StrmChannelWindow& w = info.windows[size_t(open.request.window)];
+            return w.inUse && w.sourceIp == open.request.address &&
+                   w.channel == open.request.sourceChannel &&
+                   w.subChannel == open.request.sourceSubChannel;
+        },
+        std::move(done));
 }
 
 bool StrmServerSwitcher::setChannelMode(const StrmServerInput& in, DecMode mode) {

@@ -50,9 +50,17 @@ public:
     bool switchSource(const DecSource& source, const StrmServerInput& input, int window,
                       bool showErrors);
     // The same with the exchange on `jobs`: `done` gets the outcome later on this thread (at
-    // once when nothing goes out). The source and the server list are read here.
+    // once when nothing goes out): whether the server took it and, when not, whether the
+    // command went out without an answer (a stopped server may still carry it out). The source
+    // and the server list are read here.
     void switchSourceLater(JobThread& jobs, const DecSource& source, const StrmServerInput& input,
-                           int window, bool showErrors, std::function<void(bool)> done);
+                           int window, bool showErrors,
+                           std::function<void(bool took, bool unanswered)> done);
+    // Asks the input's server on `jobs` what its window `window` shows: `done` gets nothing
+    // when the server does not answer (or there is no server), else whether the window shows
+    // the source.
+    void windowShowsLater(JobThread& jobs, const DecSource& source, const StrmServerInput& input,
+                          int window, std::function<void(std::optional<bool>)> done);
     // Tells the server the input's window mode; false when there is no server to tell.
     bool setChannelMode(const StrmServerInput& input, DecMode mode);
     // The same with the exchange on `jobs`.

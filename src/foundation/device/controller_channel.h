@@ -19,6 +19,12 @@ public:
 
     // Queued writes: 0 queued, -1 refused.
     virtual int queueCommand(const QByteArray& frame, int timeoutMs) = 0;
+    // A queued read that changes nothing on the controller (a status query): left unanswered
+    // it owes no answer (see commandUnanswered), since nothing it asked for can have taken
+    // effect meanwhile.
+    virtual int queueQuery(const QByteArray& frame, int timeoutMs) {
+        return queueCommand(frame, timeoutMs);
+    }
     // Window commands are refused while this is off (the wall's edit mode).
     virtual bool commandsEnabled() const = 0;
     virtual bool isBusy() const = 0;

@@ -349,14 +349,14 @@ int ControllerQueries::setLoopOutBaud(int baud) {
 
 int ControllerQueries::queryInputSignals() {
     if (!ch_.isBusy())
-        ch_.queueCommand("<rcis>", 2000);
+        ch_.queueQuery("<rcis>", 2000);
     return 0;
 }
 
 int ControllerQueries::queryInputStatus(int group) {
     if (!ch_.isBusy()) {
         if (const std::optional<QByteArray> frame = FrameBuilder(u"RIS2").add(group).build())
-            ch_.queueCommand(*frame, 2000);
+            ch_.queueQuery(*frame, 2000);
     }
     return 0;
 }

@@ -145,7 +145,8 @@ DeviceMagr::DeviceMagr(Options options)
     events.inputStatus = [this](int c, const QByteArray& s) { Q_EMIT inputStatus(c, s); };
     events.timeout = [this](const QByteArray& k) { Q_EMIT timeout(QString::fromLatin1(k), 0); };
     events.finished = [this](const QueuedFrameResult& r) {
-        if (r.outcome == FrameOutcome::TimedOut)
+        const bool query = queries_.erase(r.id) > 0;
+        if (r.outcome == FrameOutcome::TimedOut && !query)
             commandUnanswered();
         if (!frameTaken(r.outcome))
             batchFailed_ = true;
@@ -225,6 +226,16 @@ std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutM
 
 int DeviceMagr::queueCommand(const QByteArray& frame, int timeoutMs) {
     return enqueue(frame, timeoutMs) ? 0 : -1;
+}
+
+int DeviceMagr::queueQuery(const QByteArray& frame, int timeoutMs) {
+    // Known as a query before the queue can finish it (offline it does so at once).
+    const std::optional<quint64> id = queue_.enqueue(frame, timeoutMs);
+    if (!id)
+        return -1;
+    queries_.insert(*id);
+    kickQueue();
+    return 0;
 }
 
 bool DeviceMagr::isBusy() const {

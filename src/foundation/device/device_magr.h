@@ -50,6 +50,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <span>
 #include <vector>
@@ -119,6 +120,7 @@ public:
 
     // --- Queue ---------------------------------------------------------------------------
     int queueCommand(const QByteArray& frame, int timeoutMs) override;
+    int queueQuery(const QByteArray& frame, int timeoutMs) override;
     std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs,
                                    int maxSends = SendQueue::kDefaultSends);
     bool isBusy() const override;
@@ -450,6 +452,7 @@ private:
     quint64 controllerLinesHeard_ = 0;  // lines from the controller's network link
     quint64 linesHeardAtProbe_ = 0;     // ... when the link was last probed
     bool owesAnswer_ = false;           // see commandUnanswered
+    std::set<quint64> queries_;         // queued status queries (queueQuery) not finished yet
     bool batchFailed_ = false;          // a frame of the queue's batch timed out or was dropped
     // The TCP connection (see ControllerNetLink::controllerTcpConnections) the queue's frame
     // was last written on; -1 when it waited for one.

@@ -123,44 +123,57 @@ void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, Ch
     // The parameter is built here, where the catalogue lives; the card is asked on the worker
     // (the worker's end drops the answer, so nothing runs after it).
     const std::optional<QString> param = codecs::switchChannelJson(source, in.subChannel);
-    const quint64 serial = ++switchSerial_;
-    paneSwitches_[{in.channel, in.subChannel}] = serial;
+    const std::pair<int, int> key{in.channel, in.subChannel};
+    const quint64 serial = newSwitch(key);
     worker->run(
         [param, in, showErrors](codecs::DecoderSwitcher& s) {
             const bool took = s.switchNetSource(param, in, showErrors);
             return std::pair<bool, bool>(took, !took && s.lastSwitchUnanswered());
         },
-        [this, param, in, serial, done = std::move(done),
+        [this, param, in, key, serial, done = std::move(done),
          tookLater = std::move(tookLater)](std::pair<bool, bool> r) {
             // A card that did not answer may still carry the switch out: it is read again.
-            if (r.second && param)
-                recheckLater(*param, in, serial, kRechecks, tookLater);
+            if (r.second && param) {
+                const PaneQuestion ask = [this, param = *param, in](auto answer) {
+                    // No card worker any more: nothing asks, and the recheck ends.
+                    if (const std::shared_ptr<codecs::CardWorker> worker = worker_.lock())
+                        worker->run([param, in](codecs::DecoderSwitcher& s) {
+                            return s.paneShows(param, in);
+                        }, std::move(answer));
+                };
+                recheckLater(key, serial, kRechecks, ask, tookLater);
+            }
             done(r.first);
         });
 }
 
-void DecoderSourceSwitching::recheckLater(const QString& param, const codecs::DecoderInput& in,
-                                          quint64 serial, int left, std::function<void()> took) {
-    QTimer::singleShot(kRecheckMs, life_.get(), [this, param, in, serial, left, took] {
-        const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
-        const auto pane = paneSwitches_.find({in.channel, in.subChannel});
-        if (!worker || pane == paneSwitches_.end() || pane->second != serial)
-            return;  // no card worker any more, or another switch went to the pane since
-        worker->run(
-            [param, in](codecs::DecoderSwitcher& s) { return s.paneShows(param, in); },
-            [this, param, in, serial, left, took](std::optional<bool> shows) {
-                const auto now = paneSwitches_.find({in.channel, in.subChannel});
-                if (now == paneSwitches_.end() || now->second != serial)
-                    return;
-                if (!shows) {
-                    if (left > 1)
-                        recheckLater(param, in, serial, left - 1, took);
-                    return;
-                }
-                // The card answered: the input records what it shows.
-                if (*shows && took)
-                    took();
-            });
+quint64 DecoderSourceSwitching::newSwitch(std::pair<int, int> key) {
+    const quint64 serial = ++switchSerial_;
+    paneSwitches_[key] = serial;
+    return serial;
+}
+
+void DecoderSourceSwitching::recheckLater(std::pair<int, int> key, quint64 serial, int left,
+                                          PaneQuestion ask, std::function<void()> took) {
+    QTimer::singleShot(kRecheckMs, life_.get(), [this, key, serial, left, ask, took] {
+        const auto current = [this, key, serial] {
+            const auto pane = paneSwitches_.find(key);
+            return pane != paneSwitches_.end() && pane->second == serial;
+        };
+        if (!current())
+            return;  // another switch went to the entry since
+        ask([this, key, serial, left, ask, took, current](std::optional<bool> shows) {
+            if (!current())
+                return;
+            if (!shows) {
+                if (left > 1)
+                    recheckLater(key, serial, left - 1, ask, took);
+                return;
+            }
+            // The card or server answered: the input records what it shows.
+            if (*shows && took)
+                took();
+        });
     });
 }
 
@@ -206,12 +219,31 @@ void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int c
             done(false);
             return;
         }
-        steps_.switchStream(*source, *main, subChannel, showErrors,
-                            [this, id = source->idStr(), channel, done = std::move(done)](bool ok) {
-                                if (ok)
-                                    record(id, channel, 0);
-                                done(ok);
-                            });
+        // The input's main entry records the source, whichever pane shows it.
+        const std::pair<int, int> key{channel, 0};
+        const quint64 serial = newSwitch(key);
+        steps_.switchStream(
+            *source, *main, subChannel, showErrors,
+            [this, id = source->idStr(), channel, subChannel, key, serial,
+             done = std::move(done)](bool ok, bool unanswered) {
+                if (ok)
+                    record(id, channel, 0);
+                // A server that did not answer may still carry the switch out (a stopped one
+                // does when it goes on): it is asked again what the pane shows.
+                if (unanswered && steps_.streamPaneShows) {
+                    const PaneQuestion ask = [this, id, channel, subChannel](auto answer) {
+                        const codecs::DecSource* s =
+                            catalogue_.catalogue().activeList().findByIdStr(id);
+                        const ChannelData* input = channels_.findChannel(channel, 0);
+                        if (!s || !input || !steps_.streamPaneShows)
+                            return;  // gone from the lists: nothing to read
+                        steps_.streamPaneShows(*s, *input, subChannel, std::move(answer));
+                    };
+                    recheckLater(key, serial, kRechecks, ask,
+                                 [this, id, channel] { record(id, channel, 0); });
+                }
+                done(ok);
+            });
         return;
     }
     ChannelData* e = inputFor(source, channel, showErrors, subChannel);

@@ -42,11 +42,17 @@ public:
         std::function<void(const QString&)> showError;
         // An input a stream media server feeds takes the source from that server: the
         // server is asked to show it in the input's window `pane` (the switch's sub-channel,
-        // 0 for the first), then `done` tells whether it did; the input's main entry records
-        // the source. Unset: such an input takes no source.
+        // 0 for the first), then `done` tells whether it did and, when not, whether the
+        // server left the command unanswered; the input's main entry records the source.
+        // Unset: such an input takes no source.
         std::function<void(const codecs::DecSource&, const ChannelData& input, int pane,
-                           bool showErrors, std::function<void(bool)> done)>
+                           bool showErrors, std::function<void(bool took, bool unanswered)> done)>
             switchStream;
+        // Asks the server of such an input what its window `pane` shows: `answer` gets nothing
+        // when the server does not answer, else whether it shows the source.
+        std::function<void(const codecs::DecSource&, const ChannelData& input, int pane,
+                           std::function<void(std::optional<bool>)> answer)>
+            streamPaneShows;
     };
 
     // `cards`: the controller's side of the cards, which queues DECODER inputs' records.
@@ -77,12 +83,17 @@ private:
     // answers (see recheckLater): `tookLater` runs when it then shows the source.
     void sendSourceLater(const codecs::DecSource& source, ChannelData& entry, bool showErrors,
                          std::function<void(bool)> done, std::function<void()> tookLater);
-    // Asks the card of a pane left unanswered, every kRecheckMs up to kRechecks times, which
-    // source the pane shows, until the card answers or another switch goes to that pane;
-    // once it answers, `took` runs when it shows the parameter's source (the console and
-    // the card agree again either way).
-    void recheckLater(const QString& param, const codecs::DecoderInput& in, quint64 serial,
-                      int left, std::function<void()> took);
+    // Whether a pane shows the switched source, asked of its card or server: `answer` gets
+    // nothing when it does not answer (or cannot be asked).
+    using PaneQuestion = std::function<void(std::function<void(std::optional<bool>)> answer)>;
+    // Asks the card or server of a pane left unanswered (`key`: the entry the switch records
+    // on), every kRecheckMs up to kRechecks times, whether the pane shows the source, until it
+    // answers or another switch goes to that entry; once it answers, `took` runs when it shows
+    // the source (the console and the device agree again either way).
+    void recheckLater(std::pair<int, int> key, quint64 serial, int left, PaneQuestion ask,
+                      std::function<void()> took);
+    // The serial of a new switch recorded on the entry `key`: rechecks of older ones end.
+    quint64 newSwitch(std::pair<int, int> key);
     // The input a source may go to, after the rules that refuse it before anything is sent
     // (the refusal shown with showErrors); none when it may not.
     ChannelData* inputFor(const codecs::DecSource* source, int channel, bool showErrors,
@@ -95,7 +106,7 @@ private:
     ChannelList& channels_;
     Steps steps_;
     std::weak_ptr<codecs::CardWorker> worker_;
-    // The last switch sent to each pane (channel, sub-channel): a recheck of an older one ends.
+    // The last switch sent to each entry (channel, sub-channel): a recheck of an older one ends.
     std::map<std::pair<int, int>, quint64> paneSwitches_;
     quint64 switchSerial_ = 0;
     // Ends the rechecks' timers with this object.

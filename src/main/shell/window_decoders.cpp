@@ -148,16 +148,28 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
         refreshInUse();
     };
     steps.switchStream = [this](const codecs::DecSource& source, const ChannelData& input, int pane,
-                                bool showErrors, std::function<void(bool)> done) {
-        const ChannelData* main = ops_.channels().findChannel(input.channel, 0);
-        if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped()) {
-            done(false);
+                                bool showErrors, std::function<void(bool, bool)> done) {
+        const ChannelData* main = strmServerInput(input.channel);
+        if (!main) {
+            done(false, false);
             return;
         }
         const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
         strm_->switchSourceLater(worker_->thread(), source,
                                  {main->inMapStrmMediaServer, main->inMapPort, mode},
                                  codecs::strmWindowIndex(mode, pane), showErrors, std::move(done));
+    };
+    steps.streamPaneShows = [this](const codecs::DecSource& source, const ChannelData& input,
+                                   int pane, std::function<void(std::optional<bool>)> answer) {
+        const ChannelData* main = strmServerInput(input.channel);
+        if (!main) {
+            answer(std::nullopt);
+            return;
+        }
+        const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
+        strm_->windowShowsLater(worker_->thread(), source,
+                                {main->inMapStrmMediaServer, main->inMapPort, mode},
+                                codecs::strmWindowIndex(mode, pane), std::move(answer));
     };
     auto decorator = std::make_unique<DecoderSourceSwitching>(
         std::move(s.sourceSwitching), *catalogue, *host_, window.context().channels(),
@@ -297,19 +309,25 @@ void WindowDecoders::activateSelectedSource() {
     applyCameraGroups(false, stream);
 }
 
+const ChannelData* WindowDecoders::strmServerInput(int channel) const {
+    const ChannelData* main = ops_.channels().findChannel(channel, 0);
+    if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped())
+        return nullptr;
+    return main;
+}
+
 bool WindowDecoders::switchStrmServerSource(const QString& sourceId, int channel, int window,
                                             bool showErrors, std::function<void(bool)> outcome) {
     CatalogueSources* catalogue = decoderCatalogue(window_.context().services());
     const codecs::DecSource* source =
         catalogue ? catalogue->catalogue().activeList().findByIdStr(sourceId) : nullptr;
-    const ChannelData* main = ops_.channels().findChannel(channel, 0);
-    if (!strm_ || !worker_ || !source || !main || main->isPlaceholder() ||
-        !main->isStrmMediaMapped())
+    const ChannelData* main = strmServerInput(channel);
+    if (!source || !main)
         return false;
     const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
     const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
     strm_->switchSourceLater(worker_->thread(), *source, input, std::max(0, window), showErrors,
-                             [outcome = std::move(outcome)](bool took) {
+                             [outcome = std::move(outcome)](bool took, bool) {
                                  if (outcome)
                                      outcome(took);
                              });

@@ -60,6 +60,9 @@ public:
     const std::shared_ptr<codecs::CardAddressCache>& cardAddresses() const { return addresses_; }
     // Where card exchanges run off the window's thread; none without the decoder feature.
     codecs::CardWorker* worker() const { return worker_.get(); }
+    // The stream media server client whose settings (its time-out) the server switches use;
+    // none without a server list.
+    codecs::StrmMediaServerHelper* strmServerClient() const { return strmHelper_.get(); }
 
     // The focused source of the panel onto the selected wall window: a decoder input takes
     // it, a stream media server opens it on the input it feeds (the camera groups show);
@@ -101,6 +104,9 @@ public:
 private:
     class Host;
     ChannelData* selectedChannel() const;
+    // The main entry of a stream media server's input, when there is a server client and the
+    // input is fed by a server; none otherwise.
+    const ChannelData* strmServerInput(int channel) const;
     void wirePanel(CatalogueSources& catalogue);
     void wirePopup();
     void wireMenu();

@@ -8,6 +8,7 @@
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/strm_server_switching.h"
+#include "codecs/media/media_server_process.h"
 
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -20,52 +21,7 @@
 namespace vx::codecs::test {
 namespace {
 
-constexpr int kWaitMs = 10000;
-
-QString mediaServerProgram() {
-    QString dir = qEnvironmentVariable("VX_TOOLS_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
-    return dir + QStringLiteral("/media-server-emulator");
-}
-
-// The emulator program; its frames as it prints them.
-class MediaServerProcess {
-public:
-    ~MediaServerProcess() { end(); }
-
-    // Starts it on `port` (0: one the system chooses); the port it listens on, 0 on failure.
-    int start(int port) {
-        process_.start(mediaServerProgram(), {QStringLiteral("--port"), QString::number(port),
-                                              QStringLiteral("--mcu-port"), QStringLiteral("0")});
-        if (!process_.waitForStarted(kWaitMs) ||
-            !QTest::qWaitFor([&] { return process_.canReadLine(); }, kWaitMs))
-            return 0;
-        const QString ready = QString::fromUtf8(process_.readLine());
-        const auto m = QRegularExpression(QStringLiteral("command=127\\.0\\.0\\.1:(\\d+)")).match(ready);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    }
-    void end() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process_.processId()), SIGCONT);
-        process_.kill();
-        process_.waitForFinished(kWaitMs);
-    }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
-    // Open-stream frames it printed so far (their lines are taken).
-    int openFramesSeen() {
-        while (process_.canReadLine()) {
-            if (process_.readLine().startsWith("<- ff 05 00 00"))
-                ++opens_;
-        }
-        return opens_;
-    }
-
-private:
-    QProcess process_;
-    int opens_ = 0;
-};
+constexpr int kWaitMs = kMediaServerWaitMs;
 
 class StrmServerOutage : public ::testing::Test {
 protected:
@@ -85,7 +41,7 @@ protected:
     bool switchNow() {
         std::optional<bool> outcome;
         switcher.switchSourceLater(jobs, source, {0, 1, DecMode::single}, 0, true,
-                                   [&outcome](bool ok) { outcome = ok; });
+                                   [&outcome](bool ok, bool) { outcome = ok; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
         return outcome.value_or(false);
     }
@@ -111,17 +67,7 @@ TEST_F(StrmServerOutage, TheFirstSwitchAfterTheServerIsBackReachesIt) {
         std::function<bool()> end;
     };
     const Outage outages[] = {
-        {"killed, started again", [&] { server.end(); },
-         [&] {
-             // The port a killed server held can take a moment to be free again.
-             for (int attempt = 0; attempt < 20; ++attempt) {
-                 if (server.start(port) == port)
-                     return true;
-                 server.end();
-                 QTest::qWait(200);
-             }
-             return false;
-         }},
+        {"killed, started again", [&] { server.end(); }, [&] { return server.restartOn(port); }},
         {"stopped, continued", [&] { server.signal(SIGSTOP); },
          [&] {
              server.signal(SIGCONT);

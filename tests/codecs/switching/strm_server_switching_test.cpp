@@ -172,7 +172,7 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     const auto run = [&](bool showErrors) {
         std::optional<bool> outcome;
         switcher.switchSourceLater(jobs, source, input, 2, showErrors,
-                                   [&outcome](bool ok) { outcome = ok; });
+                                   [&outcome](bool ok, bool) { outcome = ok; });
         // Returned before the exchange: its outcome comes later, from this thread's loop.
         EXPECT_FALSE(outcome.has_value());
         EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 60000));
@@ -186,7 +186,7 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     // Nothing to send: told at once.
     vendor.factoryId = -1;
     bool told = true;
-    switcher.switchSourceLater(jobs, source, input, 2, false, [&told](bool ok) { told = ok; });
+    switcher.switchSourceLater(jobs, source, input, 2, false, [&told](bool ok, bool) { told = ok; });
     EXPECT_FALSE(told);
     vendor.factoryId = 0x0203;
 
@@ -198,7 +198,7 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     bool delivered = false;
     auto going = std::make_unique<JobThread>();
     switcher.switchSourceLater(*going, source, input, 2, true,
-                               [&delivered](bool) { delivered = true; });
+                               [&delivered](bool, bool) { delivered = true; });
     QTest::qWait(100);
     QElapsedTimer t;
     t.start();

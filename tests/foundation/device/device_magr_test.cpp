@@ -3,9 +3,11 @@
 
 #include "foundation/device/device_magr.h"
 #include "foundation/device/controller_frame.h"
+#include "foundation/device/controller_queries.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/fast_clock.h"
 #include "testsupport/recording_magr.h"
 
 #include <gtest/gtest.h>
@@ -526,6 +528,56 @@ TEST_F(UdpLinkFixture, TheFirstLineAfterAnUnansweredCommandIsToldOnce) {
     magr->setOfflineMode(true);
     magr->commandUnanswered();
     EXPECT_FALSE(magr->owesAnswer());
+}
+
+// The console's status queries (input signals, input status) change nothing on the wall: one
+// the controller leaves unanswered owes no answer, so its late reply is no controller answering
+// again (which has the walls read again). A command left unanswered is owed one.
+TEST_F(UdpLinkFixture, OnlyACommandLeftUnansweredIsOwedAnAnswer) {
+    // Three sends of a query's two-second wait pass in a moment.
+    test::FastClock fast(40);
+    DeviceMagr::Options options;
+    options.settings = settings;
+    options.clock = &fast;
+    std::vector<QueuedFrameResult> done;
+    magr = test::makeRecordingMagr(std::move(options), done);
+    ASSERT_TRUE(magr->connectNet(0, peer->port(), peer->port(), "127.0.0.1", false));
+    QSignalSpy again(magr.get(), &DeviceMagr::controllerAnsweredAgain);
+    const struct {
+        const char* what;
+        std::function<void(DeviceMagr&)> send;
+        QByteArray lateReply;
+        bool owed;
+    } rows[] = {
+        {"a window command", [](DeviceMagr& m) { m.queueCommand("<move,1>", 2000); },
+         "<move,OK>", true},
+        {"the input signal query", [](DeviceMagr& m) { ControllerQueries(m).queryInputSignals(); },
+         "<RCIS,1,0>", false},
+        {"the input status query",
+         [](DeviceMagr& m) { ControllerQueries(m).queryInputStatus(0); }, "<RIS2,1,01>", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int toldBefore = int(again.count());
+        peer->setScript(nullptr);
+        row.send(*magr);
+        ASSERT_TRUE(waitFor([&] { return !done.empty() && !magr->isBusy(); }));
+        ASSERT_EQ(done.back().outcome, FrameOutcome::TimedOut);
+        EXPECT_EQ(magr->owesAnswer(), row.owed);
+
+        // The late reply, then a command the controller answers: the late line was taken by
+        // the time that answer is.
+        peer->sendToLast(row.lateReply);
+        peer->setScript(test::answerOk);
+        done.clear();
+        magr->queueCommand("<size,1>", 2000);
+        ASSERT_TRUE(waitFor([&] { return !done.empty(); }));
+        ASSERT_EQ(done.back().outcome, FrameOutcome::Confirmed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(again.count() - toldBefore, row.owed ? 1 : 0);
+        EXPECT_FALSE(magr->owesAnswer());
+        done.clear();
+    }
 }
 
 TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {

@@ -1,6 +1,7 @@
 // No Chinese text reaches the screen from a literal in code that runs after a form was built
 // (a toggled label, a message, a list filled later, a file dialog's filters, a line of the
-// communication monitor): such texts go through the registered
+// communication monitor, a text a "...Text" function returns for others to show): such texts
+// go through the registered
 // texts, which both language files translate. A form's own captions set while it is built
 // (its constructor, a build function, a helper that only builds) are translated with the form
 // and checked by the ConsoleDialogs tests, which show every dialog in English. The scan reads
@@ -13,6 +14,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kLiteralScanSourceDir = QStringLiteral(VX_SHIPPED_LANG_DIR "/../src");
@@ -23,9 +27,10 @@ const struct {
     const char* file;
     const char16_t* literal;
 } kShownDataLiterals[] = {
-    // None is shown through these calls today. Add an entry with its reason, e.g. a default
-    // scene name "场景N" the controller stores, a caption read back from a device.
-    {"", u""},
+    // Add an entry with its reason, e.g. a default scene name "场景N" the controller stores, a
+    // caption read back from a device.
+    // The panel registry's export file (a CSV list of the panel makes), never shown.
+    {"drivers/panels/large_scr_registry.cpp", u"支持"},
 };
 
 // Free functions that only run while a form is built (its list headers, its tabs): their
@@ -57,30 +62,48 @@ bool literalHasChinese(const QString& text) {
     return false;
 }
 
-// Whether a line runs while a form is built: it belongs to a constructor ("Class::Class("), a
-// member whose name starts with "build" or "setupUi", or a build helper. The function is the
-// last definition that starts at the first column before the line.
-bool runsWhileFormIsBuilt(const QStringList& lines, int index) {
+// The function a line belongs to: the last definition that starts at the first column before
+// the line, as its class (empty for a free function) and name.
+std::optional<std::pair<QString, QString>> enclosingFunction(const QStringList& lines, int index) {
     static const QRegularExpression member(QStringLiteral(
         R"(^(?:[A-Za-z_][\w:<>,\*&]*[\s\*&]+)?(?:\w+::)*(\w+)::(~?\w+)\s*\()"));
     static const QRegularExpression freeFunction(
         QStringLiteral(R"(^[A-Za-z_][\w:<>,\*&]*[\s\*&]+(\w+)\s*\()"));
     for (int i = index; i >= 0 && index - i < 2000; --i) {
         const QString& line = lines[i];
-        if (const QRegularExpressionMatch m = member.match(line); m.hasMatch()) {
-            const QString name = m.captured(2);
-            return m.captured(1) == name || name.startsWith(QLatin1String("build")) ||
-                   name.startsWith(QLatin1String("setupUi"));
-        }
-        if (const QRegularExpressionMatch m = freeFunction.match(line); m.hasMatch()) {
-            for (const char* helper : kFormBuildHelpers) {
-                if (m.captured(1) == QLatin1String(helper))
-                    return true;
-            }
-            return false;
-        }
+        if (const QRegularExpressionMatch m = member.match(line); m.hasMatch())
+            return std::pair(m.captured(1), m.captured(2));
+        if (const QRegularExpressionMatch m = freeFunction.match(line); m.hasMatch())
+            return std::pair(QString(), m.captured(1));
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether a line runs while a form is built: it belongs to a constructor ("Class::Class("), a
+// member whose name starts with "build" or "setupUi", or a build helper.
+bool runsWhileFormIsBuilt(const QStringList& lines, int index) {
+    const auto f = enclosingFunction(lines, index);
+    if (!f)
+        return false;
+    const auto& [owner, name] = *f;
+    if (owner.isEmpty()) {
+        for (const char* helper : kFormBuildHelpers) {
+            if (name == QLatin1String(helper))
+                return true;
+        }
+        return false;
+    }
+    return owner == name || name.startsWith(QLatin1String("build")) ||
+           name.startsWith(QLatin1String("setupUi"));
+}
+
+// Whether a line returns the text of a function named "...Text": its caller shows it.
+bool returnsAShownText(const QStringList& lines, int index) {
+    static const QRegularExpression returning(QStringLiteral(R"(^\s*return\b)"));
+    if (!returning.match(lines[index]).hasMatch())
+        return false;
+    const auto f = enclosingFunction(lines, index);
+    return f && f->second.endsWith(QLatin1String("Text"));
 }
 
 struct LiteralFinding {
@@ -112,10 +135,11 @@ std::vector<LiteralFinding> scanShownLiterals() {
         const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
         for (int i = 0; i < lines.size(); ++i) {
             QRegularExpressionMatch m = call.match(lines[i]);
-            if (!m.hasMatch() || lines[i].trimmed().startsWith(QLatin1String("//")))
+            const bool returned = !m.hasMatch() && returnsAShownText(lines, i);
+            if ((!m.hasMatch() && !returned) || lines[i].trimmed().startsWith(QLatin1String("//")))
                 continue;
-            // The statement from the call to its ";" (at most 6 lines).
-            QString statement = lines[i].mid(m.capturedStart());
+            // The statement from the call (or the return) to its ";" (at most 6 lines).
+            QString statement = lines[i].mid(returned ? 0 : m.capturedStart());
             for (int k = i + 1; !statement.contains(u';') && k < lines.size() && k < i + 6; ++k)
                 statement += u'\n' + lines[k];
             statement = statement.left(statement.indexOf(u';') + 1);
@@ -143,7 +167,8 @@ TEST(LiteralTexts, NoChineseLiteralIsShownOutsideTheRegisteredTexts) {
         lines << f.where + QStringLiteral(": \"") + f.literal + u'"';
     EXPECT_TRUE(found.empty())
         << found.size()
-        << " Chinese literals are shown by code that runs after a form was built; give each a "
+        << " Chinese literals are shown by code that runs after a form was built (or returned "
+           "by a text function); give each a "
            "registered text (a text table and a line in lang/English/Veltrix.txt and "
            "lang/Chinese/Veltrix.txt):\n  "
         << lines.join(QStringLiteral("\n  ")).toStdString();

@@ -1,11 +1,12 @@
 // What the media server's tools show follows the chosen language: why an exchange with a
-// server ended, the names of a terminal's streams (their stored form stays as it is) and the
-// video-conference list's entries. So does why an exchange of the decoder cards' web client
-// failed.
+// server ended, the server's refusal of a source, the names of a terminal's streams (their
+// stored form stays as it is) and the video-conference list's entries. So does why an exchange
+// of the decoder cards' web client failed.
 
 #include "codecs/codec_http.h"
 #include "codecs/media/network_server.h"
 #include "codecs/media/tcp_exchange.h"
+#include "codecs/switching/strm_server_switching.h"
 #include "codecs/sources/meeting_sources.h"
 #include "foundation/lang/lang_mgr.h"
 #include "main/look/shipped_files.h"
@@ -31,17 +32,24 @@ TEST(MediaServerTexts, FailuresAndStreamNamesFollowTheChosenLanguage) {
         std::array<const char16_t*, 4> failures;  // connect, write, read, closed
         std::array<const char16_t*, 3> streams;   // main, sub, audio
         const char16_t* listEntry;
+        std::array<const char16_t*, 3> statuses;  // the server's open-stream status -2, -1, 7
     } languages[] = {
         {1033,
          {u"Connect timed out", u"Write timed out", u"Read timed out",
           u"The other side closed the connection."},
          {u"Main stream", u"Sub stream", u"Audio stream"},
-         u"127.0.97.21 Main stream (server 127.0.97.10)"},
+         u"127.0.97.21 Main stream (server 127.0.97.10)",
+         {u"Cannot open the playback",
+          u"Cannot reach the camera! Possible causes: 1. wrong user name or password 2. no network",
+          u"occurred error, code:7"}},
         {2052,
          {u"连接超时", u"发送超时", u"读取超时", u"对方已关闭连接。"},
          {u"主码流", u"辅码流", u"音频流"},
-         u"127.0.97.21主码流（服务器 127.0.97.10）"},
+         u"127.0.97.21主码流（服务器 127.0.97.10）",
+         {u"无法打开播放", u"无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通",
+          u"occurred error, code:7"}},
     };
+    const int statuses[] = {-2, -1, 7};
     const LinkFailure failures[] = {LinkFailure::ConnectTimedOut, LinkFailure::WriteTimedOut,
                                     LinkFailure::ReadTimedOut, LinkFailure::ClosedByPeer};
     for (const auto& language : languages) {
@@ -49,6 +57,9 @@ TEST(MediaServerTexts, FailuresAndStreamNamesFollowTheChosenLanguage) {
         ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(language.code)));
         for (size_t i = 0; i < std::size(failures); ++i)
             EXPECT_EQ(codecs::linkFailureText(failures[i]), QString::fromUtf16(language.failures[i]));
+        for (size_t i = 0; i < std::size(statuses); ++i)
+            EXPECT_EQ(codecs::strmServerFailureText(statuses[i], {}, {}, 0),
+                      QString::fromUtf16(language.statuses[i]));
         for (int type = 1; type <= 3; ++type) {
             codecs::TermInfo t;
             t.streamType = type;

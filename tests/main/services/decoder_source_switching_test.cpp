@@ -171,9 +171,9 @@ TEST_F(DecoderSourceSwitchingTest, AStreamFedInputTakesTheSourceFromItsServer) {
     DecoderSourceSwitching::Steps steps;
     steps.recorded = [this](const ChannelData& e) { recorded << &e; };
     steps.switchStream = [&](const codecs::DecSource& source, const ChannelData& input, int pane,
-                             bool, std::function<void(bool)> answer) {
+                             bool, std::function<void(bool, bool)> answer) {
         asked.push_back({source.idStr(), input.channel, pane});
-        answer(serverTakes);
+        answer(serverTakes, false);
     };
     DecoderSourceSwitching streamed(nullptr, catalogue, host, channels, std::move(steps));
     streamed.switchDecSourceLater(QStringLiteral("{S2}"), 8, true, 3,

@@ -7,7 +7,6 @@
 // The device manager runs on a clock ten times as fast as the wall's, so that three sends
 // without an answer and a read that gets nothing pass quickly; the emulator answers at once.
 
-#include "foundation/device/monotonic_clock.h"
 #include "main/connection/controller_connection.h"
 #include "main/oplog/log_list_model.h"
 #include "main/services/remote_console.h"
@@ -28,6 +27,7 @@
 #include "remote/remote_control.h"
 #include "remote/remote_test_support.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/fast_clock.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -39,16 +39,6 @@ namespace vx {
 namespace {
 
 using remote::test::answerValue;
-
-// The steady clock, ten times as fast.
-class FastClock final : public MonotonicClock {
-public:
-    static constexpr qint64 kFactor = 10;
-    qint64 nowMs() const override { return steady_.nowMs() * kFactor; }
-
-private:
-    SteadyClock steady_;
-};
 
 enum class Act {
     Drop,          // a source of the input list dropped on the second screen
@@ -294,7 +284,7 @@ protected:
         return windowCommandFailedText(r, marked);
     }
 
-    FastClock clock;
+    test::FastClock clock{10};
     test::FakePanels panels;
 };
 

@@ -36,6 +36,8 @@
 #include "wall/wnd_mgr.h"
 
 #include "codec_emulator/codec_emulator.h"
+#include "codecs/media/media_server_process.h"
+#include "codecs/media/strm_media_server.h"
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "main/sources/controller_input_panel.h"
@@ -310,6 +312,74 @@ TEST_F(WindowDecodersTest, APaneOfADecoderInputRefusesASourceAboveItsMode) {
         const bool boxed =
             prompts.shown().size() > before && prompts.shown().back().text == refused;
         EXPECT_EQ(boxed, c.refused);
+    }
+}
+
+// A stream media server (the emulator program) that leaves a switch unanswered is asked again
+// what the input's window shows once it answers, so the input shows what the server shows: a
+// stopped server that carried the switch out when it went on has the input record the source
+// (its caption follows); one stopped, then killed and started again without it, leaves the
+// input as it was. Nothing more is told (the switch was told), and once the server answered it
+// is not asked again.
+TEST_F(WindowDecodersTest, AStreamServerThatAnswersAgainIsReadSoTheInputShowsWhatItShows) {
+    codecs::test::MediaServerProcess server;
+    const int port = server.start(0);
+    ASSERT_GT(port, 0) << codecs::test::mediaServerProgram().toStdString();
+    StrmServerSources* servers = streamServerList(w->context().services());
+    ASSERT_NE(servers, nullptr);
+    codecs::StrmMediaSrvItem& item = servers->servers().add();
+    item.serverIp = QStringLiteral("127.0.0.1");
+    item.serverPort = port;
+    codecs::DecSrcFactory vendor;
+    vendor.factoryId = 0x0203;
+    codecs::DecSource* gate = catalogue->catalogue().activeList().findByIdStr(kGateId);
+    ASSERT_NE(gate, nullptr);
+    gate->factory = &vendor;
+    ChannelList& list = w->context().channels();
+    ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
+    fed.inMapDev = 2;
+    fed.inMapStrmMediaServer = 0;
+    fed.inMapPort = 1;
+    list.rebuildValidChannels();
+    ASSERT_NE(decoders->strmServerClient(), nullptr);
+    // A stopped server takes the connection and answers nothing: the wait ends after this.
+    decoders->strmServerClient()->timeoutMs = 1000;
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+
+    const struct {
+        const char* what;
+        bool carriedOut;
+    } rows[] = {
+        {"stopped, continued: carried it out", true},
+        {"stopped, killed, started again: back without it", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fed.setInMapIDStr(QString());
+        server.signal(SIGSTOP);
+        std::optional<bool> outcome;
+        switching.switchDecSourceLater(kGateId, 7, false, 0, [&outcome](bool ok) { outcome = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome, false);
+        EXPECT_TRUE(fed.getInMapIDStr().isEmpty());
+        const std::size_t shown = prompts.shown().size();
+
+        // The server answers again: it is asked what the input's window shows.
+        if (row.carriedOut) {
+            server.signal(SIGCONT);
+        } else {
+            ASSERT_TRUE(server.restartOn(port));
+        }
+        const int readsBefore = server.channelQueriesSeen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.channelQueriesSeen() > readsBefore; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !decoders->worker()->busy(); }, 10000));
+        QTest::qWait(50);
+        EXPECT_EQ(fed.getInMapIDStr(), row.carriedOut ? kGateId : QString());
+        EXPECT_EQ(prompts.shown().size(), shown);
+        // Read once it answered: no more reads follow.
+        const int readsAfter = server.channelQueriesSeen();
+        QTest::qWait(3 * DecoderSourceSwitching::kRecheckMs);
+        EXPECT_EQ(server.channelQueriesSeen(), readsAfter);
     }
 }
 

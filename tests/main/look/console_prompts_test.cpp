@@ -191,6 +191,10 @@ TEST_F(ConsolePrompts, BoxesAreTitledByKindAndWideEnoughToShowTheTitle) {
         QStringLiteral("/home/operator/.local/share/videowall-console/Config/LargeScreen/"
                        "Group1/LargeScrConfig_of_the_north_hall_wall_written_at_start.ini"),
         QStringLiteral("大屏通讯设置未能保存：文件无法写入，请检查数据文件夹的权限后重试。"),
+        // One line wider than a common screen.
+        QStringLiteral("大屏通讯设置未能打开串口：串口不存在或已被其他程序占用，请在大屏通讯设置中"
+                       "选择其他串口，或者关闭占用该串口的程序之后再试一次；如果大屏通过网络连接，"
+                       "请检查大屏的地址和端口是否正确，以及网络是否连通。"),
     };
     const PromptKind kinds[] = {PromptKind::Error, PromptKind::Warning, PromptKind::Information,
                                 PromptKind::Question};

@@ -28,9 +28,9 @@ CtrlLink::~CtrlLink() {
 int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {
     if (!magr_)
         return inner_.queueCommand(frame, timeoutMs);
-    if (!queueWithOutcome(*magr_, frame, timeoutMs, this, [this, frame](FrameOutcome outcome) {
-            finishWrite(frame, outcome);
-        }))
+    if (!queueWithOutcome(
+            *magr_, frame, timeoutMs, this,
+            [this, frame](FrameOutcome outcome) { finishWrite(frame, outcome); }, 1))
         return -1;
     ++pending_;
     return 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The controller as the setup dialogs use it. Writes go on the device manager's send queue;
-// every outcome is collected and, once nothing is pending, `settled` reports the frames the
-// controller refused or never confirmed, so a dialog can show them instead of pretending
-// success. Offline (demo mode) nothing answers: a frame sent there counts as written.
+// The controller as the setup dialogs use it. Writes go on the device manager's send queue,
+// each sent once (a controller that was only stopped carries out every copy it got when it
+// resumes); every outcome is collected and, once nothing is pending, `settled` reports the
+// frames the controller refused or never confirmed, so a dialog can show them instead of
+// pretending success. Offline (demo mode) nothing answers: a frame sent there counts as written.
 // Reads run through read(): the read sequence runs on the link's worker (the window's
 // thread never waits for the controller) and its value comes back to a completion on the
 // window's thread; while one runs the link is busy (busyChanged), and the dialogs grey their

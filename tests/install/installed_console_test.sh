@@ -97,3 +97,26 @@ wait "$console_pid" 2>/dev/null || true
 [ -e "$root/console.lock" ] || fail "no lock file in $root"
 start_to_login third
 echo "a second console on the data root was refused; a crash left nothing that blocks"
+
+# The tool modes show no window: without a display they are not refused, and each ends by
+# its step's result (the edition list is written; an import says why it failed, if it did).
+kill "$console_pid"
+wait "$console_pid" 2>/dev/null || true
+console_pid=
+rm -f "$root/OemCfgData.ini"
+for mode in -oemcfgdata -autoimport; do
+  set +e
+  "${clean_env[@]}" timeout 300 "$exe" "$mode" >"$work/tool$mode.out" 2>"$work/tool$mode.err"
+  code=$?
+  set -e
+  ! grep -q "xvfb-run" "$work/tool$mode.err" ||
+    { cat "$work/tool$mode.err" >&2; fail "$mode without a display was refused"; }
+  case "$mode:$code" in
+    -oemcfgdata:0) [ -f "$root/OemCfgData.ini" ] || fail "$mode ended with 0 and wrote no list" ;;
+    -autoimport:0) ;;
+    -autoimport:1) grep -q "autoimport: " "$work/tool$mode.err" ||
+                     { cat "$work/tool$mode.err" >&2; fail "$mode failed without its reason"; } ;;
+    *) cat "$work/tool$mode.err" >&2; fail "$mode without a display: exit $code" ;;
+  esac
+done
+echo "the tool modes ran without a display"

@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <functional>
+#include <memory>
 #include <QPushButton>
 
 namespace vx {
@@ -47,16 +48,30 @@ TEST(OutputMap, CellsOutputsAndChecks) {
     EXPECT_EQ(bad.firstInvalid(), 0);
 }
 
-class OutputMapDialog : public test::SettingsTest {};
+class OutputMapDialog : public test::SettingsTest {
+protected:
+    void TearDown() override {
+        form.reset();
+        link.reset();
+        test::SettingsTest::TearDown();
+    }
+    // The dialog over a 2x2 wall whose controller holds outputs 1 to 4, once it read them.
+    void open() {
+        state().outputMap = {1, 2, 3, 4};
+        link = std::make_unique<CtrlLink>(*magr, magr.get());
+        OutChlCfgForm::Walls walls;
+        walls.rows = {2, 0, 0, 0};
+        walls.columns = {2, 0, 0, 0};
+        form = std::make_unique<OutChlCfgForm>(walls, *link);
+        ASSERT_TRUE(test::eventually([&] { return form->ready() && !link->busy(); }));
+    }
+    std::unique_ptr<CtrlLink> link;
+    std::unique_ptr<OutChlCfgForm> form;
+};
 
 TEST_F(OutputMapDialog, EditsSendsAndRefusesDuplicates) {
-    state().outputMap = {1, 2, 3, 4};
-    CtrlLink link(*magr, magr.get());
-    OutChlCfgForm::Walls walls;
-    walls.rows = {2, 0, 0, 0};
-    walls.columns = {2, 0, 0, 0};
-    OutChlCfgForm form(walls, link);
-    ASSERT_TRUE(test::eventually([&] { return form.ready() && !link.busy(); }));
+    ASSERT_NO_FATAL_FAILURE(open());
+    OutChlCfgForm& form = *this->form;
     EXPECT_EQ(form.lbOutputs->item(1)->text(), QStringLiteral("输出5"));
     // A duplicate blocks OK.
     form.lbOutputs->setCurrentRow(0);  // no output
@@ -85,6 +100,23 @@ TEST_F(OutputMapDialog, EditsSendsAndRefusesDuplicates) {
     EXPECT_EQ(state().outputMap, (std::vector<int>{255, 255, 1, 7}));
     EXPECT_EQ(stored, (QList<QList<int>>{{255, 255, 1, 7}}));
     EXPECT_TRUE(prompts.shown.last().startsWith(QStringLiteral("W:")));
+}
+
+// A map write a stopped controller takes without answering is told, not taken for done, and
+// sent once: the controller carries out every copy it got when it resumes.
+TEST_F(OutputMapDialog, AWriteLeftUnansweredIsToldAndSentOnce) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    OutChlCfgForm& form = *this->form;
+    emulator->faults().setFor(QStringLiteral("wotm"), emu::FaultRule::answerLost());
+    ASSERT_TRUE(form.model()->assign(0, 1, 1, 7));
+    ASSERT_TRUE(form.confirm());
+    ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 30000));
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("E:")));
+    EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("wotm"))) << prompts.shown[0].toStdString();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    emulator->faults().clear();  // resumed
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("wotm")), 1);
 }
 
 // What the dialog tells, per controller state: it shows the map a controller gave; a

@@ -114,7 +114,8 @@ TEST_F(ScreenTestDialog, PatternsReachTheControllerAndCloseEndsTestMode) {
 }
 
 // A pattern the controller refuses, or never answers (it may still show it when it answers
-// again), is told as what happened to it, never left silent.
+// again), is told as what happened to it, never left silent. It is sent once: a controller
+// that was only stopped carries out every copy it got when it resumes.
 TEST_F(ScreenTestDialog, APatternThatIsRefusedOrUnansweredIsTold) {
     struct Case {
         const char* name;
@@ -124,21 +125,32 @@ TEST_F(ScreenTestDialog, APatternThatIsRefusedOrUnansweredIsTold) {
     const Case cases[] = {
         {"unanswered", emu::FaultRule::silent(3), "没有回答"},
         {"refused", emu::FaultRule::refused(), "没有接受"},
+        // Stopped: it takes the pattern and carries it out on resuming, its answer lost.
+        {"stopped, then resumed", emu::FaultRule::answerLost(), "没有回答"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.shown.clear();
         emulator->faults().clear();
+        emulator->resetCounters();
         emulator->faults().setFor(QStringLiteral("tmod"), c.fault);
-        FrmSTest form(*magr, 0, 1920, 1080, QStringLiteral("60"), 0, nullptr);
-        form.clickColor(0);
-        ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 30000))
-            << testFrames().join(u' ').toStdString();
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("E:")));
-        EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("tmod")));
-        EXPECT_TRUE(prompts.shown[0].contains(QString::fromUtf8(c.told)))
-            << prompts.shown[0].toStdString();
-        emulator->faults().clear();
+        {
+            FrmSTest form(*magr, 0, 1920, 1080, QStringLiteral("60"), 0, nullptr);
+            form.clickColor(0);
+            ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 30000))
+                << testFrames().join(u' ').toStdString();
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("E:")));
+            EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("tmod")));
+            EXPECT_TRUE(prompts.shown[0].contains(QString::fromUtf8(c.told)))
+                << prompts.shown[0].toStdString();
+            emulator->faults().clear();
+            // Resumed (or answering again): the pattern is not sent once more.
+            test::pumpUntil([] { return false; }, 300);
+            EXPECT_EQ(emulator->frameCount(QStringLiteral("tmod")), 1)
+                << testFrames().join(u' ').toStdString();
+        }
+        // Closing ends test mode before the next case.
+        ASSERT_TRUE(test::eventually([&] { return testFrames().contains(QStringLiteral("tmod,0")); }));
     }
 }
 

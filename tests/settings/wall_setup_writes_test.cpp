@@ -1,7 +1,7 @@
 // The wall setup dialogs (grid combination, LED wall) write only what they read: a failed read
 // or a value the dialog cannot carry is told and never written over the controller's, and a
-// write the controller never answered is told as such (it may still be carried out) and the
-// dialog shows what the controller holds once it answers again.
+// write the controller never answered is told as such (it may still be carried out, so it
+// is sent once) and the dialog shows what the controller holds once it answers again.
 
 #include "settings/comb_setup.h"
 #include "settings/comb_setup_form.h"
@@ -220,6 +220,8 @@ TEST_P(WallSetupWrites, WritesOnlyWhatWasReadAndTellsAnUnansweredWrite) {
             // Once the controller answers, the page shows what it holds.
             EXPECT_TRUE(test::eventually([&] { return d.editedValue() == held; }, 20000))
                 << d.editedValue() << " shown, the controller holds " << held;
+            // Sent once: a controller that was only stopped would carry out every copy.
+            EXPECT_EQ(sent(kind.unansweredWord), 1);
             break;
         }
     }

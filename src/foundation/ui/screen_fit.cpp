@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -135,7 +136,11 @@ void giveWayTo(QWidget* w, const QSize& room) {
     QSize needed = w->minimumSize();
     if (QLayout* l = w->layout())
         needed = needed.expandedTo(l->totalMinimumSize());
-    if (needed.width() > room.width() || needed.height() > room.height())
+    // A message box sizes itself to its text and its screen as it shows, after this measured
+    // it with its text on one line: moved into a scroll area it would shrink to a few pixels
+    // and cut its text.
+    if ((needed.width() > room.width() || needed.height() > room.height()) &&
+        !qobject_cast<QMessageBox*>(w))
         wrapIntoScrollArea(w);
     if (w->minimumWidth() > room.width() || w->minimumHeight() > room.height())
         w->setMinimumSize(w->minimumSize().boundedTo(room));

@@ -200,11 +200,7 @@ int runConsole(int argc, char** argv) {
     const StartupResult result = runStartupChecks(switches, edition, userMgr(), steps);
     if (!result.failure.isEmpty())
         std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(result.failure));
-    // An invalid edition writes nothing, not even the default accounts.
-    if (result.outcome == StartupOutcome::InvalidEdition)
-        endProcessWithoutSaving(result.exitCode);
-    if (result.outcome != StartupOutcome::RunConsole)
-        endProcessNow(result.exitCode);
+    endStartThatStops(result);
 
     loadProgramIcon();
     setApplicationTitle(result.title);

@@ -6,6 +6,7 @@
 #include "foundation/users/user_mgr.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_login.h"
+#include "main/startup/process_exit.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 
@@ -102,6 +103,13 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
     }
     result.outcome = StartupOutcome::RunConsole;
     return result;
+}
+
+void endStartThatStops(const StartupResult& result) {
+    if (result.outcome == StartupOutcome::InvalidEdition)
+        endProcessWithoutSaving(result.exitCode);
+    if (result.outcome != StartupOutcome::RunConsole)
+        endProcessNow(result.exitCode);
 }
 
 }  // namespace vx

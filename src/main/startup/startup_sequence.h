@@ -66,4 +66,10 @@ std::span<const RegisteredText> startupSequenceTexts();
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
                                UserMgr& users, const StartupSteps& steps);
 
+// Ends the process with the result's code when the start stops at its checks; returns when
+// the console goes on. An invalid edition ends before the console took on its data: nothing
+// is written, not even the default accounts; the other stops save the accounts as every end
+// does.
+void endStartThatStops(const StartupResult& result);
+
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include "foundation/modal_driver.h"
 #include "foundation/ui/message_box_prompt.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/ui/screen_fit.h"
 #include "foundation/users/user_mgr.h"
 #include "main/look/shell_texts.h"
 #include "main/look/shipped_files.h"
@@ -25,10 +26,14 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -171,6 +176,76 @@ TEST_F(ConsolePrompts, BoxesAreTitledByKindAndWideEnoughToShowTheTitle) {
     EXPECT_EQ(title, QStringLiteral("Information"));
     // Room for the title beside a title bar's icon and buttons.
     EXPECT_GE(width, titleWidth + 150) << width;
+
+    // Every kind of box is wide and tall enough for its whole text and its buttons, whatever
+    // the text: short, a long sentence, many lines, a path that cannot wrap, Chinese; also
+    // with every window kept inside its screen, as the console does when it starts.
+    installWindowFitting();
+    const QString texts[] = {
+        QStringLiteral("Done."),
+        QStringLiteral("The display wall's link could not be opened: the serial port named in "
+                       "the wall's link settings is not there or another program holds it. "
+                       "Choose another port or close the other program, then try again."),
+        QStringLiteral("Not sent:\nline one\nline two\nline three\nline four\nline five\n"
+                       "line six\nline seven"),
+        QStringLiteral("/home/operator/.local/share/videowall-console/Config/LargeScreen/"
+                       "Group1/LargeScrConfig_of_the_north_hall_wall_written_at_start.ini"),
+        QStringLiteral("大屏通讯设置未能保存：文件无法写入，请检查数据文件夹的权限后重试。"),
+        // One line wider than a common screen.
+        QStringLiteral("大屏通讯设置未能打开串口：串口不存在或已被其他程序占用，请在大屏通讯设置中"
+                       "选择其他串口，或者关闭占用该串口的程序之后再试一次；如果大屏通过网络连接，"
+                       "请检查大屏的地址和端口是否正确，以及网络是否连通。"),
+    };
+    const PromptKind kinds[] = {PromptKind::Error, PromptKind::Warning, PromptKind::Information,
+                                PromptKind::Question};
+    struct Shown {
+        std::string what;
+        QPointer<QMessageBox> box;
+    };
+    std::vector<Shown> shown;
+    for (const PromptKind kind : kinds) {
+        for (const QString& text : texts) {
+            PromptRequest r;
+            r.kind = kind;
+            r.text = text;
+            r.buttons = kind == PromptKind::Question
+                            ? int(PromptButton::Yes) | int(PromptButton::No)
+                            : int(PromptButton::Ok);
+            const QWidgetList before = QApplication::topLevelWidgets();
+            service.askLater(r, [](PromptButton) {});
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && !before.contains(w))
+                    shown.push_back({promptCaption(kind).toStdString() + ": " + text.toStdString(), b});
+            }
+        }
+    }
+    ASSERT_EQ(shown.size(), std::size(kinds) * std::size(texts));
+    // Measured once the window system placed and framed them (and the fitting checked them).
+    QTest::qWait(1800);
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.what);
+        ASSERT_FALSE(s.box.isNull());
+        QMessageBox& b = *s.box;
+        const QRect inside = b.rect();
+        auto* label = b.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QRect at(label->mapTo(&b, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inside.contains(at)) << "box " << b.width() << "x" << b.height();
+        EXPECT_GE(label->height(), label->wordWrap() ? label->heightForWidth(label->width())
+                                                     : label->sizeHint().height())
+            << "label " << label->width() << "x" << label->height();
+        EXPECT_GE(label->width(), label->wordWrap() ? label->minimumSizeHint().width()
+                                                    : label->sizeHint().width())
+            << "label " << label->width() << "x" << label->height();
+        const QList<QAbstractButton*> buttons = b.buttons();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (QAbstractButton* button : buttons)
+            EXPECT_TRUE(inside.contains(QRect(button->mapTo(&b, QPoint(0, 0)), button->size())))
+                << "box " << b.width() << "x" << b.height();
+        EXPECT_GE(b.width(), b.fontMetrics().horizontalAdvance(b.windowTitle()) + 150);
+        b.close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A question asked for later without a parent (the lost-link question of the link's timer)

@@ -3,10 +3,13 @@
 // rename is stored with the catalogue.
 
 #include "main/shell/window_decoders.h"
+#include "codecs/cell_scenes.h"
 #include "codecs/panel/decoder_source_panel.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/dec_source.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/users/user_mgr.h"
 #include "main/capture/capture_clients.h"
 #include "main/capture/vnc_client.h"
@@ -46,6 +49,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -276,6 +281,41 @@ TEST_F(WindowDecodersTest, RestrictedUsersAndServerCataloguesAreNotRenamed) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
     EXPECT_EQ(lobbyNode()->text(0), QStringLiteral("Lobby"));
+}
+
+// The decoder scene tour tells each step on the plans' panel of the status bar, in the chosen
+// language; the camera control's panel is left alone.
+TEST_F(WindowDecodersTest, TheSceneTourTellsItsStepOnThePlanPanelInTheChosenLanguage) {
+    codecs::CellScenes stored;
+    codecs::CellScene scene;
+    scene.sceneIdx = 1;
+    scene.sceneName = QStringLiteral("Hall");
+    scene.cycle = true;
+    scene.delaySec = 60;
+    // A source the catalogue does not hold: the step sends nothing to a card.
+    scene.items.push_back({QStringLiteral("127.0.0.1"), 1, 0, 1,
+                           QStringLiteral("{0A000000-0000-4000-8000-0000000000FF}"),
+                           QStringLiteral("Hall"), 0});
+    stored.scenes.push_back(scene);
+    ASSERT_EQ(stored.saveAll(), 1);
+
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    const QString ptzPanel = w->statusText(1);
+    panel->btnActiveIPSynCycle->trigger();
+    ASSERT_TRUE(panel->btnActiveIPSynCycle->isChecked());
+    const QRegularExpression told(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] Scene: 1$"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return told.match(w->statusText(2)).hasMatch(); }, 60000))
+        << w->statusText(2).toStdString();
+    EXPECT_EQ(w->statusText(1), ptzPanel);
+    panel->btnActiveIPSynCycle->trigger();  // stopped
+    EXPECT_FALSE(panel->btnActiveIPSynCycle->isChecked());
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+    QTemporaryDir none;
+    manager.setLanguagePath(none.path());
+    resourceTexts().reset();
 }
 
 // A pane of a DECODER input shows what its display mode leaves room for: on controllers of

@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -38,6 +44,31 @@ struct SequenceCase {
     const char* failure = "";      // what the failure text holds (none when empty)
 };
 
+// endStartThatStops(result) in a child process: the code it ended with, nothing when it
+// returned, crashed or did not end within a minute.
+std::optional<int> exitCodeOfEnd(const StartupResult& result) {
+    constexpr int kReturned = 99;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        endStartThatStops(result);
+        ::_exit(kReturned);
+    }
+    if (child < 0)
+        return std::nullopt;
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= 60000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return std::nullopt;
+        }
+        QThread::msleep(10);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == kReturned)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
 class StartupSequenceTest : public ::testing::TestWithParam<SequenceCase> {
 protected:
     void SetUp() override { test::freeProcessState(); }
@@ -51,18 +82,24 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
     const SequenceCase& c = GetParam();
     test::ScopedEnv env("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
     test::PromptRecorder prompts;
+    StartupSteps steps;
 
     OEMConfig edition;
     edition.valid = c.editionValid;
     edition.appName = QString::fromUtf8(c.appName);
-    UserMgr users(root.file(QStringLiteral("Config/UserData.vdt")), {});
+    steps.editionFile = root.file(QStringLiteral("Config/Version.edt"));
+    if (!c.editionFileMissing)
+        root.write(QStringLiteral("Config/Version.edt"), "damaged");
+    // The console's own accounts, as a first start makes them: not written yet.
+    const QString accountsFile = root.file(QStringLiteral("Config/UserData.vdt"));
+    UserMgr& users = userMgr();
+    ASSERT_FALSE(QFileInfo::exists(accountsFile));
     UserItem& oper = users.UserCollection.add();
     oper.UserName = QStringLiteral("oper");
     oper.UserType = 2;
     oper.setGroup(3);
 
     int logins = 0, imports = 0, exports = 0;
-    StartupSteps steps;
     steps.setAutoRun = [](bool enable, const QString& args, QString& why) {
         return setAutoRun(enable, args, kExe, &why);
     };
@@ -80,9 +117,6 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
     };
     steps.importEditionBackup = toolStep(imports);
     steps.exportOemCfgData = toolStep(exports);
-    steps.editionFile = root.file(QStringLiteral("Config/Version.edt"));
-    if (!c.editionFileMissing)
-        root.write(QStringLiteral("Config/Version.edt"), "damaged");
     steps.autoLoginUser = QString::fromUtf8(c.autoLoginUser);
 
     const StartupResult r =
@@ -113,6 +147,15 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
         EXPECT_EQ(users.CurrentUser, QString::fromUtf8(c.currentUser));
         EXPECT_EQ(users.CurrentUserMode, 2);
         EXPECT_EQ(users.CurrentGroup, 3);
+    }
+
+    // A start that stops here ends the process with its code; an invalid edition writes
+    // nothing, not even the default accounts, while every other stop keeps them.
+    if (c.outcome != StartupOutcome::RunConsole) {
+        const std::optional<int> code = exitCodeOfEnd(r);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, c.exitCode);
+        EXPECT_EQ(QFileInfo::exists(accountsFile), c.outcome != StartupOutcome::InvalidEdition);
     }
 }
 

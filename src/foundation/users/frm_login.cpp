@@ -54,7 +54,6 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     chkEnabled = new QCheckBox(QStringLiteral("开启双机热备功能"), this);
     chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
     chkEnabled->setVisible(false);
-
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(cboxUserName, 0, 1);
@@ -125,19 +124,55 @@ void FrmLogin::applyLogo() {
     img1->setFixedHeight(logo.height());
 }
 
-bool FrmLogin::tryLogin() {
+void FrmLogin::setBusy(bool busy) {
+    busy_ = busy;
+    btnOK->setEnabled(!busy);
+    cboxUserName->setEnabled(!busy);
+    editKeyWord->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void FrmLogin::tryLogin() {
+    if (busy_)
+        return;
     const QString name = cboxUserName->currentText();
-    switch (users_.login(name, editKeyWord->text())) {
+    setBusy(true);
+    pending_ = new QObject(this);
+    users_.loginOffWindow(name, editKeyWord->text(), pending_,
+                          [this, name](LoginResult result) { finishLogin(result, name); });
+}
+
+void FrmLogin::reject() {
+    // A check still running is dropped: cancelling logs nobody in.
+    delete pending_;
+    pending_ = nullptr;
+    setBusy(false);
+    CnTranslateForm::reject();
+}
+
+void FrmLogin::finishLogin(LoginResult result, const QString& name) {
+    if (pending_) {
+        pending_->deleteLater();  // its watcher is still delivering this result
+        pending_ = nullptr;
+    }
+    setBusy(false);
+    switch (result) {
         case LoginResult::NoUser:
             showError(resText("SNoUser"), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::WrongPassword:
             showError(resText("SInvalidUserPass"), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::AccountsUnreadable:
             // No account is known: the operator learns which file and why, not "no such user".
             showError(unreadFileText(users_.unreadFile(), users_.unreadReason()), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::Ok:
             break;
     }
@@ -150,7 +185,7 @@ bool FrmLogin::tryLogin() {
     standby.enabled = chkEnabled->isChecked();
     standby.save();
     accept();
-    return true;
+    emit loginFinished(true);
 }
 
 bool showLogin(QWidget* parent) {

@@ -91,6 +91,7 @@ TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
     EXPECT_EQ(names(form), QStringList({"Admin", "User"}));
     EXPECT_EQ(form.cboxUserName->currentText(), QStringLiteral("Admin"));
     EXPECT_FALSE(form.img1->isVisibleTo(&form));
+    EXPECT_FALSE(form.lblNotice->isVisibleTo(&form));
     EXPECT_FALSE(form.chkEnabled->isVisibleTo(&form));
     EXPECT_EQ(form.editKeyWord->echoMode(), QLineEdit::Password);
 
@@ -110,16 +111,20 @@ TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
 
 TEST_F(LoginFixture, ModalLoginOpensAndLogsInOrCancels) {
     bool shownModal = false;
+    QString notice;
     test::ModalDriver<FrmLogin> login([&](FrmLogin& form) {
         shownModal = form.isVisible() && form.isModal();
+        if (form.lblNotice->isVisible())
+            notice = form.lblNotice->text();
         form.cboxUserName->setEditText(QStringLiteral("User"));
         form.editKeyWord->clear();
         QTest::mouseClick(form.btnOK, Qt::LeftButton);
     });
-    EXPECT_TRUE(showLogin());
+    EXPECT_TRUE(showLogin(nullptr, QStringLiteral("why the form is shown")));
     EXPECT_TRUE(login.acted());
     EXPECT_FALSE(login.timedOut());
     EXPECT_TRUE(shownModal);
+    EXPECT_EQ(notice, QStringLiteral("why the form is shown"));
     EXPECT_EQ(userMgr().CurrentUser, QStringLiteral("User"));
     EXPECT_TRUE(userMgr().isPowerUser());
     freeUserMgr();

@@ -54,6 +54,11 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     chkEnabled = new QCheckBox(QStringLiteral("开启双机热备功能"), this);
     chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
     chkEnabled->setVisible(false);
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setVisible(false);
+
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(cboxUserName, 0, 1);
@@ -74,6 +79,7 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     layout->addWidget(img1);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 0);
+    body->addWidget(lblNotice);
     body->addLayout(grid);
     body->addLayout(buttons);
     layout->addLayout(body);
@@ -188,8 +194,14 @@ void FrmLogin::finishLogin(LoginResult result, const QString& name) {
     emit loginFinished(true);
 }
 
-bool showLogin(QWidget* parent) {
+void FrmLogin::setNotice(const QString& notice) {
+    lblNotice->setText(notice);
+    lblNotice->setVisible(!notice.isEmpty());
+}
+
+bool showLogin(QWidget* parent, const QString& notice) {
     FrmLogin dlg(userMgr(), parent);
+    dlg.setNotice(notice);
     return dlg.exec() == QDialog::Accepted;
 }
 

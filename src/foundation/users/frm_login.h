@@ -30,6 +30,9 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QCheckBox* chkEnabled = nullptr;
+    QLabel* lblNotice = nullptr;  // why the form is shown (hidden when there is nothing to say)
+
+    void setNotice(const QString& notice);
 
     // The OK button's step: starts checking the password; loginFinished tells the outcome
     // (the dialog is then accepted, or an error was shown). Ignored while a check runs.
@@ -53,7 +56,8 @@ private:
     QObject* pending_ = nullptr;  // the running check's context: deleting it drops the check
 };
 
-// Shows the login dialog modally; true when a user logged in.
-bool showLogin(QWidget* parent = nullptr);
+// Shows the login dialog modally, with `notice` above its fields when it is not empty; true
+// when a user logged in.
+bool showLogin(QWidget* parent = nullptr, const QString& notice = QString());
 
 }  // namespace vx

@@ -95,7 +95,8 @@ using StepTimes = std::vector<std::pair<std::string, double>>;
 
 // A list surveyed at a site's size (the floor) and at ten times it: `measure(size, times)`
 // fills the steps' times at that size and returns why the work did not happen (empty when it
-// did). Every question the steps ask is answered Yes. Reported per step: "<step>_ms_<size>" at
+// did). Both sizes are measured three times and each step keeps its shortest time. Every
+// question the steps ask is answered Yes. Reported per step: "<step>_ms_<size>" at
 // both sizes and "<step>_ratio", the second over the first, with "ratio_goal" 10 (the sizes'
 // ratio: no step grows faster than its rows).
 inline void surveyAtTenTimes(benchmark::State& state, int site,
@@ -104,10 +105,26 @@ inline void surveyAtTenTimes(benchmark::State& state, int site,
         [](const PromptRequest&) { return PromptButton::Yes; }));
     StepTimes atSite, atTen;
     std::string why;
+    // Each size is measured a few times, alternating, and each step keeps its shortest time:
+    // a busy machine stretches single runs, never shortens them.
+    const auto keepShortest = [](StepTimes& kept, const StepTimes& run) {
+        if (kept.size() != run.size()) {
+            kept = run;
+            return;
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            kept[i].second = std::min(kept[i].second, run[i].second);
+    };
+    constexpr int kRuns = 3;
     for (auto _ : state) {
-        why = measure(site, atSite);
-        if (why.empty())
-            why = measure(10 * site, atTen);
+        for (int run = 0; run < kRuns && why.empty(); ++run) {
+            StepTimes small, big;
+            why = measure(site, small);
+            if (why.empty())
+                why = measure(10 * site, big);
+            keepShortest(atSite, small);
+            keepShortest(atTen, big);
+        }
         if (!why.empty()) {
             state.SkipWithError(why.c_str());
             break;

@@ -369,59 +369,50 @@ bool AlarmRuntime::armHosts(const std::vector<HostInfo>& hosts) {
 }
 
 void AlarmRuntime::disarm() {
+    endHostsOnWorker(&AlarmRuntime::disarmHosts);
+}
+
+void AlarmRuntime::clearAlarms() {
+    endHostsOnWorker(&AlarmRuntime::clearHosts);
+}
+
+void AlarmRuntime::endHostsOnWorker(void (AlarmRuntime::*endHosts)()) {
     ++hostOp_;
-    onHostWorker([this]() -> std::function<void()> {
-        disarmHosts();
+    onHostWorker([this, endHosts]() -> std::function<void()> {
+        (this->*endHosts)();
         return {};
     });
     if (armed_) {
         armed_ = false;
         Q_EMIT armedChanged(false);
+    }
+}
+
+void AlarmRuntime::forEachHost(const char* categoryKey,
+                               const std::function<bool(IxAlarmHost*)>& act, const char* doneKey,
+                               const char* failedKey) {
+    const QString app = alarmText("sAlarm_Application");
+    hostsArmed_ = false;
+    if (IxPlugin* plugin = alarmPlugin(false)) {
+        for (int i = 0; i < plugin->alarmHostCount(); ++i) {
+            IxAlarmHost* h = plugin->getAlarmHost(i);
+            if (!h)
+                continue;
+            const QString ip = fromWide(h->getIP());
+            log(app, alarmText(categoryKey), alarmFormat(act(h) ? doneKey : failedKey, {ip}));
+        }
     }
 }
 
 void AlarmRuntime::disarmHosts() {
-    const QString app = alarmText("sAlarm_Application");
-    hostsArmed_ = false;
-    if (IxPlugin* plugin = alarmPlugin(false)) {
-        for (int i = 0; i < plugin->alarmHostCount(); ++i) {
-            IxAlarmHost* h = plugin->getAlarmHost(i);
-            if (!h)
-                continue;
-            const QString ip = fromWide(h->getIP());
-            log(app, alarmText("sAlarm_DisarmLog"),
-                alarmFormat(h->closeAlarm() ? "sAlarm_DisarmSucc" : "sAlarm_DisarmErr", {ip}));
-        }
-    }
-}
-
-void AlarmRuntime::clearAlarms() {
-    ++hostOp_;
-    onHostWorker([this]() -> std::function<void()> {
-        clearHosts();
-        return {};
-    });
-    if (armed_) {
-        armed_ = false;
-        Q_EMIT armedChanged(false);
-    }
+    forEachHost("sAlarm_DisarmLog", [](IxAlarmHost* h) { return h->closeAlarm(); },
+                "sAlarm_DisarmSucc", "sAlarm_DisarmErr");
 }
 
 void AlarmRuntime::clearHosts() {
-    const QString app = alarmText("sAlarm_Application");
-    hostsArmed_ = false;
-    if (IxPlugin* plugin = alarmPlugin(false)) {
-        for (int i = 0; i < plugin->alarmHostCount(); ++i) {
-            IxAlarmHost* h = plugin->getAlarmHost(i);
-            if (!h)
-                continue;
-            const QString ip = fromWide(h->getIP());
-            log(app, alarmText("sAlarm_ClearLog"),
-                alarmFormat(h->clearAlarm(h->getSession(), -1) ? "sAlarm_ClearSucc"
-                                                               : "sAlarm_ClearErr",
-                            {ip}));
-        }
-    }
+    forEachHost("sAlarm_ClearLog",
+                [](IxAlarmHost* h) { return h->clearAlarm(h->getSession(), -1); },
+                "sAlarm_ClearSucc", "sAlarm_ClearErr");
 }
 
 // --- Callbacks ----------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 namespace vx {
 class IxPluginsSrv;
 class IxPlugin;
+class IxAlarmHost;
 }  // namespace vx
 
 namespace vx::alarms {
@@ -195,6 +196,11 @@ private:
     bool armHosts(const std::vector<HostInfo>& hosts);
     void disarmHosts();
     void clearHosts();
+    // disarm and clearAlarms: `endHosts` on the plug-in worker; armed is cleared at once.
+    void endHostsOnWorker(void (AlarmRuntime::*endHosts)());
+    // Does `act` on every plug-in host, logging each host's outcome under `categoryKey`.
+    void forEachHost(const char* categoryKey, const std::function<bool(IxAlarmHost*)>& act,
+                     const char* doneKey, const char* failedKey);
 
     IxPluginsSrv* plugins_;
     AlarmLinkage& linkage_;

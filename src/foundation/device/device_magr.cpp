@@ -650,7 +650,7 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     } else if (isWallDevice(device) && settings_->wall(device).connMode == ConnMode::cmCtrl) {
         network = ctl.netSelect;
         viaCtrl = true;
-    } else if (isMatrixDevice(device) || device == kTimeSchedulerDevice) {
+    } else if (hasLinkOfItsOwn(device)) {
         // The power controller goes by its own link entry as a matrix does: behind the
         // controller by default, so a serial controller carries its frames on its port.
         const MatrixComSet dev = settings_->device(device).comSet;
@@ -732,9 +732,20 @@ bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, 
     return sendRawAt(frame, device, forceNetwork, broadcast);
 }
 
+bool DeviceMagr::hasLinkOfItsOwn(int device) const {
+    return isMatrixDevice(device) || device == kTimeSchedulerDevice;
+}
+
 bool DeviceMagr::hasOwnSerialPort(int device) const {
-    return (isMatrixDevice(device) || device == kTimeSchedulerDevice) &&
+    return hasLinkOfItsOwn(device) &&
            settings_->device(device).comSet.comType == link_kind::kSerial;
+}
+
+bool DeviceMagr::hasOwnNetworkLink(int device) const {
+    if (!hasLinkOfItsOwn(device))
+        return false;
+    const quint8 kind = settings_->device(device).comSet.comType;
+    return kind == link_kind::kTcp || kind == link_kind::kUdp;
 }
 
 int DeviceMagr::pauseAfterSendMsAt(int device) const {
@@ -854,12 +865,9 @@ void DeviceMagr::readLineAtLater(int timeoutMs, bool forceNetwork, int device, L
         return;
     }
     // A device on a network link of its own (a matrix, the power sequencer) answers there.
-    if (!forceNetwork && (isMatrixDevice(device) || device == kTimeSchedulerDevice)) {
-        const quint8 kind = settings_->device(device).comSet.comType;
-        if (kind == link_kind::kTcp || kind == link_kind::kUdp) {
-            readDeviceNetReplyLater(timeoutMs, device, std::move(done));
-            return;
-        }
+    if (!forceNetwork && hasOwnNetworkLink(device)) {
+        readDeviceNetReplyLater(timeoutMs, device, std::move(done));
+        return;
     }
     const bool network = forceNetwork || readsNetworkRepliesAt(device);
     if (network)
@@ -885,11 +893,7 @@ LineRead DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
         return LineRead::nothingWithoutWaiting();
     // A read that need not wait is taken now: one off the network with no time left (or in
     // developer mode).
-    bool ownNet = false;
-    if (!forceNetwork && isMatrixDevice(device)) {
-        const quint8 kind = settings_->device(device).comSet.comType;
-        ownNet = kind == link_kind::kTcp || kind == link_kind::kUdp;
-    }
+    const bool ownNet = !forceNetwork && hasOwnNetworkLink(device);
     if (ownNet && (timeoutMs <= 0 || devMode_)) {
         if (!deviceNet_->hasReceived(device))
             deviceNet_->pollDatagrams();
@@ -909,13 +913,10 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
     const int index = toIndex(device);
     if (!active_ || index < 0 || index >= kDeviceCount)
         return std::nullopt;
-    if (isMatrixDevice(index)) {
-        const quint8 kind = settings_->device(index).comSet.comType;
-        if (kind == link_kind::kTcp || kind == link_kind::kUdp) {
-            if (!deviceNet_->hasReceived(index))
-                deviceNet_->pollDatagrams();
-            return deviceNet_->takeReceived(index);
-        }
+    if (hasOwnNetworkLink(index)) {
+        if (!deviceNet_->hasReceived(index))
+            deviceNet_->pollDatagrams();
+        return deviceNet_->takeReceived(index);
     }
     if (readsNetworkRepliesAt(index))
         return takeNetworkReplyNow(index);

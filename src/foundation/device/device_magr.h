@@ -352,8 +352,12 @@ private:
                               bool viaCtrl, bool broadcast, const CtlSet& ctl) const;
     LineRead readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int pauseAfterSendMsAt(int device) const;
-    // A matrix or the power sequencer linked by a serial port of its own.
+    // A matrix or the power sequencer: a device with a link entry of its own.
+    bool hasLinkOfItsOwn(int device) const;
+    // Such a device linked by a serial port of its own.
     bool hasOwnSerialPort(int device) const;
+    // Such a device linked by UDP or TCP of its own: it answers there.
+    bool hasOwnNetworkLink(int device) const;
     bool readsNetworkRepliesAt(int device) const;
 
     // SendQueueLink

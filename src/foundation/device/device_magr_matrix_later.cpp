@@ -204,7 +204,7 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
 
 int DeviceMagr::replyOutcome(int device, bool answered) {
     // The devices on links of their own: the matrices and the power sequencer.
-    if (!isMatrixDevice(device) && device != kTimeSchedulerDevice)
+    if (!hasLinkOfItsOwn(device))
         return 0;
     std::optional<MatrixSet>& on = answeredOn_[size_t(device)];
     const MatrixSet now = settings_->device(device);
@@ -219,8 +219,7 @@ int DeviceMagr::replyOutcome(int device, bool answered) {
 
 void DeviceMagr::deviceFrameSettledLater(int device, quint64 dropsBefore,
                                          std::function<void(bool)> done) {
-    const bool ownLink = isMatrixDevice(device) || device == kTimeSchedulerDevice;
-    if (!ownLink || settings_->device(device).comSet.comType != link_kind::kTcp) {
+    if (!hasLinkOfItsOwn(device) || settings_->device(device).comSet.comType != link_kind::kTcp) {
         done(true);
         return;
     }

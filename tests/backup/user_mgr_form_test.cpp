@@ -3,6 +3,7 @@
 #include "foundation/users/password_hash.h"
 #include "foundation/users/user_mgr.h"
 #include "testsupport/hash_cost.h"
+#include "testsupport/signalled_outcome.h"
 #include "testsupport/temp_data_root.h"
 
 #include <QCheckBox>
@@ -50,11 +51,7 @@ protected:
     const UserItem& user(const QString& name) { return users_->UserCollection.at(users_->indexOf(name)); }
     // Presses Save and waits for the outcome (passwords are hashed off the window's thread).
     static bool saved(UserMgrForm& f) {
-        QSignalSpy finished(&f, &UserMgrForm::saveFinished);
-        f.saveAccount();
-        if (finished.isEmpty() && !finished.wait(60000))
-            return false;
-        return finished.first().first().toBool();
+        return test::signalledOutcome(&f, &UserMgrForm::saveFinished, [&] { f.saveAccount(); });
     }
     void fill(UserMgrForm& f, const QString& pw, const QString& pw2, int type) {
         f.edPassword->setText(pw);

@@ -12,6 +12,7 @@
 #include "foundation/users/user_mgr.h"
 #include "modal_driver.h"
 #include "testsupport/hash_cost.h"
+#include "testsupport/signalled_outcome.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +72,7 @@ struct LoginFixture : ::testing::Test {
     }
     // Presses OK and waits for the outcome of the password check.
     static bool logIn(FrmLogin& form) {
-        QSignalSpy finished(&form, &FrmLogin::loginFinished);
-        form.tryLogin();
-        if (finished.isEmpty() && !finished.wait(60000))
-            return false;
-        return finished.first().first().toBool();
+        return test::signalledOutcome(&form, &FrmLogin::loginFinished, [&] { form.tryLogin(); });
     }
     static QStringList names(const FrmLogin& f) {
         QStringList out;

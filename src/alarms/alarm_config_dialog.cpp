@@ -891,9 +891,14 @@ bool AlarmConfigDialog::commit() {
         c.localSavePath = dir;
     if (split_->checkedId() >= 0)
         c.splitStyle = kSplitStyles[split_->checkedId()];
-    c.aLogSaveMode = aLog_->currentIndex();
-    c.oLogSaveMode = oLog_->currentIndex();
-    c.sLogSaveMode = sLog_->currentIndex();
+    // A stored keep time the lists do not hold (the default, 7) shows no entry and stays until
+    // the operator chooses one.
+    const auto keptTime = [](const QComboBox* box, int stored) {
+        return box->currentIndex() >= 0 ? box->currentIndex() : stored;
+    };
+    c.aLogSaveMode = keptTime(aLog_, c.aLogSaveMode);
+    c.oLogSaveMode = keptTime(oLog_, c.oLogSaveMode);
+    c.sLogSaveMode = keptTime(sLog_, c.sLogSaveMode);
     const QString wav = field("cxbtnAlarmWav")->text();
     if (QFileInfo(wav).isFile())
         c.alarmVoice = wav;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -291,6 +292,33 @@ TEST_F(AlarmDialogTest, TicksShowWhatIsSavedAndSaveWhatIsTicked) {
             EXPECT_EQ(saved.items[std::size_t(row)].*c.flag, before == 1 ? 0 : 1);
             EXPECT_EQ(saved.items[std::size_t(1 - row)].*c.flag,
                       stored.items[std::size_t(1 - row)].*c.flag);
+        }
+    }
+}
+
+TEST_F(AlarmDialogTest, ALogKeepTimeTheListDoesNotHoldIsKeptUntilTheOperatorChoosesOne) {
+    // The stored default (7) is no entry of the lists: OK keeps it unless a time is chosen.
+    const struct {
+        const char* box;
+        int AlarmConfig::*mode;
+    } cases[] = {
+        {"xcbALogSaveMode", &AlarmConfig::aLogSaveMode},
+        {"xcbOLogSaveMode", &AlarmConfig::oLogSaveMode},
+        {"xcbSLogSaveMode", &AlarmConfig::sLogSaveMode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        for (const int chosen : {-1, 0, 2}) {
+            SCOPED_TRACE(chosen);
+            stored = AlarmConfig{};
+            ASSERT_EQ(stored.*c.mode, 7);
+            AlarmConfigDialog dialog(AlarmConfig{}, context());
+            auto* box = dialog.findChild<QComboBox*>(QLatin1String(c.box));
+            ASSERT_NE(box, nullptr);
+            if (chosen >= 0)
+                box->setCurrentIndex(chosen);
+            ASSERT_TRUE(dialog.commit());
+            EXPECT_EQ(saved.*c.mode, chosen >= 0 ? chosen : 7);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -734,6 +735,11 @@ void RibbonWidget::fitBars() {
         // A tab not shown yet is measured as it will show: its buttons take the style's fonts
         // and margins only when polished (which nothing else does before it shows).
         p.page->ensurePolished();
+        // Layout requests still waiting (captions or buttons that changed a moment ago) are
+        // carried out first: measured before them, a group can read wider than it is and fold
+        // for good, nothing refitting it once its layout caught up.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         refreshSizeHints(p.page);
         // Folds the bar that gains the most width, until the tab fits (ties: the rightmost).
         while (p.page->sizeHint().width() > available) {

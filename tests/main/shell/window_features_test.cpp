@@ -213,6 +213,14 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
             }
         }
         EXPECT_TRUE(folded) << "the fullest main tab is wider than 1366 pixels";
+        // The settings tab has room for every group at the window's first size, also with the
+        // power controller's button: none of its groups folds into a drop-down.
+        for (RibbonBarWidget* b : bars("RibbonTab2")) {
+            EXPECT_FALSE(b->isCollapsed())
+                << b->name().toStdString() << " folded in " << language << ": the tab wants "
+                << ribbon.findChild<QWidget*>(QStringLiteral("RibbonTab2"))->sizeHint().width()
+                << " of " << room;
+        }
     }
     // Room enough: everything unfolds again.
     fitAt(2600);

@@ -7,6 +7,7 @@
 // same run (the floor), their ratio as "size_ratio". An edit makes or drops its own item only;
 // what still grows with the list is the tree view's own layout of its rows after a change and
 // the numbers' one walk. Goal: one edit at 100,000 keeps the window under 100 ms.
+// A range of 4,064 sources added to lists of 10,000 and 100,000, their ratio as "size_ratio".
 
 #include "codecs/source_editor/decoder_source_form.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -39,12 +41,12 @@ void fillCatalogue(DecSourceMgr& c, int count = kSources) {
     }
 }
 
-BatchAddRequest range() {
+BatchAddRequest range(int channels = 256) {
     BatchAddRequest q;
     q.ipStart = QStringLiteral("10.0.0.1");
     q.ipEnd = QStringLiteral("10.0.0.254");
     q.channelStart = 0;
-    q.channelEnd = 255;
+    q.channelEnd = channels - 1;
     return q;
 }
 
@@ -76,18 +78,27 @@ void BM_SourceEditorAddsARange(benchmark::State& state) {
 }
 BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The average time of one add and of one delete (each with the list's repaint) in the
-// middle of a list of `count` sources; false when an edit did not happen.
-bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
+// The editor shown on a catalogue of `count` sources.
+struct ShownEditor {
+    explicit ShownEditor(int count) {
+        catalogue.factories = &profiles;
+        fillCatalogue(catalogue, count);
+        form = std::make_unique<DecoderSourceForm>(catalogue, &profiles, servers, &ini, dir.path());
+        form->show();
+    }
     QTemporaryDir dir;
     DecSrcFactoryMgr profiles;
     DecSourceMgr catalogue;
-    catalogue.factories = &profiles;
-    fillCatalogue(catalogue, count);
     StrmMediaSrvMgr servers;
-    EncryptIniFile ini(dir.filePath(QStringLiteral("Config.ini")), false);
-    DecoderSourceForm form(catalogue, &profiles, servers, &ini, dir.path());
-    form.show();
+    EncryptIniFile ini{dir.filePath(QStringLiteral("Config.ini")), false};
+    std::unique_ptr<DecoderSourceForm> form;
+};
+
+// The average time of one add and of one delete (each with the list's repaint) in the
+// middle of a list of `count` sources; false when an edit did not happen.
+bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
+    ShownEditor shown(count);
+    DecoderSourceForm& form = *shown.form;
     QTreeWidget& list = *form.lstList;
     list.scrollToItem(list.topLevelItem(count / 2));
     list.viewport()->repaint();
@@ -114,6 +125,50 @@ bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
     deleteMs /= edits;
     return true;
 }
+
+// The time of adding a range of `channels` channels on 254 addresses, with the list's
+// repaint, at the end of a shown list of `count` sources; false when the range was not added
+// and selected.
+bool timeRangeAdd(int count, int channels, double& addMs) {
+    ShownEditor shown(count);
+    DecoderSourceForm& form = *shown.form;
+    form.hooks.batchAdd = [channels](const DecSrcFactoryMgr*) {
+        return std::optional(range(channels));
+    };
+    QTreeWidget& list = *form.lstList;
+    list.setCurrentItem(list.topLevelItem(count / 2));
+    list.viewport()->repaint();
+    addMs = msOf([&] {
+        form.batchAdd();
+        list.viewport()->repaint();
+    });
+    const int rows = 254 * channels;
+    return list.topLevelItemCount() == count + rows && list.selectedItems().size() == rows;
+}
+
+// A range of 4,064 sources (10.0.0.1-254, channels 0-15) added to a list of 100,000 against
+// the same range added to a list of 10,000 in the same run (the floor): an add makes the
+// range's own items, so the two differ by what still grows with the list (the tree view's
+// layout of its rows and the numbers' one walk), "size_ratio".
+void BM_SourceEditorRangeAddAtTenTimesASite(benchmark::State& state) {
+    constexpr int kChannels = 16;
+    double floor = 0, add = 0;
+    for (auto _ : state) {
+        if (!timeRangeAdd(kSources, kChannels, floor) ||
+            !timeRangeAdd(10 * kSources, kChannels, add)) {
+            state.SkipWithError("the range was not added and selected");
+            break;
+        }
+    }
+    state.counters["rows"] = 254 * kChannels;
+    state.counters["add_ms_100000"] = add;
+    state.counters["add_ms_10000"] = floor;
+    state.counters["size_ratio"] = floor > 0 ? add / floor : 0;
+}
+BENCHMARK(BM_SourceEditorRangeAddAtTenTimesASite)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_SourceEditorSingleEditsAtTenTimesASite(benchmark::State& state) {
     const auto previous = setPromptService(std::make_shared<FunctionPromptService>(

@@ -103,8 +103,11 @@ void BM_DiscoveryAndStatusOf200Boxes(benchmark::State& state) {
         BoxTaskPool pool(settings);
         QObject::connect(&pool, &BoxTaskPool::boxStatus, &model, &ExtenderModel::boxStatus);
         QObject::connect(&pool, &BoxTaskPool::boxOffline, &model, &ExtenderModel::boxOffline);
-        int done = 0;
+        int done = 0, reports = 0, silent = 0;
         QObject::connect(&pool, &BoxTaskPool::taskDone, [&done](int) { ++done; });
+        // Every box answers its check: a status (TX) or its login (RX), never silence.
+        QObject::connect(&pool, &BoxTaskPool::boxStatus, [&reports](const BoxStatusReport&) { ++reports; });
+        QObject::connect(&pool, &BoxTaskPool::boxOffline, [&silent](const OfflineBox&) { ++silent; });
         BoxDiscovery::Options d;
         d.boxPort = emulator.port();
         d.broadcastAddresses = {o.hubAddress};
@@ -134,7 +137,11 @@ void BM_DiscoveryAndStatusOf200Boxes(benchmark::State& state) {
             },
             60000);
         const double seconds = double(t.nsecsElapsed()) / 1e9;
-        if (!listed || !checked ||
+        bool answered = reports == total && silent == 0;
+        for (const QList<BoxRow>* rows : {&model.txRows(), &model.rxRows()})
+            for (const BoxRow& row : *rows)
+                answered = answered && row.box.online;
+        if (!listed || !checked || !answered ||
             model.txRows().size() + model.rxRows().size() != size_t(total)) {
             state.SkipWithError("the list did not become complete");
             return;

@@ -801,6 +801,9 @@ AlarmRuntime::StepEnd AlarmRuntime::answeredStep(Run& run) {
     const int step = std::exchange(run.awaitedStep, 0);
     if (step == 2) {
         run.picture = file;
+        // No player showed the camera (or the capture failed): said, not passed over in silence.
+        if (file.isEmpty())
+            logLinkage(alarmFormat("sAlarm_PictureNotTaken", {run.entry.deviceIP}));
         return StepEnd::Go;
     }
     if (step == 6) {

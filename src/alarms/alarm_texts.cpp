@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 115> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 116> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -103,6 +103,8 @@ constexpr std::array<AlarmText, 115> kAlarmMessageTexts{{
     {"sAlarm_ApplicationThread", u"应用主程序报警处理线程", "Console alarm worker"},
     {"sAlarm_PlayVoiceEnd", u"播放声音完毕！", "Alarm sound played."},
     {"sAlarm_PictureNone", u"未指定抓图保存目录.", "No picture folder is set."},
+    {"sAlarm_PictureNotTaken", u"未抓到摄像机 %s 的图片（该摄像机没有在播放，或抓图失败）。",
+     "No picture of camera %s was taken (it is not being played, or the capture failed)."},
     {"sAlarm_PiceureSelect", u"请选择图片抓取文件保存目录", "Choose the folder for pictures"},
     {"sAlarm_PicturePopupBegin", u"准备弹图像！对应IPC：%s", "Popping up camera %s."},
     {"sAlarm_PicturePopupEnd", u"弹图像完毕！", "Camera popped up."},

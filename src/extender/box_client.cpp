@@ -5,24 +5,17 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/monitor/monitor_data_list.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QRegularExpression>
-
-#include <map>
-#include <mutex>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QTimer>
 
 namespace vx::extender {
 namespace {
 
 const QString kLogTag = QStringLiteral("tarnix");
-constexpr int kWaitSliceMs = 50;
+// Datagrams read in one pass; the rest wait for the next turn of the event loop.
+constexpr int kDatagramsPerPass = 256;
 
 RpcOutcome outcomeOf(RpcStatus status, QString message = {}) {
     RpcOutcome o;
@@ -39,6 +32,11 @@ RpcOutcome boxError(const Reply& reply) {
     return o;
 }
 
+void logBoxError(const Reply& reply) {
+    debugLog(kLogTag,
+             QStringLiteral("code:%1 message:%2").arg(reply.errorCode()).arg(reply.errorMessage()));
+}
+
 // A box session token is a key to the box: its members ("token" of requests and of the
 // login and get_token answers) are masked like passwords before traffic is shown or logged.
 QByteArray maskBoxTokens(const QByteArray& bytes) {
@@ -50,6 +48,42 @@ QByteArray maskBoxTokens(const QByteArray& bytes) {
     QString text = QString::fromLatin1(bytes);
     text.replace(tokenMember, QStringLiteral("\\1\"***\""));
     return text.toLatin1();
+}
+
+// The box's address as the sender of a datagram reads (the key of its queue).
+QString boxKey(const QString& address) {
+    const QHostAddress a(address);
+    return a.isNull() ? address : a.toString();
+}
+
+// A reply read into `out` by `reader`: an error answer is the box's error, a reply of other
+// member types a bad reply.
+template <class T>
+RpcOutcome readInto(const Reply& r, std::optional<T> (*reader)(const Reply&), T* out,
+                    bool logError) {
+    if (r.hasError()) {
+        if (logError)
+            logBoxError(r);
+        return boxError(r);
+    }
+    const std::optional<T> v = reader(r);
+    if (!v)
+        return outcomeOf(RpcStatus::BadReply);
+    *out = *v;
+    return outcomeOf(RpcStatus::Ok);
+}
+
+// A setting: success is a "result" of null or an empty text; anything else is a refusal.
+RpcOutcome readSetResult(const Reply& r, bool logError) {
+    if (r.hasError()) {
+        if (logError)
+            logBoxError(r);
+        return boxError(r);
+    }
+    if (!isEmptyResult(r))
+        return outcomeOf(RpcStatus::BoxError,
+                         r.object.value(QStringLiteral("result")).toVariant().toString());
+    return outcomeOf(RpcStatus::Ok);
 }
 
 }  // namespace
@@ -65,349 +99,399 @@ int bindFirstFree(QUdpSocket& socket, int base) {
     return 0;
 }
 
-BoxClient::BoxClient(ClientOptions options) : options_(options) {}
+// ---- BoxLink -----------------------------------------------------------------------------
 
-BoxClient::~BoxClient() {
-    if (fd_ >= 0)
-        ::close(fd_);
+BoxLink::BoxLink(ClientOptions options, QObject* parent) : QObject(parent), options_(options) {
+    connect(&socket_, &QUdpSocket::readyRead, this, &BoxLink::onReadable);
 }
 
-int BoxClient::localPort() const {
-    return port_;
-}
+BoxLink::~BoxLink() = default;
 
-bool BoxClient::ensureBound() {
-    if (fd_ >= 0)
+bool BoxLink::ensureBound() {
+    if (port_ != 0)
         return true;
     if (bindTried_)
         return false;
     bindTried_ = true;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int port = 0;
-    // No address reuse: binding is the test whether the port is free.
-    for (int p = qMax(1, options_.localPortBase); fd >= 0 && p <= kLocalPortLast; ++p) {
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_ANY);
-        at.sin_port = htons(quint16(p));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-            port = p;
-            break;
-        }
-    }
-    if (port != 0) {
-        fd_ = fd;
-        port_ = port;
-    } else if (fd >= 0) {
-        ::close(fd);
-    }
-    if (port == 0) {
+    port_ = bindFirstFree(socket_, options_.localPortBase);
+    if (port_ == 0)
         debugLog(kLogTag, QStringLiteral("no free local port from %1 to %2")
                               .arg(options_.localPortBase)
                               .arg(kLocalPortLast));
-        return false;
-    }
-    return true;
+    return port_ != 0;
 }
 
-void BoxClient::log(bool out, const QString& peer, const QByteArray& bytes) {
+BoxLink::Request BoxLink::request(const QString& box, const QString& method,
+                                  const JsonMembers& params, const QString& token, int id) const {
+    Request r;
+    r.box = box;
+    r.method = method;
+    r.bytes = buildRequest(method, params, token, id);
+    r.id = id;
+    r.monitorLog = options_.monitorLog;
+    return r;
+}
+
+int BoxLink::pendingCount() const {
+    int n = 0;
+    for (const auto& [box, queue] : boxes_)
+        n += int(queue.turns.size());
+    return n;
+}
+
+BoxLink::BoxQueue& BoxLink::queueOf(const QString& box) {
+    BoxQueue& q = boxes_[box];
+    if (!q.deadline) {
+        q.deadline = new QTimer(this);
+        q.deadline->setSingleShot(true);
+        connect(q.deadline, &QTimer::timeout, this, [this, box] {
+            const auto it = boxes_.find(box);
+            if (it == boxes_.end() || it->second.turns.empty() || !it->second.sent)
+                return;
+            debugLog(kLogTag, QStringLiteral("%1: no answer from %2")
+                                  .arg(it->second.turns.front().request.method, box));
+            finishHead(box, outcomeOf(RpcStatus::NoAnswer), {});
+        });
+    }
+    return q;
+}
+
+std::shared_ptr<BoxCall> BoxLink::call(const QString& box) {
+    return std::make_shared<BoxCall>(this, box);
+}
+
+quint64 BoxLink::send(Request request, Step step) {
+    const quint64 ticket = ++nextTicket_;
+    const QString box = boxKey(request.box);
+    BoxQueue& q = queueOf(box);
+    q.turns.push_back({ticket, std::move(request), std::move(step)});
+    if (q.turns.size() == 1) {
+        // Never from inside this call: the caller finishes before its step can run.
+        QMetaObject::invokeMethod(this, [this, box] { startHead(box); }, Qt::QueuedConnection);
+    }
+    return ticket;
+}
+
+void BoxLink::cancel(quint64 ticket) {
+    for (auto& [box, q] : boxes_) {
+        for (auto it = q.turns.begin(); it != q.turns.end(); ++it) {
+            if (it->ticket != ticket)
+                continue;
+            const bool head = it == q.turns.begin();
+            q.turns.erase(it);
+            if (head) {
+                // A reply still on its way is dropped: the next request has its own id.
+                q.deadline->stop();
+                q.sent = false;
+                if (!q.turns.empty()) {
+                    const QString key = box;
+                    QMetaObject::invokeMethod(this, [this, key] { startHead(key); },
+                                              Qt::QueuedConnection);
+                }
+            }
+            return;
+        }
+    }
+}
+
+void BoxLink::startHead(const QString& box) {
+    const auto it = boxes_.find(box);
+    if (it == boxes_.end() || it->second.turns.empty() || it->second.sent)
+        return;
+    BoxQueue& q = it->second;
+    const Request& r = q.turns.front().request;
+    if (!ensureBound()) {
+        finishHead(box, outcomeOf(RpcStatus::NoSocket,
+                                  delphiFormat(kmText("SKmNoFreePort"),
+                                               {options_.localPortBase, kLocalPortLast})),
+                   {});
+        return;
+    }
+    const QHostAddress to(box);
+    if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol) {
+        finishHead(box, outcomeOf(RpcStatus::NoSocket), {});
+        return;
+    }
+    log(true, box + u':' + QString::number(options_.boxPort), r.bytes, r.monitorLog);
+    if (socket_.writeDatagram(r.bytes, to, quint16(options_.boxPort)) != r.bytes.size()) {
+        finishHead(box, outcomeOf(RpcStatus::NoSocket, socket_.errorString()), {});
+        return;
+    }
+    q.sent = true;
+    q.deadline->start(r.timeoutMs > 0 ? r.timeoutMs : options_.replyTimeoutMs);
+}
+
+void BoxLink::finishHead(const QString& box, const RpcOutcome& outcome, const Reply& reply) {
+    auto it = boxes_.find(box);
+    if (it == boxes_.end() || it->second.turns.empty())
+        return;
+    it->second.deadline->stop();
+    it->second.sent = false;
+    const quint64 ticket = it->second.turns.front().ticket;
+    const Step step = it->second.turns.front().step;  // the step may send or cancel
+    const QPointer<BoxLink> self(this);
+    std::optional<Request> next = step ? step(outcome, reply) : std::nullopt;
+    if (!self)
+        return;
+    BoxQueue& q = boxes_[box];  // map elements never move
+    if (q.turns.empty() || q.turns.front().ticket != ticket) {
+        startHead(box);  // the turn was cancelled in its step
+        return;
+    }
+    if (next) {
+        next->box = box;
+        q.turns.front().request = std::move(*next);
+    } else {
+        q.turns.pop_front();
+    }
+    startHead(box);
+}
+
+void BoxLink::onReadable() {
+    const QPointer<BoxLink> self(this);
+    for (int n = 0; self && socket_.hasPendingDatagrams(); ++n) {
+        if (n == kDatagramsPerPass) {
+            QMetaObject::invokeMethod(this, &BoxLink::onReadable, Qt::QueuedConnection);
+            return;
+        }
+        const QNetworkDatagram d = socket_.receiveDatagram();
+        take(d.data(), d.senderAddress(), d.senderPort());
+    }
+}
+
+void BoxLink::take(const QByteArray& data, const QHostAddress& from, int port) {
+    const QString sender = from.toString();
+    const auto it = boxes_.find(sender);
+    // Shown where the requests of the box asked are shown.
+    log(false, sender + u':' + QString::number(port), data,
+        it != boxes_.end() && !it->second.turns.empty() ? it->second.turns.front().request.monitorLog
+                                                        : options_.monitorLog);
+    const QString text = fromWire(data);
+    if (port != options_.boxPort || text.size() < 4 || isDiscoveryAnswer(text) ||
+        it == boxes_.end() || it->second.turns.empty() || !it->second.sent) {
+        ++dropped_;
+        return;
+    }
+    const Request& r = it->second.turns.front().request;
+    const auto parsed = parseReply(text);
+    if (!parsed || replyId(parsed->object) != r.id) {
+        ++dropped_;
+        return;
+    }
+    if (r.progress) {
+        const quint64 ticket = it->second.turns.front().ticket;
+        const QPointer<BoxLink> self(this);
+        const bool ends = r.progress(*parsed);
+        // The progress may have cancelled the turn.
+        if (!self || it->second.turns.empty() || it->second.turns.front().ticket != ticket ||
+            !ends)
+            return;
+    }
+    finishHead(sender, outcomeOf(RpcStatus::Ok), *parsed);
+}
+
+void BoxLink::log(bool out, const QString& peer, const QByteArray& bytes, bool monitor) {
     const QString dir = out ? QStringLiteral("->") : QStringLiteral("<-");
     const QByteArray shown = maskBoxTokens(bytes);
-    if (options_.monitorLog)
+    if (monitor)
         addMonitorData(dir, peer, shown);  // masks password members itself
     else
         debugLog(kLogTag, dir + peer + QStringLiteral(">>> ") + fromWire(shown));
 }
 
-bool BoxClient::send(const QByteArray& bytes) {
-    const QHostAddress to(host_);
-    if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    log(true, host_ + u':' + QString::number(options_.boxPort), bytes);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(to.toIPv4Address());
-    at.sin_port = htons(quint16(options_.boxPort));
-    return ::sendto(fd_, bytes.constData(), size_t(bytes.size()), 0,
-                    reinterpret_cast<sockaddr*>(&at), sizeof at) == bytes.size();
+// ---- BoxCall -----------------------------------------------------------------------------
+
+void BoxCall::cancel() {
+    cancelled_ = true;
+    if (ticket_ != 0 && link_)
+        link_->cancel(ticket_);
+    ticket_ = 0;
 }
 
-bool BoxClient::receive(QByteArray* data, QHostAddress* from, int* port) {
-    char buffer[65536];
-    sockaddr_in at{};
-    socklen_t length = sizeof at;
-    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&at), &length);
-    if (n < 0)
-        return false;
-    *data = QByteArray(buffer, int(n));
-    *from = QHostAddress(ntohl(at.sin_addr.s_addr));
-    *port = ntohs(at.sin_port);
-    return true;
-}
-
-void BoxClient::flush() {
-    QByteArray data;
-    QHostAddress from;
-    int port = 0;
-    while (receive(&data, &from, &port)) {
-        ++dropped_;
-        log(false, from.toString() + u':' + QString::number(port), data);
-    }
-}
-
-RpcOutcome BoxClient::awaitReply(int id, qint64 deadlineMs, Reply* reply) {
-    QElapsedTimer clock;
-    clock.start();
-    const QHostAddress box(host_);
-    while (true) {
-        if (options_.stop && options_.stop->load())
-            return outcomeOf(RpcStatus::Stopped);
-        QByteArray data;
-        QHostAddress from;
-        int port = 0;
-        while (receive(&data, &from, &port)) {
-            log(false, from.toString() + u':' + QString::number(port), data);
-            const QString text = fromWire(data);
-            if (from != box || port != options_.boxPort || text.size() < 4 ||
-                isDiscoveryAnswer(text)) {
-                ++dropped_;
-                continue;
-            }
-            const auto parsed = parseReply(text);
-            if (!parsed || replyId(parsed->object) != id) {
-                ++dropped_;
-                continue;
-            }
-            *reply = *parsed;
-            return outcomeOf(RpcStatus::Ok);
-        }
-        const qint64 left = deadlineMs - clock.elapsed();
-        if (left <= 0)
-            return outcomeOf(RpcStatus::NoAnswer);
-        pollfd p{fd_, POLLIN, 0};
-        ::poll(&p, 1, int(qMin<qint64>(left, kWaitSliceMs)));
-    }
-}
-
-RpcOutcome BoxClient::exchange(const QString& method, const JsonMembers& params,
-                               const QString& token, int id, Reply* reply) {
-    if (!ensureBound())
-        return outcomeOf(RpcStatus::NoSocket,
-                         delphiFormat(kmText("SKmNoFreePort"), {options_.localPortBase, kLocalPortLast}));
-    flush();
-    if (!send(buildRequest(method, params, token, id)))
-        return outcomeOf(RpcStatus::NoSocket);
-    const RpcOutcome o = awaitReply(id, options_.replyTimeoutMs, reply);
-    if (o.status == RpcStatus::NoAnswer)
-        debugLog(kLogTag, QStringLiteral("%1: no answer from %2").arg(method, host_));
-    return o;
-}
-
-RpcOutcome BoxClient::getToken(const QString& appId, const QString& hardId, int id,
-                               QString* token) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("get_token"),
-                            JsonMembers().str("appid", appId).str("hardid", hardId),
-                            {}, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError()) {
-        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(r.errorCode()).arg(r.errorMessage()));
-        return boxError(r);
-    }
-    const auto t = readToken(r);
-    if (!t)
-        return outcomeOf(RpcStatus::BadReply);
-    *token = *t;
-    return t->isEmpty() ? outcomeOf(RpcStatus::BadReply) : o;
-}
-
-RpcOutcome BoxClient::preLogin(const QString& user, int id, PreLoginInfo* info) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("prelogin"),
-                            JsonMembers().str("ver", QStringLiteral("1.0")).str("username", user),
-                            {}, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError()) {
-        info->code = r.errorCode();
-        info->message = r.errorMessage();
-        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(info->code).arg(info->message));
-        return boxError(r);
-    }
-    const auto p = readPreLogin(r);
-    if (!p)
-        return outcomeOf(RpcStatus::BadReply);
-    *info = *p;
-    return o;
-}
-
-RpcOutcome BoxClient::login(const QString& user, const QString& passwordHash,
-                            const QString& preCode, int id, LoginInfo* info) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("login"),
-                            JsonMembers()
-                                .str("username", user)
-                                .str("pre_code", preCode)
-                                .str("password", passwordHash),
-                            {}, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError()) {
-        info->code = r.errorCode();
-        info->message = r.errorMessage();
-        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(info->code).arg(info->message));
-        return boxError(r);
-    }
-    const auto l = readLogin(r);
-    if (!l || l->token.isEmpty())
-        return outcomeOf(RpcStatus::BadReply);
-    *info = *l;
-    return o;
+void BoxCall::exchange(BoxLink::Request request, std::function<RpcOutcome(const Reply&)> read,
+                       Done done) {
+    if (cancelled_ || !link_)
+        return;
+    const std::shared_ptr<BoxCall> self = shared_from_this();
+    if (monitorLog_)
+        request.monitorLog = *monitorLog_;
+    ticket_ = link_->send(std::move(request),
+                          [self, read = std::move(read), done = std::move(done)](
+                              const RpcOutcome& o, const Reply& r) -> std::optional<BoxLink::Request> {
+                              self->ticket_ = 0;
+                              if (self->cancelled_)
+                                  return std::nullopt;
+                              const RpcOutcome out = o.ok() && read ? read(r) : o;
+                              if (done)
+                                  done(out);
+                              return std::nullopt;
+                          });
 }
 
 namespace {
 
-// A box keeps one pre-login code per user: a second prelogin before the first one's login
-// makes that login fail as a wrong password. The console's own threads (the status check, a
-// command, a dialog) therefore take turns for the prelogin-login pair of one box.
-std::mutex& boxHandshakeLock(const QString& box) {
-    static std::mutex guard;
-    static std::map<QString, std::mutex> locks;  // a map's elements never move
-    const std::lock_guard<std::mutex> hold(guard);
-    return locks[box];
+// A request whose reply is read into a value of type T, handed to `done` with the outcome.
+template <class T>
+void readRequest(BoxCall& call, BoxLink::Request request,
+                 std::function<RpcOutcome(const Reply&, T*)> read, BoxCall::Read<T> done) {
+    auto value = std::make_shared<T>();
+    call.exchange(
+        std::move(request), [value, read = std::move(read)](const Reply& r) { return read(r, value.get()); },
+        [value, done = std::move(done)](const RpcOutcome& o) {
+            if (done)
+                done(o, *value);
+        });
 }
 
 }  // namespace
 
-LoginOutcome BoxClient::loginWith(const QString& user, const QString& password, int preLoginId,
-                                  int loginId) {
-    const std::lock_guard<std::mutex> turn(boxHandshakeLock(host_));
-    LoginOutcome out;
-    PreLoginInfo pre;
-    out.outcome = preLogin(user, preLoginId, &pre);
-    if (!out.outcome.ok()) {
-        out.step = LoginOutcome::PreLoginFailed;
-        return out;
-    }
-    LoginInfo info;
-    out.outcome = login(user, loginPasswordHash(pre.salt, password, pre.preCode), pre.preCode,
-                        loginId, &info);
-    if (!out.outcome.ok()) {
-        out.step = LoginOutcome::LoginFailed;
-        return out;
-    }
-    out.step = LoginOutcome::Done;
-    out.token = info.token;
-    return out;
+void BoxCall::getToken(const QString& appId, const QString& hardId, int id, Read<QString> done) {
+    if (!link_)
+        return;
+    readRequest<QString>(*this,
+                         link_->request(box_, QStringLiteral("get_token"),
+                                        JsonMembers().str("appid", appId).str("hardid", hardId),
+                                        {}, id),
+                         [](const Reply& r, QString* token) {
+                             const RpcOutcome o = readInto<QString>(r, readToken, token, true);
+                             return o.ok() && token->isEmpty() ? outcomeOf(RpcStatus::BadReply) : o;
+                         },
+                         std::move(done));
 }
 
-RpcOutcome BoxClient::logout(const QString& token, int id) {
-    Reply r;
-    return exchange(QStringLiteral("logout"), {}, token, id, &r);
+void BoxCall::loginWith(const QString& user, const QString& password, int preLoginId, int loginId,
+                        std::function<void(const LoginOutcome&)> done) {
+    if (cancelled_ || !link_)
+        return;
+    const std::shared_ptr<BoxCall> self = shared_from_this();
+    const QPointer<BoxLink> link = link_;
+    const QString box = box_;
+    auto preLogin = std::make_shared<std::optional<PreLoginInfo>>();
+    auto step = [self, link, box, user, password, loginId, preLogin, done = std::move(done)](
+                    const RpcOutcome& o, const Reply& r) -> std::optional<BoxLink::Request> {
+        if (self->cancelled_) {
+            self->ticket_ = 0;
+            return std::nullopt;
+        }
+        LoginOutcome out;
+        if (!preLogin->has_value()) {
+            PreLoginInfo info;
+            out.outcome = o.ok() ? readInto<PreLoginInfo>(r, readPreLogin, &info, true) : o;
+            if (out.outcome.ok() && link) {
+                // The login follows in the same turn of the box: nothing comes between.
+                *preLogin = info;
+                BoxLink::Request login = link->request(
+                    box, QStringLiteral("login"),
+                    JsonMembers()
+                        .str("username", user)
+                        .str("pre_code", info.preCode)
+                        .str("password", loginPasswordHash(info.salt, password, info.preCode)),
+                    {}, loginId);
+                login.monitorLog = self->monitorLog_.value_or(login.monitorLog);
+                return login;
+            }
+            out.step = LoginOutcome::PreLoginFailed;
+        } else {
+            LoginInfo info;
+            out.outcome = o.ok() ? readInto<LoginInfo>(r, readLogin, &info, true) : o;
+            if (out.outcome.ok() && info.token.isEmpty())
+                out.outcome = outcomeOf(RpcStatus::BadReply);
+            out.step = out.outcome.ok() ? LoginOutcome::Done : LoginOutcome::LoginFailed;
+            out.token = info.token;
+        }
+        self->ticket_ = 0;
+        if (done)
+            done(out);
+        return std::nullopt;
+    };
+    BoxLink::Request preRequest = link_->request(
+        box_, QStringLiteral("prelogin"),
+        JsonMembers().str("ver", QStringLiteral("1.0")).str("username", user), {}, preLoginId);
+    preRequest.monitorLog = monitorLog_.value_or(preRequest.monitorLog);
+    ticket_ = link_->send(std::move(preRequest), std::move(step));
 }
 
-RpcOutcome BoxClient::setRequest(const QString& method, const JsonMembers& params,
-                                 const QString& token, int id, bool logError) {
-    Reply r;
-    RpcOutcome o = exchange(method, params, token, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError()) {
-        if (logError)
-            debugLog(kLogTag,
-                     QStringLiteral("code:%1 message:%2").arg(r.errorCode()).arg(r.errorMessage()));
-        return boxError(r);
-    }
-    // Success is a "result" of null or an empty text; anything else is a refusal.
-    if (!isEmptyResult(r))
-        return outcomeOf(RpcStatus::BoxError, r.object.value(QStringLiteral("result")).toVariant().toString());
-    return o;
+void BoxCall::logout(const QString& token, int id, Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("logout"), {}, token, id), {}, std::move(done));
 }
 
-RpcOutcome BoxClient::factoryReset(const QString& token, int id) {
-    return setRequest(QStringLiteral("factory_reset"), {}, token, id, false);
+void BoxCall::factoryReset(const QString& token, int id, Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("factory_reset"), {}, token, id),
+                 [](const Reply& r) { return readSetResult(r, false); }, std::move(done));
 }
 
-RpcOutcome BoxClient::getBusinessStatus(const QString& token, int id, BusinessStatus* status) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("get_business_status"), {}, token, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError())
-        return boxError(r);
-    const auto s = readBusinessStatus(r);
-    if (!s)
-        return outcomeOf(RpcStatus::BadReply);
-    *status = *s;
-    return o;
+void BoxCall::getBusinessStatus(const QString& token, int id, Read<BusinessStatus> done) {
+    if (link_)
+        readRequest<BusinessStatus>(
+            *this, link_->request(box_, QStringLiteral("get_business_status"), {}, token, id),
+            [](const Reply& r, BusinessStatus* s) { return readInto(r, readBusinessStatus, s, false); },
+            std::move(done));
 }
 
-RpcOutcome BoxClient::getGeneralConfig(const QString& token, int id, GeneralConfig* config) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("get_general_config"), {}, token, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError())
-        return boxError(r);
-    const auto c = readGeneralConfig(r);
-    if (!c)
-        return outcomeOf(RpcStatus::BadReply);
-    *config = *c;
-    return o;
+void BoxCall::getGeneralConfig(const QString& token, int id, Read<GeneralConfig> done) {
+    if (link_)
+        readRequest<GeneralConfig>(
+            *this, link_->request(box_, QStringLiteral("get_general_config"), {}, token, id),
+            [](const Reply& r, GeneralConfig* c) { return readInto(r, readGeneralConfig, c, false); },
+            std::move(done));
 }
 
-RpcOutcome BoxClient::getUserList(const QString& token, int id, QList<BoxUser>* users) {
-    Reply r;
-    RpcOutcome o = exchange(QStringLiteral("get_user_list"), {}, token, id, &r);
-    if (!o.ok())
-        return o;
-    if (r.hasError())
-        return boxError(r);
-    const auto u = readUserList(r);
-    if (!u)
-        return outcomeOf(RpcStatus::BadReply);
-    *users = *u;
-    return o;
+void BoxCall::getUserList(const QString& token, int id, Read<QList<BoxUser>> done) {
+    if (link_)
+        readRequest<QList<BoxUser>>(
+            *this, link_->request(box_, QStringLiteral("get_user_list"), {}, token, id),
+            [](const Reply& r, QList<BoxUser>* u) { return readInto(r, readUserList, u, false); },
+            std::move(done));
 }
 
-RpcOutcome BoxClient::setGeneralConfig(const GeneralConfig& config, const QString& token, int id) {
-    return setRequest(QStringLiteral("set_general_config"), generalConfigParams(config), token, id,
-                      true);
+void BoxCall::setGeneralConfig(const GeneralConfig& config, const QString& token, int id,
+                               Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("set_general_config"),
+                                generalConfigParams(config), token, id),
+                 [](const Reply& r) { return readSetResult(r, true); }, std::move(done));
 }
 
-RpcOutcome BoxClient::configBusiness(const BusinessInfo& info, const QString& token, int id) {
-    return setRequest(QStringLiteral("config_business"), businessParams(info), token, id, true);
+void BoxCall::configBusiness(const BusinessInfo& info, const QString& token, int id, Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("config_business"), businessParams(info),
+                                token, id),
+                 [](const Reply& r) { return readSetResult(r, true); }, std::move(done));
 }
 
-RpcOutcome BoxClient::setNetParam(const NetParam& param, const QString& token, int id) {
-    return setRequest(QStringLiteral("set_net_param"), netParams(param), token, id, true);
+void BoxCall::setNetParam(const NetParam& param, const QString& token, int id, Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("set_net_param"), netParams(param), token, id),
+                 [](const Reply& r) { return readSetResult(r, true); }, std::move(done));
 }
 
-RpcOutcome BoxClient::cancelBusiness(const QString& token, int id) {
-    return setRequest(QStringLiteral("cancel_business"), {}, token, id, false);
+void BoxCall::cancelBusiness(const QString& token, int id, Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("cancel_business"), {}, token, id),
+                 [](const Reply& r) { return readSetResult(r, false); }, std::move(done));
 }
 
-RpcOutcome BoxClient::modifyUser(const QString& token, const QString& user,
-                                 const QString& password, const QString& oldUser,
-                                 const QString& oldPassword, int level) {
-    return setRequest(QStringLiteral("modify_user"),
-                      JsonMembers()
-                          .str("username", user)
-                          .str("oldusername", oldUser)
-                          .str("password", password)
-                          .str("oldpassword", oldPassword)
-                          .num("user_level", level),
-                      token, 3, true);
+void BoxCall::modifyUser(const QString& token, const QString& user, const QString& password,
+                         const QString& oldUser, const QString& oldPassword, int level,
+                         Done done) {
+    if (link_)
+        exchange(link_->request(box_, QStringLiteral("modify_user"),
+                                JsonMembers()
+                                    .str("username", user)
+                                    .str("oldusername", oldUser)
+                                    .str("password", password)
+                                    .str("oldpassword", oldPassword)
+                                    .num("user_level", level),
+                                token, 3),
+                 [](const Reply& r) { return readSetResult(r, true); }, std::move(done));
 }
 
-RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
-                              const std::function<void(const QString&, int)>& progress) {
-    if (!ensureBound())
-        return outcomeOf(RpcStatus::NoSocket,
-                         delphiFormat(kmText("SKmNoFreePort"), {options_.localPortBase, kLocalPortLast}));
-    flush();
+void BoxCall::upgrade(const UpgradeRequest& u, int id,
+                      std::function<void(const QString&, int)> progress, Done done) {
+    if (!link_)
+        return;
     JsonMembers params;
     params.str("appid", u.appId)
         .str("hardid", u.hardId)
@@ -417,35 +501,29 @@ RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
         .str("serverip", u.serverIp)
         .str("serverport", QString::number(u.serverPort))
         .str("passwd", u.password);
-    if (!send(buildRequest(QStringLiteral("upgrade"), params, {}, id)))
-        return outcomeOf(RpcStatus::NoSocket);
-    QElapsedTimer clock;
-    clock.start();
-    while (true) {
-        const qint64 left = options_.upgradeTimeoutMs - clock.elapsed();
-        if (left <= 0)
-            return outcomeOf(RpcStatus::NoAnswer);
-        Reply r;
-        const RpcOutcome o = awaitReply(id, left, &r);
-        if (!o.ok())
-            return o;
-        if (r.hasError())
-            return boxError(r);
+    BoxLink::Request request = link_->request(box_, QStringLiteral("upgrade"), params, {}, id);
+    request.timeoutMs = link_->options().upgradeTimeoutMs;
+    auto end = std::make_shared<RpcOutcome>(outcomeOf(RpcStatus::BadReply));
+    request.progress = [end, progress = std::move(progress)](const Reply& r) {
+        if (r.hasError()) {
+            *end = boxError(r);
+            return true;
+        }
         const auto p = readUpgradeProgress(r);
         if (!p)
-            continue;  // other texts are skipped
+            return false;  // other texts are skipped
         if (progress)
             progress(p->hardId, p->code);
         if (p->code == 0)
-            return outcomeOf(RpcStatus::BoxError, QStringLiteral("upgrade failed"));
-        if (p->code == 2)
-            return outcomeOf(RpcStatus::Ok);
-    }
+            *end = outcomeOf(RpcStatus::BoxError, QStringLiteral("upgrade failed"));
+        else if (p->code == 2)
+            *end = outcomeOf(RpcStatus::Ok);
+        return p->code == 0 || p->code == 2;
+    };
+    exchange(std::move(request), [end](const Reply&) { return *end; }, std::move(done));
 }
 
-}  // namespace vx::extender
-
-namespace vx::extender {
+// ---- Texts -------------------------------------------------------------------------------
 
 QString rpcFailureText(const RpcOutcome& outcome) {
     if (outcome.status == RpcStatus::BoxError && outcome.code >= 0)

@@ -154,25 +154,10 @@ QString GeneralConfigDialog::alias() const {
 
 void GeneralConfigDialog::readBox() {
     readStarted_ = true;
-    struct Read {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        GeneralConfig config;
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString address = address_;
-    jobs_.run<Read>(
-        this,
-        [settings, address](BoxClient& c) {
-            Read r;
-            r.login = loginBox(c, settings, address, 3);
-            if (!r.login.ok())
-                return r;
-            r.rpc = c.getGeneralConfig(r.login.token, 5, &r.config);
-            c.logout(r.login.token, 6);
-            return r;
-        },
-        [this](const Read& r) {
+    jobs_.runLoggedIn<GeneralConfig>(
+        this, address_, 3, Logout::Always, 6,
+        [](const CallPtr& c, const QString& token, auto next) { c->getGeneralConfig(token, 5, next); },
+        [this](const BoxResult<GeneralConfig>& r) {
             // Why the box was not read is kept for a save, which cannot be done without it.
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
@@ -184,7 +169,7 @@ void GeneralConfigDialog::readBox() {
                 readFailure_ = rpcFailureText(r.rpc);
                 return;
             }
-            showRead(r.config);
+            showRead(r.value);
         });
 }
 
@@ -237,30 +222,21 @@ void GeneralConfigDialog::apply() {
     }
     c.protocol = 0;
     c.authMode = 1;
-    struct Sent {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        std::optional<GeneralConfig> reread;  // read again after an answer that did not come
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString address = address_;
-    jobs_.run<Sent>(
-        this,
-        [settings, address, c](BoxClient& client) {
-            Sent s;
-            s.login = loginBox(client, settings, address, 3);
-            if (!s.login.ok())
-                return s;
-            s.rpc = client.setGeneralConfig(c, s.login.token, 6);
-            if (s.rpc.status == RpcStatus::NoAnswer) {
-                // The box may have made the change and answered late: what it holds now tells.
-                GeneralConfig now;
-                if (client.getGeneralConfig(s.login.token, 7, &now).ok())
-                    s.reread = now;
-            }
-            return s;
+    jobs_.runLoggedIn<std::optional<GeneralConfig>>(
+        this, address_, 3, Logout::Never, 0,
+        [c](const CallPtr& call, const QString& token, auto next) {
+            call->setGeneralConfig(c, token, 6, [call, token, next](const RpcOutcome& o) {
+                if (o.status != RpcStatus::NoAnswer)
+                    return next(o, std::nullopt);
+                // The box may have made the change and answered late: what it holds now
+                // tells.
+                call->getGeneralConfig(token, 7, [o, next](const RpcOutcome& read,
+                                                           const GeneralConfig& now) {
+                    next(o, read.ok() ? std::optional(now) : std::nullopt);
+                });
+            });
         },
-        [this, c](const Sent& s) {
+        [this, c](const BoxResult<std::optional<GeneralConfig>>& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(boxKindText(c.deviceType), address_, s.login),
@@ -268,12 +244,12 @@ void GeneralConfigDialog::apply() {
                 return;
             }
             if (s.rpc.status == RpcStatus::NoAnswer) {
-                const bool made = s.reread && s.reread->alias == c.alias &&
-                                  s.reread->cmdPort == c.cmdPort &&
-                                  s.reread->expiresIn == c.expiresIn &&
-                                  s.reread->udpPort == c.udpPort;
-                if (s.reread)
-                    showRead(*s.reread);
+                const bool made = s.value && s.value->alias == c.alias &&
+                                  s.value->cmdPort == c.cmdPort &&
+                                  s.value->expiresIn == c.expiresIn &&
+                                  s.value->udpPort == c.udpPort;
+                if (s.value)
+                    showRead(*s.value);
                 showInformation(delphiFormat(kmText("SKmLateChange"), {address_}), this);
                 if (made)
                     accept();  // the box holds the values sent: the caller shows them
@@ -407,25 +383,15 @@ void NetParamDialog::editRow() {
 }
 
 void NetParamDialog::send(const NetParam& values) {
-    struct Sent {
-        LoginOutcome login;
-        RpcOutcome rpc;
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString old = current_.ip;
     NetParam p = values;
     p.name = QStringLiteral("e0");
-    jobs_.run<Sent>(
-        this,
-        [settings, old, p](BoxClient& c) {
-            Sent s;
-            s.login = loginBox(c, settings, old, 3);
-            // Without a token nothing is sent: the box would refuse it anyway.
-            if (s.login.ok())
-                s.rpc = c.setNetParam(p, s.login.token, 8);
-            return s;
+    // Without a token nothing is sent: the box would refuse it anyway.
+    jobs_.runLoggedIn<std::monostate>(
+        this, current_.ip, 3, Logout::Never, 0,
+        [p](const CallPtr& c, const QString& token, auto next) {
+            c->setNetParam(p, token, 8, [next](const RpcOutcome& o) { next(o, {}); });
         },
-        [this, p](const Sent& s) {
+        [this, p](const BoxResult<std::monostate>& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(boxKindText(deviceType_), current_.ip, s.login) +
@@ -514,26 +480,10 @@ void BoxUserDialog::rebuildList() {
 
 void BoxUserDialog::readBox() {
     readStarted_ = true;
-    struct Read {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        QList<BoxUser> users;
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString address = address_;
-    jobs_.run<Read>(
-        this,
-        [settings, address](BoxClient& c) {
-            Read r;
-            r.login = loginBox(c, settings, address, 3);
-            if (!r.login.ok())
-                return r;
-            r.rpc = c.getUserList(r.login.token, 15, &r.users);
-            if (r.rpc.ok())
-                c.logout(r.login.token, 3);
-            return r;
-        },
-        [this](const Read& r) {
+    jobs_.runLoggedIn<QList<BoxUser>>(
+        this, address_, 3, Logout::AfterSuccess, 3,
+        [](const CallPtr& c, const QString& token, auto next) { c->getUserList(token, 15, next); },
+        [this](const BoxResult<QList<BoxUser>>& r) {
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
                 showInformation(loginFailureText(kmText("sRxDevice"), address_, r.login), this);
@@ -544,7 +494,7 @@ void BoxUserDialog::readBox() {
                 return;
             }
             store_.clear();
-            for (const BoxUser& u : r.users)
+            for (const BoxUser& u : r.value)
                 store_.add({u.username, QString(), u.userLevel});
             rebuildList();
             for (int i = 0; i < store_.users().size(); ++i) {
@@ -584,25 +534,13 @@ void BoxUserDialog::save() {
     const BoxUserItem old = store_.users()[selected_];
     const QString user = userEdit->text(), password = passwordEdit->text(),
                   oldPassword = oldPasswordEdit->text();
-    struct Sent {
-        LoginOutcome login;
-        RpcOutcome rpc;
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString address = address_;
-    jobs_.run<Sent>(
-        this,
-        [settings, address, user, password, old, oldPassword](BoxClient& c) {
-            Sent s;
-            s.login = loginBox(c, settings, address, 3);
-            if (!s.login.ok())
-                return s;
-            s.rpc = c.modifyUser(s.login.token, user, password, old.userName, oldPassword,
-                                 old.userLevel);
-            c.logout(s.login.token, 4);
-            return s;
+    jobs_.runLoggedIn<std::monostate>(
+        this, address_, 3, Logout::Always, 4,
+        [user, password, old, oldPassword](const CallPtr& c, const QString& token, auto next) {
+            c->modifyUser(token, user, password, old.userName, oldPassword, old.userLevel,
+                          [next](const RpcOutcome& o) { next(o, {}); });
         },
-        [this, user, password, old](const Sent& s) {
+        [this, user, password, old](const BoxResult<std::monostate>& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(kmText("sRxDevice"), address_, s.login), this);
@@ -694,32 +632,17 @@ void BusinessLinkDialog::readRx() {
         tarnixLog(delphiFormat(kmText("sIPNULL"), {kmText("sRxDevice")}));
         return;
     }
-    struct Read {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        GeneralConfig config;
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString address = rx_.address();
-    jobs_.run<Read>(
-        this,
-        [settings, address](BoxClient& c) {
-            Read r;
-            r.login = loginBox(c, settings, address, 1);
-            if (!r.login.ok())
-                return r;
-            r.rpc = c.getGeneralConfig(r.login.token, 5, &r.config);
-            c.logout(r.login.token, 4);
-            return r;
-        },
-        [this](const Read& r) {
+    jobs_.runLoggedIn<GeneralConfig>(
+        this, rx_.address(), 1, Logout::Always, 4,
+        [](const CallPtr& c, const QString& token, auto next) { c->getGeneralConfig(token, 5, next); },
+        [this](const BoxResult<GeneralConfig>& r) {
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
                 tarnixLog(loginFailureText(kmText("sRxDevice"), rx_.address(), r.login));
                 return;
             }
             if (r.rpc.ok())
-                portEdit->setText(QString::number(r.config.udpPort));
+                portEdit->setText(QString::number(r.value.udpPort));
         });
 }
 
@@ -746,33 +669,23 @@ void BusinessLinkDialog::apply() {
     info.authMode = 1;
     info.username = userEdit->text().trimmed();
     info.password = passwordEdit->text().trimmed();
-    struct Sent {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        bool linkShown = false;  // no answer came, but the box read again lists the link
-    };
-    const ExtenderSettings settings = jobs_.settings();
-    const QString tx = txAddress_;
-    jobs_.run<Sent>(
-        this,
-        [settings, tx, info](BoxClient& c) {
-            Sent s;
-            s.login = loginBox(c, settings, tx, 1);
-            if (!s.login.ok())
-                return s;
-            s.rpc = c.configBusiness(info, s.login.token, 10);
-            if (s.rpc.status == RpcStatus::NoAnswer) {
-                BusinessStatus now;
-                now.deviceType = kTxBox;
-                if (c.getBusinessStatus(s.login.token, 12, &now).ok()) {
+    // A link whose answer did not come is read again: the box may list it (value true).
+    jobs_.runLoggedIn<bool>(
+        this, txAddress_, 1, Logout::Always, 4,
+        [info](const CallPtr& c, const QString& token, auto next) {
+            c->configBusiness(info, token, 10, [c, token, info, next](const RpcOutcome& o) {
+                if (o.status != RpcStatus::NoAnswer)
+                    return next(o, false);
+                c->getBusinessStatus(token, 12, [o, info, next](const RpcOutcome& read,
+                                                                const BusinessStatus& now) {
+                    bool shown = false;
                     for (const BusinessItem& item : now.businessList)
-                        s.linkShown = s.linkShown || item.targetIp == info.targetIp;
-                }
-            }
-            c.logout(s.login.token, 4);
-            return s;
+                        shown = shown || (read.ok() && item.targetIp == info.targetIp);
+                    next(o, shown);
+                });
+            });
         },
-        [this](const Sent& s) {
+        [this](const BoxResult<bool>& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(kmText("sTxDevice"), txAddress_, s.login), this);
@@ -780,7 +693,7 @@ void BusinessLinkDialog::apply() {
             }
             if (s.rpc.status == RpcStatus::NoAnswer) {
                 showInformation(delphiFormat(kmText("SKmLateChange"), {txAddress_}), this);
-                if (s.linkShown)
+                if (s.value)
                     accept();  // the box lists the link: the caller records it
                 return;
             }

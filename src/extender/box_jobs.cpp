@@ -2,51 +2,95 @@
 
 #include "extender/extender_texts.h"
 
+#include <QDialog>
+
 namespace vx::extender {
 
 BoxJobs::BoxJobs(ExtenderSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
-      stop_(std::make_shared<std::atomic<bool>>(false)) {
-    pool_.setMaxThreadCount(4);
-}
+      link_(std::make_unique<BoxLink>(clientOptions())) {}
 
 BoxJobs::~BoxJobs() {
     stopAll();
-    pool_.waitForDone();
 }
 
-ClientOptions BoxJobs::clientOptions() const {
+ClientOptions linkOptions(const ExtenderSettings& settings, bool monitorLog) {
     ClientOptions o;
-    o.boxPort = settings_.boxPort;
-    o.localPortBase = settings_.localPortBase;
-    o.replyTimeoutMs = settings_.replyTimeoutMs;
-    o.upgradeTimeoutMs = settings_.upgradeTimeoutMs;
-    o.monitorLog = true;
+    o.boxPort = settings.boxPort;
+    o.localPortBase = settings.localPortBase;
+    o.replyTimeoutMs = settings.replyTimeoutMs;
+    o.upgradeTimeoutMs = settings.upgradeTimeoutMs;
+    o.monitorLog = monitorLog;
     return o;
 }
 
-void BoxJobs::stopAll() {
-    stop_->store(true);
+ClientOptions BoxJobs::clientOptions() const {
+    return linkOptions(settings_, true);
 }
 
-void BoxJobs::finished() {
+std::shared_ptr<BoxJobs::Job> BoxJobs::start(QObject* context) {
+    auto job = std::make_shared<Job>();
+    job->call = link_->call();
+    job->context = context;
+    jobs_.push_back(job);
+    ++running_;
+    if (running_ == 1) {
+        cursor_.show(true);
+        Q_EMIT busyChanged(true);
+    }
+    if (context) {
+        // A dialog that closes or goes takes its jobs with it.
+        const std::weak_ptr<Job> weak = job;
+        auto drop = [this, weak] {
+            if (const auto j = weak.lock())
+                end(*j);
+        };
+        connect(context, &QObject::destroyed, this, drop);
+        if (auto* dialog = qobject_cast<QDialog*>(context))
+            connect(dialog, &QDialog::finished, this, drop);
+    }
+    return job;
+}
+
+bool BoxJobs::end(Job& job) {
+    if (job.ended)
+        return false;
+    job.ended = true;
+    job.call->cancel();
+    jobs_.remove_if([&job](const std::shared_ptr<Job>& j) { return j.get() == &job; });
     --running_;
     if (running_ == 0) {
         cursor_.show(false);
         Q_EMIT busyChanged(false);
     }
+    return true;
 }
 
-LoginOutcome loginBox(BoxClient& client, const ExtenderSettings& settings, const QString& address,
-                      int id) {
-    client.setBox(address);
+void BoxJobs::cancel(QObject* context) {
+    const std::list<std::shared_ptr<Job>> all = jobs_;
+    for (const std::shared_ptr<Job>& j : all) {
+        if (j->context == context)
+            end(*j);
+    }
+}
+
+void BoxJobs::stopAll() {
+    const std::list<std::shared_ptr<Job>> all = jobs_;
+    for (const std::shared_ptr<Job>& j : all)
+        end(*j);
+}
+
+void loginBox(BoxCall& call, const ExtenderSettings& settings, const QString& address, int id,
+              std::function<void(const LoginOutcome&)> done) {
+    call.setBox(address);
     if (!settings.hasAccount()) {
         LoginOutcome out;
         out.outcome.status = RpcStatus::NoSocket;
         out.outcome.message = kmText("SKmNoAccount");
-        return out;
+        done(out);
+        return;
     }
-    return client.loginWith(settings.boxUser, settings.boxPassword, id, id);
+    call.loginWith(settings.boxUser, settings.boxPassword, id, id, std::move(done));
 }
 
 }  // namespace vx::extender

@@ -33,6 +33,7 @@ struct BoxRecord {
     int linkState = -1;
     QString bootVer, appVer;
     bool isNew = false, fromDiscovery = false;
+    bool answerOnly = false;  // a box's answer with no values: only the row's mark changes
 
     QString address() const { return interfaces.isEmpty() ? QString() : interfaces.first().ip; }
 };
@@ -103,6 +104,7 @@ struct BoxStatusReport {
     QString mac;
     int deviceType = 0;
     int origin = 0;
+    bool answerOnly = false;  // the box answered a login: only its row's mark is cleared
 };
 
 }  // namespace vx::extender

@@ -1,17 +1,19 @@
 #pragma once
-// Work that touches many boxes at once runs on a thread pool (up to 50 threads): the
-// periodic check of every listed box and the multi-box link and cancel commands. Each task
-// logs in to one box with the account of the settings through a client of its own, does one
-// thing, logs out and reports through queued signals of the pool object (on its thread).
-// Stopping the pool ends the waits of running tasks; their reports are dropped.
+// Work that touches many boxes at once: the periodic check of every listed box and the
+// multi-box link and cancel commands. Each task is a chain of requests of its own (a BoxCall)
+// on the pool's link: it logs in to one box with the account of the settings, does one
+// thing, logs out and reports through the signals of the pool object. All boxes are asked at
+// the same time; nothing waits. Stopping the pool cancels the running tasks; their reports
+// are dropped.
 
 #include "extender/box_client.h"
 #include "extender/box_records.h"
 #include "extender/extender_settings.h"
 
 #include <QObject>
-#include <QThreadPool>
-#include <atomic>
+#include <QPointer>
+#include <functional>
+#include <list>
 #include <memory>
 
 namespace vx::extender {
@@ -43,15 +45,18 @@ struct BoxTaskResult {
     QStringList logLines;
 };
 
-// Runs one task with a client of its own (blocking; a worker thread's business).
-BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settings,
-                         const std::atomic<bool>* stop);
+// Runs one task through `call`; `done` gets its result (not when the call is cancelled).
+void runBoxTask(const std::shared_ptr<BoxCall>& call, const BoxTaskData& task,
+                const ExtenderSettings& settings, std::function<void(const BoxTaskResult&)> done);
 
 class BoxTaskPool : public QObject {
     Q_OBJECT
 public:
-    explicit BoxTaskPool(ExtenderSettings settings, QObject* parent = nullptr);
-    // Stops and waits for the running tasks.
+    // The tasks talk through `link` (shared with the window's commands, so that two logins to
+    // one box never cross) or, without one, through a link of the pool's own.
+    explicit BoxTaskPool(ExtenderSettings settings, QObject* parent = nullptr,
+                         BoxLink* link = nullptr);
+    // Stops the running tasks.
     ~BoxTaskPool() override;
 
     void add(const BoxTaskData& task);
@@ -60,10 +65,9 @@ public:
         settings_.boxUser = user;
         settings_.boxPassword = password;
     }
-    // Running tasks end their waits; nothing more is reported.
+    // Running tasks end; nothing more is reported, and no task starts any more.
     void stop();
-    int activeCount() const { return pool_.activeThreadCount(); }
-    bool waitForDone(int ms) { return pool_.waitForDone(ms); }
+    int activeCount() const { return int(calls_.size()); }
 
 Q_SIGNALS:
     void boxStatus(const vx::extender::BoxStatusReport& report);
@@ -75,8 +79,10 @@ private:
     void deliver(const BoxTaskResult& result);
 
     ExtenderSettings settings_;
-    QThreadPool pool_;
-    std::shared_ptr<std::atomic<bool>> stop_;
+    std::unique_ptr<BoxLink> ownLink_;
+    QPointer<BoxLink> link_;
+    std::list<std::shared_ptr<BoxCall>> calls_;  // the running tasks
+    bool stopped_ = false;
 };
 
 }  // namespace vx::extender

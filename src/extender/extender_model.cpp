@@ -155,6 +155,7 @@ void ExtenderModel::boxStatus(const BoxStatusReport& s) {
     r.online = s.online;
     r.mac = s.mac;
     r.deviceType = s.deviceType;
+    r.answerOnly = s.answerOnly;
     enqueue(std::move(r));
 }
 
@@ -191,12 +192,21 @@ void ExtenderModel::addRow(const BoxRecord& record) {
     }
 }
 
+void ExtenderModel::answeredAgain(BoxRow& row) {
+    if (!row.box.online)
+        --silentCount_;
+    row.box.online = true;
+}
+
 void ExtenderModel::updateRow(const BoxRecord& r) {
     if (r.deviceType == kTxBox) {
         const int i = indexOfMac(kTxBox, r.mac);
         if (i < 0)
             return;
         BoxRow& row = tx_[i];
+        answeredAgain(row);
+        if (r.answerOnly)
+            return;
         if (r.usbH1Status >= 0 && r.usbH1Status <= 2)
             row.usb1Text = usbText(r.usbH1Status);
         if (r.usbH2Status >= 0 && r.usbH2Status <= 2)
@@ -206,7 +216,6 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
         row.stateText = linkStateText(r.linkState, kmText("SNone"));
         row.box.relationIp = r.relationIp;
         row.box.linkState = r.linkState;
-        row.box.online = r.online;
         row.box.usbH1Status = r.usbH1Status;
         row.box.usbH2Status = r.usbH2Status;
     } else if (r.deviceType == kRxBox) {
@@ -214,8 +223,10 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
         if (i < 0)
             return;
         BoxRow& row = rx_[i];
+        answeredAgain(row);
+        if (r.answerOnly)
+            return;
         row.usb1Text = rxUsbText(r, false);
-        row.box.online = r.online;
         row.box.usbD1Status = r.usbD1Status;
         row.box.usbD2Status = r.usbD2Status;
     }
@@ -240,19 +251,19 @@ bool ExtenderModel::applyNext() {
     BoxRecord r = std::move(pending_.front());
     pending_.pop_front();
     if (!r.online) {
-        QList<BoxRow>* list = r.deviceType == kTxBox ? &tx_ : r.deviceType == kRxBox ? &rx_ : nullptr;
-        if (list) {
-            for (int i = int(list->size()) - 1; i >= 0; --i) {
-                if ((*list)[i].box.mac == r.mac) {
-                    logLine((r.deviceType == kTxBox ? QStringLiteral("删除 TX 结点 :::")
-                                                    : QStringLiteral("删除 RX 结点 :::")) +
-                            r.mac);
-                    list->removeAt(i);
-                    break;
-                }
+        // A box that did not answer keeps its row and its last known values: the row is
+        // marked, and a box newly silent is told once.
+        const int i = indexOfMac(r.deviceType, r.mac);
+        if (i >= 0) {
+            BoxRow& row = (r.deviceType == kTxBox ? tx_ : rx_)[i];
+            if (row.box.online) {
+                logLine(QStringLiteral("Tarnix::: %1 没有应答.").arg(row.box.address()));
+                row.box.online = false;
+                ++silentCount_;
+                newlySilent_.append(row.displayName() + QStringLiteral(" (") + row.box.address() +
+                                    u')');
             }
         }
-        rebuildKeys();
     } else if (r.isNew) {
         addRow(r);
     } else {

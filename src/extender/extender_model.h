@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStringList>
 #include <list>
+#include <utility>
 
 namespace vx::extender {
 
@@ -47,6 +48,11 @@ public:
     // rows changed once; the number applied.
     int applyPending();
     int pendingCount() const { return int(pending_.size()); }
+    // "name (address)" of the boxes whose rows were marked as not answering since the last
+    // call (each once per silence).
+    QStringList takeNewlySilent() { return std::exchange(newlySilent_, {}); }
+    // Rows marked as not answering now.
+    int silentCount() const { return silentCount_; }
 
     // Status query cycle: due when more than `cycleMs` passed since the last one, neither a
     // cycle nor discovery is running and a list has rows. start... returns its tasks (TX rows
@@ -94,6 +100,8 @@ private:
     void rebuildKeys();
     void addRow(const BoxRecord& record);
     void updateRow(const BoxRecord& record);
+    // The row's box answered: its mark goes.
+    void answeredAgain(BoxRow& row);
     bool macKnown(const QString& mac) const;
 
     std::list<BoxRecord> pending_;
@@ -101,6 +109,8 @@ private:
     QStringList macs_;
     QSet<QString> addresses_;
     QList<BoxRow> tx_, rx_;
+    QStringList newlySilent_;
+    int silentCount_ = 0;
     bool discovering_ = false;
     bool cycleBusy_ = false;
     int cycleTotal_ = 0, cycleDone_ = 0;

@@ -114,6 +114,9 @@ constexpr ExtenderText kTexts[] = {
      "%s of %s done: %s succeeded, %s failed."},
     {"SKmLateChange", u"盒子 %s 没有及时应答，更改可能已经生效：已重新读取盒子。",
      "The box %s did not answer in time: the change may have been made. The box was read again."},
+    {"SKmRowNoAnswer", u"没有应答", "no answer"},
+    {"SKmBoxesSilent", u"盒子 %s 没有应答：列表中显示的是最后读到的值。",
+     "No answer from %s: the list shows the values last read."},
     // Window, columns, menus and status bar.
     {"SKmRxList", u"RX列表", "RX boxes"},
     {"SKmTxList", u"TX列表", "TX boxes"},

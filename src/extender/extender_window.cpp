@@ -41,6 +41,12 @@ QString lampStyle(const char* colour) {
     return QStringLiteral("QLabel { color: %1; font-size: 14pt; }").arg(QLatin1String(colour));
 }
 
+// A row's name, marked while its box does not answer.
+QString rowName(const BoxRow& row) {
+    return row.box.online ? row.displayName()
+                          : row.displayName() + QStringLiteral(" [") + kmText("SKmRowNoAnswer") + u']';
+}
+
 // The item's row in its list and the list's role of every column.
 enum TxColumn { TxName, TxNumber, TxIp, TxUsb1, TxUsb2, TxState };
 enum RxColumn { RxName, RxNumber, RxIp, RxUsb };
@@ -53,7 +59,8 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     resize(1000, 620);
     const ExtenderSettings& s = options_.settings;
     jobs_ = std::make_unique<BoxJobs>(s, this);
-    tasks_ = std::make_unique<BoxTaskPool>(s, this);
+    // The status checks share the commands' link: two logins to one box never cross.
+    tasks_ = std::make_unique<BoxTaskPool>(s, this, &jobs_->link());
     BoxDiscovery::Options d;
     d.boxPort = s.boxPort;
     d.localPortBase = s.localPortBase;
@@ -294,7 +301,7 @@ void ExtenderWindow::refreshLists() {
     for (int i = 0; i < model_.txRows().size(); ++i) {
         const BoxRow& r = model_.txRows()[i];
         QTreeWidgetItem* item = txList->topLevelItem(i);
-        item->setText(TxName, r.displayName());
+        item->setText(TxName, rowName(r));
         item->setText(TxNumber, QString::number(i + 1));
         item->setText(TxIp, r.box.address());
         item->setText(TxUsb1, r.usb1Text);
@@ -304,6 +311,7 @@ void ExtenderWindow::refreshLists() {
         item->setCheckState(TxName, r.checked ? Qt::Checked : Qt::Unchecked);
         item->setHidden(r.hidden);
         const QColor colour = r.box.duplicate              ? QColor(Qt::red)
+                              : !r.box.online              ? QColor(Qt::gray)
                               : r.box.relationIp.isEmpty() ? QColor(Qt::darkGreen)
                                                            : QColor(Qt::black);
         for (int c = 0; c < txList->columnCount(); ++c)
@@ -316,13 +324,16 @@ void ExtenderWindow::refreshLists() {
     for (int i = 0; i < model_.rxRows().size(); ++i) {
         const BoxRow& r = model_.rxRows()[i];
         QTreeWidgetItem* item = rxList->topLevelItem(i);
-        item->setText(RxName, r.displayName());
+        item->setText(RxName, rowName(r));
         item->setText(RxNumber, QString::number(i + 1));
         item->setText(RxIp, r.box.address());
         item->setText(RxUsb, r.usb1Text);
         item->setHidden(r.hidden);
         const bool linked = !focusedRelation.isEmpty() && r.box.address() == focusedRelation;
-        const QColor colour = r.box.duplicate ? QColor(Qt::red) : linked ? QColor(Qt::blue) : QColor(Qt::black);
+        const QColor colour = r.box.duplicate ? QColor(Qt::red)
+                              : !r.box.online ? QColor(Qt::gray)
+                              : linked        ? QColor(Qt::blue)
+                                              : QColor(Qt::black);
         QFont font = item->font(0);
         font.setBold(linked && !r.box.duplicate);
         for (int c = 0; c < rxList->columnCount(); ++c) {
@@ -360,6 +371,17 @@ void ExtenderWindow::refreshFlags() {
 
 void ExtenderWindow::onApplyTick() {
     model_.applyPending();
+    // Told once when a box falls silent; its row keeps the values last read.
+    const QStringList silent = model_.takeNewlySilent();
+    if (!silent.isEmpty()) {
+        silentMessage_ = delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
+        message_->setText(silentMessage_);
+    } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
+        // Every box answers again: the telling goes with the marks.
+        if (message_->text() == silentMessage_)
+            message_->clear();
+        silentMessage_.clear();
+    }
 }
 
 void ExtenderWindow::onStatusTick() {
@@ -429,22 +451,13 @@ void ExtenderWindow::factoryReset(int deviceType) {
     }
     if (!admin() || !askYesNo(kmText("SResetQuery"), true, this))
         return;
-    struct Done {
-        LoginOutcome login;
-        RpcOutcome rpc;
-    };
-    const ExtenderSettings settings = options_.settings;
     const QString kind = kindText(deviceType);
-    jobs_->run<Done>(
-        this,
-        [settings, address](BoxClient& c) {
-            Done d;
-            d.login = loginBox(c, settings, address, 3);
-            if (d.login.ok())
-                d.rpc = c.factoryReset(d.login.token, 4);
-            return d;
+    jobs_->runLoggedIn<std::monostate>(
+        this, address, 3, Logout::Never, 0,
+        [](const CallPtr& c, const QString& token, auto next) {
+            c->factoryReset(token, 4, [next](const RpcOutcome& o) { next(o, {}); });
         },
-        [this, kind, address](const Done& d) {
+        [this, kind, address](const BoxResult<std::monostate>& d) {
             reportPreLoginError(d.login, this);
             if (!d.login.ok())
                 showInformation(loginFailureText(kind, address, d.login), this);
@@ -504,25 +517,11 @@ void ExtenderWindow::businessStatus(int deviceType) {
         windowLog(delphiFormat(kmText("sDeviceNULL"), {kindText(deviceType)}));
         return;
     }
-    struct Done {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        BusinessStatus status;
-    };
-    const ExtenderSettings settings = options_.settings;
     const QString kind = kindText(deviceType);
-    jobs_->run<Done>(
-        this,
-        [settings, address](BoxClient& c) {
-            Done d;
-            d.login = loginBox(c, settings, address, 3);
-            if (!d.login.ok())
-                return d;
-            d.rpc = c.getBusinessStatus(d.login.token, 9, &d.status);
-            c.logout(d.login.token, 4);
-            return d;
-        },
-        [this, kind, address, deviceType](const Done& d) {
+    jobs_->runLoggedIn<BusinessStatus>(
+        this, address, 3, Logout::Always, 4,
+        [](const CallPtr& c, const QString& token, auto next) { c->getBusinessStatus(token, 9, next); },
+        [this, kind, address, deviceType](const BoxResult<BusinessStatus>& d) {
             if (!d.login.ok()) {
                 reportPreLoginError(d.login, this);
                 showInformation(loginFailureText(kind, address, d.login), this);
@@ -533,13 +532,13 @@ void ExtenderWindow::businessStatus(int deviceType) {
                 return;
             }
             QString text;
-            if (d.status.deviceType == kTxBox || d.status.deviceType == kRxBox)
+            if (d.value.deviceType == kTxBox || d.value.deviceType == kRxBox)
                 text = delphiFormat(kmText("sDeviceType"),
-                                    {d.status.deviceType == kTxBox ? QStringLiteral("TX")
+                                    {d.value.deviceType == kTxBox ? QStringLiteral("TX")
                                                                    : QStringLiteral("RX")}) +
                        u'\r';
             text += delphiFormat(kmText("sLinkedDevice"), {address});
-            for (const BusinessItem& item : d.status.businessList) {
+            for (const BusinessItem& item : d.value.businessList) {
                 text += item.targetIp;
                 if (deviceType == kTxBox)
                     text += u' ' + linkStateText(item.state, QString());
@@ -606,25 +605,10 @@ void ExtenderWindow::linkBusiness() {
 
 void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& account) {
     // The RX box's link port first, then one task per checked TX box.
-    struct Port {
-        LoginOutcome login;
-        RpcOutcome rpc;
-        GeneralConfig config;
-    };
-    const ExtenderSettings settings = options_.settings;
-    const QString address = rx.address();
-    jobs_->run<Port>(
-        this,
-        [settings, address](BoxClient& c) {
-            Port p;
-            p.login = loginBox(c, settings, address, 1);
-            if (!p.login.ok())
-                return p;
-            p.rpc = c.getGeneralConfig(p.login.token, 5, &p.config);
-            c.logout(p.login.token, 4);
-            return p;
-        },
-        [this, rx, account](const Port& p) {
+    jobs_->runLoggedIn<GeneralConfig>(
+        this, rx.address(), 1, Logout::Always, 4,
+        [](const CallPtr& c, const QString& token, auto next) { c->getGeneralConfig(token, 5, next); },
+        [this, rx, account](const BoxResult<GeneralConfig>& p) {
             reportPreLoginError(p.login, this);
             if (!p.login.ok() || !p.rpc.ok()) {
                 showInformation(loginFailureText(kmText("sRxDevice"), rx.address(), p.login), this);
@@ -640,7 +624,7 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
                 t.idx = ++k;
                 t.rxPassword = account.password;
                 t.rxUserName = account.userName;
-                t.rxUdpPort = QString::number(p.config.udpPort);
+                t.rxUdpPort = QString::number(p.value.udpPort);
                 t.txIp = tx.box.address();
                 t.rxIp = rx.address();
                 t.mac = rx.mac;
@@ -687,23 +671,12 @@ void ExtenderWindow::cancelBusiness() {
     if (!admin() || !askYesNo(kmText("sCancelQuery"), true, this))
         return;
     const QString mac = focusedBox(kTxBox)->mac;
-    struct Done {
-        LoginOutcome login;
-        RpcOutcome rpc;
-    };
-    const ExtenderSettings settings = options_.settings;
-    jobs_->run<Done>(
-        this,
-        [settings, address](BoxClient& c) {
-            Done d;
-            d.login = loginBox(c, settings, address, 3);
-            if (!d.login.ok())
-                return d;
-            d.rpc = c.cancelBusiness(d.login.token, 11);
-            c.logout(d.login.token, 6);
-            return d;
+    jobs_->runLoggedIn<std::monostate>(
+        this, address, 3, Logout::Always, 6,
+        [](const CallPtr& c, const QString& token, auto next) {
+            c->cancelBusiness(token, 11, [next](const RpcOutcome& o) { next(o, {}); });
         },
-        [this, address, mac](const Done& d) {
+        [this, address, mac](const BoxResult<std::monostate>& d) {
             if (!d.login.ok()) {
                 reportPreLoginError(d.login, this);
                 showInformation(loginFailureText(kmText("sTxDevice"), address, d.login), this);
@@ -828,18 +801,16 @@ void ExtenderWindow::upgrade(int deviceType) {
     job.tftpPort = tftp_->port();
     const ExtenderSettings settings = options_.settings;
     QPointer<ExtenderWindow> self(this);
-    BoxJobs* jobs = jobs_.get();
     jobs_->run<UpgradeResult>(
         this,
-        [job, settings, self, jobs](BoxClient& client) {
-            return runUpgrade(client, job, settings, [self, jobs](const QString& hardId, int code) {
-                QMetaObject::invokeMethod(
-                    jobs, [self, hardId, code] {
-                        if (self)
-                            self->upgradeProgress(hardId, code);
-                    },
-                    Qt::QueuedConnection);
-            });
+        [job, settings, self](const CallPtr& c, std::function<void(UpgradeResult)> finish) {
+            runUpgrade(
+                c, job, settings,
+                [self](const QString& hardId, int code) {
+                    if (self)
+                        self->upgradeProgress(hardId, code);
+                },
+                finish);
         },
         [this](const UpgradeResult& r) {
             if (r.outcome == UpgradeResult::NoToken) {

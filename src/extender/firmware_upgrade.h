@@ -1,5 +1,5 @@
 #pragma once
-// The box side of a firmware upgrade, for a worker thread: a token for the box (the device id
+// The box side of a firmware upgrade, as a chain of requests of one call: a token for the box (the device id
 // as "appid", the date as "hardid"), then the upgrade request (the date as "appid", the
 // device id as "hardid") naming the published file, its size and CRC, the TFTP port and the
 // password made from the token and the upgrade word; its progress answers go to `progress`.
@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <functional>
+#include <memory>
 
 namespace vx::extender {
 
@@ -25,7 +26,10 @@ struct UpgradeResult {
     RpcOutcome rpc;
 };
 
-UpgradeResult runUpgrade(BoxClient& client, const UpgradeJob& job, const ExtenderSettings& settings,
-                         const std::function<void(const QString& hardId, int code)>& progress);
+// `done` gets the result (not when the call is cancelled).
+void runUpgrade(const std::shared_ptr<BoxCall>& call, const UpgradeJob& job,
+                const ExtenderSettings& settings,
+                std::function<void(const QString& hardId, int code)> progress,
+                std::function<void(const UpgradeResult&)> done);
 
 }  // namespace vx::extender

@@ -401,7 +401,8 @@ bool ProjectHelper::noticeHeld() const {
 
 void ProjectHelper::tellNotice(const QString& text) {
     devices_.logPlanNotice(text);
-    if (running_)
+    // The plan's caller hears each reason once, however many of its steps failed alike.
+    if (running_ && !running_->failures.contains(text))
         running_->failures << text;
     if (waitingNotices_.size() >= kMaxWaitingNotices)
         waitingNotices_.pop_front();  // in the operation log all the same

@@ -232,6 +232,18 @@ private:
     QByteArray& out_;
 };
 
+// Keeps a copy of `frame` in `kept`, in the memory `kept` holds when it has the frame's size
+// and format and is its own: a fresh picture of the view's size at each paint costs new memory
+// pages, which a busy machine hands out slowly.
+void keepLayerPicture(QImage& kept, const QImage& frame) {
+    if (kept.size() != frame.size() || kept.format() != frame.format() || frame.depth() != 32 ||
+        !kept.isDetached()) {
+        kept = frame.copy();
+        return;
+    }
+    copyRect(kept, frame, Rect(0, 0, frame.width(), frame.height()));
+}
+
 }  // namespace
 
 qint64 WallLayerCache::bytes() const {
@@ -299,7 +311,7 @@ void WallPainter::drawWall(const WallGeometry& geo, const WallBackground& backgr
     else if (m_.options.mainScrVisible)
         drawGridWall(geo);
     if (!key.isEmpty()) {
-        layers_->wall_ = frame_->copy();
+        keepLayerPicture(layers_->wall_, *frame_);
         layers_->wallKey_ = std::move(key);
     }
 }
@@ -475,7 +487,7 @@ void WallPainter::composeWindows(const WallGeometry& geo, const WallBackground& 
         const QRegion clip = wndClip(geo);
         for (; from < same; ++from)
             placeWnd(geo, *m_.wnds()[from], static_cast<int>(from), keys[from], clip);
-        c.base_ = frame_->copy();
+        keepLayerPicture(c.base_, *frame_);
         c.baseWallKey_ = wall;
         c.baseWnds_.assign(placements.begin(), placements.begin() + static_cast<std::ptrdiff_t>(same));
     }
@@ -499,7 +511,7 @@ void WallPainter::composeWindows(const WallGeometry& geo, const WallBackground& 
             ++stable;
         for (std::size_t i = from; i < n; ++i) {
             if (i == stable && stable > from && stable < n) {
-                c.base_ = frame_->copy();
+                keepLayerPicture(c.base_, *frame_);
                 c.baseWnds_.assign(placements.begin(),
                                    placements.begin() + static_cast<std::ptrdiff_t>(stable));
             }
@@ -507,7 +519,7 @@ void WallPainter::composeWindows(const WallGeometry& geo, const WallBackground& 
         }
         // Windows that stayed the same for two paints are likely to stay: they join the base.
         if (placements == c.lastWnds_) {
-            c.base_ = frame_->copy();
+            keepLayerPicture(c.base_, *frame_);
             c.baseWnds_ = placements;
         }
         // Pictures no longer needed go; then the oldest windows' pictures while over budget.

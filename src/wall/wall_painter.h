@@ -68,6 +68,16 @@ public:
     qint64 bytes() const;
     // All kept pictures together stay below this (the window pictures give way first).
     static constexpr qint64 kBudgetBytes = 30LL * 1024 * 1024;
+    // Where the wall and base pictures are kept (nullptr for none).
+    struct PictureMemory {
+        const uchar* wall = nullptr;
+        const uchar* base = nullptr;
+        bool operator==(const PictureMemory&) const = default;
+    };
+    PictureMemory pictureMemory() const {
+        return {wall_.isNull() ? nullptr : wall_.constBits(),
+                base_.isNull() ? nullptr : base_.constBits()};
+    }
 
 private:
     friend class WallPainter;

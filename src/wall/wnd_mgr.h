@@ -219,6 +219,7 @@ public:
     bool layerCacheEnabled() const { return layerCacheEnabled_; }
     // Bytes of the pictures the layer cache keeps.
     qint64 layerCacheBytes() const { return layers_.bytes(); }
+    const WallLayerCache& layerCache() const { return layers_; }
 
     // For the interaction and touch helpers.
     void selectionChanged();

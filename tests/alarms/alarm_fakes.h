@@ -212,7 +212,7 @@ public:
                         std::function<void(QString)> done) override {
         add(QStringLiteral("picture ") + ip);
         // A QString of its own: the sum alone would keep a reference to `folder`.
-        const QString file = folder + QStringLiteral("/shot.jpg");
+        const QString file = pictureTaken ? folder + QStringLiteral("/shot.jpg") : QString();
         answer([done, file] { done(file); });
     }
     QString cameraName(const QString& ip) override { return QStringLiteral("Cam ") + ip; }
@@ -262,6 +262,7 @@ public:
     }
 
     PlanCall planResult = PlanCall::Taken;
+    bool pictureTaken = true;  // false: no player shows the camera, so no picture comes back
     bool sceneResult = true;
     bool sceneUnanswered = false;  // the controller did not answer the recall
     int cameraResult = 1;

@@ -93,7 +93,7 @@ TEST(AlarmModel, RemovingAHostsEntries) {
 
 TEST(AlarmTexts, EveryTextIsRegisteredOnceWithBothLanguages) {
     registerAlarmTexts();
-    EXPECT_EQ(alarmMessageTexts().size(), 115u);
+    EXPECT_EQ(alarmMessageTexts().size(), 116u);
     QSet<QString> names;
     for (auto table : {alarmMessageTexts(), alarmDialogTexts()}) {
         for (const AlarmText& t : table) {

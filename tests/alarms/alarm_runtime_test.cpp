@@ -70,6 +70,15 @@ AlarmCfgItem entry(const QString& host, int input) {
     return i;
 }
 
+// Input 0 of "Hall" mails a picture of camera 10.0.0.31.
+AlarmCfgItem mailedPictureEntry() {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sendEmail = 1;
+    e.capturePicture = 1;
+    e.deviceIP = QStringLiteral("10.0.0.31");
+    return e;
+}
+
 class AlarmRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -754,10 +763,7 @@ TEST_F(AlarmRuntimeTest, ALateDeviceAnswerAfterANewConfigurationOrTheEndDoesNoHa
 TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     QTemporaryDir folder;
     test::mailToTestPeer(config, folder.path());
-    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
-    e.sendEmail = 1;
-    e.capturePicture = 1;
-    e.deviceIP = QStringLiteral("10.0.0.31");
+    const AlarmCfgItem e = mailedPictureEntry();
     AlarmCfgItem incomplete = entry(QStringLiteral("Hall"), 1);
     incomplete.sendEmail = 1;
     config.items = {e, incomplete};
@@ -792,6 +798,29 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     fireSwitchAndWait(host, 2001, 1);
     EXPECT_EQ(sent.size(), 1);
     EXPECT_TRUE(logTexts().contains(QStringLiteral("请先指定完整参数！")));
+}
+
+// A picture the linkage asked for and did not get (no player shows the camera yet) is told in
+// the alarm list, and the mail goes without it.
+TEST_F(AlarmRuntimeTest, APictureThatWasNotTakenIsTold) {
+    QTemporaryDir folder;
+    test::mailToTestPeer(config, folder.path());
+    const AlarmCfgItem e = mailedPictureEntry();
+    config.items = {e};
+    makeRuntime();
+    QList<MailRequest> sent;
+    runtime->setMailSender([&](const MailRequest& r, QString*) {
+        sent << r;
+        return 0;
+    });
+    linkage.pictureTaken = false;
+    runtime->arm();
+    ASSERT_TRUE(settled(*runtime));
+    fireSwitchAndWait(*plugins.plugin.hosts.at(0), 2001, 0);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return sent.size() == 1; }));
+    EXPECT_TRUE(logTexts().contains(alarmFormat("sAlarm_PictureNotTaken", {e.deviceIP})))
+        << logTexts().join(u'|').toStdString();
+    EXPECT_TRUE(sent[0].attachmentFiles.isEmpty());
 }
 
 // The alarm list says how the mail went: the reason a failed mail gave after the colon, or the

@@ -5,8 +5,9 @@
 #include <QRegularExpression>
 #include <QUdpSocket>
 
-#include <atomic>
-#include <thread>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <vector>
 
 namespace vx::extender::test {
@@ -22,96 +23,157 @@ protected:
     std::unique_ptr<tools::BoxEmulator> emulator_;
 };
 
+LoginOutcome login(BoxCall& c, const QString& password = kTestPassword) {
+    Completion<LoginOutcome> done;
+    c.loginWith(kTestUser, password, 3, 3, done.callback());
+    return done.value();
+}
+
+// Waits for a request whose completion gives only the outcome.
+RpcOutcome outcomeOf(const std::function<void(BoxCall::Done)>& request) {
+    Completion<RpcOutcome> done;
+    request(done.callback());
+    return done.value();
+}
+
 TEST_F(ExtenderClient, LogsInReadsAndChangesABox) {
-    const int port = emulator_->port();
-    struct Seen {
-        LoginOutcome login;
-        GeneralConfig config;
-        RpcOutcome set, link, status, wrongPassword;
-        BusinessStatus business;
-        QList<BoxUser> users;
-    };
-    const Seen seen = runAside([port] {
-        Seen s;
-        BoxClient c(clientOptions(port));
-        c.setBox("127.0.0.20");
-        s.login = c.loginWith(kTestUser, kTestPassword, 3, 3);
-        c.getGeneralConfig(s.login.token, 5, &s.config);
-        GeneralConfig changed = s.config;
-        changed.alias = QStringLiteral("新名字 \"A\"");
-        s.set = c.setGeneralConfig(changed, s.login.token, 6);
-        BusinessInfo link;
-        link.targetDeviceSn = "KMRX0001";
-        link.targetIp = "127.0.0.22";
-        link.targetPort = 65010;
-        link.username = kTestUser;
-        link.password = kTestPassword;
-        s.link = c.configBusiness(link, s.login.token, 10);
-        s.status = c.getBusinessStatus(s.login.token, 9, &s.business);
-        c.getUserList(s.login.token, 15, &s.users);
-        c.logout(s.login.token, 4);
-        s.wrongPassword = c.loginWith(kTestUser, "nope", 3, 3).outcome;
-        return s;
-    });
-    ASSERT_TRUE(seen.login.ok());
-    EXPECT_EQ(seen.config.deviceType, kTxBox);
-    EXPECT_EQ(seen.config.alias, QStringLiteral("坐席1"));
-    EXPECT_TRUE(seen.set.ok());
+    BoxLink link(options());
+    const CallPtr c = link.call("127.0.0.20");
+    const LoginOutcome l = login(*c);
+    ASSERT_TRUE(l.ok());
+    Completion<RpcOutcome, GeneralConfig> read;
+    c->getGeneralConfig(l.token, 5, read.callback());
+    const GeneralConfig config = std::get<1>(read.wait());
+    EXPECT_EQ(config.deviceType, kTxBox);
+    EXPECT_EQ(config.alias, QStringLiteral("坐席1"));
+    GeneralConfig changed = config;
+    changed.alias = QStringLiteral("新名字 \"A\"");
+    EXPECT_TRUE(outcomeOf([&](auto done) { c->setGeneralConfig(changed, l.token, 6, done); }).ok());
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("新名字 \"A\""));
-    EXPECT_TRUE(seen.link.ok());
-    ASSERT_TRUE(seen.status.ok());
-    ASSERT_EQ(seen.business.businessList.size(), 1);
-    EXPECT_EQ(seen.business.businessList[0].targetIp, "127.0.0.22");
-    EXPECT_EQ(seen.business.businessList[0].state, 0);
-    EXPECT_EQ(seen.business.usbh1Status, 2);
-    EXPECT_EQ(seen.users.size(), 2);
-    EXPECT_EQ(seen.wrongPassword.status, RpcStatus::BoxError);
-    EXPECT_EQ(seen.wrongPassword.code, 1011);
+    BusinessInfo linkTo;
+    linkTo.targetDeviceSn = "KMRX0001";
+    linkTo.targetIp = "127.0.0.22";
+    linkTo.targetPort = 65010;
+    linkTo.username = kTestUser;
+    linkTo.password = kTestPassword;
+    EXPECT_TRUE(outcomeOf([&](auto done) { c->configBusiness(linkTo, l.token, 10, done); }).ok());
+    Completion<RpcOutcome, BusinessStatus> status;
+    c->getBusinessStatus(l.token, 9, status.callback());
+    const auto [statusRead, business] = status.wait();
+    ASSERT_TRUE(statusRead.ok());
+    ASSERT_EQ(business.businessList.size(), 1);
+    EXPECT_EQ(business.businessList[0].targetIp, "127.0.0.22");
+    EXPECT_EQ(business.businessList[0].state, 0);
+    EXPECT_EQ(business.usbh1Status, 2);
+    Completion<RpcOutcome, QList<BoxUser>> users;
+    c->getUserList(l.token, 15, users.callback());
+    EXPECT_EQ(std::get<1>(users.wait()).size(), 2);
+    outcomeOf([&](auto done) { c->logout(l.token, 4, done); });
+    const RpcOutcome wrongPassword = login(*c, "nope").outcome;
+    EXPECT_EQ(wrongPassword.status, RpcStatus::BoxError);
+    EXPECT_EQ(wrongPassword.code, 1011);
 }
 
 // The status check, a command and a dialog may log into one box at the same time; the box
 // keeps one pre-login code per user, so none of them may fail as a wrong password.
-TEST_F(ExtenderClient, LoginsToOneBoxFromSeveralThreadsAllSucceed) {
-    const int port = emulator_->port();
-    const int failed = runAside(
-        [port] {
-            std::atomic<int> failures{0};
-            std::vector<std::thread> threads;
-            for (int t = 0; t < 4; ++t) {
-                threads.emplace_back([port, &failures] {
-                    BoxClient c(clientOptions(port, 5000));
-                    c.setBox("127.0.0.20");
-                    for (int i = 0; i < 8; ++i) {
-                        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
-                        if (!l.ok())
-                            ++failures;
-                        else
-                            c.logout(l.token, 4);
-                    }
-                });
+TEST_F(ExtenderClient, LoginsToOneBoxAtTheSameTimeAllSucceed) {
+    BoxLink link(options());
+    int failures = 0, ended = 0;
+    std::vector<CallPtr> calls;
+    // Four callers, each logging in and out eight times, all queued at once.
+    std::function<void(const CallPtr&, int)> round = [&](const CallPtr& c, int left) {
+        if (left == 0) {
+            ++ended;
+            return;
+        }
+        c->loginWith(kTestUser, kTestPassword, 3, 3, [&, c, left](const LoginOutcome& l) {
+            if (!l.ok()) {
+                ++failures;
+                return round(c, left - 1);
             }
-            for (std::thread& t : threads)
-                t.join();
-            return failures.load();
+            c->logout(l.token, 4, [&, c, left](const RpcOutcome&) { round(c, left - 1); });
+        });
+    };
+    for (int t = 0; t < 4; ++t) {
+        calls.push_back(link.call("127.0.0.20"));
+        round(calls.back(), 8);
+    }
+    EXPECT_TRUE(vx::test::pumpUntil([&ended] { return ended == 4; }, 120000));
+    EXPECT_EQ(failures, 0);
+}
+
+// Three boxes asked at once answer each on its own: the two that answer are done long before
+// the silent one's deadline, and the thread that owns the link keeps turning its event loop
+// (a probe timer keeps firing) while the silent box is waited for.
+TEST_F(ExtenderClient, BoxesAskedAtOnceAnswerIndependentlyAndNothingWaits) {
+    emulator_->setFault(1, tools::BoxFault::Silent);
+    BoxLink link(options(1500));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> doneAt(3, -1);
+    std::vector<RpcStatus> status(3, RpcStatus::Ok);
+    std::vector<CallPtr> calls;
+    for (int i = 0; i < 3; ++i) {
+        calls.push_back(link.call(QStringLiteral("127.0.0.%1").arg(20 + i)));
+        calls.back()->getGeneralConfig(emulator_->issueToken(i), 5,
+                                       [&, i](const RpcOutcome& o, const GeneralConfig&) {
+                                           doneAt[size_t(i)] = clock.elapsed();
+                                           status[size_t(i)] = o.status;
+                                       });
+    }
+    int probes = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&probes] { ++probes; });
+    probe.start(20);
+    int probesAtAnswers = -1;
+    ASSERT_TRUE(vx::test::pumpUntil(
+        [&] {
+            if (probesAtAnswers < 0 && doneAt[0] >= 0 && doneAt[2] >= 0)
+                probesAtAnswers = probes;
+            return doneAt[1] >= 0;
         },
-        120000);
-    EXPECT_EQ(failed, 0);
+        30000));
+    EXPECT_EQ(status[0], RpcStatus::Ok);
+    EXPECT_EQ(status[2], RpcStatus::Ok);
+    EXPECT_EQ(status[1], RpcStatus::NoAnswer);
+    // The answers did not wait for the silent box's deadline.
+    EXPECT_LT(doneAt[0], doneAt[1]);
+    EXPECT_LT(doneAt[2], doneAt[1]);
+    // While the silent box was waited for, the probe fired again and again.
+    EXPECT_GE(probes - qMax(0, probesAtAnswers), 10) << probes << " " << probesAtAnswers;
+    EXPECT_EQ(link.pendingCount(), 0);
+}
+
+// A cancelled call's request goes, its completion never runs, and the next request to the
+// box goes out at once.
+TEST_F(ExtenderClient, ACancelledRequestNeverCompletesAndFreesTheBox) {
+    emulator_->setFault(1, tools::BoxFault::Silent);
+    BoxLink link(options(60000));
+    const CallPtr silent = link.call("127.0.0.21");
+    bool completed = false;
+    silent->getGeneralConfig(emulator_->issueToken(1), 5,
+                             [&completed](const RpcOutcome&, const GeneralConfig&) { completed = true; });
+    vx::test::pumpUntil([] { return false; }, 200);
+    silent->cancel();
+    EXPECT_EQ(link.pendingCount(), 0);
+    emulator_->setFault(1, tools::BoxFault::None);
+    const CallPtr next = link.call("127.0.0.21");
+    Completion<RpcOutcome, GeneralConfig> read;
+    next->getGeneralConfig(emulator_->issueToken(1), 5, read.callback());
+    EXPECT_TRUE(std::get<0>(read.wait(20000)).ok());
+    EXPECT_FALSE(completed);
 }
 
 TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
     monitorDataList().clear();
-    const int port = emulator_->port();
-    const LoginOutcome login = runAside([port] {
-        BoxClient c(clientOptions(port));
-        c.setBox("127.0.0.21");
-        LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
-        BusinessInfo b;
-        b.targetIp = "127.0.0.22";
-        b.password = "rx-secret-9";
-        c.configBusiness(b, l.token, 10);
-        return l;
-    });
-    ASSERT_TRUE(login.ok());
+    BoxLink link(options());
+    const CallPtr c = link.call("127.0.0.21");
+    const LoginOutcome l = login(*c);
+    ASSERT_TRUE(l.ok());
+    BusinessInfo b;
+    b.targetIp = "127.0.0.22";
+    b.password = "rx-secret-9";
+    outcomeOf([&](auto done) { c->configBusiness(b, l.token, 10, done); });
     vx::test::pumpUntil([] { return monitorDataList().count() >= 6; }, 30000);
     ASSERT_GE(monitorDataList().count(), 6);
     for (const MonitorRecord& r : monitorDataList().records()) {
@@ -140,27 +202,26 @@ TEST_F(ExtenderClient, SessionTokensAreMaskedInTheMonitorAndTheDebugOutput) {
         const QtMessageHandler previous = qInstallMessageHandler(keepBoxDebugLine);
         ClientOptions o = options();
         o.monitorLog = monitor;
-        const auto [login, given] = runAside([o] {
-            BoxClient c(o);
-            c.setBox("127.0.0.21");
-            LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
-            BusinessStatus status;
-            c.getBusinessStatus(l.token, 9, &status);
-            QString upgradeToken;
-            c.getToken("KMTX0002", "2026-12-17", 5, &upgradeToken);
-            return std::pair{l, upgradeToken};
-        });
+        BoxLink link(o);
+        const CallPtr c = link.call("127.0.0.21");
+        const LoginOutcome given = login(*c);
+        Completion<RpcOutcome, BusinessStatus> status;
+        c->getBusinessStatus(given.token, 9, status.callback());
+        status.wait();
+        Completion<RpcOutcome, QString> token;
+        c->getToken("KMTX0002", "2026-12-17", 5, token.callback());
+        const QString upgradeToken = std::get<1>(token.wait());
         if (monitor)
             vx::test::pumpUntil([] { return monitorDataList().count() >= 8; }, 30000);
         qInstallMessageHandler(previous);
-        ASSERT_TRUE(login.ok());
-        ASSERT_FALSE(given.isEmpty());
+        ASSERT_TRUE(given.ok());
+        ASSERT_FALSE(upgradeToken.isEmpty());
         QStringList shown = gBoxDebugLines;
         for (const MonitorRecord& r : monitorDataList().records())
             shown.append(QString::fromLatin1(r.data));
         const QString all = shown.join(u'\n');
-        EXPECT_FALSE(all.contains(login.token)) << qPrintable(all);
-        EXPECT_FALSE(all.contains(given)) << qPrintable(all);
+        EXPECT_FALSE(all.contains(given.token)) << qPrintable(all);
+        EXPECT_FALSE(all.contains(upgradeToken)) << qPrintable(all);
         // Requests and both answers that give a token still show where it was.
         EXPECT_GE(all.count(QStringLiteral("\"token\":\"***\"")), 3) << qPrintable(all);
     }
@@ -169,34 +230,38 @@ TEST_F(ExtenderClient, SessionTokensAreMaskedInTheMonitorAndTheDebugOutput) {
 // Every request as the box logged it is its text with the values filled in: members in this
 // order, numbers bare, "filesize" and "serverport" quoted, modify_user always with the id 3.
 TEST_F(ExtenderClient, EveryRequestIsTheBoxesTextWithItsValues) {
-    const int port = emulator_->port();
     const qsizetype logged = emulator_->logLines().size();
-    runAside([port] {
-        BoxClient c(clientOptions(port));
-        c.setBox("127.0.0.20");
-        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
-        GeneralConfig g;
-        c.getGeneralConfig(l.token, 5, &g);
-        g.alias = QString(40, QChar(u'名'));  // 80 bytes: two lines of Base64
-        c.setGeneralConfig(g, l.token, 6);
-        c.configBusiness({"KMRX0001", "127.0.0.22", 65010, 0, 3, 1, kTestUser, kTestPassword},
-                         l.token, 10);
-        BusinessStatus status;
-        c.getBusinessStatus(l.token, 9, &status);
-        QList<BoxUser> users;
-        c.getUserList(l.token, 15, &users);
-        c.modifyUser(l.token, "operator", "n1", "operator", "op123", 1);
-        c.setNetParam({"e0", "127.0.0.20", "255.0.0.0", "127.0.0.1"}, l.token, 8);
-        c.cancelBusiness(l.token, 11);
-        c.factoryReset(l.token, 4);
-        c.logout(l.token, 4);
-        QString token;
-        c.getToken("app", "KMTX0001", 313, &token);
-        BoxClient::UpgradeRequest u{"fw.bin", "CBF43926", 70000, "127.0.0.1", 69, "wrong",
-                                    "KMTX0001", "app"};
-        c.upgrade(u, 313, {});
-        return 0;
+    BoxLink link(options());
+    const CallPtr c = link.call("127.0.0.20");
+    const LoginOutcome l = login(*c);
+    Completion<RpcOutcome, GeneralConfig> read;
+    c->getGeneralConfig(l.token, 5, read.callback());
+    GeneralConfig g = std::get<1>(read.wait());
+    g.alias = QString(40, QChar(u'名'));  // 80 bytes: two lines of Base64
+    outcomeOf([&](auto done) { c->setGeneralConfig(g, l.token, 6, done); });
+    outcomeOf([&](auto done) {
+        c->configBusiness({"KMRX0001", "127.0.0.22", 65010, 0, 3, 1, kTestUser, kTestPassword},
+                          l.token, 10, done);
     });
+    Completion<RpcOutcome, BusinessStatus> status;
+    c->getBusinessStatus(l.token, 9, status.callback());
+    status.wait();
+    Completion<RpcOutcome, QList<BoxUser>> users;
+    c->getUserList(l.token, 15, users.callback());
+    users.wait();
+    outcomeOf([&](auto done) { c->modifyUser(l.token, "operator", "n1", "operator", "op123", 1, done); });
+    outcomeOf([&](auto done) {
+        c->setNetParam({"e0", "127.0.0.20", "255.0.0.0", "127.0.0.1"}, l.token, 8, done);
+    });
+    outcomeOf([&](auto done) { c->cancelBusiness(l.token, 11, done); });
+    outcomeOf([&](auto done) { c->factoryReset(l.token, 4, done); });
+    outcomeOf([&](auto done) { c->logout(l.token, 4, done); });
+    Completion<RpcOutcome, QString> token;
+    c->getToken("app", "KMTX0001", 313, token.callback());
+    token.wait();
+    const BoxCall::UpgradeRequest u{"fw.bin", "CBF43926", 70000, "127.0.0.1", 69, "wrong",
+                                    "KMTX0001", "app"};
+    outcomeOf([&](auto done) { c->upgrade(u, 313, {}, done); });
     const char* const templates[] = {
         R"({"jsonrpc":"%s","method":"prelogin","params":{"ver":"%s","username":"%s"},"id":%d})",
         R"({"jsonrpc":"%s","method":"login","params":{"username":"%s","pre_code":"%s","password":"%s"},"id":%d})",
@@ -256,63 +321,48 @@ TEST_F(ExtenderClient, FaultsOfTheBox) {
         // Last: its reply arrives after the case has ended.
         {tools::BoxFault::Late, 700, RpcStatus::NoAnswer, -1},
     };
-    const int port = emulator_->port();
     for (const auto& c : cases) {
         emulator_->setFault(1, c.fault, c.param);
         const QString token = emulator_->issueToken(1);
         // A box that answers is waited for as long as a busy machine needs; one that does
         // not, briefly.
-        const int replyMs = c.expected == RpcStatus::NoAnswer ? 400 : 5000;
-        const RpcOutcome o = runAside([port, token, replyMs] {
-            BoxClient client(clientOptions(port, replyMs));
-            client.setBox("127.0.0.21");
-            GeneralConfig g;
-            return client.getGeneralConfig(token, 5, &g);
-        });
+        BoxLink link(options(c.expected == RpcStatus::NoAnswer ? 400 : 5000));
+        const CallPtr client = link.call("127.0.0.21");
+        Completion<RpcOutcome, GeneralConfig> read;
+        client->getGeneralConfig(token, 5, read.callback());
+        const RpcOutcome o = std::get<0>(read.wait());
         EXPECT_EQ(o.status, c.expected) << int(c.fault);
         EXPECT_EQ(o.code, c.code) << int(c.fault);
     }
 }
 
 TEST_F(ExtenderClient, ALateReplyIsNeverTakenByTheNextRequest) {
-    const int port = emulator_->port();
     emulator_->setFault(2, tools::BoxFault::Late, 450);
     const QString token = emulator_->issueToken(2);
     // The first read times out; its reply arrives while the second one waits, and is dropped.
-    struct Seen {
-        RpcStatus first, second;
-        int dropped;
-    };
-    const Seen seen = runAside([port, token] {
-        BoxClient client(clientOptions(port, 300));
-        client.setBox("127.0.0.22");
-        GeneralConfig g;
-        const RpcOutcome first = client.getGeneralConfig(token, 5, &g);
-        QList<BoxUser> users;
-        const RpcOutcome second = client.getUserList(token, 15, &users);
-        return Seen{first.status, second.status, client.droppedCount()};
-    });
-    EXPECT_EQ(seen.first, RpcStatus::NoAnswer);
-    EXPECT_EQ(seen.second, RpcStatus::NoAnswer);
-    EXPECT_GE(seen.dropped, 1);
+    BoxLink link(options(300));
+    const CallPtr client = link.call("127.0.0.22");
+    Completion<RpcOutcome, GeneralConfig> first;
+    client->getGeneralConfig(token, 5, first.callback());
+    EXPECT_EQ(std::get<0>(first.wait()).status, RpcStatus::NoAnswer);
+    Completion<RpcOutcome, QList<BoxUser>> second;
+    client->getUserList(token, 15, second.callback());
+    EXPECT_EQ(std::get<0>(second.wait()).status, RpcStatus::NoAnswer);
+    EXPECT_GE(link.droppedCount(), 1);
 }
 
 TEST_F(ExtenderClient, RequestsNeedATokenAndRefusalsAreReported) {
-    const int port = emulator_->port();
-    const auto result = runAside([port] {
-        BoxClient c(clientOptions(port));
-        c.setBox("127.0.0.20");
-        NetParam p{"e0", "127.0.0.50", "255.0.0.0", "127.0.0.1"};
-        const RpcOutcome noToken = c.setNetParam(p, {}, 8);
-        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
-        BusinessInfo empty;  // no target: the box refuses
-        const RpcOutcome refused = c.configBusiness(empty, l.token, 10);
-        return std::make_pair(noToken, refused);
-    });
-    EXPECT_EQ(result.first.status, RpcStatus::BoxError);
-    EXPECT_EQ(result.first.code, 1004);
-    EXPECT_EQ(result.second.status, RpcStatus::BoxError);
-    EXPECT_EQ(result.second.code, 1003);
+    BoxLink link(options());
+    const CallPtr c = link.call("127.0.0.20");
+    const NetParam p{"e0", "127.0.0.50", "255.0.0.0", "127.0.0.1"};
+    const RpcOutcome noToken = outcomeOf([&](auto done) { c->setNetParam(p, {}, 8, done); });
+    const LoginOutcome l = login(*c);
+    const BusinessInfo empty;  // no target: the box refuses
+    const RpcOutcome refused = outcomeOf([&](auto done) { c->configBusiness(empty, l.token, 10, done); });
+    EXPECT_EQ(noToken.status, RpcStatus::BoxError);
+    EXPECT_EQ(noToken.code, 1004);
+    EXPECT_EQ(refused.status, RpcStatus::BoxError);
+    EXPECT_EQ(refused.code, 1003);
 }
 
 TEST(ExtenderPorts, SearchStaysInRangeAndReportsWhenNoneIsFree) {
@@ -329,10 +379,9 @@ TEST(ExtenderPorts, SearchStaysInRangeAndReportsWhenNoneIsFree) {
     ClientOptions o;
     o.localPortBase = 65534;
     o.replyTimeoutMs = 100;
-    BoxClient c(o);
-    c.setBox("127.0.0.20");
-    Reply r;
-    const RpcOutcome out = c.exchange("logout", {}, "t", 4, &r);
+    BoxLink link(o);
+    const CallPtr c = link.call("127.0.0.20");
+    const RpcOutcome out = outcomeOf([&](auto done) { c->logout("t", 4, done); });
     EXPECT_EQ(out.status, RpcStatus::NoSocket);
     EXPECT_TRUE(out.message.contains("65534")) << qPrintable(out.message);
     taken.pop_back();  // 65535 is free again

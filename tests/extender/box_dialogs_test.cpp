@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -173,6 +175,41 @@ TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {
     }
     EXPECT_FALSE(jobs.busy());
     EXPECT_EQ(emulator_->box(0).requests, before);
+}
+
+// A dialog whose box does not answer keeps the window alive: while its read waits, the
+// window's thread turns its event loop (a probe timer keeps firing), the dialog shows busy,
+// and closing it ends the wait at once with nothing told afterwards.
+TEST_F(ExtenderDialogs, ASilentBoxLeavesTheWindowLiveAndClosingEndsTheWait) {
+    emulator_->setFault(0, tools::BoxFault::Silent);
+    ExtenderSettings s = testSettings(emulator_->port());
+    s.replyTimeoutMs = 60000;
+    BoxJobs jobs(s);
+    int probes = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&probes] { ++probes; });
+    probe.start(10);
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        auto dialog = std::make_unique<GeneralConfigDialog>(jobs, "127.0.0.100", "KMTX0001", kTxBox);
+        dialog->readBox();
+        const int before = probes;
+        EXPECT_TRUE(vx::test::pumpUntil([&] { return probes >= before + 20; }, 20000));
+        EXPECT_TRUE(jobs.busy());
+        EXPECT_FALSE(dialog->applyButton->isEnabled());
+        EXPECT_EQ(jobs.link().pendingCount(), 1);
+        if (destroy)
+            dialog.reset();
+        else
+            dialog->reject();
+        EXPECT_FALSE(jobs.busy());
+        EXPECT_EQ(jobs.link().pendingCount(), 0);
+        if (dialog) {
+            EXPECT_TRUE(dialog->applyButton->isEnabled());
+        }
+    }
+    vx::test::pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(prompts_.isEmpty()) << prompts_.join(u'\n').toStdString();
 }
 
 TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {

@@ -16,8 +16,11 @@ protected:
         settings_.replyTimeoutMs = 5000;  // an answer ends the wait
     }
     BoxTaskResult run(const BoxTaskData& task) {
-        const ExtenderSettings s = settings_;
-        return runAside([task, s] { return runBoxTask(task, s, nullptr); });
+        ClientOptions o = clientOptions(settings_.boxPort, settings_.replyTimeoutMs);
+        BoxLink link(o);
+        Completion<BoxTaskResult> done;
+        runBoxTask(link.call(), task, settings_, done.callback());
+        return done.value(30000);
     }
     std::unique_ptr<tools::BoxEmulator> emulator_;
     ExtenderSettings settings_;
@@ -197,7 +200,9 @@ TEST_F(ExtenderTasks, PoolRunsTasksConcurrentlyAndReportsOnItsThread) {
                       i < 2 ? kTxBox : kRxBox));
     }
     EXPECT_TRUE(vx::test::pumpUntil([&done] { return done == 4; }, 10000));
-    EXPECT_EQ(statuses.size(), 2);
+    ASSERT_EQ(statuses.size(), 4);
+    for (const BoxStatusReport& s : statuses)  // the RX boxes only answered their login
+        EXPECT_EQ(s.answerOnly, s.deviceType == kRxBox) << s.mac.toStdString();
 }
 
 TEST_F(ExtenderTasks, StoppingThePoolEndsWaitsAndDropsReports) {

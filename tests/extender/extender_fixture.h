@@ -1,17 +1,18 @@
 #pragma once
 // Boxes of the extender emulator on loopback addresses, for the tests of the extender tool:
-// the emulator runs on the test's thread, blocking box exchanges run on another thread while
-// the test's thread turns the event loop.
+// the emulator and the console's box link both run on the test's thread, which turns the
+// event loop while it waits for a completion.
 
 #include "extender/box_client.h"
 #include "extender/extender_settings.h"
 #include "extender_emulator/box_emulator.h"
 #include "testsupport/event_wait.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFuture>
-
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <tuple>
 
 namespace vx::extender::test {
 
@@ -33,15 +34,27 @@ inline tools::EmulatorOptions emulatorOptions(const QString& first, int tx, int 
     return o;
 }
 
-// Runs `work` on another thread and turns the event loop until it is done (bounded).
-template <class F>
-auto runAside(F work, int timeoutMs = 20000) {
-    QFuture<decltype(work())> f = QtConcurrent::run(std::move(work));
-    vx::test::pumpUntil([&f] { return f.isFinished(); }, timeoutMs);
-    EXPECT_TRUE(f.isFinished());
-    f.waitForFinished();
-    return f.result();
-}
+// The arguments of one completion: the test hands out callback() and waits for it like for
+// any event (bounded).
+template <class... A>
+class Completion {
+public:
+    std::function<void(const A&...)> callback() const {
+        return [state = state_](const A&... args) { state->emplace(args...); };
+    }
+    bool arrived() const { return state_->has_value(); }
+    std::tuple<A...> wait(int timeoutMs = 20000) const {
+        const auto state = state_;
+        EXPECT_TRUE(vx::test::pumpUntil([state] { return state->has_value(); }, timeoutMs));
+        return state->value_or(std::tuple<A...>{});
+    }
+    // The only argument (for a completion with one).
+    auto value(int timeoutMs = 20000) const { return std::get<0>(wait(timeoutMs)); }
+
+private:
+    std::shared_ptr<std::optional<std::tuple<A...>>> state_ =
+        std::make_shared<std::optional<std::tuple<A...>>>();
+};
 
 // An answer ends the wait: the default fits a machine busy with other builds.
 inline ClientOptions clientOptions(int boxPort, int replyTimeoutMs = 5000) {

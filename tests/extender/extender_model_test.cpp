@@ -83,13 +83,46 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
     applyAll(m);
     EXPECT_EQ(m.txRows().size() + m.rxRows().size(), 2);
 
-    // Offline: the row goes, and the box comes back as a new row when it answers again.
+    // Offline: the rows stay with their values, marked, and are named once; an answer (a
+    // login or discovery) clears the mark and changes no value.
+    const BoxRow txBefore = m.txRows()[0], rxBefore = m.rxRows()[0];
+    for (int round = 0; round < 2; ++round) {
+        m.boxOffline({"10.0.0.3", "r1", kRxBox});
+        m.boxOffline({"10.0.0.2", "t1", kTxBox});
+        applyAll(m);
+        EXPECT_EQ(m.takeNewlySilent().size(), round == 0 ? 2 : 0);
+    }
+    ASSERT_EQ(m.rxRows().size(), 1);
+    ASSERT_EQ(m.txRows().size(), 1);
+    EXPECT_FALSE(m.rxRows()[0].box.online);
+    EXPECT_FALSE(m.txRows()[0].box.online);
+    EXPECT_EQ(m.silentCount(), 2);
+    EXPECT_EQ(m.txRows()[0].stateText, txBefore.stateText);
+    EXPECT_EQ(m.txRows()[0].box.relationIp, "10.0.0.3");
+    EXPECT_EQ(m.rxRows()[0].usb1Text, rxBefore.usb1Text);
+    BoxStatusReport answered;
+    answered.mac = "r1";
+    answered.deviceType = kRxBox;
+    answered.online = true;
+    answered.answerOnly = true;
+    m.boxStatus(answered);
+    answered.mac = "t1";
+    answered.deviceType = kTxBox;
+    m.boxStatus(answered);
+    applyAll(m);
+    EXPECT_TRUE(m.rxRows()[0].box.online);
+    EXPECT_TRUE(m.txRows()[0].box.online);
+    EXPECT_EQ(m.silentCount(), 0);
+    EXPECT_EQ(m.rxRows()[0].usb1Text, rxBefore.usb1Text);
+    EXPECT_EQ(m.txRows()[0].usb1Text, txBefore.usb1Text);
+    EXPECT_EQ(m.txRows()[0].stateText, txBefore.stateText);
     m.boxOffline({"10.0.0.3", "r1", kRxBox});
     applyAll(m);
-    EXPECT_TRUE(m.rxRows().isEmpty());
+    EXPECT_EQ(m.takeNewlySilent(), QStringList{m.rxRows()[0].displayName() + " (10.0.0.3)"});
     m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
     applyAll(m);
     EXPECT_EQ(m.rxRows().size(), 1);
+    EXPECT_TRUE(m.rxRows()[0].box.online);
     EXPECT_FALSE(m.rxRows()[0].box.duplicate);
 
     // An offline report removes a record still queued before any row is added.

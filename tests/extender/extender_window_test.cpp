@@ -107,10 +107,10 @@ protected:
     ExtenderWindowThreeEach() { boxesPerKind_ = 3; }
 };
 
-// The focus stays on its box when a row above it goes, and goes with its box: a command
-// never reaches the box that moved into the focused row.
-TEST_F(ExtenderWindowThreeEach, TheFocusFollowsItsBoxWhenRowsGo) {
-    open();
+// The focus stays on its box when boxes fall silent: their rows stay where they were, marked,
+// and a command still reaches the focused box.
+TEST_F(ExtenderWindowThreeEach, TheFocusStaysOnItsBoxWhenBoxesFallSilent) {
+    open([](ExtenderWindowOptions& o) { o.settings.replyTimeoutMs = 400; });
     // Boxes 0-2 are TX, 3-5 RX; each list in the emulator's order.
     for (const int type : {kTxBox, kRxBox}) {
         const int first = type == kTxBox ? 0 : 3;
@@ -120,32 +120,28 @@ TEST_F(ExtenderWindowThreeEach, TheFocusFollowsItsBoxWhenRowsGo) {
     }
     ASSERT_TRUE(vx::test::pumpUntil(
         [this] {
-            return window_->model().txRows().size() == 2 && window_->model().rxRows().size() == 2 &&
-                   window_->model().pendingCount() == 0;
+            int silent = 0;
+            for (const int type : {kTxBox, kRxBox})
+                for (const BoxRow& r : window_->model().rows(type))
+                    silent += !r.box.online;
+            return silent == 2 && window_->model().pendingCount() == 0;
         },
         20000));
     for (const int type : {kTxBox, kRxBox}) {
         const int first = type == kTxBox ? 0 : 3;
+        EXPECT_EQ(window_->model().rows(type).size(), 3) << type;
         const int row = window_->focusedRow(type);
         ASSERT_GE(row, 0) << type;
         EXPECT_EQ(window_->model().rows(type)[row].box.mac, emulator_->box(first + 1).mac) << type;
     }
-
-    // The focused TX box goes: no focus, and a reset reaches no other box.
-    emulator_->setFault(1, tools::BoxFault::Silent);
-    ASSERT_TRUE(vx::test::pumpUntil(
-        [this] {
-            return window_->model().txRows().size() == 1 && window_->model().pendingCount() == 0;
-        },
-        20000));
-    EXPECT_EQ(window_->focusedRow(kTxBox), -1);
-    emulator_->box(2).alias = "keep";
+    emulator_->box(1).alias = "keep";
     prompts_.clear();
     ready();
     window_->factoryReset(kTxBox);
     settle();
-    EXPECT_TRUE(prompts_.isEmpty());  // not even asked
-    EXPECT_EQ(emulator_->box(2).alias, "keep");
+    EXPECT_EQ(prompts_.value(0), kmText("SResetQuery"));
+    EXPECT_TRUE(emulator_->box(1).alias.isEmpty());  // the focused box was reset
+    EXPECT_EQ(emulator_->box(2).alias, QStringLiteral("坐席3"));
 }
 
 // The versions box shows one line per version in every language: a language file's line
@@ -187,10 +183,83 @@ TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
     EXPECT_TRUE(vx::test::pumpUntil([&tx] { return tx[0].stateText == QStringLiteral("连接正常"); }, 30000));
     EXPECT_EQ(tx[0].box.relationIp, "127.0.0.142");
     EXPECT_EQ(window_->txList->topLevelItem(0)->text(5), QStringLiteral("连接正常"));
+}
 
-    // A box that stops answering is removed by the next check.
-    emulator_->setFault(3, tools::BoxFault::Silent);
-    EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->model().rxRows().size() == 1; }, 20000));
+// The boxes stop answering (the emulator stopped): every row stays with the values last read
+// and is marked, the status line tells it once, in the language chosen; the marks and the
+// telling go when the boxes answer again.
+TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
+    emulator_->box(0).links = {{"127.0.0.142", 0}};
+    open([](ExtenderWindowOptions& o) { o.settings.replyTimeoutMs = 400; });
+    const int port = emulator_->port();
+    const QList<BoxRow>& tx = window_->model().txRows();
+    const QList<BoxRow>& rx = window_->model().rxRows();
+    ASSERT_TRUE(vx::test::pumpUntil([&tx] { return tx[0].stateText == QStringLiteral("连接正常"); }, 30000));
+    auto marked = [this](QTreeWidget* list) {
+        int n = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            n += list->topLevelItem(i)->text(0).endsWith(u']');
+        return n;
+    };
+    // Stops every box; true once all four rows are marked.
+    auto stop = [&] {
+        emulator_.reset();
+        return vx::test::pumpUntil(
+            [&] { return marked(window_->txList) == 2 && marked(window_->rxList) == 2; }, 30000);
+    };
+    LangMgr& languages = getLangManager();
+    const struct {
+        const char* language;
+        QString told, mark;
+    } cases[] = {
+        {"Chinese", QStringLiteral("盒子 "), QStringLiteral(" [没有应答]")},
+        {"English", QStringLiteral("No answer from "), QStringLiteral(" [no answer]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (QByteArray(c.language) == "English") {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(1033)));
+        }
+        ASSERT_TRUE(stop());
+        const QString told = window_->statusText();
+        EXPECT_TRUE(told.startsWith(c.told)) << qPrintable(told);
+        EXPECT_TRUE(told.contains(QStringLiteral("(127.0.0.14"))) << qPrintable(told);
+        // The values last read stay.
+        ASSERT_EQ(tx.size(), 2);
+        ASSERT_EQ(rx.size(), 2);
+        EXPECT_EQ(tx[0].box.relationIp, "127.0.0.142");
+        EXPECT_EQ(window_->txList->topLevelItem(0)->text(5), tx[0].stateText);
+        EXPECT_FALSE(tx[0].stateText.isEmpty());
+        EXPECT_EQ(window_->txList->topLevelItem(0)->text(0), tx[0].displayName() + c.mark);
+        EXPECT_EQ(window_->rxList->topLevelItem(0)->text(3), rx[0].usb1Text);
+        EXPECT_FALSE(rx[0].usb1Text.isEmpty());
+
+        auto o = emulatorOptions("127.0.0.140", 2, 2);
+        o.hubAddress = "127.0.0.139";
+        o.port = port;
+        emulator_ = std::make_unique<tools::BoxEmulator>(o);
+        emulator_->box(0).links = {{"127.0.0.142", 0}};
+        ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [&] {
+                return marked(window_->txList) == 0 && marked(window_->rxList) == 0 &&
+                       window_->statusText().isEmpty();
+            },
+            30000))
+            << qPrintable(window_->statusText());
+    }
+    // Told once: later checks that find the boxes still silent leave the status line.
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(vx::test::pumpUntil([this] { return window_->model().cycleBusy(); }, 10000));
+    const QString told = window_->statusText();
+    window_->factoryReset(kTxBox);  // refused: a check runs
+    const QString later = window_->statusText();
+    EXPECT_NE(later, told);
+    vx::test::pumpUntil([] { return false; }, 2500);  // several checks
+    EXPECT_EQ(window_->statusText(), later);
+    languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
+    resourceTexts().reset();
 }
 
 TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
@@ -335,9 +404,9 @@ TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
     EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
 }
 
-// The box renamed left the list while its settings were open: the new name never lands on
-// the row another box has taken meanwhile.
-TEST_F(ExtenderWindowTest, ARenamedBoxThatLeftTheListRenamesNoOtherRow) {
+// The box renamed fell silent while its settings were open: the new name lands on its own
+// row, never on another.
+TEST_F(ExtenderWindowTest, ARenamedBoxThatFellSilentRenamesNoOtherRow) {
     open();
     const int first = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac) == 0 ? 0 : 1;
     const QString mac = emulator_->box(first).mac;
@@ -346,7 +415,11 @@ TEST_F(ExtenderWindowTest, ARenamedBoxThatLeftTheListRenamesNoOtherRow) {
     beforeApply_ = [this, mac, first] {
         window_->model().boxOffline({emulator_->box(first).address, mac, kTxBox});
         EXPECT_TRUE(vx::test::pumpUntil(
-            [this, mac] { return window_->model().indexOfMac(kTxBox, mac) < 0; }, 5000));
+            [this, mac] {
+                const int i = window_->model().indexOfMac(kTxBox, mac);
+                return i >= 0 && !window_->model().txRows()[i].box.online;
+            },
+            5000));
     };
     ready();
     window_->generalConfig(kTxBox);

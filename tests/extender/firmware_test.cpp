@@ -418,13 +418,16 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     job.date = QDate::currentDate();
     job.tftpPort = server.port();
     auto codes = std::make_shared<QList<int>>();
-    const UpgradeResult r = runAside(
-        [job, settings, codes, client] {
-            BoxClient c(client(settings));
-            return runUpgrade(c, job, settings,
-                              [codes](const QString&, int code) { codes->append(code); });
-        },
-        90000);
+    auto upgrade = [&job, codes, client](const ExtenderSettings& s, bool progress) {
+        BoxLink link(client(s));
+        Completion<UpgradeResult> done;
+        runUpgrade(link.call(), job, s,
+                   progress ? [codes](const QString&, int code) { codes->append(code); }
+                            : std::function<void(const QString&, int)>(),
+                   done.callback());
+        return done.value(90000);
+    };
+    const UpgradeResult r = upgrade(settings, true);
     EXPECT_EQ(r.outcome, UpgradeResult::Fetched);
     EXPECT_EQ(*codes, (QList<int>{1, 2}));
     EXPECT_EQ(emulator.box(1).upgrades, 1);
@@ -433,23 +436,14 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     // A wrong upgrade word: the box refuses at once.
     settings.upgradeSalt = "otherwrd";
     codes->clear();
-    const UpgradeResult refused = runAside(
-        [job, settings, codes, client] {
-            BoxClient c(client(settings));
-            return runUpgrade(c, job, settings,
-                              [codes](const QString&, int code) { codes->append(code); });
-        },
-        90000);
+    const UpgradeResult refused = upgrade(settings, true);
     EXPECT_EQ(refused.outcome, UpgradeResult::Failed);
     EXPECT_EQ(*codes, QList<int>{0});
 
     // A silent box gives no token.
     emulator.setFault(1, tools::BoxFault::Silent);
     settings.replyTimeoutMs = 300;
-    const UpgradeResult silent = runAside([job, settings, client] {
-        BoxClient c(client(settings));
-        return runUpgrade(c, job, settings, {});
-    });
+    const UpgradeResult silent = upgrade(settings, false);
     EXPECT_EQ(silent.outcome, UpgradeResult::NoToken);
 }
 

@@ -1125,7 +1125,9 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
         devices.unanswered = row.outcome;
         devices.status.clear();
         devices.notices.clear();
-        ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+        std::optional<QStringList> ended;
+        ASSERT_EQ(helper.callProject(plan, [&](const QStringList& f) { ended = f; }),
+                  CallResult::Ran);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
         // A route is recorded only when its commands went out.
         EXPECT_EQ(devices.take(),
@@ -1139,6 +1141,9 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
         const QStringList logged = answers ? QStringList{} : QStringList{told, told};
         EXPECT_EQ(devices.status, shown);
         EXPECT_EQ(devices.notices, logged);
+        // Whoever ran the plan hears each reason once, however many steps it failed.
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, answers ? QStringList{} : QStringList{told});
         // The notices' hold passes before the next run, the wall clock staying.
         for (int i = 0; i < 3; ++i) {
             clock.steady += ProjectHelper::kNoticeHoldMs;

@@ -409,17 +409,20 @@ TEST(WallLayerCache, CellRangeBandMatchesAFreshPaint) {
 // Windows laid out a slice at a time join the base; their own pictures stay kept, so a change
 // of the lowest window (it is selected) places the others from their pictures rather than
 // drawing them all anew: the kept pictures do not grow by more than that window's own.
-TEST(WallLayerCache, WindowsInTheBaseKeepTheirPictures) {
-    struct Grid : test::CanvasFixture {
-        Grid() { canvas.resize(800, 600); }
-    };
-    Twins<Grid> t;
-    for (int slice = 0; slice < 3; ++slice) {
-        t.step("a slice of windows laid out", [slice](Grid& f) {
-            for (int i = slice * 8; i < slice * 8 + 8; ++i)
-                f.addWindow(Rect(i % 6 * 640, i / 6 * 540, i % 6 * 640 + 600, i / 6 * 540 + 500));
-        }, 2);
+struct WindowGrid : test::CanvasFixture {
+    WindowGrid() { canvas.resize(800, 600); }
+    // Eight more windows in rows of six, as a layout lays out one slice.
+    void addSlice(int slice) {
+        for (int i = slice * 8; i < slice * 8 + 8; ++i)
+            addWindow(Rect(i % 6 * 640, i / 6 * 540, i % 6 * 640 + 600, i / 6 * 540 + 500));
     }
+};
+
+TEST(WallLayerCache, WindowsInTheBaseKeepTheirPictures) {
+    using Grid = WindowGrid;
+    Twins<Grid> t;
+    for (int slice = 0; slice < 3; ++slice)
+        t.step("a slice of windows laid out", [slice](Grid& f) { f.addSlice(slice); }, 2);
     const qint64 before = t.cached->canvas.layerCacheBytes();
     t.step("the lowest window selected", [](Grid& f) { f.canvas.setSelected(f.canvas.getWnd(0)); });
     // The lowest window's picture: its client rectangle, a pixel more each way.
@@ -427,6 +430,26 @@ TEST(WallLayerCache, WindowsInTheBaseKeepTheirPictures) {
     const QPoint to = t.cached->at(600, 500);
     const qint64 oneWindow = qint64{to.x() - from.x() + 2} * (to.y() - from.y() + 2) * 4;
     EXPECT_LE(t.cached->canvas.layerCacheBytes() - before, oneWindow);
+}
+
+// While the view keeps its size the wall and base pictures are drawn again in the memory they
+// hold: a layout adding windows a slice at a time makes a new base at nearly every paint, and
+// a fresh picture of the view's size each time costs new memory pages, which a busy machine
+// hands out slowly (tens of milliseconds a paint). Painted once or twice a slice, as the
+// layout and a later repaint do.
+TEST(WallLayerCache, NewBasesAreDrawnInTheMemoryTheBaseHeld) {
+    for (const int paints : {1, 2}) {
+        SCOPED_TRACE(paints);
+        Twins<WindowGrid> t;
+        t.step("the first slice", [](WindowGrid& f) { f.addSlice(0); }, paints);
+        const auto memory = t.cached->canvas.layerCache().pictureMemory();
+        EXPECT_NE(memory.base, nullptr);
+        for (int slice = 1; slice < 5; ++slice) {
+            t.step("a slice of windows laid out", [slice](WindowGrid& f) { f.addSlice(slice); },
+                   paints);
+            EXPECT_EQ(t.cached->canvas.layerCache().pictureMemory(), memory) << slice;
+        }
+    }
 }
 
 TEST(WallLayerCache, KeptPicturesStayWithinTheBudget) {

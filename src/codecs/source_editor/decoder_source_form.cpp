@@ -490,7 +490,9 @@ QTreeWidgetItem* DecoderSourceForm::itemOf(const SourceRow* row) const {
 
 void DecoderSourceForm::fillItem(QTreeWidgetItem* item, const SourceRow& r) {
     item->setData(0, kEditorRowRole, QVariant::fromValue(quintptr(&r)));
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // A source never holds rows: the view neither asks for its children nor keeps it expanded.
+    item->setFlags(item->flags() | Qt::ItemIsEditable |
+                   (r.group ? Qt::ItemFlags() : Qt::ItemNeverHasChildren));
     if (r.group) {
         item->setText(kColDisp, r.name);
         return;
@@ -510,6 +512,24 @@ void DecoderSourceForm::fillItem(QTreeWidgetItem* item, const SourceRow& r) {
     item->setText(kColLocalPwd, r.localPwd.isEmpty() ? QString() : kEditorMasked);
     item->setText(kColServerIP, r.server28181Ip);
     item->setText(kColServerPort, QString::number(r.server28181Port));
+}
+
+void DecoderSourceForm::expandGroups() {
+    // The groups' indexes from the rows' places: no walk of the view's items, and no
+    // expanded mark on the sources (the view keeps a tracked index for each mark, and every
+    // added or removed row then moves all the marks after it).
+    QAbstractItemModel* model = lstList->model();
+    std::vector<std::pair<const SourceRow*, QModelIndex>> groups{{&rows_.root(), QModelIndex()}};
+    while (!groups.empty()) {
+        const auto [group, index] = groups.back();
+        groups.pop_back();
+        if (index.isValid())
+            lstList->expand(index);
+        for (std::size_t i = 0; i < group->children.size(); ++i) {
+            if (group->children[i]->group)
+                groups.emplace_back(group->children[i].get(), model->index(int(i), 0, index));
+        }
+    }
 }
 
 void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
@@ -542,7 +562,7 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
             stack.push_back({c, item});
     }
     lstList->addTopLevelItems(top);
-    lstList->expandAll();
+    expandGroups();
     if (!wanted.empty()) {
         // The selected rows' model indexes, next siblings merged into one range.
         QAbstractItemModel* model = lstList->model();
@@ -669,41 +689,50 @@ std::vector<SourceRow*> DecoderSourceForm::selectedRows() const {
     return out;
 }
 
-SourceRow* DecoderSourceForm::focusedRow() const {
-    return rowOf(lstList->currentItem());
-}
-
 void DecoderSourceForm::addSource() {
     if (const QString why = tooManySourcesText(rows_.sourceCount() + 1); !why.isEmpty()) {
         showError(why, this);
         return;
     }
     QTreeWidgetItem* focused = lstList->currentItem();
-    showAdded(rows_.addSource(rowOf(focused)), focused);
+    showAdded({rows_.addSource(rowOf(focused))}, focused);
 }
 
 void DecoderSourceForm::addGroup() {
     QTreeWidgetItem* focused = lstList->currentItem();
-    showAdded(rows_.addGroup(rowOf(focused), srcText("SDecSrcNewGroup")), focused);
+    showAdded({rows_.addGroup(rowOf(focused), srcText("SDecSrcNewGroup"))}, focused);
 }
 
-void DecoderSourceForm::showAdded(SourceRow* row, QTreeWidgetItem* focused) {
+void DecoderSourceForm::showAdded(const std::vector<SourceRow*>& rows, QTreeWidgetItem* focused) {
+    if (rows.empty())
+        return;
     // The parent row's item is the focused item or one above it; none for the top level.
     QTreeWidgetItem* parent = focused;
-    while (parent && rowOf(parent) != row->parent)
+    while (parent && rowOf(parent) != rows.front()->parent)
         parent = parent->parent();
-    auto* item = new SourceListItem(rows_);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const SourceRow* row : rows) {
+        auto* item = new SourceListItem(rows_);
+        fillItem(item, *row);
+        items.append(item);
+    }
+    // One insertion of the rows after the parent's last one: the view hears of these rows only.
     filling_ = true;
-    fillItem(item, *row);
     if (parent) {
-        parent->addChild(item);
+        parent->addChildren(items);
         parent->setExpanded(true);
     } else {
-        lstList->addTopLevelItem(item);
+        lstList->addTopLevelItems(items);
     }
     filling_ = false;
-    lstList->viewport()->update();  // the numbers after the row
-    lstList->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lstList->viewport()->update();  // the numbers after the rows
+    const QModelIndex first = lstList->indexFromItem(items.front());
+    const QModelIndex last = lstList->indexFromItem(items.back());
+    lstList->selectionModel()->select(
+        QItemSelection(first, last.siblingAtColumn(lstList->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    lstList->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
 }
 
 void DecoderSourceForm::deleteSelected() {
@@ -765,13 +794,14 @@ void DecoderSourceForm::batchAdd() {
     const auto request = hooks.batchAdd ? hooks.batchAdd(profiles_) : std::nullopt;
     if (!request)
         return;
-    const BatchAddOutcome out = rows_.batchAdd(focusedRow(), *request);
+    QTreeWidgetItem* focused = lstList->currentItem();
+    const BatchAddOutcome out = rows_.batchAdd(rowOf(focused), *request);
     if (!out.reason.isEmpty()) {
         showInformation(QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), out.reason),
                         this);
         return;
     }
-    rebuild(out.added);
+    showAdded(out.added, focused);
 }
 
 void DecoderSourceForm::importSources() {

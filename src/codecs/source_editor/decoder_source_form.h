@@ -116,10 +116,12 @@ public:
 
 private:
     std::vector<SourceRow*> selectedRows() const;
-    SourceRow* focusedRow() const;
     void fillItem(QTreeWidgetItem* item, const SourceRow& row);
-    // Shows a row just added after `focused` was current: its item alone, selected and current.
-    void showAdded(SourceRow* row, QTreeWidgetItem* focused);
+    // Shows rows just added at the end of one group (or the top level) after `focused` was
+    // current: their items alone, all selected and the last one current.
+    void showAdded(const std::vector<SourceRow*>& rows, QTreeWidgetItem* focused);
+    // Expands every group row's item and nothing else.
+    void expandGroups();
     void onItemChanged(QTreeWidgetItem* item, int column);
     void importFile(const QString& path);
     void startOnvif(const QString& xlsPath);

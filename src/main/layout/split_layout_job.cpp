@@ -11,7 +11,13 @@ namespace vx {
 
 SplitLayoutJob::SplitLayoutJob(WndMgr& canvas, std::vector<Rect> rects, Steps steps,
                                QObject* parent)
-    : QObject(parent), canvas_(&canvas), rects_(std::move(rects)), steps_(std::move(steps)) {}
+    : QObject(parent), canvas_(&canvas), rects_(std::move(rects)), steps_(std::move(steps)) {
+    // The next slice comes from a timer, not a posted call: posted calls run before the
+    // timers and input that came due meanwhile, so two slices would run back to back.
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, &SplitLayoutJob::slice);
+}
 
 void SplitLayoutJob::start() {
     if (running_)
@@ -64,7 +70,7 @@ void SplitLayoutJob::slice() {
                 perSlice_ = std::max(1, int(perSlice_ * kSliceMs / took));
             else if (took < kSliceMs / 2)
                 perSlice_ = std::min(perSlice_ * 2, 4096);
-            QTimer::singleShot(0, this, [this] { slice(); });
+            nextSlice_.start();
             return;
         }
     }

@@ -6,13 +6,15 @@
 // window costs more than adding it: a slice therefore adds as many windows as the last slice,
 // its paint included, showed to fit in about kSliceMs. Each window's cost is its own (ids,
 // captions, sends and progress do not grow with the windows already laid out); the progress
-// is told only when its percentage changes.
+// is told only when its percentage changes. The window's timers, input and paints run between
+// two slices.
 
 #include "foundation/delphi/rect.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -52,6 +54,7 @@ private:
     int nextId_ = 1;
     int lastPercent_ = -1;
     int perSlice_ = kFirstSliceWindows;  // windows the next slice adds at most
+    QTimer nextSlice_;
     bool running_ = false;
 };
 

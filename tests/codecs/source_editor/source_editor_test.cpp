@@ -379,6 +379,60 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     f->reject();
 }
 
+// A range add makes the range's items alone, in one insertion after the rows of its group:
+// the items before it stay the ones they were and the view hears of the added rows only (no
+// reset of the list). After a rebuild the groups are expanded, nested ones too, and no source
+// is marked expanded: the view keeps a tracked index for each mark and moves every one after
+// an added or removed row, so marks on all sources make each edit cost the whole list.
+TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndOnlyGroupsAreExpanded) {
+    auto f = form();
+    QTreeWidget& list = *f->lstList;
+    list.setCurrentItem(list.topLevelItem(0));
+    f->addGroup();
+    f->addSource();  // into the new group
+    f->addGroup();   // a group inside the group
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    QTreeWidgetItem* conference = list.topLevelItem(0);
+    QTreeWidgetItem* group = list.topLevelItem(1);
+    QTreeWidgetItem* inGroup = group->child(0);
+
+    struct Inserted {
+        QModelIndex parent;
+        int first, last;
+    };
+    std::vector<Inserted> inserted;
+    int resets = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex& parent, int first, int last) {
+                         inserted.push_back({parent, first, last});
+                     });
+    QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    list.setCurrentItem(conference);
+    const BatchAddRequest q = rangeOf("10.0.2.1", "10.0.2.4", 1, 2);
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    f->batchAdd();
+    ASSERT_EQ(list.topLevelItemCount(), 10);
+    EXPECT_EQ(list.topLevelItem(0), conference);
+    EXPECT_EQ(list.topLevelItem(1), group);
+    EXPECT_EQ(group->child(0), inGroup);
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_FALSE(inserted[0].parent.isValid());
+    EXPECT_EQ(inserted[0].first, 2);
+    EXPECT_EQ(inserted[0].last, 9);
+    EXPECT_EQ(list.selectedItems().size(), 8);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(9));
+    EXPECT_EQ(list.topLevelItem(9)->text(0), QStringLiteral("10"));
+
+    f->rebuild();
+    std::vector<std::pair<QString, bool>> expanded;
+    for (QTreeWidgetItemIterator it(&list); *it; ++it)
+        expanded.emplace_back((*it)->text(2), (*it)->isExpanded());
+    ASSERT_EQ(expanded.size(), 12u);
+    for (const auto& [address, open] : expanded)
+        EXPECT_EQ(open, address.isEmpty()) << address.toStdString();  // groups show no address
+}
+
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a
 // profile; a video-conference or stream media server source keeps its kind.
 TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) {

@@ -1,5 +1,7 @@
 #include "main/layout/layout_tools.h"
 #include "main/layout/split_layout.h"
+#include "main/layout/split_layout_job.h"
+#include "wall/wnd_mgr.h"
 
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/window_commands.h"
@@ -38,6 +40,36 @@ TEST(SplitLayoutProgress, CountsUpToAHundred) {
     EXPECT_EQ(splitProgress(0, 4), 25);
     EXPECT_EQ(splitProgress(3, 4), 100);
     EXPECT_EQ(splitProgress(0, 3), 33);
+}
+
+// A timer that comes due while a slice of a layout runs fires before the next slice: the
+// layout leaves the window's loop between its slices, so the window's timers, input and
+// paints wait for one slice at most, never for two or more run back to back.
+TEST(SplitLayoutJob, TimersDueInASliceFireBeforeTheNextSlice) {
+    WndMgr canvas;
+    canvas.setupWall(WallSetup{.rowCount = 3, .colCount = 3, .combWidth = 1920, .combHeight = 1080});
+    const std::vector<Rect> rects = splitLayoutRects(4, WallGrid{3, 3, 1920, 1080, 0, 0});
+    ASSERT_GT(int(rects.size()), 2 * SplitLayoutJob::kFirstSliceWindows);
+    QTimer due;
+    due.setSingleShot(true);
+    due.setInterval(0);
+    int laidOutAtTimer = -1;
+    bool done = false;
+    SplitLayoutJob::Steps steps;
+    std::unique_ptr<SplitLayoutJob> job;
+    steps.open = [&](const WndObj&) {
+        if (!due.isActive() && laidOutAtTimer < 0)
+            due.start();
+    };
+    steps.finished = [&](int) { done = true; };
+    job = std::make_unique<SplitLayoutJob>(canvas, rects, std::move(steps));
+    QObject::connect(&due, &QTimer::timeout, [&] { laidOutAtTimer = job->laidOut(); });
+    job->start();
+    ASSERT_TRUE(test::pumpUntil([&] { return done; }, 20000));
+    EXPECT_EQ(canvas.getWndCount(), int(rects.size()));
+    // The first slice lays out kFirstSliceWindows at most.
+    EXPECT_GT(laidOutAtTimer, 0);
+    EXPECT_LE(laidOutAtTimer, SplitLayoutJob::kFirstSliceWindows);
 }
 
 class LayoutToolsTest : public test::WallOpsTest {

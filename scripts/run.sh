@@ -152,6 +152,11 @@ read -r -a run_users <<<"${VX_USERS:-}"
 for run_user in "${run_users[@]}"; do
   prepare_args+=(--user "$run_user")
 done
+# VX_REMOTE_USER: the account whose rights the remote service and the web page act with
+# (Admin unless set), e.g. one of VX_USERS.
+if [ -n "${VX_REMOTE_USER:-}" ]; then
+  prepare_args+=(--remote-user "$VX_REMOTE_USER")
+fi
 # The web map's city lookup: the rehearsal camera's city ("上海") is looked up at the geocoder
 # fake, so the map starts at it (build/run-geocoder-fake.log).
 geocoder_fake="$build_dir/tools/geocoder-fake"
@@ -209,7 +214,7 @@ controller_state="$build_dir/run-controller.state"
 # encoder inputs form ("编码卡") for the encoder card. VX_CONTROLLER_LED=1: the first wall is
 # an LED wall (one LED screen per screen of its grid) of a controller with wall groups.
 # It also has an IPCVBS encoder input card in slot 7 (inputs 13 and 14), answered by 127.0.0.14.
-led_groups=()
+controller_groups=()
 input_cards=VGA,DVI,HDMI,SDI,DECODER2,VNC2
 ipcvbs_forward=()
 if [ "${VX_CONTROLLER_KIND:-1}" = 2 ]; then
@@ -217,14 +222,18 @@ if [ "${VX_CONTROLLER_KIND:-1}" = 2 ]; then
   ipcvbs_forward=(--codec-forward "13=$ipcvbs_card:8088" --codec-forward "14=$ipcvbs_card:8088")
 fi
 if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
-  led_groups=('Groups=1')
+  controller_groups=('Groups=1')
+fi
+# VX_CONTROLLER_GROUPS=2..4: a controller with wall groups that drives that many walls.
+if [ -n "${VX_CONTROLLER_GROUPS:-}" ]; then
+  controller_groups=('Groups=1' "Walls=$VX_CONTROLLER_GROUPS")
 fi
 # VX_CONTROLLER_FAULTS: faults the controller injects, space-separated (its --fault forms),
 # e.g. 'move=unanswered mov2=unanswered': window moves carried out but never acknowledged.
 controller_faults=()
 read -r -a fault_items <<<"${VX_CONTROLLER_FAULTS:-}"
 for item in "${fault_items[@]}"; do controller_faults+=(--fault "$item"); done
-printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" "${led_groups[@]}" \
+printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" "${controller_groups[@]}" \
   '[Wall1.Scene9]' 'Name=Rehearsal' \
   'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
 # VX_CONTROLLER_MODE=1|4|8: windows per output of the first wall (4 unless set; 1 makes "新建"

@@ -34,7 +34,31 @@ int UserAccountRules::adminCount() const {
     return n;
 }
 
+std::function<UserAccountRules::Passwords()> UserAccountRules::passwordWork(
+    const AccountEdit& e) const {
+    const int index = e.adding ? -1 : exactIndex(e.name.trimmed());
+    const bool checkOld = index >= 0 && !e.password.isEmpty() &&
+                          isOwnAccount(users_.UserCollection.at(index).UserName);
+    const QString stored = checkOld ? users_.UserCollection.at(index).PassWord : QString();
+    const int iterations = newPasswordHashIterations();
+    return [checkOld, stored, oldPassword = e.oldPassword, password = e.password, iterations] {
+        Passwords p;
+        p.oldPasswordMatches = !checkOld || verifyPassword(stored, oldPassword);
+        p.hash = hashPassword(password, iterations);
+        return p;
+    };
+}
+
 AccountRefusal UserAccountRules::check(const AccountEdit& e) const {
+    const Passwords p = passwordWork(e)();
+    return check(e, &p);
+}
+
+AccountRefusal UserAccountRules::save(const AccountEdit& e) {
+    return save(e, passwordWork(e)());
+}
+
+AccountRefusal UserAccountRules::check(const AccountEdit& e, const Passwords* passwords) const {
     const QString name = e.name.trimmed();
     if (name.isEmpty())
         return AccountRefusal::AccountEmpty;
@@ -57,7 +81,7 @@ AccountRefusal UserAccountRules::check(const AccountEdit& e) const {
         if (isOwnAccount(u.UserName)) {
             if (e.type < u.UserType || (e.groupMask & ~u.group()) != 0)
                 return AccountRefusal::NoRaise;
-            if (!e.password.isEmpty() && !verifyPassword(u.PassWord, e.oldPassword))
+            if (passwords && !passwords->oldPasswordMatches)
                 return AccountRefusal::OldPasswordWrong;
         }
         if (u.UserType == 0 && e.type != 0 && adminCount() <= 1)
@@ -68,8 +92,8 @@ AccountRefusal UserAccountRules::check(const AccountEdit& e) const {
     return AccountRefusal::None;
 }
 
-AccountRefusal UserAccountRules::save(const AccountEdit& e) {
-    const AccountRefusal refused = check(e);
+AccountRefusal UserAccountRules::save(const AccountEdit& e, const Passwords& passwords) {
+    const AccountRefusal refused = check(e, &passwords);
     if (refused != AccountRefusal::None)
         return refused;
     const QString name = e.name.trimmed();
@@ -79,7 +103,7 @@ AccountRefusal UserAccountRules::save(const AccountEdit& e) {
         users_.UserCollection.add().UserName = name;
     UserItem& item = users_.UserCollection.at(index);
     item.FullName = e.fullName;
-    users_.setPassword(item, e.password);
+    item.PassWord = passwords.hash;
     item.UserType = e.type;
     item.setGroup(e.groupMask == 0 ? 15 : e.groupMask);
     if (users_.save())

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vx {
 class UserMgr;
 }
@@ -48,10 +50,23 @@ public:
     AccountRefusal mayAdd() const;
     AccountRefusal mayEdit(const QString& name) const;
     bool isOwnAccount(const QString& name) const;
+    // The slow part of a save: checking one's own old password and hashing the new one. The
+    // work passwordWork() returns holds copies of what it needs, so that it runs on a thread
+    // of the pool while the window goes on; its result is handed to check() and save().
+    struct Passwords {
+        bool oldPasswordMatches = true;
+        QString hash;  // of the new password
+    };
+    std::function<Passwords()> passwordWork(const AccountEdit& edit) const;
     // Every check of a save in the order the dialog reports them; an empty password passes
-    // here for an administrator, who is then asked to confirm it.
+    // here for an administrator, who is then asked to confirm it. Without `passwords` the old
+    // password is not checked yet.
+    AccountRefusal check(const AccountEdit& edit, const Passwords* passwords) const;
+    // Checks and applies the edit with its passwords worked out, and writes the account file;
+    // on failure nothing changed.
+    AccountRefusal save(const AccountEdit& edit, const Passwords& passwords);
+    // check() and save() with the passwords worked out on the caller's thread.
     AccountRefusal check(const AccountEdit& edit) const;
-    // Checks and applies the edit, and writes the account file; on failure nothing changed.
     AccountRefusal save(const AccountEdit& edit);
     AccountRefusal mayDelete(const QString& name) const;
     AccountRefusal remove(const QString& name);

@@ -3,6 +3,7 @@
 #include "backup/backup_texts.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/util/off_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,7 +277,28 @@ void UserMgrForm::cancelEdit() {
     showAccount(index >= 0 ? index : 0);
 }
 
-bool UserMgrForm::saveAccount() {
+void UserMgrForm::clearRefusedFields(AccountRefusal refused) {
+    if (refused == AccountRefusal::PasswordsDiffer) {
+        edPassword->clear();
+        edPassword2->clear();
+    } else if (refused == AccountRefusal::OldPasswordWrong) {
+        edOldPassword->clear();
+    }
+}
+
+void UserMgrForm::setSaving(bool saving) {
+    saving_ = saving;
+    btnSave->setEnabled(!saving && mode_ != Mode::Browse);
+    btnCancel->setEnabled(!saving && mode_ != Mode::Browse);
+    if (saving)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void UserMgrForm::saveAccount() {
+    if (saving_)
+        return;
     AccountEdit e;
     e.adding = mode_ == Mode::Add;
     e.name = edAccount->text();
@@ -286,24 +308,34 @@ bool UserMgrForm::saveAccount() {
     e.password2 = edPassword2->text();
     e.type = cbType->currentIndex();
     e.groupMask = groupMask();
-    const AccountRefusal refused = rules_.check(e);
+    const AccountRefusal refused = rules_.check(e, nullptr);
     if (refuse(refused)) {
-        if (refused == AccountRefusal::PasswordsDiffer) {
-            edPassword->clear();
-            edPassword2->clear();
-        } else if (refused == AccountRefusal::OldPasswordWrong) {
-            edOldPassword->clear();
-        }
-        return false;
+        clearRefusedFields(refused);
+        emit saveFinished(false);
+        return;
     }
-    if (e.password.isEmpty() && !askYesNo(text("SUmEmptyPasswordQuery"), false, this))
-        return false;
-    if (refuse(rules_.save(e)))
-        return false;  // still editing; the accounts are as they were
+    if (e.password.isEmpty() && !askYesNo(text("SUmEmptyPasswordQuery"), false, this)) {
+        emit saveFinished(false);
+        return;
+    }
+    setSaving(true);
+    runOffWindow<UserAccountRules::Passwords>(
+        this, rules_.passwordWork(e),
+        [this, e](UserAccountRules::Passwords passwords) { finishSave(e, passwords); });
+}
+
+void UserMgrForm::finishSave(const AccountEdit& e, const UserAccountRules::Passwords& passwords) {
+    setSaving(false);
+    const AccountRefusal refused = rules_.save(e, passwords);
+    if (refuse(refused)) {
+        clearRefusedFields(refused);
+        emit saveFinished(false);  // still editing; the accounts are as they were
+        return;
+    }
     rebuildList();
     setMode(Mode::Browse);
     showAccount(0);
-    return true;
+    emit saveFinished(true);
 }
 
 void UserMgrForm::deleteAccount() {

@@ -3,6 +3,8 @@
 // account or, for administrators, any), delete (administrators; never "Admin"). Passwords
 // are stored hashed by the account manager; the rules are UserAccountRules'. The row being
 // edited stays locked; an empty password is saved only after the administrator confirms.
+// Passwords are checked and hashed off the window's thread: meanwhile Save and Cancel are
+// disabled, and the save is applied when the hash is done.
 
 #include "backup/user_account_rules.h"
 #include "foundation/ui/cn_translate_form.h"
@@ -38,8 +40,10 @@ public:
     Mode mode() const { return mode_; }
     void addAccount();
     void editAccount();
-    // False when a check refused (a message was shown).
-    bool saveAccount();
+    // Checks the edit and starts saving it; saveFinished tells the outcome (false: a check
+    // refused and a message was shown, or the confirmation was declined). Ignored while a
+    // save runs.
+    void saveAccount();
     void deleteAccount();
     void cancelEdit();
     // Shows the account of a list row in the editor (browse mode only).
@@ -62,6 +66,9 @@ public:
     QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
 
+signals:
+    void saveFinished(bool saved);
+
 protected:
     void updateHints() override;
     QString translationName() const override { return QStringLiteral("TFrmUserMgr"); }
@@ -76,11 +83,16 @@ private:
     bool isOwnAccount(const QString& name) const;
     // Shows the message of a refusal; false for none.
     bool refuse(AccountRefusal refusal);
+    // Clears the fields a refusal makes the operator type again.
+    void clearRefusedFields(AccountRefusal refusal);
+    void setSaving(bool saving);
+    void finishSave(const AccountEdit& edit, const UserAccountRules::Passwords& passwords);
 
     UserMgr& users_;
     UserMgrOptions options_;
     UserAccountRules rules_;
     Mode mode_ = Mode::Browse;
+    bool saving_ = false;
     std::array<QLabel*, 6> labels_{};
     QGroupBox* grpList = nullptr;
 };

@@ -3,10 +3,10 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/util/off_window.h"
 #include "maps/design_frame.h"
 #include "maps/map_geometry.h"
 #include "maps/map_texts.h"
-#include "maps/off_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -361,6 +361,18 @@ bool Project::userCanCall() const {
     return userCanCall(userMgr());
 }
 
+int Project::sceneWallGroups() const {
+    int groups = 0;
+    for (const auto& step : items_) {
+        const bool sceneStep =
+            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
+        if (step->enabled() && sceneStep && step->sceneId() > 0 && step->monId() >= 0 &&
+            step->monId() < 4)
+            groups |= 1 << step->monId();
+    }
+    return groups;
+}
+
 QString Project::userText() const {
     const auto bracketed = [](const QString& text) -> QString {
         return QLatin1Char('<') + text + QLatin1Char('>');

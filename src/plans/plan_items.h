@@ -400,6 +400,9 @@ public:
     bool userCanCall(const UserMgr& users) const;
     // The same for the process-wide accounts.
     bool userCanCall() const;
+    // The wall groups its enabled steps recall scenes on (bit g: wall group g); a user who may
+    // not operate one of them does not run the plan.
+    int sceneWallGroups() const;
     // The user as lists show it: "<所有用户>", "<管理员>", "<超级用户>", "<普通用户>" or the name.
     QString userText() const;
 

@@ -306,12 +306,10 @@ CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
     }
     // A plan is run whole or not at all: one that recalls a scene on a wall group the user
     // may not operate is not run, and the status line says which group.
-    for (const auto& step : plan.items()) {
-        const bool sceneStep =
-            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
-        if (step->enabled() && sceneStep && step->sceneId() > 0 &&
-            !devices_.mayOperateGroup(step->monId())) {
-            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), step->monId() + 1));
+    const int groups = plan.sceneWallGroups();
+    for (int group = 0; group < 4; ++group) {
+        if ((groups & (1 << group)) != 0 && !devices_.mayOperateGroup(group)) {
+            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), group + 1));
             return CallResult::GroupRefused;
         }
     }

@@ -100,6 +100,7 @@ struct PlanEntry {
     QString caption;       // as stored ("_" for a scene's default name)
     QString shownCaption;  // as lists show it ("_" spelt out as the default scene name)
     QString user;          // who may call it, as the plan stores it
+    int sceneGroups = 0;   // bit g: a step of the plan recalls a scene on wall group g
     bool operator==(const PlanEntry&) const = default;
 };
 

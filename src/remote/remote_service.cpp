@@ -242,11 +242,11 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     if (!call.spec->changesState)
         return std::nullopt;
     const Account op = console.operatorAccount();
+    // The group limits count where the window's do.
+    const bool limits =
+        groupLimitCounts(getOEMConfig().supportGroupPermit, console.controllerHasGroups());
     const int group = groupActedOn(call, currentGroup_.load(), console.currentWallGroup());
     if (group >= 0 && group < 4) {
-        // The group limits count where the window's do.
-        const bool limits =
-            groupLimitCounts(getOEMConfig().supportGroupPermit, console.controllerHasGroups());
         if (!mayWorkOnGroup(account.groupMask, group, limits))
             return Refusal{numbered("SRemoteUserGroup", group + 1)};
         if (!mayWorkOnGroup(op.groupMask, group, limits))
@@ -278,6 +278,13 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
         const int count = int(console.plans().size());
         if (index >= 0 && index < count && !console.accountMayCallPlan(index, account))
             return Refusal{remoteText("SRemoteUserPlan")};
+        // A plan runs whole or not at all; the runner asks the operator's groups.
+        const int refused =
+            index >= 0 && index < count
+                ? firstGroupRefused(console.plans()[size_t(index)].sceneGroups, account.groupMask, limits)
+                : -1;
+        if (refused >= 0)
+            return Refusal{numbered("SRemoteUserPlanGroup", refused + 1)};
     }
     return std::nullopt;
 }

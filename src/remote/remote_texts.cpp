@@ -81,6 +81,9 @@ constexpr RemoteText kRemoteTexts[] = {
      "Refused: the operator may not call scene %d."},
     {"SRemoteUserPlan", u"拒绝：远程用户无权运行此预案。",
      "Refused: the remote user may not run this plan."},
+    {"SRemoteUserPlanGroup", u"拒绝：预案没有运行；远程用户无权操作墙组 %d，预案要在那里调用场景。",
+     "Refused: the plan was not run; the remote user may not operate wall group %d, where it "
+     "recalls a scene."},
     // The dialog.
     {"SWebFormCaption", u"后台服务", "Background services"},
     {"SWebFormGroup", u"Web 服务", "Web service"},

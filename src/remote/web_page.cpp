@@ -35,6 +35,14 @@ bool mayOperate(const Console& c, const Account& a, int group) {
         groupLimitCounts(getOEMConfig().supportGroupPermit, c.controllerHasGroups()));
 }
 
+// Whether the account may work on every wall group the plan recalls scenes on: a plan runs
+// whole or not at all.
+bool mayOperatePlan(const Console& c, const Account& a, const PlanEntry& plan) {
+    return firstGroupRefused(
+               plan.sceneGroups, a.groupMask,
+               groupLimitCounts(getOEMConfig().supportGroupPermit, c.controllerHasGroups())) < 0;
+}
+
 QString hidden(const char* name, const QString& value) {
     return QStringLiteral("<input type=\"hidden\" name=\"") + QLatin1String(name) +
            QStringLiteral("\" value=\"") + htmlEscaped(value) + QStringLiteral("\"/>");
@@ -176,6 +184,8 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
     }
     if (cmd == QLatin1String("project") && command.sceneId >= 0 &&
         command.sceneId < int(c.plans().size()) && c.accountMayCallPlan(command.sceneId, remote)) {
+        if (!mayOperatePlan(c, remote, c.plans()[size_t(command.sceneId)]))
+            return {red("SWebPlanGroupRefused")};
         // The plan's outcome may come at once (a console whose plans end at once) or once
         // its last step went out.
         auto state = std::make_shared<std::optional<std::pair<bool, QString>>>();
@@ -218,6 +228,8 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
             return {};
         if (!c.accountMayCallPlan(command.sceneId, remote))
             return red("SWebPlanRefused");
+        if (!mayOperatePlan(c, remote, c.plans()[size_t(command.sceneId)]))
+            return red("SWebPlanGroupRefused");
         switch (c.runPlan(command.sceneId)) {
             case PlanRun::Ran:
                 return blue("SWebPlanCalled");
@@ -279,7 +291,8 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     if (!plans.empty()) {
         listTitle = remoteText("SWebPlanTitle");
         for (size_t i = 0; i < plans.size(); ++i) {
-            if (!c.accountMayCallPlan(int(i), op) || !c.accountMayCallPlan(int(i), remote))
+            if (!c.accountMayCallPlan(int(i), op) || !c.accountMayCallPlan(int(i), remote) ||
+                !mayOperatePlan(c, op, plans[i]) || !mayOperatePlan(c, remote, plans[i]))
                 continue;
             ++shown;
             list += button(style, QString::number(shown) + u'.' + plans[i].shownCaption,

@@ -2,11 +2,17 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/password_hash.h"
 #include "foundation/users/user_mgr.h"
+#include "testsupport/hash_cost.h"
+#include "testsupport/signalled_outcome.h"
 #include "testsupport/temp_data_root.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -43,6 +49,10 @@ protected:
         return std::make_unique<UserMgrForm>(*users_, UserMgrOptions{groups, false});
     }
     const UserItem& user(const QString& name) { return users_->UserCollection.at(users_->indexOf(name)); }
+    // Presses Save and waits for the outcome (passwords are hashed off the window's thread).
+    static bool saved(UserMgrForm& f) {
+        return test::signalledOutcome(&f, &UserMgrForm::saveFinished, [&] { f.saveAccount(); });
+    }
     void fill(UserMgrForm& f, const QString& pw, const QString& pw2, int type) {
         f.edPassword->setText(pw);
         f.edPassword2->setText(pw2);
@@ -64,11 +74,11 @@ TEST_F(UserFormTest, AdministratorAddsEditsAndDeletes) {
     EXPECT_EQ(f->mode(), UserMgrForm::Mode::Add);
     f->edAccount->setText(QStringLiteral("boss"));  // exists in another case
     fill(*f, QStringLiteral("x"), QStringLiteral("x"), 2);
-    EXPECT_FALSE(f->saveAccount());
+    EXPECT_FALSE(saved(*f));
     EXPECT_EQ(f->mode(), UserMgrForm::Mode::Add);
     f->edAccount->setText(QStringLiteral("New"));
     f->chkGroups[3]->setChecked(false);
-    ASSERT_TRUE(f->saveAccount());
+    ASSERT_TRUE(saved(*f));
     EXPECT_EQ(user(QStringLiteral("New")).group(), 7);
     EXPECT_TRUE(isPasswordHash(user(QStringLiteral("New")).PassWord));
     EXPECT_TRUE(verifyPassword(user(QStringLiteral("New")).PassWord, QStringLiteral("x")));
@@ -90,14 +100,14 @@ TEST_F(UserFormTest, ChecksInOrderAndEmptyPasswordsNeedConfirmation) {
     f->selectRow(0);
     EXPECT_EQ(f->edAccount->text(), QStringLiteral("Op"));
     fill(*f, QStringLiteral("a"), QStringLiteral("b"), 2);
-    EXPECT_FALSE(f->saveAccount());
+    EXPECT_FALSE(saved(*f));
     EXPECT_TRUE(f->edPassword->text().isEmpty());
     fill(*f, QString(), QString(), 2);
     answerYes_ = false;
-    EXPECT_FALSE(f->saveAccount());
+    EXPECT_FALSE(saved(*f));
     EXPECT_TRUE(verifyPassword(user(QStringLiteral("Op")).PassWord, QStringLiteral("op")));
     answerYes_ = true;
-    EXPECT_TRUE(f->saveAccount());
+    EXPECT_TRUE(saved(*f));
     EXPECT_TRUE(verifyPassword(user(QStringLiteral("Op")).PassWord, QString()));
 }
 
@@ -131,7 +141,7 @@ TEST_F(UserFormTest, SuperUserEditsOnlyHisOwnAccountWithoutRaisingIt) {
         for (int g = 0; g < 4; ++g)
             f->chkGroups[size_t(g)]->setChecked(c.mask & (1 << g));
         f->edOldPassword->setText(c.oldPw);
-        EXPECT_FALSE(f->saveAccount()) << c.what;
+        EXPECT_FALSE(saved(*f)) << c.what;
         EXPECT_EQ(user(QStringLiteral("Boss")).UserType, 1) << c.what;
         EXPECT_TRUE(verifyPassword(user(QStringLiteral("Boss")).PassWord, QStringLiteral("pw"))) << c.what;
     }
@@ -140,7 +150,7 @@ TEST_F(UserFormTest, SuperUserEditsOnlyHisOwnAccountWithoutRaisingIt) {
     f->chkGroups[1]->setChecked(false);
     f->chkGroups[0]->setChecked(true);
     f->edOldPassword->setText(QStringLiteral("pw"));
-    EXPECT_TRUE(f->saveAccount());
+    EXPECT_TRUE(saved(*f));
     EXPECT_EQ(user(QStringLiteral("Boss")).UserType, 2);
     EXPECT_EQ(user(QStringLiteral("Boss")).group(), 1);
 }
@@ -152,7 +162,7 @@ TEST_F(UserFormTest, HiddenGroupRowGivesAllGroupsAndLastAdministratorStays) {
     f->selectRow(users_->indexOf(QStringLiteral("Op")));
     f->editAccount();
     fill(*f, QStringLiteral("z"), QStringLiteral("z"), 2);
-    ASSERT_TRUE(f->saveAccount());
+    ASSERT_TRUE(saved(*f));
     EXPECT_EQ(user(QStringLiteral("Op")).group(), 15);
     // "admin" can be deleted; it is not "Admin".
     f->selectRow(3);
@@ -164,8 +174,63 @@ TEST_F(UserFormTest, HiddenGroupRowGivesAllGroupsAndLastAdministratorStays) {
     f->selectRow(0);
     f->editAccount();
     fill(*f, QStringLiteral("q"), QStringLiteral("q"), 1);
-    EXPECT_FALSE(f->saveAccount());
+    EXPECT_FALSE(saved(*f));
     EXPECT_EQ(user(QStringLiteral("Admin")).UserType, 0);
+}
+
+// Adding an account and changing one's own password hash off the window's thread, here at four
+// times the console's cost: a timer of the window's thread keeps firing meanwhile, Save is
+// disabled (a second press does nothing), and the outcome is the passwords'.
+TEST_F(UserFormTest, TheWindowKeepsRunningWhilePasswordsAreHashed) {
+    const test::RaisedHashCost cost(kPasswordHashIterations * 4);
+    users_->setPassword(users_->UserCollection[users_->indexOf(QStringLiteral("Boss"))],
+                        QStringLiteral("pw"));
+    const struct {
+        const char* what;
+        const char* user;
+        int mode;
+        bool adding;
+        const char* oldPassword;
+        bool saves;
+    } cases[] = {
+        {"an administrator adds an account", "Admin", 0, true, "", true},
+        {"own password, wrong old one", "Boss", 1, false, "bad", false},
+        {"own password, right old one", "Boss", 1, false, "pw", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked_.clear();
+        signIn(QString::fromLatin1(c.user), c.mode);
+        auto f = form();
+        if (c.adding) {
+            f->addAccount();
+            f->edAccount->setText(QStringLiteral("New"));
+        } else {
+            f->selectRow(users_->indexOf(QStringLiteral("Boss")));
+            f->editAccount();
+            f->edOldPassword->setText(QString::fromLatin1(c.oldPassword));
+        }
+        fill(*f, QStringLiteral("new"), QStringLiteral("new"), c.adding ? 2 : 1);
+        int ticksWhileHashing = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!f->btnSave->isEnabled() && f->mode() != UserMgrForm::Mode::Browse)
+                ++ticksWhileHashing;
+        });
+        probe.start();
+        QSignalSpy finished(f.get(), &UserMgrForm::saveFinished);
+        f->btnSave->click();
+        EXPECT_FALSE(f->btnSave->isEnabled());
+        f->btnSave->click();  // ignored: one save, one outcome
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty() || !asked_.isEmpty(); }, 60000));
+        EXPECT_GT(ticksWhileHashing, 0);
+        const QString name = QString::fromLatin1(c.adding ? "New" : "Boss");
+        ASSERT_GE(users_->indexOf(name), 0);
+        EXPECT_EQ(verifyPassword(user(name).PassWord, QStringLiteral("new")), c.saves);
+        EXPECT_EQ(asked_.size(), c.saves ? 0 : 1);
+        EXPECT_EQ(f->mode() == UserMgrForm::Mode::Browse, c.saves);
+    }
 }
 
 }  // namespace

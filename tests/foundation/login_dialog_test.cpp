@@ -11,6 +11,8 @@
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
 #include "modal_driver.h"
+#include "testsupport/hash_cost.h"
+#include "testsupport/signalled_outcome.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <cerrno>
 
 namespace vx {
@@ -65,6 +70,10 @@ struct LoginFixture : ::testing::Test {
         const EncryptIniFile ini(FrmLogin::configIniFile(), false);
         return ini.readString(QStringLiteral("Login"), QStringLiteral("LastUser"));
     }
+    // Presses OK and waits for the outcome of the password check.
+    static bool logIn(FrmLogin& form) {
+        return test::signalledOutcome(&form, &FrmLogin::loginFinished, [&] { form.tryLogin(); });
+    }
     static QStringList names(const FrmLogin& f) {
         QStringList out;
         for (int i = 0; i < f.cboxUserName->count(); ++i)
@@ -79,12 +88,15 @@ TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
     EXPECT_EQ(names(form), QStringList({"Admin", "User"}));
     EXPECT_EQ(form.cboxUserName->currentText(), QStringLiteral("Admin"));
     EXPECT_FALSE(form.img1->isVisibleTo(&form));
+    EXPECT_FALSE(form.lblNotice->isVisibleTo(&form));
     EXPECT_FALSE(form.chkEnabled->isVisibleTo(&form));
     EXPECT_EQ(form.editKeyWord->echoMode(), QLineEdit::Password);
 
     form.cboxUserName->setEditText(QStringLiteral("ADMIN"));
     QTest::keyClicks(form.editKeyWord, QString());
+    QSignalSpy finished(&form, &FrmLogin::loginFinished);
     form.btnOK->click();
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(users->CurrentUser, QStringLiteral("ADMIN"));
@@ -96,16 +108,20 @@ TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
 
 TEST_F(LoginFixture, ModalLoginOpensAndLogsInOrCancels) {
     bool shownModal = false;
+    QString notice;
     test::ModalDriver<FrmLogin> login([&](FrmLogin& form) {
         shownModal = form.isVisible() && form.isModal();
+        if (form.lblNotice->isVisible())
+            notice = form.lblNotice->text();
         form.cboxUserName->setEditText(QStringLiteral("User"));
         form.editKeyWord->clear();
         QTest::mouseClick(form.btnOK, Qt::LeftButton);
     });
-    EXPECT_TRUE(showLogin());
+    EXPECT_TRUE(showLogin(nullptr, QStringLiteral("why the form is shown")));
     EXPECT_TRUE(login.acted());
     EXPECT_FALSE(login.timedOut());
     EXPECT_TRUE(shownModal);
+    EXPECT_EQ(notice, QStringLiteral("why the form is shown"));
     EXPECT_EQ(userMgr().CurrentUser, QStringLiteral("User"));
     EXPECT_TRUE(userMgr().isPowerUser());
     freeUserMgr();
@@ -132,12 +148,68 @@ TEST_F(LoginFixture, WrongNameOrPasswordKeepsTheDialogOpen) {
         errors.clear();
         form.cboxUserName->setEditText(QString::fromLatin1(c.name));
         form.editKeyWord->setText(QString::fromLatin1(c.pass));
-        EXPECT_FALSE(form.tryLogin());
+        EXPECT_FALSE(logIn(form));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_EQ(errors[0], QString::fromUtf8(c.message));
         EXPECT_EQ(form.result(), 0);
     }
     EXPECT_TRUE(lastUser().isEmpty());
+}
+
+// The password is checked off the window's thread, here at four times the console's cost: a
+// timer of the window's thread keeps firing while the check runs, OK is disabled meanwhile (a
+// second press does nothing), the outcome is the password's, and Cancel during a check logs
+// nobody in.
+TEST_F(LoginFixture, TheWindowKeepsRunningWhileThePasswordIsChecked) {
+    UserMgr& accounts = openUsers();
+    {
+        const test::RaisedHashCost cost(kPasswordHashIterations * 4);
+        accounts.setPassword(accounts.UserCollection[accounts.indexOf(QStringLiteral("User"))],
+                             QStringLiteral("right"));
+    }
+    const struct {
+        const char* password;
+        bool cancel;
+        bool loggedIn;
+    } cases[] = {
+        {"wrong", false, false},
+        {"right", true, false},
+        {"right", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + (c.cancel ? ", cancelled" : ""));
+        errors.clear();
+        accounts.CurrentUser.clear();
+        FrmLogin form(accounts);
+        form.cboxUserName->setEditText(QStringLiteral("User"));
+        form.editKeyWord->setText(QString::fromLatin1(c.password));
+        int ticksWhileChecking = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!form.btnOK->isEnabled())
+                ++ticksWhileChecking;
+        });
+        probe.start();
+        form.btnOK->click();
+        EXPECT_FALSE(form.btnOK->isEnabled());
+        form.btnOK->click();  // ignored: one check, one outcome
+        if (c.cancel) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ticksWhileChecking > 0; }, 60000));
+            form.btnCancel->click();
+            EXPECT_TRUE(form.btnOK->isEnabled());
+            QThreadPool::globalInstance()->waitForDone(60000);
+            QTest::qWait(20);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return form.result() == QDialog::Accepted || !errors.isEmpty(); }, 60000));
+        }
+        EXPECT_GT(ticksWhileChecking, 0);
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.loggedIn);
+        EXPECT_EQ(accounts.CurrentUser == u"User", c.loggedIn);
+        EXPECT_EQ(errors.size(), c.loggedIn || c.cancel ? 0 : 1);
+        EXPECT_TRUE(form.btnOK->isEnabled());
+    }
 }
 
 TEST_F(LoginFixture, AnAccountFileThatCannotBeReadIsNamedAtLogin) {
@@ -151,7 +223,7 @@ TEST_F(LoginFixture, AnAccountFileThatCannotBeReadIsNamedAtLogin) {
     FrmLogin form(openUsers());
     EXPECT_TRUE(names(form).isEmpty());
     form.cboxUserName->setEditText(QStringLiteral("Admin"));
-    EXPECT_FALSE(form.tryLogin());
+    EXPECT_FALSE(logIn(form));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], unreadFileText(file, UnreadReason::NoRights));
     EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(file)));
@@ -186,7 +258,7 @@ TEST_F(LoginFixture, HotStandbySwitchIsStoredOnLogin) {
     standby.slaveIP = QStringLiteral("10.0.0.2");
     FrmLogin form(openUsers());
     form.chkEnabled->setChecked(true);
-    ASSERT_TRUE(form.tryLogin());
+    ASSERT_TRUE(logIn(form));
     HotStandbyConfig stored;
     ASSERT_TRUE(stored.load());
     EXPECT_TRUE(stored.enabled);
@@ -201,9 +273,9 @@ TEST_F(LoginFixture, PowerUserEditionHidesAdminButAcceptsIt) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("拼接控制器控制台 - Wall Pro"));
     form.cboxUserName->setEditText(QStringLiteral("admin"));
     form.editKeyWord->setText(QStringLiteral("qorvu"));
-    EXPECT_FALSE(form.tryLogin());  // the built-in default gave way to the setting
+    EXPECT_FALSE(logIn(form));  // the built-in default gave way to the setting
     form.editKeyWord->setText(QStringLiteral("site-pass"));
-    ASSERT_TRUE(form.tryLogin());
+    ASSERT_TRUE(logIn(form));
     EXPECT_TRUE(users->isAdmin());
     EXPECT_EQ(users->CurrentUser, QStringLiteral("admin"));
 }

@@ -1,5 +1,6 @@
 #include "fake_console.h"
 #include "remote/remote_service.h"
+#include "remote/web_page.h"
 #include "testsupport/user_kinds.h"
 #include "foundation/lang/lang_mgr.h"
 
@@ -236,6 +237,46 @@ TEST_F(RemoteServiceTest, TheOperatorsGroupRightsApplyToo) {
     console.operatorName = QStringLiteral("Desk");
     EXPECT_TRUE(call(Op::RecallScene, {n(3)}).fault);
     EXPECT_TRUE(console.calls.isEmpty());
+}
+
+// A plan runs whole or not at all: one that recalls a scene on a wall group the remote user
+// may not operate is not run by the service nor by the page, which say why and do not offer
+// it (the window's runner asks only the operator's groups). Where group limits do not count
+// it runs.
+TEST_F(RemoteServiceTest, APlanOnAWallGroupTheRemoteUserMayNotOperateIsNotRun) {
+    const struct {
+        const char* what;
+        int sceneGroups;  // bit g: a step recalls a scene on wall group g
+        bool controllerHasGroups;
+        bool refused;
+    } cases[] = {
+        {"scenes of group 1", 0b01, true, true},
+        {"scenes of groups 1 and 2", 0b11, true, true},
+        {"scenes of group 2", 0b10, true, false},
+        {"no scene step", 0, true, false},
+        {"a controller without groups", 0b01, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeConsole fresh;
+        fresh.hasGroups = c.controllerHasGroups;
+        fresh.planList[0].sceneGroups = c.sceneGroups;
+        RemoteService svc(&fresh);
+        SoapCall sc;
+        sc.spec = &operationSpec(Op::RecallProject);
+        sc.args = {n(0)};
+        const SoapAnswer a = svc.call(sc, QStringLiteral("GroupTwo"));  // wall group 2 only
+        EXPECT_EQ(a.fault, c.refused) << a.body.constData();
+        EXPECT_EQ(a.body.contains("拒绝：预案没有运行；远程用户无权操作墙组 1"), c.refused)
+            << a.body.constData();
+        const Account groupTwo = *fresh.account(QStringLiteral("GroupTwo"));
+        const QString page = runPageCommand(fresh, {"project", 0, 0}, groupTwo);
+        EXPECT_EQ(page.contains(QStringLiteral("没有操作此预案的墙组的权限")), c.refused)
+            << page.toStdString();
+        EXPECT_EQ(buildPage(fresh, {}, groupTwo, {}, {}).contains(QStringLiteral("场景12")),
+                  !c.refused);
+        EXPECT_EQ(fresh.calls.isEmpty(), c.refused) << fresh.calls.join(u';').toStdString();
+    }
 }
 
 // The service keeps the window's rules for every operation that changes something: the

@@ -47,7 +47,8 @@
 // --group-rights is given too. Each --user NAME:KIND[:GROUPS[:PASSWORD]] adds an account or
 // brings one to that level (KIND admin, super or normal), wall groups (numbers 1..4 separated
 // by commas, or "all") and password (empty unless given). The edition's user permits and the
-// accounts are printed as the files hold them.
+// accounts are printed as the files hold them. --remote-user NAME is the account whose rights
+// the remote-control service and the web control page act with ([RemoteAccess] User).
 //
 //   prepare-run-data --first-start --data-root DIR
 //
@@ -66,6 +67,7 @@
 #include "foundation/users/user_mgr.h"
 #include "matrix_data.h"
 #include "plan_data.h"
+#include "remote/remote_access.h"
 #include "run_extras.h"
 #include "standby_data.h"
 
@@ -195,6 +197,9 @@ int main(int argc, char** argv) {
          QStringLiteral("An account: NAME:KIND[:GROUPS[:PASSWORD]], KIND admin, super or normal, "
                         "GROUPS wall group numbers 1..4 separated by commas or all."),
          QStringLiteral("account")},
+        {QStringLiteral("remote-user"),
+         QStringLiteral("The account whose rights the remote service and the web page act with."),
+         QStringLiteral("name")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -286,6 +291,13 @@ int main(int argc, char** argv) {
         vx::MatrixSet& hdmi = settings.matrix(vx::ComType::ctMatrixHDMI);
         hdmi = vga;
         hdmi.factory = QStringLiteral("ClearOne");
+    }
+    if (parser.isSet(QStringLiteral("remote-user"))) {
+        vx::remote::AccessSettings access = vx::remote::AccessSettings::load(settings.settingFile());
+        access.user = parser.value(QStringLiteral("remote-user"));
+        access.save(settings.settingFile());
+        std::printf("prepare-run-data: the remote service and the web page act as %s\n",
+                    qPrintable(access.user));
     }
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);

@@ -267,10 +267,10 @@ public:
                     bool useTcp);
     bool openComPorts(QString* message);
     // What the operator is told of a serial port that went away, by the devices on it (the
-    // controller's, a matrix's, the power sequencer's or a display wall's port).
+    // controller's, a matrix's, the joystick's, the power sequencer's or a display wall's port).
     static QString lostPortText(const QString& portName, quint32 devices);
-    // The texts of the power sequencer's own port (registered on first use).
-    static std::span<const RegisteredText> sequencerPortTexts();
+    // The texts of the power sequencer's and the joystick's own ports (registered on first use).
+    static std::span<const RegisteredText> devicePortTexts();
     // Writes one frame to a device's link. False when sending is off or nothing was written.
     // `secret`, when given, is masked in what the monitor records.
     bool sendRaw(const QByteArray& frame, ComType device, bool forceNetwork = false,

@@ -14,10 +14,13 @@ namespace vx {
 
 namespace {
 
-constexpr std::array<RegisteredText, 2> kSequencerPortTexts{{
+constexpr std::array<RegisteredText, 4> kDevicePortTexts{{
     {"SSequencerComIsEmpty", u"时序电源控制器使用的 COM 口为空，请重新设置！"},
     {"SSequencerComInvalid",
      u"时序电源控制器使用的 COM 口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！"},
+    {"SJoystickComIsEmpty", u"摇杆使用的 COM 口为空，请重新设置！"},
+    {"SJoystickComInvalid",
+     u"摇杆使用的 COM 口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！"},
 }};
 
 // The pause after a serial send for the slowest baud rate in use.
@@ -50,30 +53,42 @@ QString wallPortText(const QString& portName) {
 
 // The same for the power sequencer's own port.
 QString sequencerPortText(const QString& portName) {
-    (void)DeviceMagr::sequencerPortTexts();
+    (void)DeviceMagr::devicePortTexts();
     return portName.isEmpty() ? resText("SSequencerComIsEmpty")
                               : resText("SSequencerComInvalid").arg(portName);
 }
 
+// The same for the joystick's port: the joystick is no matrix.
+QString joystickPortText(const QString& portName) {
+    (void)DeviceMagr::devicePortTexts();
+    return portName.isEmpty() ? resText("SJoystickComIsEmpty")
+                              : resText("SJoystickComInvalid").arg(portName);
+}
+
 // The matrices (and the joystick) that may have a serial port of their own, with the caption
-// their port texts name.
+// their port texts name (none for the joystick, which has texts of its own).
 struct MatrixPortCaption {
     int device;
     const char* caption;
 };
 constexpr MatrixPortCaption kMatrixPorts[] = {
     {1, "VGA"}, {2, "VGA2"},  {3, "Video"},  {4, "Video2"}, {5, "DVI"},    {6, "DVI2"},
-    {7, "HDMI"}, {8, "HDMI2"}, {9, "SDI"},    {10, "SDI2"}, {11, "Audio"}, {17, "Joystick"}};
+    {7, "HDMI"}, {8, "HDMI2"}, {9, "SDI"},    {10, "SDI2"}, {11, "Audio"}, {kJoystickDevice, nullptr}};
+
+QString ownPortText(const MatrixPortCaption& m, const QString& portName) {
+    return m.caption ? portText(QString::fromLatin1(m.caption), portName)
+                     : joystickPortText(portName);
+}
 
 }  // namespace
 
-std::span<const RegisteredText> DeviceMagr::sequencerPortTexts() {
+std::span<const RegisteredText> DeviceMagr::devicePortTexts() {
     static const bool registered = [] {
-        registerLanguageTexts(kSequencerPortTexts);
+        registerLanguageTexts(kDevicePortTexts);
         return true;
     }();
     (void)registered;
-    return kSequencerPortTexts;
+    return kDevicePortTexts;
 }
 
 QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
@@ -81,7 +96,7 @@ QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
         return portText(QString(), portName);
     for (const MatrixPortCaption& m : kMatrixPorts) {
         if (devices & (1u << m.device))
-            return portText(QString::fromLatin1(m.caption), portName);
+            return ownPortText(m, portName);
     }
     if (devices & (1u << kTimeSchedulerDevice))
         return sequencerPortText(portName);
@@ -125,8 +140,7 @@ bool DeviceMagr::openComPorts(QString* message) {
     };
     for (const MatrixPortCaption& m : kMatrixPorts) {
         if (!openOwn(m.device)) {
-            return fail(portText(QString::fromLatin1(m.caption),
-                                 settings_->device(m.device).comSet.comName));
+            return fail(ownPortText(m, settings_->device(m.device).comSet.comName));
         }
     }
     if (!openOwn(kTimeSchedulerDevice))

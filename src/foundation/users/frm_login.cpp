@@ -54,6 +54,10 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     chkEnabled = new QCheckBox(QStringLiteral("开启双机热备功能"), this);
     chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
     chkEnabled->setVisible(false);
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setVisible(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -75,6 +79,7 @@ FrmLogin::FrmLogin(UserMgr& users, QWidget* parent) : CnTranslateForm(parent), u
     layout->addWidget(img1);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 0);
+    body->addWidget(lblNotice);
     body->addLayout(grid);
     body->addLayout(buttons);
     layout->addLayout(body);
@@ -125,19 +130,55 @@ void FrmLogin::applyLogo() {
     img1->setFixedHeight(logo.height());
 }
 
-bool FrmLogin::tryLogin() {
+void FrmLogin::setBusy(bool busy) {
+    busy_ = busy;
+    btnOK->setEnabled(!busy);
+    cboxUserName->setEnabled(!busy);
+    editKeyWord->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void FrmLogin::tryLogin() {
+    if (busy_)
+        return;
     const QString name = cboxUserName->currentText();
-    switch (users_.login(name, editKeyWord->text())) {
+    setBusy(true);
+    pending_ = new QObject(this);
+    users_.loginOffWindow(name, editKeyWord->text(), pending_,
+                          [this, name](LoginResult result) { finishLogin(result, name); });
+}
+
+void FrmLogin::reject() {
+    // A check still running is dropped: cancelling logs nobody in.
+    delete pending_;
+    pending_ = nullptr;
+    setBusy(false);
+    CnTranslateForm::reject();
+}
+
+void FrmLogin::finishLogin(LoginResult result, const QString& name) {
+    if (pending_) {
+        pending_->deleteLater();  // its watcher is still delivering this result
+        pending_ = nullptr;
+    }
+    setBusy(false);
+    switch (result) {
         case LoginResult::NoUser:
             showError(resText("SNoUser"), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::WrongPassword:
             showError(resText("SInvalidUserPass"), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::AccountsUnreadable:
             // No account is known: the operator learns which file and why, not "no such user".
             showError(unreadFileText(users_.unreadFile(), users_.unreadReason()), this);
-            return false;
+            emit loginFinished(false);
+            return;
         case LoginResult::Ok:
             break;
     }
@@ -150,11 +191,17 @@ bool FrmLogin::tryLogin() {
     standby.enabled = chkEnabled->isChecked();
     standby.save();
     accept();
-    return true;
+    emit loginFinished(true);
 }
 
-bool showLogin(QWidget* parent) {
+void FrmLogin::setNotice(const QString& notice) {
+    lblNotice->setText(notice);
+    lblNotice->setVisible(!notice.isEmpty());
+}
+
+bool showLogin(QWidget* parent, const QString& notice) {
     FrmLogin dlg(userMgr(), parent);
+    dlg.setNotice(notice);
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -17,4 +17,14 @@ inline bool mayWorkOnGroup(int groupMask, int group, bool limitCounts) {
     return !limitCounts || (groupMask & (1 << group)) != 0;
 }
 
+// The first of the groups (bit g: group g) a user with that group mask may not work on; -1
+// when he may work on all of them.
+inline int firstGroupRefused(int groups, int groupMask, bool limitCounts) {
+    for (int group = 0; group < 4; ++group) {
+        if ((groups & (1 << group)) != 0 && !mayWorkOnGroup(groupMask, group, limitCounts))
+            return group;
+    }
+    return -1;
+}
+
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "foundation/config/property_table.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/users/password_hash.h"
+#include "foundation/util/off_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,25 @@ void UserMgr::setPassword(UserItem& item, const QString& password) {
     item.PassWord = hashPassword(password);
 }
 
+namespace {
+
+// A typed password checked against a stored text; a plain stored text that matches comes
+// with its hash to store instead. Touches no account: runs on any thread.
+struct CheckedPassword {
+    bool matches = false;
+    QString hashToStore;
+};
+
+CheckedPassword checkStoredPassword(const QString& stored, const QString& typed, int iterations) {
+    CheckedPassword c;
+    c.matches = verifyPassword(stored, typed);
+    if (c.matches && !isPasswordHash(stored))
+        c.hashToStore = hashPassword(typed, iterations);
+    return c;
+}
+
+}  // namespace
+
 bool UserMgr::checkUser(const QString& userName, const QString& password) {
     const int i = indexOf(userName);
     if (i < 0)
@@ -153,19 +173,58 @@ bool UserMgr::checkUser(const QString& userName, const QString& password) {
     return true;
 }
 
-LoginResult UserMgr::login(const QString& userName, const QString& password) {
-    const int i = indexOf(userName);
-    if (i < 0 && !unreadFile().isEmpty())
-        return LoginResult::AccountsUnreadable;
-    if (i < 0)
-        return LoginResult::NoUser;
-    if (!checkUser(userName, password))
-        return LoginResult::WrongPassword;
-    const UserItem& item = UserCollection[i];
+LoginResult UserMgr::accountMissing() const {
+    return unreadFile().isEmpty() ? LoginResult::NoUser : LoginResult::AccountsUnreadable;
+}
+
+void UserMgr::logIn(const QString& userName, const UserItem& item) {
     CurrentUser = userName;
     CurrentUserMode = item.UserType;
     CurrentGroup = item.group();
+}
+
+LoginResult UserMgr::login(const QString& userName, const QString& password) {
+    const int i = indexOf(userName);
+    if (i < 0)
+        return accountMissing();
+    if (!checkUser(userName, password))
+        return LoginResult::WrongPassword;
+    logIn(userName, UserCollection[i]);
     return LoginResult::Ok;
+}
+
+void UserMgr::loginOffWindow(const QString& userName, const QString& password, QObject* context,
+                             std::function<void(LoginResult)> done) {
+    const int i = indexOf(userName);
+    if (i < 0) {
+        done(accountMissing());
+        return;
+    }
+    const QString stored = UserCollection[i].PassWord;
+    const int iterations = newPasswordHashIterations();
+    runOffWindow<CheckedPassword>(
+        context,
+        [stored, password, iterations] { return checkStoredPassword(stored, password, iterations); },
+        [this, userName, password, stored, context, done = std::move(done)](CheckedPassword c) {
+            const int j = indexOf(userName);
+            if (j < 0 || UserCollection[j].PassWord != stored) {
+                // The accounts changed meanwhile (a restore or a sync): check what they hold now.
+                loginOffWindow(userName, password, context, done);
+                return;
+            }
+            if (!c.matches) {
+                done(LoginResult::WrongPassword);
+                return;
+            }
+            UserItem& item = UserCollection[j];
+            if (!c.hashToStore.isEmpty()) {
+                item.PassWord = c.hashToStore;
+                if (!save())
+                    debugLog(QStringLiteral("Users"), QStringLiteral("cannot store the account file"));
+            }
+            logIn(userName, item);
+            done(LoginResult::Ok);
+        });
 }
 
 namespace {

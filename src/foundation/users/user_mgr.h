@@ -13,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace vx {
 
 class UserItem : public DataCollectionItem {
@@ -80,6 +84,12 @@ public:
     // checkUser, then the current user becomes the name as typed with the account's level
     // and group mask.
     LoginResult login(const QString& userName, const QString& password);
+    // login() with the password checked on a thread of the pool, so that the window's thread
+    // never waits for the hash: `done` gets the result on `context`'s thread once the login
+    // was applied (at once when there is no such account). Nothing is applied or called when
+    // `context` is destroyed first.
+    void loginOffWindow(const QString& userName, const QString& password, QObject* context,
+                        std::function<void(LoginResult)> done);
     // Sets an account's password (stored hashed).
     void setPassword(UserItem& item, const QString& password);
 
@@ -93,6 +103,8 @@ public:
 private:
     UserMgr() = default;  // no file: a probe of bytes
     void addDefaultAccounts(const Defaults& defaults);
+    LoginResult accountMissing() const;
+    void logIn(const QString& userName, const UserItem& item);
 
     QString fileName_;
 };

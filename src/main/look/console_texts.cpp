@@ -95,7 +95,7 @@ void registerEveryList() {
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();
     (void)featureNotAvailableText();
-    (void)DeviceMagr::sequencerPortTexts();
+    (void)DeviceMagr::devicePortTexts();
 }
 
 }  // namespace

@@ -432,7 +432,8 @@ std::vector<remote::PlanEntry> MainRemoteConsole::plans() const {
     if (!p_.plans)
         return out;
     for (const plans::Project* plan : p_.plans->helper().projects())
-        out.push_back({plan->caption(), planButtonCaption(*plan), plan->user});
+        out.push_back({plan->caption(), planButtonCaption(*plan), plan->user,
+                       plan->sceneWallGroups()});
     return out;
 }
 

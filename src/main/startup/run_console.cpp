@@ -183,7 +183,7 @@ int runConsole(int argc, char** argv) {
     steps.setAutoRun = [](bool enable, const QString& args, QString& why) {
         return setAutoRun(enable, args, {}, &why);
     };
-    steps.showLogin = [] { return showLogin(); };
+    steps.showLogin = [](const QString& notice) { return showLogin(nullptr, notice); };
     steps.importEditionBackup = [&backup](QString& why) {
         return importEditionBackup(getOEMConfig(), backup, &why);
     };

@@ -17,9 +17,22 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 1> kStartupSequenceTexts{{
+constexpr std::array<RegisteredText, 3> kStartupSequenceTexts{{
     {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。"},
+    {"SAutoLoginNotSet",
+     u"启动参数 NLOGIN：设置中没有指定自动登录的账户（Config/Setting.ini 的 [Security] "
+     u"AutoLoginUser），请在这里登录。"},
+    {"SAutoLoginNoAccount", u"启动参数 NLOGIN：自动登录的账户“%s”不存在，请在这里登录。"},
 }};
+
+QString startupText(const char* name, std::initializer_list<QVariant> args) {
+    static const bool registered = [] {
+        registerLanguageTexts(kStartupSequenceTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText(name), args);
+}
 
 }  // namespace
 
@@ -28,12 +41,12 @@ std::span<const RegisteredText> startupSequenceTexts() {
 }
 
 QString editionFileMissingText(const QString& path) {
-    static const bool registered = [] {
-        registerLanguageTexts(kStartupSequenceTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText("SEditionFileMissing"), {QDir::toNativeSeparators(path)});
+    return startupText("SEditionFileMissing", {QDir::toNativeSeparators(path)});
+}
+
+QString autoLoginFailedText(const QString& userName) {
+    return userName.isEmpty() ? startupText("SAutoLoginNotSet", {})
+                              : startupText("SAutoLoginNoAccount", {userName});
 }
 
 QString autoRunOkText() {
@@ -97,7 +110,10 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
     result.title = editionTitle(edition);
 
     const bool autoLoggedIn = switches.noLogin && loginAutomatically(users, steps.autoLoginUser);
-    if (!autoLoggedIn && !(steps.showLogin && steps.showLogin())) {
+    // NLOGIN that found no account to log in: the login form says why it is shown.
+    const QString notice =
+        switches.noLogin && !autoLoggedIn ? autoLoginFailedText(steps.autoLoginUser) : QString();
+    if (!autoLoggedIn && !(steps.showLogin && steps.showLogin(notice))) {
         result.outcome = StartupOutcome::LoginCancelled;
         return result;
     }

@@ -29,8 +29,9 @@ struct StartupSteps {
     // Writes or removes the auto-start entry (setAutoRun by default); on failure `why` names
     // the file and the reason.
     std::function<bool(bool enable, const QString& args, QString& why)> setAutoRun;
-    // Shows the login form; true when a user logged in (showLogin by default).
-    std::function<bool()> showLogin;
+    // Shows the login form with `notice` above its fields (none when empty); true when a user
+    // logged in (showLogin by default).
+    std::function<bool(const QString& notice)> showLogin;
     // The "autoimport" restore (importEditionBackup with the backup service by default) and
     // the "oemcfgdata" export (exportOemCfgData by default): true when done, else `why` says
     // what failed.
@@ -60,6 +61,9 @@ QString noAutoRunFailText();   // "自动设置取消失败."
 QString editionInvalidText();  // "数据文件错误，请重新安装软件！"
 // "缺少版本文件“%s”，控制台无法启动。": the edition file is not there.
 QString editionFileMissingText(const QString& path);
+// Why NLOGIN logged nobody in: no account is named for automatic login (`userName` empty),
+// or the named one does not exist.
+QString autoLoginFailedText(const QString& userName);
 std::span<const RegisteredText> startupSequenceTexts();
 
 // Runs the checks in order; boxes go through the prompt service.

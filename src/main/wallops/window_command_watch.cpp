@@ -16,6 +16,14 @@ constexpr RegisteredText kWatchTexts[] = {
     {"SWndCmdNotConfirmed", u"控制器没有确认窗口命令 %s（发送 %d 次）。"},
     {"SWndCmdNotConfirmedMarked",
      u"控制器没有确认窗口 %d 的命令 %s（发送 %d 次），画布上已把这个窗口标为未确认。"},
+    // The same texts for a command sent once (English counts "1 time", not "1 times").
+    {"SWndCmdNotConfirmedOnce", u"控制器没有确认窗口命令 %s（发送 %d 次）。"},
+    {"SWndCmdNotConfirmedMarkedOnce",
+     u"控制器没有确认窗口 %d 的命令 %s（发送 %d 次），画布上已把这个窗口标为未确认。"},
+    {"SWndCloseNotConfirmedOnce",
+     u"控制器没有确认关闭窗口 %d 的命令 %s（发送 %d 次），墙上可能仍显示这个窗口。"},
+    {"SWndCloseAllNotConfirmedOnce",
+     u"控制器没有确认关闭全部窗口的命令 %s（发送 %d 次），墙上可能仍显示窗口。"},
     {"SWndCmdNotSent",
      u"与控制器的连接已断开（串口已拔出或网络连接已断），窗口命令 %s 没有发出。"},
     {"SWndCmdNotSentMarked",
@@ -33,13 +41,13 @@ constexpr RegisteredText kWatchTexts[] = {
      u"控制器正忙（在等前面命令的回复，或在读取墙上的窗口），信号源没有拖上墙，请稍后再拖。"},
 };
 
-QString watchText(const char* name, std::initializer_list<QVariant> args) {
+QString watchText(const QByteArray& name, std::initializer_list<QVariant> args) {
     static const bool registered = [] {
         registerLanguageTexts(kWatchTexts);
         return true;
     }();
     (void)registered;
-    return delphiFormat(resText(name), args);
+    return delphiFormat(resText(name.constData()), args);
 }
 
 }  // namespace
@@ -57,13 +65,16 @@ QString windowCommandFailedText(const QueuedFrameResult& result, bool marked) {
             return watchText("SWndCmdNotSentMarked", {info->wndId, frame});
         return watchText("SWndCmdNotSent", {frame});
     }
+    const auto counted = [&result](const char* name) {
+        return result.sends == 1 ? QByteArray(name) + "Once" : QByteArray(name);
+    };
     if (info && info->kind == WindowFrameKind::Close)
-        return watchText("SWndCloseNotConfirmed", {info->wndId, frame, result.sends});
+        return watchText(counted("SWndCloseNotConfirmed"), {info->wndId, frame, result.sends});
     if (info && info->kind == WindowFrameKind::CloseAll)
-        return watchText("SWndCloseAllNotConfirmed", {frame, result.sends});
+        return watchText(counted("SWndCloseAllNotConfirmed"), {frame, result.sends});
     if (info && marked)
-        return watchText("SWndCmdNotConfirmedMarked", {info->wndId, frame, result.sends});
-    return watchText("SWndCmdNotConfirmed", {frame, result.sends});
+        return watchText(counted("SWndCmdNotConfirmedMarked"), {info->wndId, frame, result.sends});
+    return watchText(counted("SWndCmdNotConfirmed"), {frame, result.sends});
 }
 
 QString windowRereadText(int deviceGroup, bool read) {

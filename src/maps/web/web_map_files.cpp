@@ -1,6 +1,6 @@
 #include "maps/web/web_map_files.h"
 
-#include "maps/off_window.h"
+#include "foundation/util/off_window.h"
 #include "maps/web/map_page.h"
 
 

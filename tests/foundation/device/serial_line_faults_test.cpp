@@ -184,7 +184,7 @@ const std::vector<PortUser>& portUsers() {
                  3000);
              return got.endsWith(keys);
          },
-         lostMatrixText("Joystick")},
+         lostText("SJoystickComInvalid")},
     };
     return users;
 }

@@ -853,7 +853,7 @@ TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     std::vector<QString> portNames;
     for (const char* port : {"SComInvalid", "SMatrixComInvalid", "SMyComInvalid"})
         portNames.push_back(QString::fromLatin1(port));
-    for (const RegisteredText& t : DeviceMagr::sequencerPortTexts()) {
+    for (const RegisteredText& t : DeviceMagr::devicePortTexts()) {
         if (QByteArray(t.name).endsWith("Invalid"))
             portNames.push_back(QString::fromLatin1(t.name));
     }

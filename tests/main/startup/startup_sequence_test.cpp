@@ -42,6 +42,7 @@ struct SequenceCase {
     bool editionFileMissing = false;
     int exitCode = 0;
     const char* failure = "";      // what the failure text holds (none when empty)
+    const char* loginNotice = "";  // what the login form's notice holds (none when empty)
 };
 
 // endStartThatStops(result) in a child process: the code it ended with, nothing when it
@@ -100,11 +101,13 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
     oper.setGroup(3);
 
     int logins = 0, imports = 0, exports = 0;
+    QString notice;
     steps.setAutoRun = [](bool enable, const QString& args, QString& why) {
         return setAutoRun(enable, args, kExe, &why);
     };
-    steps.showLogin = [&] {
+    steps.showLogin = [&](const QString& shownNotice) {
         ++logins;
+        notice = shownNotice;
         return c.loginAccepted;
     };
     auto toolStep = [&c](int& count) {
@@ -137,6 +140,10 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
         EXPECT_EQ(prompts.summary(), c.prompts);
     }
     EXPECT_EQ(logins > 0, c.loginShown);
+    if (*c.loginNotice)
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.loginNotice))) << notice.toStdString();
+    else
+        EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
     EXPECT_EQ(imports, c.imports);
     EXPECT_EQ(exports, c.exports);
     EXPECT_EQ(storedAutoStartExec(), c.storedExec);
@@ -213,6 +220,7 @@ std::vector<SequenceCase> cases() {
     c = make("AutoRunRepeatsNLoginAndMinRun", {"-MINRUN", "-NLOGIN", "-AUTORUN"});
     c.prompts = {ok};
     c.storedExec = kExe + QStringLiteral(" -NLogin -MinRun");
+    c.loginNotice = "AutoLoginUser";
     v.push_back(c);
 
     c = make("AutoRunThenNAutoRun", {"-AUTORUN", "/NAUTORUN"});
@@ -256,11 +264,14 @@ std::vector<SequenceCase> cases() {
     c.outcome = StartupOutcome::LoginCancelled;
     v.push_back(c);
 
+    // NLOGIN that logs nobody in shows the form and says why there.
     c = make("NLoginWithoutAccountShowsTheForm", {"-NLOGIN"});
+    c.loginNotice = "AutoLoginUser";
     v.push_back(c);
 
     c = make("NLoginWithUnknownAccountShowsTheForm", {"-NLOGIN"});
     c.autoLoginUser = "nobody";
+    c.loginNotice = "“nobody”";
     c.loginAccepted = false;
     c.outcome = StartupOutcome::LoginCancelled;
     v.push_back(c);

@@ -3,6 +3,8 @@
 // and how that read ended is told after it ended; everything else passes unnoticed.
 #include "main/wallops/window_command_watch.h"
 
+#include "foundation/lang/lang_mgr.h"
+
 #include <gtest/gtest.h>
 #include <QTest>
 
@@ -114,8 +116,8 @@ TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
          FrameOutcome::Dropped, 0},
         {"<shut,7,2>", false, "SWndCmdNotSent", {"<shut,7,2>"}, FrameOutcome::Dropped, 0},
         // Sent before the link went: not confirmed, as sent.
-        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotConfirmedMarked", {2, "<move,2,5,0,0,0,960,540>", 1},
-         FrameOutcome::Dropped, 1},
+        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotConfirmedMarkedOnce",
+         {2, "<move,2,5,0,0,0,960,540>", 1}, FrameOutcome::Dropped, 1},
     };
     for (const Row& r : rows) {
         WatchProbe p;
@@ -129,6 +131,36 @@ TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
         EXPECT_EQ(p.told[0], expected) << r.frame;
         EXPECT_EQ(p.marks.size(), r.shown ? 1u : 0u) << r.frame;
     }
+}
+
+// How often a command was sent reads right in each shipped language, for every text that
+// counts the sends: once, twice, three times.
+TEST(WindowCommandWatch, TheSendCountReadsRightInEachLanguage) {
+    const char* const frames[] = {"<size,2,5,0,0,0,3840,2160>", "<open,7,5,0,0,0,100,100,2>",
+                                  "<shut,7,2>", "<sall,2>"};
+    const struct {
+        int language;
+        int sends;
+        const char* count;
+    } rows[] = {
+        {1033, 1, "(sent 1 time)"},  {1033, 2, "(sent 2 times)"}, {1033, 3, "(sent 3 times)"},
+        {2052, 1, "（发送 1 次）"}, {2052, 3, "（发送 3 次）"},
+    };
+    LangMgr& m = getLangManager();
+    m.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    for (const auto& r : rows) {
+        ASSERT_TRUE(m.setCurrentIndex(m.indexOfLanguage(r.language)));
+        for (const char* frame : frames) {
+            SCOPED_TRACE(std::string(frame) + " " + std::to_string(r.language) + " sent " +
+                         std::to_string(r.sends));
+            WatchProbe p;
+            p.shown = {2};
+            p.watch.frameFinished(finished(frame, FrameOutcome::TimedOut, r.sends));
+            ASSERT_EQ(p.told.size(), 1);
+            EXPECT_TRUE(p.told[0].contains(QString::fromUtf8(r.count))) << p.told[0].toStdString();
+        }
+    }
+    m.setLanguagePath(QString());
 }
 
 TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCanAndSaysSoWhenItNeverCan) {

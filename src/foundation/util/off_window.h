@@ -1,7 +1,7 @@
 #pragma once
-// Work a map window needs when it opens (reading files, decoding a large picture) run on a
-// thread of the application's pool, so the window's thread never waits for it: the value
-// comes back later, on the thread of the object that asked, through the event loop.
+// Slow work a window needs (reading files, decoding a large picture, hashing a password) run
+// on a thread of the application's pool, so the window's thread never waits for it: the
+// value comes back later, on the thread of the object that asked, through the event loop.
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace vx::maps {
+namespace vx {
 
 // Runs `job` on a pool thread; `done` gets its value on `receiver`'s thread. Nothing runs
 // when `receiver` is destroyed first (the watcher of the result is its child). `job` touches
@@ -33,4 +33,4 @@ void runOffWindow(QObject* receiver, std::function<T()> job, std::function<void(
     });
 }
 
-}  // namespace vx::maps
+}  // namespace vx

@@ -135,7 +135,8 @@ GeneralConfigDialog::GeneralConfigDialog(BoxJobs& jobs, QString address, QString
     closeButton = new QPushButton(kmText("SKmClose"), this);
     connect(applyButton, &QPushButton::clicked, this, &GeneralConfigDialog::apply);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&jobs_, &BoxJobs::busyChanged, applyButton, [this](bool busy) { applyButton->setDisabled(busy); });
+    connect(&jobs_, &BoxJobs::busyChanged, applyButton,
+            [button = applyButton](bool busy) { button->setDisabled(busy); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttonRow({applyButton, closeButton}));
@@ -611,7 +612,8 @@ BusinessLinkDialog::BusinessLinkDialog(BoxJobs& jobs, const BoxRecord& rx, QStri
     auto* close = new QPushButton(kmText("SKmClose"), this);
     connect(applyButton, &QPushButton::clicked, this, &BusinessLinkDialog::apply);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&jobs_, &BoxJobs::busyChanged, applyButton, [this](bool busy) { applyButton->setDisabled(busy); });
+    connect(&jobs_, &BoxJobs::busyChanged, applyButton,
+            [button = applyButton](bool busy) { button->setDisabled(busy); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(target);
     layout->addWidget(protocol);

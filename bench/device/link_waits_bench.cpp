@@ -5,7 +5,7 @@
 //   - BM_SerialPageAt9600: a 270-byte logo page written to a serial port at 9,600 baud whose
 //     far side (a pseudo-terminal) reads at the line's pace, ten bytes each 10.4 ms, until
 //     every byte arrived; then the same with the far side gone (a fault), until the port
-//     reported the failed write.
+//     reported the failed write or the lost line.
 //   - BM_FramesToAHostName: 200 controller frames to a host name whose look-up takes 500 ms
 //     (the window's loop turns meanwhile), until every frame reached a loopback peer; then
 //     the same against a look-up that fails after 500 ms (a fault): every frame is failed.
@@ -102,7 +102,10 @@ void BM_SerialPageAt9600(benchmark::State& state) {
             return;
         }
         int failed = 0;
+        // A cut line is reported as a failed write or, once the port sees its line gone, as
+        // the port's loss.
         QObject::connect(&pool, &ComPortPool::writeFailed, [&] { ++failed; });
+        QObject::connect(&pool, &ComPortPool::portLost, [&] { ++failed; });
         ComObject* port = pool.ports().first();
         bench::StallProbe probe;
         probe.setPhase("send");

@@ -41,10 +41,12 @@ QString lampStyle(const char* colour) {
     return QStringLiteral("QLabel { color: %1; font-size: 14pt; }").arg(QLatin1String(colour));
 }
 
-// A row's name, marked while its box does not answer.
+// A row's name, marked while its box does not answer, or as gone.
 QString rowName(const BoxRow& row) {
-    return row.box.online ? row.displayName()
-                          : row.displayName() + QStringLiteral(" [") + kmText("SKmRowNoAnswer") + u']';
+    if (row.box.online)
+        return row.displayName();
+    return row.displayName() + QStringLiteral(" [") +
+           kmText(row.gone ? "SKmRowGone" : "SKmRowNoAnswer") + u']';
 }
 
 // The item's row in its list and the list's role of every column.
@@ -373,8 +375,12 @@ void ExtenderWindow::onApplyTick() {
     model_.applyPending();
     // Told once when a box falls silent; its row keeps the values last read.
     const QStringList silent = model_.takeNewlySilent();
-    if (!silent.isEmpty()) {
-        silentMessage_ = delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
+    const QStringList gone = model_.takeNewlyGone();
+    if (!silent.isEmpty() || !gone.isEmpty()) {
+        // Boxes that were silent through a whole search are told as gone, once.
+        silentMessage_ = !gone.isEmpty()
+                             ? delphiFormat(kmText("SKmBoxesGone"), {gone.join(QStringLiteral(", "))})
+                             : delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
         message_->setText(silentMessage_);
     } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
         // Every box answers again: the telling goes with the marks.

@@ -430,6 +430,108 @@ TEST_F(ExtenderWindowTest, ACommandToOneBoxGoesOutWhileAnotherBoxsRequestWaits) 
     }
 }
 
+// Boxes taken off the network (no answer to discovery or checks) are marked gone once a
+// whole search passed without a word from them, told once in the language chosen; their
+// rows stay listed and come back when the boxes answer again. A box that answers discovery
+// but not the checks is on the network: it is never marked gone.
+TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
+    open([](ExtenderWindowOptions& o) {
+        o.settings.replyTimeoutMs = 400;
+        o.settings.discoveryIntervalMs = 1000;
+        o.settings.discoveryAnswerWindowMs = 500;
+    });
+    ExtenderModel& model = window_->model();
+    auto itemOf = [&](int box) {
+        const int type = emulator_->box(box).deviceType;
+        QTreeWidget* list = type == kTxBox ? window_->txList : window_->rxList;
+        return list->topLevelItem(model.indexOfMac(type, emulator_->box(box).mac));
+    };
+    auto rowOf = [&](int box) {
+        const int type = emulator_->box(box).deviceType;
+        return model.rows(type)[model.indexOfMac(type, emulator_->box(box).mac)];
+    };
+    LangMgr& languages = getLangManager();
+    const struct {
+        const char* language;
+        QString mark;
+    } cases[] = {
+        {"Chinese", QStringLiteral(" [已离线]")},
+        {"English", QStringLiteral(" [gone]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (QByteArray(c.language) == "English") {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(1033)));
+        }
+        // Boxes 0 (TX) and 3 (RX) are unplugged; box 1 (TX) answers discovery only.
+        emulator_->setFault(0, tools::BoxFault::Unplugged);
+        emulator_->setFault(3, tools::BoxFault::Unplugged);
+        emulator_->setFault(1, tools::BoxFault::Silent);
+        // Every change of the status line, in order.
+        QStringList shown;
+        bool silentBoxGone = false;
+        auto watch = [&] {
+            silentBoxGone = silentBoxGone || rowOf(1).gone;
+            if (shown.isEmpty() || shown.last() != window_->statusText())
+                shown << window_->statusText();
+        };
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] {
+                watch();
+                return itemOf(0)->text(0).endsWith(c.mark) && itemOf(3)->text(0).endsWith(c.mark);
+            },
+            20000))
+            << qPrintable(itemOf(0)->text(0)) << ' ' << qPrintable(itemOf(3)->text(0));
+        // Later searches change nothing: the rows stay, the box on the network is not gone.
+        vx::test::pumpUntil(
+            [&] {
+                watch();
+                return false;
+            },
+            2500);
+        // Told once, together or one box at a time.
+        const QString tx = rowOf(0).displayName() + QStringLiteral(" (127.0.0.140)");
+        const QString rx = rowOf(3).displayName() + QStringLiteral(" (127.0.0.143)");
+        auto goneText = [](const QString& names) {
+            return delphiFormat(kmText("SKmBoxesGone"), {names});
+        };
+        const QString prefix = kmText("SKmBoxesGone").section(QStringLiteral("%s"), 0, 0);
+        QStringList told;
+        for (const QString& text : shown) {
+            if (text.startsWith(prefix))
+                told << text;
+        }
+        told.sort();
+        QStringList apart{goneText(tx), goneText(rx)};
+        apart.sort();
+        EXPECT_TRUE(told == QStringList{goneText(tx + QStringLiteral(", ") + rx)} || told == apart)
+            << qPrintable(told.join(u'\n'));
+        EXPECT_FALSE(silentBoxGone);
+        EXPECT_EQ(model.txRows().size(), 2);
+        EXPECT_EQ(model.rxRows().size(), 2);
+        EXPECT_TRUE(rowOf(0).gone);
+        EXPECT_EQ(rowOf(0).box.address(), QStringLiteral("127.0.0.140"));
+
+        for (const int box : {0, 1, 3})
+            emulator_->setFault(box, tools::BoxFault::None);
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [&] {
+                for (const int box : {0, 1, 3}) {
+                    if (itemOf(box)->text(0) != rowOf(box).displayName())
+                        return false;
+                }
+                return window_->statusText().isEmpty();
+            },
+            20000))
+            << qPrintable(window_->statusText());
+        EXPECT_FALSE(rowOf(0).gone);
+        EXPECT_FALSE(rowOf(3).gone);
+    }
+    languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
+    resourceTexts().reset();
+}
+
 TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
     open();
     window_->setFocusedRow(kRxBox, 0);

@@ -37,8 +37,29 @@ struct SourceRow {
     std::vector<std::unique_ptr<SourceRow>> children;
     // The running number SourceRowTree::number() last worked out (0 for groups).
     mutable int number = 0;
+    // The place in the parent's children last worked out; checked before it is used.
+    mutable int place = -1;
 
+    // The place in the parent's children (-1 without a parent). A stale place is worked out
+    // again for all the row's siblings at once, so looking up rows after a change costs one
+    // walk of their siblings, not one each.
     int indexInParent() const;
+};
+
+// Who is told of changes to the rows' structure (a view's model): before and after rows are
+// added to or taken from one parent, and around changes in many places at once.
+class SourceRowWatcher {
+public:
+    virtual ~SourceRowWatcher() = default;
+    // Rows first..last of `parent` are about to be added (they go at the end of its children).
+    virtual void addingRows(SourceRow& parent, int first, int last) = 0;
+    virtual void addedRows() = 0;
+    // Rows first..last of `parent` are about to be taken away.
+    virtual void removingRows(SourceRow& parent, int first, int last) = 0;
+    virtual void removedRows() = 0;
+    // Rows are about to be moved, filled anew or taken in many places.
+    virtual void reshaping() = 0;
+    virtual void reshaped() = 0;
 };
 
 // The range the batch dialog describes.
@@ -69,6 +90,8 @@ public:
 
     SourceRow& root() { return root_; }
     const SourceRow& root() const { return root_; }
+    // Told of every later change to the rows' structure; null for none.
+    void setWatcher(SourceRowWatcher* watcher) { watcher_ = watcher; }
 
     // The catalogue's local tree: a group's child groups first, then its sources.
     void fromCatalogue(const DecSourceMgr& catalogue);
@@ -81,7 +104,8 @@ public:
     SourceRow* target(SourceRow* focused);
     SourceRow* addSource(SourceRow* focused);
     SourceRow* addGroup(SourceRow* focused, const QString& title);
-    // Removes the rows with their sub-rows (rows below a removed row may be named too).
+    // Removes the rows with their sub-rows (rows below a removed row may be named too). Each
+    // run of neighbouring rows goes in one step; many runs go as one reshaping.
     void remove(const std::vector<SourceRow*>& rows);
     // Moves act only when all rows share one parent; false when nothing moved.
     bool moveUp(const std::vector<SourceRow*>& rows);
@@ -101,8 +125,10 @@ public:
 
 private:
     void numberRows() const;
+    void appendTold(SourceRow& parent, std::unique_ptr<SourceRow> row);
 
     SourceRow root_;
+    SourceRowWatcher* watcher_ = nullptr;
     // Every operation above that adds, removes or moves rows marks the numbers stale.
     mutable int sourceCount_ = 0;
     mutable bool numbersStale_ = true;

@@ -1,9 +1,11 @@
 // The decoder source editor at catalogue scale: a range of 65,024 sources (10.0.0.1-254,
 // channels 0-255) added to a shown list of 10,000, pressed from the event loop as the button
-// does. "add_ms" is the add with the list's repaint; "floor_ratio" compares it with adding the
-// same rows to the editor's rows alone, without widgets, measured in the same run;
-// "longest_stall_frames" is the longest time the window's loop did not turn meanwhile, in
-// frames (goal: under one second for the add, no stall over 100 ms, "stall_goal_frames").
+// does: the rows are made over several turns of the loop and go into the list in one step.
+// "add_ms" runs from the press to the list repainted with the range; "floor_ratio" compares it
+// with adding the same rows to the editor's rows alone, without widgets, in one go, measured
+// in the same run; "longest_stall_frames" is the longest time the window's loop did not turn
+// meanwhile, in frames (goal: the add under one second, no stall over 100 ms,
+// "stall_goal_frames").
 // Single edits at ten times a large site: one source added to and one deleted from a list of
 // 100,000, each with the list's repaint, against the same edits on a list of 10,000 in the
 // same run (the floor), their ratio as "size_ratio". The list's model tells the view of the
@@ -96,14 +98,15 @@ void BM_SourceEditorAddsARange(benchmark::State& state) {
         probe.startTicking();
         bench::TimedRun r;
         bool pressed = false;
+        QElapsedTimer clock;
         QTimer::singleShot(0, [&] {
-            r.ms = msOf([&] {
-                form.batchAdd();
-                list.viewport()->repaint();
-            });
+            clock.start();
+            form.batchAdd();
             pressed = true;
         });
-        bench::turnUntil([&] { return pressed; }, 10000);
+        bench::turnUntil([&] { return pressed && !form.searching(); }, 10000);
+        list.viewport()->repaint();
+        r.ms = double(clock.nsecsElapsed()) / 1e6;
         bench::turnFor(200);  // the view's later passes and paints
         longestMs = std::max(longestMs, probe.stop());
         if (!rangeShown(form, kSources, kRangeRows))
@@ -164,6 +167,7 @@ bool timeRangeAdd(int count, int channels, double& addMs) {
     list.viewport()->repaint();
     addMs = msOf([&] {
         form.batchAdd();
+        bench::turnUntil([&] { return !form.searching(); }, 10000);  // a range made in steps
         list.viewport()->repaint();
     });
     return rangeShown(form, count, 254 * channels);

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -32,6 +33,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -382,7 +384,14 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     applyAdvanced();
 }
 
-DecoderSourceForm::~DecoderSourceForm() = default;
+DecoderSourceForm::~DecoderSourceForm() {
+    if (searching_)
+        QApplication::restoreOverrideCursor();
+    // The list may still lay out its rows while the dialog is taken down, after the rows are
+    // gone: it reads them no more.
+    lstList->setModel(nullptr);
+    delete model_;
+}
 
 void DecoderSourceForm::showInterfaceChoice() {
     if (getOEMConfig().disableMatrixFactoryList)
@@ -555,16 +564,54 @@ void DecoderSourceForm::moveRight() {
 }
 
 void DecoderSourceForm::batchAdd() {
+    if (searching_)
+        return;
     const auto request = hooks.batchAdd ? hooks.batchAdd(profiles_) : std::nullopt;
     if (!request)
         return;
-    const BatchAddOutcome out = rows_.batchAdd(currentRow(), *request);
-    if (!out.reason.isEmpty()) {
-        showInformation(QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), out.reason),
-                        this);
+    auto add = std::make_unique<RangeAdd>(rows_, currentRow(), *request);
+    if (!add->reason().isEmpty()) {
+        showInformation(
+            QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), add->reason()), this);
         return;
     }
-    showAdded(out.added);
+    // A range made in one short step goes in at once; a longer one is made over several turns
+    // of the window's loop while the editor shows it is busy, and goes in at the end in a
+    // turn of its own.
+    if (makeRangeStep(*add)) {
+        showAdded(add->finish());
+        return;
+    }
+    adding_ = std::move(add);
+    setBusy(true);
+    QTimer::singleShot(0, this, &DecoderSourceForm::continueRangeAdd);
+}
+
+bool DecoderSourceForm::makeRangeStep(RangeAdd& add) {
+    // Rows are made in small runs until the step's rows or time are used up.
+    constexpr int kRowsPerRun = 256;
+    constexpr int kRowsPerStep = 8192;
+    constexpr qint64 kStepMs = 25;
+    QElapsedTimer spent;
+    spent.start();
+    for (int made = 0; made < kRowsPerStep && spent.elapsed() < kStepMs; made += kRowsPerRun) {
+        if (add.make(kRowsPerRun))
+            return true;
+    }
+    return false;
+}
+
+void DecoderSourceForm::continueRangeAdd() {
+    if (!adding_)
+        return;
+    if (!adding_->allMade()) {
+        makeRangeStep(*adding_);
+        QTimer::singleShot(0, this, &DecoderSourceForm::continueRangeAdd);
+        return;
+    }
+    const std::unique_ptr<RangeAdd> add = std::move(adding_);
+    setBusy(false);
+    showAdded(add->finish());
 }
 
 void DecoderSourceForm::importSources() {

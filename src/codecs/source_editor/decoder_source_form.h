@@ -113,6 +113,8 @@ public:
     // OK: stores as the mode says and closes; false (staying open) when the files could not
     // be written.
     bool confirm();
+    // Whether the editor is busy (an ONVIF search or a long range add runs): the editing
+    // buttons and OK wait for it.
     bool searching() const { return searching_; }
 
     // Shows every row anew (groups expanded), the given rows selected.
@@ -131,6 +133,9 @@ private:
     void importFile(const QString& path);
     void startOnvif(const QString& xlsPath);
     void setBusy(bool busy);
+    // Makes rows of the range for one turn of the window's loop; true when all are made.
+    bool makeRangeStep(RangeAdd& add);
+    void continueRangeAdd();
 
     DecSourceMgr& catalogue_;
     const DecSrcFactoryMgr* profiles_;
@@ -141,6 +146,8 @@ private:
     SourceRowModel* model_ = nullptr;
     bool searching_ = false;
     std::unique_ptr<JobThread> jobs_;
+    // The range add under way (made over several turns); null when none.
+    std::unique_ptr<RangeAdd> adding_;
 };
 
 // Runs the editor (through `exec`, which tests replace); true when confirmed.

@@ -364,63 +364,104 @@ QString tooManySourcesText(qsizetype count) {
     return delphiFormat(srcText("SDecSrcTooMany"), {kMaxLocalSources, count});
 }
 
-BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
-    BatchAddOutcome out;
+RangeAdd::RangeAdd(SourceRowTree& rows, SourceRow* focused, const BatchAddRequest& q)
+    : rows_(rows), request_(q) {
     const auto a = parseIPv4(q.ipStart.trimmed());
     const auto b = parseIPv4(q.ipEnd.trimmed());
     if (!a || !b) {
-        out.reason = srcText("SDecSrcBadIP");
-        return out;
+        reason_ = srcText("SDecSrcBadIP");
+        return;
     }
     if ((*a)[0] != (*b)[0] || (*a)[1] != (*b)[1] || (*a)[2] != (*b)[2]) {
-        out.reason = srcText("SDecSrcRangeSubnet");
-        return out;
+        reason_ = srcText("SDecSrcRangeSubnet");
+        return;
     }
     if ((*b)[3] < (*a)[3]) {
-        out.reason = srcText("SDecSrcRangeOrder");
-        return out;
+        reason_ = srcText("SDecSrcRangeOrder");
+        return;
     }
     if (q.channelEnd < q.channelStart) {
-        out.reason = srcText("SDecSrcRangeChannels");
-        return out;
+        reason_ = srcText("SDecSrcRangeChannels");
+        return;
     }
-    const qsizetype rows = qMin<qsizetype>(
+    const qsizetype count = qMin<qsizetype>(
         qsizetype((*b)[3] - (*a)[3] + 1) * (q.channelEnd - q.channelStart + 1), kMaxBatchRows);
-    if (const QString why = tooManySourcesText(sourceCount() + rows); !why.isEmpty()) {
-        out.reason = why;
-        return out;
+    if (const QString why = tooManySourcesText(rows.sourceCount() + count); !why.isEmpty()) {
+        reason_ = why;
+        return;
     }
-    numbersStale_ = true;
-    SourceRow* t = target(focused);
-    const QString net = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
-    // One step for the whole range: the watcher hears of it once.
-    const int at = int(t->children.size());
-    if (watcher_)
-        watcher_->addingRows(*t, at, at + int(rows) - 1);
-    t->children.reserve(t->children.size() + std::size_t(rows));
-    out.added.reserve(std::size_t(rows));
-    int n = 0;
-    for (int last = (*a)[3]; last <= (*b)[3]; ++last) {
-        for (int ch = q.channelStart; ch <= q.channelEnd && n < kMaxBatchRows; ++ch) {
-            auto r = std::make_unique<SourceRow>();
-            r->factory = q.factory;
-            r->ip = net + QString::number(last);
-            r->port = q.port;
-            r->protocol = q.protocol;
-            r->quality = q.quality;
-            r->userName = q.userName;
-            r->password = q.password;
-            r->name = q.namePrefix.isEmpty() ? QString() : q.namePrefix + QString::number(q.startNo + n);
-            r->channel = ch;
-            r->subChannel = q.subChannel;
-            appendRow(*t, std::move(r));
-            out.added.push_back(t->children.back().get());
-            ++n;
+    count_ = int(count);
+    target_ = rows.target(focused);
+    net_ = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
+    address_ = (*a)[3];
+    channel_ = q.channelStart;
+    made_.reserve(std::size_t(count_));
+}
+
+RangeAdd::~RangeAdd() = default;
+
+bool RangeAdd::make(int most) {
+    const BatchAddRequest& q = request_;
+    for (int i = 0; i < most && int(made_.size()) < count_; ++i) {
+        if (channel_ > q.channelEnd) {
+            channel_ = q.channelStart;
+            ++address_;
+            addressText_.clear();
         }
+        // One text for all the channels of an address.
+        if (addressText_.isEmpty())
+            addressText_ = net_ + QString::number(address_);
+        const int n = int(made_.size());
+        auto r = std::make_unique<SourceRow>();
+        r->factory = q.factory;
+        r->ip = addressText_;
+        r->port = q.port;
+        r->protocol = q.protocol;
+        r->quality = q.quality;
+        r->userName = q.userName;
+        r->password = q.password;
+        r->name = q.namePrefix.isEmpty() ? QString() : q.namePrefix + QString::number(q.startNo + n);
+        r->channel = channel_++;
+        r->subChannel = q.subChannel;
+        made_.push_back(std::move(r));
+    }
+    return allMade();
+}
+
+std::vector<SourceRow*> RangeAdd::finish() {
+    if (!reason_.isEmpty() || !target_)
+        return {};
+    make(count_);
+    return rows_.append(*target_, std::move(made_));
+}
+
+std::vector<SourceRow*> SourceRowTree::append(SourceRow& parent,
+                                              std::vector<std::unique_ptr<SourceRow>> rows) {
+    std::vector<SourceRow*> out;
+    if (rows.empty())
+        return out;
+    out.reserve(rows.size());
+    // One step for all the rows: the watcher hears of them once.
+    const int at = int(parent.children.size());
+    if (watcher_)
+        watcher_->addingRows(parent, at, at + int(rows.size()) - 1);
+    parent.children.reserve(parent.children.size() + rows.size());
+    for (auto& r : rows) {
+        out.push_back(r.get());
+        appendRow(parent, std::move(r));
     }
     numbersStale_ = true;
     if (watcher_)
         watcher_->addedRows();
+    return out;
+}
+
+BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
+    RangeAdd add(*this, focused, q);
+    BatchAddOutcome out;
+    out.reason = add.reason();
+    if (out.reason.isEmpty())
+        out.added = add.finish();
     return out;
 }
 

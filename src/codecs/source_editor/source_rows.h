@@ -114,6 +114,8 @@ public:
     // Into the group before the first row, or into a new group made there; that group.
     SourceRow* moveIn(const std::vector<SourceRow*>& rows, const QString& newGroupTitle);
     BatchAddOutcome batchAdd(SourceRow* focused, const BatchAddRequest& request);
+    // Puts the rows at the end of a group (or the top level) in one step; the rows put.
+    std::vector<SourceRow*> append(SourceRow& parent, std::vector<std::unique_ptr<SourceRow>> rows);
 
     // The 1-based running number of a source row in tree order (groups not counted); 0 for
     // groups. The numbers are worked out in one walk on the first look after a change of the
@@ -132,6 +134,38 @@ private:
     // Every operation above that adds, removes or moves rows marks the numbers stale.
     mutable int sourceCount_ = 0;
     mutable bool numbersStale_ = true;
+};
+
+// A range add in steps: the range is checked at once, its rows are made off the tree a few at
+// a time, and they go into the tree in one step at the end. The rows' structure must not
+// change in between (the focused row's group is where they go).
+class RangeAdd {
+public:
+    RangeAdd(SourceRowTree& rows, SourceRow* focused, const BatchAddRequest& request);
+    ~RangeAdd();
+    RangeAdd(const RangeAdd&) = delete;
+    RangeAdd& operator=(const RangeAdd&) = delete;
+
+    // Why nothing is to be added; empty when the range can be added.
+    const QString& reason() const { return reason_; }
+    int count() const { return count_; }
+    bool allMade() const { return int(made_.size()) == count_; }
+    // Makes up to `most` more rows; true when all are made.
+    bool make(int most);
+    // Makes what is left and puts all the rows into the tree in one step; the rows added
+    // (none when there is a reason).
+    std::vector<SourceRow*> finish();
+
+private:
+    SourceRowTree& rows_;
+    BatchAddRequest request_;
+    QString reason_;
+    int count_ = 0;
+    SourceRow* target_ = nullptr;
+    QString net_, addressText_;
+    int address_ = 0;
+    int channel_ = 0;
+    std::vector<std::unique_ptr<SourceRow>> made_;
 };
 
 }  // namespace vx::codecs

@@ -7,6 +7,7 @@
 #include "platform_emulator/platform_emulator.h"
 #include "testsupport/event_wait.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -509,6 +510,53 @@ TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndOnlyGroupsAreExpanded) {
     ASSERT_EQ(expanded.size(), 12u);
     for (const auto& [address, open] : expanded)
         EXPECT_EQ(open, address.isEmpty()) << address.toStdString();  // groups show no address
+}
+
+// A range too long for one turn of the window's loop is made over several turns while the
+// editor shows it is busy (no editing button, no OK), and goes into the list in one insertion
+// at the end, selected whole; closing the editor meanwhile leaves the catalogue as it was.
+TEST_F(SourceEditor, ALongRangeIsMadeOverSeveralTurnsAndGoesInAtOnce) {
+    const BatchAddRequest q = rangeOf("10.0.0.1", "10.0.0.254", 0, 255);  // 65,024 rows
+    constexpr int kRows = 254 * 256;
+    auto f = form();
+    const QAbstractItemModel& model = f->model();
+    f->lstList->setCurrentIndex(model.index(0, 0));
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    ToldChanges told(model);
+    f->batchAdd();
+    EXPECT_TRUE(f->searching());
+    EXPECT_FALSE(f->btnOk->isEnabled());
+    EXPECT_FALSE(f->btnBatchAdd->isEnabled());
+    EXPECT_FALSE(f->btnDelete->isEnabled());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(told.inserted.empty());
+    f->batchAdd();  // pressed again meanwhile: asks nothing, adds nothing
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 60000));
+    ASSERT_EQ(model.rowCount(), 1 + kRows);
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.inserted.size(), 1u);
+    EXPECT_FALSE(told.inserted[0].parent.isValid());
+    EXPECT_EQ(told.inserted[0].first, 1);
+    EXPECT_EQ(told.inserted[0].last, kRows);
+    EXPECT_EQ(f->lstList->selectionModel()->selectedRows().size(), kRows);
+    EXPECT_EQ(f->lstList->currentIndex(), model.index(kRows, 0));
+    EXPECT_EQ(shownAt(model.index(1, 0), 2), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(shownAt(model.index(1, 0), 9), QStringLiteral("0"));
+    EXPECT_EQ(shownAt(model.index(kRows, 0), 2), QStringLiteral("10.0.0.254"));
+    EXPECT_EQ(shownAt(model.index(kRows, 0), 9), QStringLiteral("255"));
+    EXPECT_TRUE(f->btnOk->isEnabled());
+    EXPECT_TRUE(f->btnBatchAdd->isEnabled());
+
+    // Closed while the rows are being made.
+    auto closed = form();
+    closed->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    closed->batchAdd();
+    ASSERT_TRUE(closed->searching());
+    closed->reject();
+    closed.reset();
+    vx::test::pumpUntil([] { return false; }, 100);  // nothing runs on later
+    EXPECT_EQ(catalogue.localSources.count(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a

@@ -39,12 +39,11 @@ int rowModelTextLimit(int column, bool group) {
 
 SourceRowModel::SourceRowModel(SourceRowTree& rows, QObject* parent)
     : QAbstractItemModel(parent), rows_(rows) {
-    const char* keys[] = {"SDecSrcColId",        "SDecSrcColType",       "SDecSrcColIP",
-                          "SDecSrcColPort",      "SDecSrcColProtocol",   "SDecSrcColQuality",
-                          "SDecSrcColUser",      "SDecSrcColPassword",   "SDecSrcColDisp",
-                          "SDecSrcColChannel",   "SDecSrcColSubChannel", "SDecSrcColSDKPort",
-                          "SDecSrcColLocalID",   "SDecSrcColLocalPwd",   "SDecSrcColServerIP",
-                          "SDecSrcColServerPort"};
+    const char* keys[] = {
+        "SDecSrcColId",       "SDecSrcColType",     "SDecSrcColIP",         "SDecSrcColPort",
+        "SDecSrcColProtocol", "SDecSrcColQuality",  "SDecSrcColUser",       "SDecSrcColPassword",
+        "SDecSrcColDisp",     "SDecSrcColChannel",  "SDecSrcColSubChannel", "SDecSrcColSDKPort",
+        "SDecSrcColLocalID",  "SDecSrcColLocalPwd", "SDecSrcColServerIP",   "SDecSrcColServerPort"};
     static_assert(std::size(keys) == kColumnCount);
     for (const char* key : keys)
         headers_ << srcText(key);
@@ -56,8 +55,9 @@ SourceRowModel::~SourceRowModel() {
 }
 
 SourceRow* SourceRowModel::rowAt(const QModelIndex& index) const {
-    return index.isValid() && index.model() == this ? static_cast<SourceRow*>(index.internalPointer())
-                                                    : nullptr;
+    return index.isValid() && index.model() == this
+               ? static_cast<SourceRow*>(index.internalPointer())
+               : nullptr;
 }
 
 QModelIndex SourceRowModel::indexOf(const SourceRow* row, int column) const {

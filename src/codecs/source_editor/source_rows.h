@@ -17,7 +17,16 @@
 namespace vx::codecs {
 
 struct SourceRow {
+    // The row's place in the tree first: the walks over all rows (the running numbers, the
+    // view's pass over its rows) read these and nothing else, one cache line a row.
     bool group = false;
+    SourceRow* parent = nullptr;
+    std::vector<std::unique_ptr<SourceRow>> children;
+    // The running number SourceRowTree::number() last worked out (0 for groups).
+    mutable int number = 0;
+    // The place in the parent's children last worked out; checked before it is used.
+    mutable int place = -1;
+
     QString idStr;    // empty for new rows
     QString factory;  // the profile's Factory; empty for none
     QString ip = QStringLiteral("0.0.0.0");
@@ -32,13 +41,6 @@ struct SourceRow {
     QString localId, localPwd, server28181Ip;
     int server28181Port = 0;
     int type = kDecSrcRtsp;
-
-    SourceRow* parent = nullptr;
-    std::vector<std::unique_ptr<SourceRow>> children;
-    // The running number SourceRowTree::number() last worked out (0 for groups).
-    mutable int number = 0;
-    // The place in the parent's children last worked out; checked before it is used.
-    mutable int place = -1;
 
     // The place in the parent's children (-1 without a parent). A stale place is worked out
     // again for all the row's siblings at once, so looking up rows after a change costs one

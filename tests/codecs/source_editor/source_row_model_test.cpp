@@ -1,7 +1,7 @@
 #include "codecs/source_editor/source_row_model.h"
 
-#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
 
 #include <functional>
 #include <vector>
@@ -17,12 +17,13 @@ class CheckedRowModel {
 public:
     explicit CheckedRowModel(SourceRowTree& rows) : model(rows) {
         complaints_ = &complaints;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            const bool neighbourText = m.contains(QLatin1String("Expected (c.next)")) ||
-                                       m.contains(QLatin1String("Expected (c.last)"));
-            if (complaints_ && !neighbourText)
-                complaints_->append(m);
-        });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+                const bool neighbourText = m.contains(QLatin1String("Expected (c.next)")) ||
+                                           m.contains(QLatin1String("Expected (c.last)"));
+                if (complaints_ && !neighbourText)
+                    complaints_->append(m);
+            });
         tester = std::make_unique<QAbstractItemModelTester>(
             &model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
@@ -74,6 +75,17 @@ SourceRow* byName(SourceRowTree& rows, const QString& name) {
     return nullptr;
 }
 
+// What finds the rows of the given names in a tree.
+std::function<std::vector<SourceRow*>(SourceRowTree&)> rowsNamed(
+    std::initializer_list<const char*> given) {
+    return [names = std::vector<const char*>(given)](SourceRowTree& t) {
+        std::vector<SourceRow*> out;
+        for (const char* n : names)
+            out.push_back(byName(t, QString::fromLatin1(n)));
+        return out;
+    };
+}
+
 // Every editing step of the rows keeps the model whole as Qt's checker sees it, and the
 // places the model gives lead back to the rows (the rows' kept places go stale on every
 // removal and move).
@@ -82,17 +94,10 @@ TEST(SourceRowModel, EveryEditKeepsTheModelWhole) {
         const char* what;
         std::function<void(SourceRowTree&)> edit;
     };
-    const auto named = [](std::initializer_list<const char*> list) {
-        return [names = std::vector<const char*>(list)](SourceRowTree& t) {
-            std::vector<SourceRow*> out;
-            for (const char* n : names)
-                out.push_back(byName(t, QString::fromLatin1(n)));
-            return out;
-        };
-    };
     const Step steps[] = {
         {"add to a group", [](SourceRowTree& t) { t.addSource(byName(t, QStringLiteral("g2"))); }},
-        {"add a group at the top", [](SourceRowTree& t) { t.addGroup(nullptr, QStringLiteral("K")); }},
+        {"add a group at the top",
+         [](SourceRowTree& t) { t.addGroup(nullptr, QStringLiteral("K")); }},
         {"range into a group",
          [](SourceRowTree& t) {
              BatchAddRequest q;
@@ -103,16 +108,25 @@ TEST(SourceRowModel, EveryEditKeepsTheModelWhole) {
              t.batchAdd(byName(t, QStringLiteral("H")), q);
          }},
         {"remove runs in two parents",
-         [named](SourceRowTree& t) { t.remove(named({"s2", "s3", "s7", "g1", "g3", "g4", "s12"})(t)); }},
-        {"remove a group with a row inside it",
-         [named](SourceRowTree& t) { t.remove(named({"H", "s20"})(t)); }},
-        {"move up", [named](SourceRowTree& t) { t.moveUp(named({"s9", "s10"})(t)); }},
-        {"move down", [named](SourceRowTree& t) { t.moveDown(named({"s5"})(t)); }},
-        {"move into the group before", [named](SourceRowTree& t) {
-             t.moveIn(named({"s14", "s15"})(t), QStringLiteral("N"));
+         [](SourceRowTree& t) {
+             t.remove(rowsNamed({"s2", "s3", "s7", "g1", "g3", "g4", "s12"})(t));
          }},
-        {"move out", [named](SourceRowTree& t) { t.moveOut(named({"g2"})(t)); }},
-        {"remove many runs", [](SourceRowTree& t) {
+        {"remove a group with a row inside it",
+         [](SourceRowTree& t) {
+             t.remove(rowsNamed({"H", "s20"})(t));
+         }},
+        {"move up",
+         [](SourceRowTree& t) {
+             t.moveUp(rowsNamed({"s9", "s10"})(t));
+         }},
+        {"move down", [](SourceRowTree& t) { t.moveDown(rowsNamed({"s5"})(t)); }},
+        {"move into the group before",
+         [](SourceRowTree& t) {
+             t.moveIn(rowsNamed({"s14", "s15"})(t), QStringLiteral("N"));
+         }},
+        {"move out", [](SourceRowTree& t) { t.moveOut(rowsNamed({"g2"})(t)); }},
+        {"remove many runs",
+         [](SourceRowTree& t) {
              std::vector<SourceRow*> every;
              for (auto& c : t.root().children) {
                  if (!c->group && c->name.mid(1).toInt() % 2 == 1)
@@ -141,22 +155,14 @@ TEST(SourceRowModel, RemovalsAreToldRunByRunFromTheBack) {
         std::function<std::vector<SourceRow*>(SourceRowTree&)> chosen;
         QStringList told;  // "<parent name or top>:<first>-<last>", "reset"
     };
-    const auto names = [](std::initializer_list<const char*> given) {
-        return [list = std::vector<const char*>(given)](SourceRowTree& t) {
-            std::vector<SourceRow*> out;
-            for (const char* n : list)
-                out.push_back(byName(t, QString::fromLatin1(n)));
-            return out;
-        };
-    };
     // The top level: s1..s4, G (s5..s8 after it); G holds g1..g5, H.
     const Case cases[] = {
-        {"one row", names({"s2"}), {"top:1-1"}},
-        {"a run", names({"s2", "s3", "s4"}), {"top:1-3"}},
-        {"runs chosen out of order", names({"s6", "s1", "s2"}), {"top:6-6", "top:0-1"}},
-        {"a group with its rows", names({"g2", "G", "g3"}), {"top:4-4"}},
-        {"rows inside a group", names({"g1", "g2", "g5"}), {"G:4-4", "G:0-1"}},
-        {"nothing", names({}), {}},
+        {"one row", rowsNamed({"s2"}), {"top:1-1"}},
+        {"a run", rowsNamed({"s2", "s3", "s4"}), {"top:1-3"}},
+        {"runs chosen out of order", rowsNamed({"s6", "s1", "s2"}), {"top:6-6", "top:0-1"}},
+        {"a group with its rows", rowsNamed({"g2", "G", "g3"}), {"top:4-4"}},
+        {"rows inside a group", rowsNamed({"g1", "g2", "g5"}), {"G:4-4", "G:0-1"}},
+        {"nothing", rowsNamed({}), {}},
         {"every other row of many",
          [](SourceRowTree& t) {
              for (int i = 0; i < 200; ++i)
@@ -203,8 +209,10 @@ TEST(SourceRowModel, NumbersReadWhileTheViewIsToldAreWorkedOutAgainAfter) {
     };
     const Edit edits[] = {
         {"add", [](SourceRowTree& t) { t.addSource(nullptr); }},
-        {"add a group", [](SourceRowTree& t) { t.addSource(t.addGroup(nullptr, QStringLiteral("K"))); }},
-        {"range", [](SourceRowTree& t) {
+        {"add a group",
+         [](SourceRowTree& t) { t.addSource(t.addGroup(nullptr, QStringLiteral("K"))); }},
+        {"range",
+         [](SourceRowTree& t) {
              BatchAddRequest q;
              q.ipStart = q.ipEnd = QStringLiteral("10.0.0.1");
              q.channelStart = 0;
@@ -212,7 +220,8 @@ TEST(SourceRowModel, NumbersReadWhileTheViewIsToldAreWorkedOutAgainAfter) {
              t.batchAdd(nullptr, q);
          }},
         {"remove", [](SourceRowTree& t) { t.remove({byName(t, QStringLiteral("s3"))}); }},
-        {"remove in a group", [](SourceRowTree& t) { t.remove({byName(t, QStringLiteral("g1"))}); }},
+        {"remove in a group",
+         [](SourceRowTree& t) { t.remove({byName(t, QStringLiteral("g1"))}); }},
         {"move", [](SourceRowTree& t) { t.moveUp({byName(t, QStringLiteral("s6"))}); }},
     };
     for (const Edit& e : edits) {

@@ -257,7 +257,10 @@ TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {
     EXPECT_TRUE(prompts.shown().empty());
 }
 
-TEST_F(MainWindowTest, RestrictedUserWithAWrongPasswordKeepsTheWindow) {
+// The password is checked off the window's thread: the close waits for it with a busy
+// cursor, a second close meanwhile asks nothing, and the window closes itself once the
+// password is accepted; a wrong one keeps it open.
+TEST_F(MainWindowTest, RestrictedUserClosesOnlyWithThePasswordCheckedOffTheWindowThread) {
     edition([](OEMConfig& e) { e.minUserPermit = true; });
     UserMgr& users = userMgr();
     UserItem& oper = users.UserCollection.add();
@@ -268,14 +271,42 @@ TEST_F(MainWindowTest, RestrictedUserWithAWrongPasswordKeepsTheWindow) {
     users.CurrentUserMode = 2;
 
     MainWindow w;
+    int ended = 0;
+    w.setEndHook([&ended] { ++ended; });
     w.show();
     prompts.answerText(QStringLiteral("wrong"));
     EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.checkingClose());
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.checkingClose(); }, 30000));
     EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(ended, 0);
+
     prompts.answerText(QStringLiteral("right"));
-    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.close());  // not before the check
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.close());  // a second close while it runs asks nothing more
+    EXPECT_EQ(prompts.textQuestions().size(), 2u);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isVisible(); }, 30000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(w.checkingClose());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(prompts.textQuestions().size(), 2u);
     EXPECT_TRUE(prompts.shown().empty());
+
+    // A stop from outside while the check runs ends at once; the late answer does nothing.
+    MainWindow stopped;
+    int stoppedEnds = 0;
+    stopped.setEndHook([&stoppedEnds] { ++stoppedEnds; });
+    stopped.show();
+    EXPECT_FALSE(stopped.close());
+    ASSERT_TRUE(stopped.checkingClose());
+    stopped.endWithoutQuestions();
+    EXPECT_FALSE(stopped.isVisible());
+    EXPECT_FALSE(stopped.checkingClose());
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(stoppedEnds, 1);
 }
 
 TEST_F(MainWindowTest, OtherUsersAnswerTheQuestion) {

@@ -20,6 +20,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/close_query.h"
+#include "main/shell/console_status_bar.h"
 #include "main/shell/enc_dec_account.h"
 #include "main/shell/listener_ports.h"
 #include "main/shell/nav_bar_widget.h"
@@ -196,6 +197,7 @@ void MainWindow::buildCentralArea() {
 }
 
 void MainWindow::buildStatusBar() {
+    setStatusBar(new ConsoleStatusBar(this));
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPanelCount; ++i) {

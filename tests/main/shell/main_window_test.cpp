@@ -3,6 +3,7 @@
 #include "foundation/lang/app_version.h"
 #include "foundation/users/user_mgr.h"
 #include "main/shell/action_set.h"
+#include "main/shell/console_status_bar.h"
 #include "main/oplog/status_bar_texts.h"
 #include "main/shell/main_window_fixture.h"
 #include "main/look/shipped_files.h"
@@ -245,6 +246,35 @@ TEST_F(MainWindowTest, AFarTooLargeSettingsFileIsRefusedAndReported) {
     EXPECT_EQ(QFileInfo(root.file(QStringLiteral("Config/") + aside[0])).size(),
               qint64{300} * 1024 * 1024);
     EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);  // the new settings only
+}
+
+// A message longer than the status line is shown up to a word's end with "…"; the bar's tool
+// tip is the whole message, and the bar still holds it whole.
+TEST_F(MainWindowTest, ALongStatusMessageIsCutAtAWordWithTheWholeTextInTheToolTip) {
+    MainWindow w;
+    w.resize(700, 500);
+    w.show();
+    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ASSERT_NE(bar, nullptr);
+    QString text;
+    for (int i = 1; text.size() < 400; ++i)
+        text += QStringLiteral("controller%1 did not answer; ").arg(i);
+    text = text.trimmed();
+    w.showStatusMessage(text);
+    test::pumpUntil([] { return false; }, 100);  // the bar lays itself out again
+    EXPECT_EQ(bar->currentMessage(), text);
+    EXPECT_EQ(bar->toolTip(), text);
+    const QString shown = bar->shownMessage();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    ASSERT_TRUE(text.startsWith(kept)) << shown.toStdString();
+    EXPECT_TRUE(text.at(kept.size()).isSpace()) << shown.toStdString();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->messageRect().width());
+    // A message that fits is shown whole.
+    w.showStatusMessage(QStringLiteral("Ready"));
+    EXPECT_EQ(bar->shownMessage(), QStringLiteral("Ready"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Ready"));
+    w.setSilent(true);
 }
 
 // --- Close query ---------------------------------------------------------------------------

@@ -18,8 +18,8 @@ using test::FakeConsole;
 
 class RemoteServiceTest : public ::testing::Test {
 protected:
-    // Runs an operation with integer and text arguments in parameter order (outs skipped).
-    SoapAnswer call(Op op, std::vector<SoapValue> ins, const QString& user = QStringLiteral("Admin")) {
+    // A call of an operation with integer and text arguments in parameter order (outs skipped).
+    static SoapCall soapCall(Op op, const std::vector<SoapValue>& ins) {
         SoapCall c;
         c.spec = &operationSpec(op);
         size_t next = 0;
@@ -27,7 +27,32 @@ protected:
             c.args.push_back(p.dir == ParamDir::Out || next >= ins.size() ? SoapValue{}
                                                                            : ins[next++]);
         }
-        return service.call(c, user);
+        return c;
+    }
+    SoapAnswer call(Op op, std::vector<SoapValue> ins, const QString& user = QStringLiteral("Admin")) {
+        return service.call(soapCall(op, ins), user);
+    }
+    // Arguments that make each state-changing operation go on a console that lets it.
+    static const std::map<Op, std::vector<SoapValue>>& goingArgs() {
+        static const std::map<Op, std::vector<SoapValue>> args = {
+            {Op::SetControllerInputName, {n(1), s("x")}},
+            {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
+            {Op::CloseWindow, {n(1)}},
+            {Op::CloseAllWindows, {}},
+            {Op::SetWindowInput, {n(1), n(2), n(0)}},
+            {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
+            {Op::SetWindowZOrder, {n(1), n(2)}},
+            {Op::SwitchDecorderSourceToInput, {s("S1"), n(9), n(1)}},
+            {Op::RecallScene, {n(3)}},
+            {Op::RecallSceneEx, {n(3)}},
+            {Op::SaveScene, {n(4), s("x")}},
+            {Op::RecallProject, {n(0)}},
+            {Op::OpenLargeScreen, {}},
+            {Op::CloseLargeScreen, {}},
+            {Op::RecallLargeScreen, {n(3)}},
+            {Op::SetCurrentGroup, {n(2)}},
+        };
+        return args;
     }
     // The "return" element's text of an answer.
     static QString result(const SoapAnswer& a) {
@@ -101,29 +126,16 @@ TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
 // open meanwhile) every window call answers false and changes nothing, called or started;
 // the reads still answer.
 TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedAnswerFalseAndChangeNothing) {
-    const struct {
-        Op op;
-        std::vector<SoapValue> ins;
-    } cases[] = {
-        {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
-        {Op::CloseWindow, {n(1)}},
-        {Op::CloseAllWindows, {}},
-        {Op::SetWindowInput, {n(1), n(2), n(0)}},
-        {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
-        {Op::SetWindowZOrder, {n(1), n(2)}},
-    };
     console.ready = false;
-    for (const auto& c : cases) {
-        EXPECT_EQ(result(call(c.op, c.ins)), QStringLiteral("false")) << operationSpec(c.op).name;
-        SoapCall sc;
-        sc.spec = &operationSpec(c.op);
-        size_t next = 0;
-        for (const ParamSpec& p : sc.spec->params)
-            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+    for (const Op op : {Op::CreateWindow, Op::CloseWindow, Op::CloseAllWindows,
+                        Op::SetWindowInput, Op::SetWindowPos, Op::SetWindowZOrder}) {
+        const std::vector<SoapValue>& ins = goingArgs().at(op);
+        EXPECT_EQ(result(call(op, ins)), QStringLiteral("false")) << operationSpec(op).name;
+        SoapCall sc = soapCall(op, ins);
         const std::optional<SoapAnswer> started =
             service.start(sc, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
-        ASSERT_TRUE(started) << operationSpec(c.op).name;
-        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(c.op).name;
+        ASSERT_TRUE(started) << operationSpec(op).name;
+        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(op).name;
     }
     EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u'\n').toStdString();
     EXPECT_EQ(result(call(Op::GetWindowCount, {})), QStringLiteral("2"));
@@ -156,25 +168,6 @@ TEST_F(RemoteServiceTest, ABusyRecallAnswersFalseAndAPlanBehindAnotherSaysWhy) {
 // that neither switches power nor keeps scenes, and while another plan runs. The answers of
 // the calls that go keep their type.
 TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
-    // Arguments that make each operation go on a console that lets it.
-    const std::map<Op, std::vector<SoapValue>> going = {
-        {Op::SetControllerInputName, {n(1), s("x")}},
-        {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
-        {Op::CloseWindow, {n(1)}},
-        {Op::CloseAllWindows, {}},
-        {Op::SetWindowInput, {n(1), n(2), n(0)}},
-        {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
-        {Op::SetWindowZOrder, {n(1), n(2)}},
-        {Op::SwitchDecorderSourceToInput, {s("S1"), n(9), n(1)}},
-        {Op::RecallScene, {n(3)}},
-        {Op::RecallSceneEx, {n(3)}},
-        {Op::SaveScene, {n(4), s("x")}},
-        {Op::RecallProject, {n(0)}},
-        {Op::OpenLargeScreen, {}},
-        {Op::CloseLargeScreen, {}},
-        {Op::RecallLargeScreen, {n(3)}},
-        {Op::SetCurrentGroup, {n(2)}},
-    };
     const QString group2 = QStringLiteral("%d");
     const struct {
         const char* what;
@@ -199,25 +192,15 @@ TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
             if (!spec.changesState)
                 continue;
             SCOPED_TRACE(std::string(situation.what) + ": " + spec.name);
-            const auto args = going.find(spec.op);
-            ASSERT_NE(args, going.end()) << "no going arguments for this operation";
+            const auto args = goingArgs().find(spec.op);
+            ASSERT_NE(args, goingArgs().end()) << "no going arguments for this operation";
             FakeConsole fresh;
             situation.set(fresh);
             RemoteService svc(&fresh);
             // The calls act on the second group.
-            SoapCall group;
-            group.spec = &operationSpec(Op::SetCurrentGroup);
-            group.args = {n(2)};
-            ASSERT_FALSE(svc.call(group, QStringLiteral("Admin")).fault);
+            ASSERT_FALSE(svc.call(soapCall(Op::SetCurrentGroup, {n(2)}), QStringLiteral("Admin")).fault);
             fresh.calls.clear();
-            SoapCall sc;
-            sc.spec = &spec;
-            size_t next = 0;
-            for (const ParamSpec& p : spec.params)
-                sc.args.push_back(p.dir == ParamDir::Out || next >= args->second.size()
-                                      ? SoapValue{}
-                                      : args->second[next++]);
-            const SoapAnswer a = svc.call(sc, QStringLiteral("Admin"));
+            const SoapAnswer a = svc.call(soapCall(spec.op, args->second), QStringLiteral("Admin"));
             const auto reason = situation.reasons.find(spec.op);
             if (reason == situation.reasons.end()) {
                 EXPECT_FALSE(a.fault) << a.body.constData();

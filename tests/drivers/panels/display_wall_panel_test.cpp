@@ -25,6 +25,25 @@ namespace {
 
 using DisplayWallPanelTest = test::RecordingWallTest;
 
+// Closes every dialog that opens modally while it lives, and says whether one did.
+class ModalDialogCloser {
+public:
+    ModalDialogCloser() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                d->reject();
+            }
+        });
+        timer_.start();
+    }
+    bool opened = false;
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(DisplayWallPanelTest, OffersWhatTheWallCanAndSwitchesSelectedCells) {
     DisplayWalls walls(env);
     walls.createAll();
@@ -92,18 +111,9 @@ TEST_F(DisplayWallPanelTest, EveryPathChecksTheRightOfEachKindOfUser) {
         {"panel: window mode", "+++ ++- ++-", click("actModeWindow")},
         {"panel: wall link settings", "+-- +-- +--",
          [](DisplayWalls&, DisplayWallPanel& panel, QStringList&) {
-             bool opened = false;
-             QTimer closer;
-             closer.setInterval(10);
-             QObject::connect(&closer, &QTimer::timeout, [&opened] {
-                 if (auto* d = qobject_cast<WallLinkDialog*>(QApplication::activeModalWidget())) {
-                     opened = true;
-                     d->reject();
-                 }
-             });
-             closer.start();
+             const ModalDialogCloser closer;
              panel.button(QStringLiteral("btnLargeScrSetup"))->click();
-             return opened;
+             return closer.opened;
          }},
         {"screen menu: close the selected cells", "+++ +++ ++-",
          [](DisplayWalls& walls, DisplayWallPanel&, QStringList& sent) {
@@ -153,16 +163,7 @@ TEST_F(DisplayWallPanelTest, EveryCommandOnAGroupWithoutAWallSaysSo) {
         shown << r.text;
         return PromptButton::Yes;
     }));
-    bool dialogOpened = false;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&dialogOpened] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            dialogOpened = true;
-            d->reject();
-        }
-    });
-    closer.start();
+    ModalDialogCloser closer;
 
     for (const int group : {1, 4}) {
         panel.setGroup(group);
@@ -179,13 +180,13 @@ TEST_F(DisplayWallPanelTest, EveryCommandOnAGroupWithoutAWallSaysSo) {
             const int commands = lampItems.isEmpty() ? 1 : int(lampItems.size());
             sent.clear();
             shown.clear();
-            dialogOpened = false;
+            closer.opened = false;
             if (lampItems.isEmpty())
                 button->click();
             for (QAction* item : lampItems)
                 item->trigger();
             EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
-            EXPECT_FALSE(dialogOpened);
+            EXPECT_FALSE(closer.opened);
             EXPECT_EQ(shown, QStringList(commands, told)) << shown.join(u'|').toStdString();
         }
     }

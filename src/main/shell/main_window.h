@@ -158,8 +158,11 @@ public:
     void registerInputTree(QWidget* tree);
 
     // --- Shutdown ------------------------------------------------------------------------
-    // The close question: true when the window may close.
+    // The close question: true when the window may close now. A restricted user's password
+    // is checked off the window's thread: meanwhile the window shows a busy cursor, a second
+    // close waits for that check, and the window closes itself once the password is accepted.
     bool closeQuery();
+    bool checkingClose() const { return closeCheck_ != nullptr; }
     // "Logout" record, layout save, services released, files written. Runs once.
     void cleanUp();
     bool isCleanedUp() const { return cleanedUp_; }
@@ -226,6 +229,8 @@ private:
     void requestEnd();
     std::function<void()> end_;
     bool endRequested_ = false;
+    QObject* closeCheck_ = nullptr;  // child while a password check for closing runs
+    bool closeAccepted_ = false;
 };
 
 }  // namespace vx

@@ -47,6 +47,13 @@ constexpr TranslatedText kLocalVideoTexts[] = {
     {"SLvPbOther", u"occurred error, code:", "occurred error, code:"},
     {"SLvPbNoServer", u"所选窗口的信号未接入流媒体服务器", "The selected window's input is not fed by a stream media server"},
     {"SLvPbLocalView", u"本地直播时不能控制录像播放", "Recording playback is controlled in the wall view only"},
+    {"SLvPbUnanswered", u"流媒体服务器 %s:%d 没有应答录像播放命令“%s”（%s）：命令没有确认，可能稍后生效。",
+     "The stream media server %s:%d did not answer the playback command %s (%s): it is not confirmed and may still take effect."},
+    {"SLvPbNotSent", u"录像播放命令“%s”没有发到流媒体服务器 %s:%d（%s）。",
+     "The playback command %s did not reach the stream media server %s:%d (%s)."},
+    {"SLvServerLaterCommands", u"之后给它的命令仍会发出（%d 个），结果不再单独提示。",
+     "The commands given to it after this one are still sent (%d); their outcome is not told again."},
+    {"SLvTextAndLater", u"%s%s", "%s %s"},
     {"SLvPtzUpLeft", u"左上", "Up left"},
     {"SLvPtzUp", u"上", "Up"},
     {"SLvPtzUpRight", u"右上", "Up right"},
@@ -82,6 +89,13 @@ std::span<const TranslatedText> localVideoTexts() {
 QString localVideoText(const char* name) {
     static std::once_flag registered;
     return tableText(kLocalVideoTexts, registered, name);
+}
+
+QString playbackActionName(int action) {
+    if (action < 0 || action > 7)
+        return QString::number(action);
+    return action == 0 ? localVideoText("SLvPbFirst")
+                       : localVideoText(QStringLiteral("SLvPb%1").arg(action).toLatin1().constData());
 }
 
 QString playbackStatusText(int status, const QString& lastError) {

@@ -5,6 +5,7 @@
 #include "codecs/localvideo/ptz_control.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/delphi/format_text.h"
 
 #include <algorithm>
 
@@ -36,6 +37,23 @@ bool sameCameraTarget(const StrmCameraTarget& a, const StrmCameraTarget& b) {
 
 QString serverKeyOf(const StrmCameraTarget& t) {
     return t.host + u':' + QString::number(t.port);
+}
+
+// The operator's text of a playback command's outcome: a server that took the command but
+// did not answer, and a command that never reached it, are told with the server and the
+// command named; the server's own answers as the server gives them.
+QString playbackOutcomeText(const StrmCameraTarget& t, int action, int status,
+                            const QString& lastError) {
+    switch (status) {
+        case StrmMediaServerHelper::kUnanswered:
+            return delphiFormat(localVideoText("SLvPbUnanswered"),
+                                {t.host, t.port, playbackActionName(action), lastError});
+        case StrmMediaServerHelper::kLocalFailure:
+            return delphiFormat(localVideoText("SLvPbNotSent"),
+                                {playbackActionName(action), t.host, t.port, lastError});
+        default:
+            return playbackStatusText(status, lastError);
+    }
 }
 
 }  // namespace
@@ -110,7 +128,7 @@ void WallCameraControl::startNext() {
         [this, command = std::move(command)](std::pair<int, QString> r) {
             running_ = false;
             if (command.playback)
-                finished(command, playbackStatusText(r.first, r.second),
+                finished(command, playbackOutcomeText(command.target, command.code, r.first, r.second),
                          r.first == StrmMediaServerHelper::kLocalFailure ||
                              r.first == StrmMediaServerHelper::kUnanswered);
             else
@@ -121,19 +139,29 @@ void WallCameraControl::startNext() {
 void WallCameraControl::finished(const Command& command, const QString& text, bool serverFailed) {
     const QString server = serverKeyOf(command.target);
     bool tell = true;
+    QString told = text;
     if (serverFailed) {
-        const auto told = toldThrough_.find(server);
-        if (told != toldThrough_.end() && command.serial <= told->second)
+        const auto already = toldThrough_.find(server);
+        if (already != toldThrough_.end() && command.serial <= already->second) {
             tell = false;  // the same failure was told already
-        else
+        } else {
             toldThrough_[server] = serial_;
+            // Every command to the server given so far is covered by this text.
+            const auto later = std::count_if(waiting_.begin(), waiting_.end(), [&server](const Command& w) {
+                return serverKeyOf(w.target) == server;
+            });
+            if (later > 0)
+                told = delphiFormat(localVideoText("SLvTextAndLater"),
+                                    {text, delphiFormat(localVideoText("SLvServerLaterCommands"),
+                                                        {qlonglong(later)})});
+        }
     } else {
         toldThrough_.erase(server);
     }
     // The next command goes out before the outcome is told (telling may show a box).
     startNext();
     if (tell && command.done)
-        command.done(text);
+        command.done(told);
 }
 
 }  // namespace vx::codecs

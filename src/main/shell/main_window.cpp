@@ -783,10 +783,23 @@ void MainWindow::cleanUp() {
         return;
     Q_EMIT releasingServices();
     context_.releaseServices();
-    // What could not be written goes to the operation log and to standard error. A full disk
-    // may refuse the log's row as well: an operator who left by the window is also told in one
-    // box. A console stopped from outside (silent: a signal, the session's end, a lost
-    // display) waits on no box.
+    // A full disk may refuse the log's row as well: an operator who left by the window is also
+    // told in one box. A console stopped from outside (silent: a signal, the session's end, a
+    // lost display) waits on no box.
+    const QStringList notWritten = flushFilesLogged();
+    if (!notWritten.isEmpty() && !silent_)
+        showError(notWritten.join(u'\n'));
+}
+
+void MainWindow::commitData() {
+    if (cleanedUp_ || filesRestored())
+        return;
+    saveLayout();
+    flushFilesLogged();
+}
+
+QStringList MainWindow::flushFilesLogged() {
+    // What could not be written goes to the operation log and to standard error.
     QStringList notWritten;
     for (const QString& path : context_.flushFiles()) {
         const QString text = fileNotWrittenText(path);
@@ -794,8 +807,7 @@ void MainWindow::cleanUp() {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         notWritten << text;
     }
-    if (!notWritten.isEmpty() && !silent_)
-        showError(notWritten.join(u'\n'));
+    return notWritten;
 }
 
 }  // namespace vx

@@ -136,6 +136,9 @@ public:
     void setEndHook(std::function<void()> end) { end_ = std::move(end); }
     // The close a stop signal or the session's end asks for: without any question.
     void endWithoutQuestions();
+    // The session manager's save before the session ends (or a checkpoint): the layout and
+    // the files are written without a question and the console runs on.
+    void commitData();
     bool endRequested() const { return endRequested_; }
 
     // --- Layout and navigation groups ----------------------------------------------------
@@ -174,6 +177,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the files that wait; those that could not be written are logged and returned.
+    QStringList flushFilesLogged();
     void buildWindow();
     void buildCentralArea();
     void buildStatusBar();

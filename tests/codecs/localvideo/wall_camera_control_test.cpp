@@ -94,14 +94,19 @@ TEST(WallCameraControl, AnUnreachableServerIsReported) {
     control.sendPtz(target, 4, true, 1, [&](const QString& e) { ptzError = e; });
     control.playback(target, 1, [&](const QString& t) { playbackText = t; });
     ASSERT_TRUE(waitUntil([&] { return !control.busy(); }, 10000));
-    // One failure, told once: the playback given with it is not told again.
+    // One failure, told once: the playback given with it is not told again, and the told
+    // text says so.
     ASSERT_TRUE(ptzError);
-    EXPECT_FALSE(ptzError->isEmpty());
+    EXPECT_TRUE(ptzError->endsWith(QStringLiteral("之后给它的命令仍会发出（1 个），结果不再单独提示。")))
+        << ptzError->toStdString();
     EXPECT_FALSE(playbackText);
-    // A command given after the failure was told is told again.
+    // A command given after the failure was told is told again, as not sent, with the
+    // server and the command named.
     control.playback(target, 1, [&](const QString& t) { playbackText = t; });
     ASSERT_TRUE(waitUntil([&] { return playbackText.has_value(); }, 10000));
-    EXPECT_FALSE(playbackText->isEmpty());
+    EXPECT_TRUE(playbackText->startsWith(
+        QStringLiteral("录像播放命令“暂停”没有发到流媒体服务器 127.0.0.1:%1（").arg(port)))
+        << playbackText->toStdString();
 }
 
 // Commands given while the server is silent: each waits for the time-out, so a newer command
@@ -119,19 +124,23 @@ TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
         const char* name;
         std::vector<Step> steps;
         std::vector<QByteArray> frames;  // what reaches the server, in order
+        int toldLater;  // commands given after the failed one, still sent, not told again
     };
     const int stop = WallCameraControl::kPlaybackStop;
     const Case cases[] = {
         {"five Play and a Stop",
          {{true, w0, 2}, {true, w0, 2}, {true, w0, 2}, {true, w0, 2}, {true, w0, 2},
           {true, w0, stop}},
-         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop)}},
+         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop)},
+         1},
         {"Stop before another window's waiting Play",
          {{true, w0, 2}, {true, w1, 2}, {true, w0, 4}, {true, w0, stop}},
-         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop), playbackFrame(1, 1, 2)}},
+         {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop), playbackFrame(1, 1, 2)},
+         2},
         {"PTZ presses behind a waiting Play",
          {{true, w0, 2}, {false, w0, 2}, {false, w0, 4}, {false, w0, 6}},
-         {playbackFrame(1, 0, 2), ptzFrame(1, 0, *strmPtzCode(6, true), 5)}},
+         {playbackFrame(1, 0, 2), ptzFrame(1, 0, *strmPtzCode(6, true), 5)},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +169,14 @@ TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
             [&] { return server.emu().log().filter(QStringLiteral("<- ")).size() >= expected.size(); },
             5000));
         EXPECT_EQ(server.emu().log().filter(QStringLiteral("<- ")), expected);
-        EXPECT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        // The one text names the server and the command, says it may still take effect and
+        // that the commands given after it still go out untold.
+        EXPECT_EQ(told[0], QStringLiteral("流媒体服务器 127.0.0.1:%1 没有应答录像播放命令“播放”（读取超时）："
+                                          "命令没有确认，可能稍后生效。之后给它的命令仍会发出（%2 个），"
+                                          "结果不再单独提示。")
+                               .arg(server.emu().commandPort())
+                               .arg(c.toldLater));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/shell/session_manager_link.h"
 #include "main/wallops/window_command_watch.h"
 #include "main/startup/app_title.h"
 #include "main/startup/stop_signals.h"
@@ -367,6 +368,14 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
     auto stopSignal = [](int number) {
         return [number](MainWindow&) { ::raise(number); };
     };
+    // The session manager asks to save, then to end: the toolkit turns its end into a quit
+    // request of the application.
+    auto endOfSession = [](MainWindow& w) {
+        auto* link = new SessionManagerLink(*qApp, w);
+        link->commitData();
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    };
     const Way ways[] = {
         {"the close button", false, [](MainWindow& w) { w.close(); }, true},
         {"Exit, the window shown", false, exitAction, true},
@@ -375,8 +384,8 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
         {"SIGTERM", false, stopSignal(SIGTERM), false},
         {"SIGINT", false, stopSignal(SIGINT), false},
         {"SIGHUP", false, stopSignal(SIGHUP), false},
-        {"the end of the desktop session", false,
-         [](MainWindow& w) { w.endWithoutQuestions(); }, false},
+        {"the end of the desktop session", false, endOfSession, false},
+        {"the end of the desktop session, the window in the tray", true, endOfSession, false},
     };
     bool locked = false;
     for (const Way& way : ways) {
@@ -415,6 +424,31 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
                                           !locked),
                   locked);
     }
+}
+
+// The session manager asks its clients to save before the session ends and also for a mere
+// checkpoint while it goes on: the layout is written without a question and the console runs
+// on until the manager tells it to end.
+TEST_F(MainWindowTest, TheSessionManagersSaveWritesTheLayoutAndTheConsoleRunsOn) {
+    MainWindow w;
+    w.context().setOperationLog(log);
+    int ended = 0;
+    w.setEndHook([&] {
+        ++ended;
+        w.cleanUp();
+    });
+    auto* link = new SessionManagerLink(*qApp, w);
+    w.show();
+    log->entries.clear();
+    w.canvas(1)->setLocked(true);
+    link->commitData();
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_TRUE(log->entries.isEmpty());
+    EXPECT_TRUE(storedConfig().readBool(QStringLiteral("Option"), QStringLiteral("WndLocked1"),
+                                        false));
 }
 
 // --- Touch mode ----------------------------------------------------------------------------

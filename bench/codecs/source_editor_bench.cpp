@@ -1,12 +1,16 @@
 // The decoder source editor at catalogue scale: a range of 65,024 sources (10.0.0.1-254,
-// channels 0-255) added to a list of 10,000. "floor_ratio" compares the editor's add (rows,
-// tree items, numbers and the selection of the added rows) with adding the same rows to the
-// editor's rows alone, without widgets, measured in the same run.
+// channels 0-255) added to a shown list of 10,000, pressed from the event loop as the button
+// does: the rows are made over several turns of the loop and go into the list in one step.
+// "add_ms" runs from the press to the list repainted with the range; "floor_ratio" compares it
+// with adding the same rows to the editor's rows alone, without widgets, in one go, measured
+// in the same run; "longest_stall_frames" is the longest time the window's loop did not turn
+// meanwhile, in frames (goal: the add under one second, no stall over 100 ms,
+// "stall_goal_frames").
 // Single edits at ten times a large site: one source added to and one deleted from a list of
 // 100,000, each with the list's repaint, against the same edits on a list of 10,000 in the
-// same run (the floor), their ratio as "size_ratio". An edit makes or drops its own item only;
-// what still grows with the list is the tree view's own layout of its rows after a change and
-// the numbers' one walk. Goal: one edit at 100,000 keeps the window under 100 ms.
+// same run (the floor), their ratio as "size_ratio". The list's model tells the view of the
+// touched row only; what still grows with the list is the tree view's own pass over its rows
+// after a change and the numbers' one walk. Goal: an edit costs about the same at both sizes.
 // A range of 4,064 sources added to lists of 10,000 and 100,000, their ratio as "size_ratio".
 
 #include "codecs/source_editor/decoder_source_form.h"
@@ -14,12 +18,14 @@
 #include "foundation/ui/prompt.h"
 
 #include "bench_support.h"
+#include "stall_probe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <memory>
 
@@ -50,34 +56,6 @@ BatchAddRequest range(int channels = 256) {
     return q;
 }
 
-void BM_SourceEditorAddsARange(benchmark::State& state) {
-    QTemporaryDir dir;
-    DecSrcFactoryMgr profiles;
-    DecSourceMgr catalogue;
-    catalogue.factories = &profiles;
-    fillCatalogue(catalogue);
-    StrmMediaSrvMgr servers;
-    EncryptIniFile ini(dir.filePath(QStringLiteral("Config.ini")), false);
-    const double floor = bench::fastestMsOf(3, [&] {
-        SourceRowTree rows;
-        rows.fromCatalogue(catalogue);
-        return msOf([&] { rows.batchAdd(nullptr, range()); });
-    });
-    bench::timeAgainstFloor(state, "add_ms", floor, [&] {
-        state.PauseTiming();
-        DecoderSourceForm form(catalogue, &profiles, servers, &ini, dir.path());
-        form.hooks.batchAdd = [](const DecSrcFactoryMgr*) { return std::optional(range()); };
-        state.ResumeTiming();
-        bench::TimedRun r{msOf([&] { form.batchAdd(); })};
-        if (form.lstList->topLevelItemCount() != kSources + kRangeRows ||
-            form.lstList->selectedItems().size() != kRangeRows)
-            r.error = "the range was not added and selected";
-        return r;
-    });
-    state.counters["rows"] = kRangeRows;
-}
-BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-
 // The editor shown on a catalogue of `count` sources.
 struct ShownEditor {
     explicit ShownEditor(int count) {
@@ -94,31 +72,80 @@ struct ShownEditor {
     std::unique_ptr<DecoderSourceForm> form;
 };
 
+// Whether the range was added after a list of `count` sources and is the whole selection.
+bool rangeShown(DecoderSourceForm& form, int count, int rows) {
+    return form.model().rowCount() == count + rows &&
+           form.lstList->selectionModel()->selectedRows().size() == rows;
+}
+
+void BM_SourceEditorAddsARange(benchmark::State& state) {
+    DecSourceMgr catalogue;
+    fillCatalogue(catalogue);
+    const double floor = bench::fastestMsOf(3, [&] {
+        SourceRowTree rows;
+        rows.fromCatalogue(catalogue);
+        return msOf([&] { rows.batchAdd(nullptr, range()); });
+    });
+    bench::StallProbe probe;
+    double longestMs = 0;
+    bench::timeAgainstFloor(state, "add_ms", floor, [&] {
+        ShownEditor shown(kSources);
+        DecoderSourceForm& form = *shown.form;
+        form.hooks.batchAdd = [](const DecSrcFactoryMgr*) { return std::optional(range()); };
+        QTreeView& list = *form.lstList;
+        list.setCurrentIndex(form.model().index(kSources / 2, 0));
+        list.viewport()->repaint();
+        probe.startTicking();
+        bench::TimedRun r;
+        bool pressed = false;
+        QElapsedTimer clock;
+        QTimer::singleShot(0, [&] {
+            clock.start();
+            form.batchAdd();
+            pressed = true;
+        });
+        bench::turnUntil([&] { return pressed && !form.searching(); }, 10000);
+        list.viewport()->repaint();
+        r.ms = double(clock.nsecsElapsed()) / 1e6;
+        bench::turnFor(200);  // the view's later passes and paints
+        longestMs = std::max(longestMs, probe.stop());
+        if (!rangeShown(form, kSources, kRangeRows))
+            r.error = "the range was not added and selected";
+        return r;
+    });
+    state.counters["rows"] = kRangeRows;
+    state.counters["longest_stall_frames"] = longestMs / bench::kFrameMs;
+    state.counters["stall_goal_frames"] = 100 / bench::kFrameMs;
+}
+BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The average time of one add and of one delete (each with the list's repaint) in the
 // middle of a list of `count` sources; false when an edit did not happen.
 bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
     ShownEditor shown(count);
     DecoderSourceForm& form = *shown.form;
-    QTreeWidget& list = *form.lstList;
-    list.scrollToItem(list.topLevelItem(count / 2));
+    QTreeView& list = *form.lstList;
+    const QAbstractItemModel& model = form.model();
+    list.scrollTo(model.index(count / 2, 0));
     list.viewport()->repaint();
     addMs = deleteMs = 0;
     for (int i = 0; i < edits; ++i) {
-        list.setCurrentItem(list.topLevelItem(count / 2));
+        list.setCurrentIndex(model.index(count / 2, 0));
         addMs += msOf([&] {
             form.addSource();
             list.viewport()->repaint();
         });
-        QTreeWidgetItem* added = list.currentItem();
-        if (list.topLevelItemCount() != count + 1 || !added || !form.rowOf(added) ||
+        const QModelIndex added = list.currentIndex();
+        if (model.rowCount() != count + 1 || !form.rowOf(added) ||
             !form.rowOf(added)->idStr.isEmpty())
             return false;
-        list.setCurrentItem(added, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list.selectionModel()->setCurrentIndex(
+            added, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         deleteMs += msOf([&] {
             form.deleteSelected();
             list.viewport()->repaint();
         });
-        if (list.topLevelItemCount() != count || form.rows().sourceCount() != count)
+        if (model.rowCount() != count || form.rows().sourceCount() != count)
             return false;
     }
     addMs /= edits;
@@ -135,21 +162,21 @@ bool timeRangeAdd(int count, int channels, double& addMs) {
     form.hooks.batchAdd = [channels](const DecSrcFactoryMgr*) {
         return std::optional(range(channels));
     };
-    QTreeWidget& list = *form.lstList;
-    list.setCurrentItem(list.topLevelItem(count / 2));
+    QTreeView& list = *form.lstList;
+    list.setCurrentIndex(form.model().index(count / 2, 0));
     list.viewport()->repaint();
     addMs = msOf([&] {
         form.batchAdd();
+        bench::turnUntil([&] { return !form.searching(); }, 10000);  // a range made in steps
         list.viewport()->repaint();
     });
-    const int rows = 254 * channels;
-    return list.topLevelItemCount() == count + rows && list.selectedItems().size() == rows;
+    return rangeShown(form, count, 254 * channels);
 }
 
 // A range of 4,064 sources (10.0.0.1-254, channels 0-15) added to a list of 100,000 against
-// the same range added to a list of 10,000 in the same run (the floor): an add makes the
-// range's own items, so the two differ by what still grows with the list (the tree view's
-// layout of its rows and the numbers' one walk), "size_ratio".
+// the same range added to a list of 10,000 in the same run (the floor): the view hears of the
+// range's rows alone, so the two differ by what still grows with the list (the tree view's
+// pass over its rows and the numbers' one walk), "size_ratio".
 void BM_SourceEditorRangeAddAtTenTimesASite(benchmark::State& state) {
     constexpr int kChannels = 16;
     double floor = 0, add = 0;

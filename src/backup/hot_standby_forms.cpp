@@ -379,12 +379,28 @@ void HotStandbySwitchForm::accept() {
     beginBusy();
     const bool masterOn = rbOn[0]->isChecked();
     const bool slaveOn = rbOn[1]->isChecked();
-    sendPort(config_.masterLinkNo, masterOn, [this, masterOn, slaveOn](bool ok) {
+    // A relay that was read and leaves a power command unanswered may or may not have
+    // switched: nothing is stored, the dialog stays and says which devices it did not confirm.
+    // (A relay never read is sent nothing; OK stores the device choice, as before.)
+    const bool relayRead = address_ != 0;
+    sendPort(config_.masterLinkNo, masterOn, [this, masterOn, slaveOn, relayRead](bool ok) {
         if (ok)
             config_.masterState = masterOn;
-        sendPort(config_.slaveLinkNo, slaveOn, [this, slaveOn](bool ok2) {
+        sendPort(config_.slaveLinkNo, slaveOn, [this, slaveOn, relayRead, ok](bool ok2) {
             if (ok2)
                 config_.slaveState = slaveOn;
+            if (relayRead && !(ok && ok2)) {
+                QStringList unconfirmed;
+                if (!ok)
+                    unconfirmed << text("SHsDevice1");
+                if (!ok2)
+                    unconfirmed << text("SHsDevice2");
+                lblBusy->setText(textf("SHsRelayFailed", {unconfirmed.join(QStringLiteral(", "))}));
+                closing_ = false;
+                endBusy();
+                lblBusy->show();
+                return;
+            }
             finishOk();
         });
     });

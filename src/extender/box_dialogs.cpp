@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx::extender {
 namespace {
 
@@ -29,6 +31,17 @@ constexpr int kAccountMax = 16;
 
 void tarnixLog(const QString& text) {
     debugLog(QStringLiteral("tarnix"), text);
+}
+
+// `button` is disabled while a job talks to one of `boxes` (jobs to other boxes leave it).
+void holdWhileBoxesBusy(BoxJobs& jobs, QWidget* button, const QStringList& boxes) {
+    QObject::connect(&jobs, &BoxJobs::boxBusyChanged, button,
+                     [&jobs, button, boxes](const QString& box, bool) {
+                         if (boxes.contains(box))
+                             button->setDisabled(std::any_of(
+                                 boxes.cbegin(), boxes.cend(),
+                                 [&jobs](const QString& b) { return jobs.busyWith(b); }));
+                     });
 }
 
 // Accepts only account characters typed into the edit (pasted text is filtered the same way).
@@ -135,8 +148,7 @@ GeneralConfigDialog::GeneralConfigDialog(BoxJobs& jobs, QString address, QString
     closeButton = new QPushButton(kmText("SKmClose"), this);
     connect(applyButton, &QPushButton::clicked, this, &GeneralConfigDialog::apply);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&jobs_, &BoxJobs::busyChanged, applyButton,
-            [button = applyButton](bool busy) { button->setDisabled(busy); });
+    holdWhileBoxesBusy(jobs_, applyButton, {address_});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttonRow({applyButton, closeButton}));
@@ -185,7 +197,7 @@ void GeneralConfigDialog::showRead(const GeneralConfig& config) {
 }
 
 void GeneralConfigDialog::apply() {
-    if (jobs_.busy())
+    if (jobs_.busyWith(address_))
         return;
     // The read-only fields hold placeholders until the box was read: never send those. That
     // is the first reason, before anything typed.
@@ -345,7 +357,7 @@ NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, int devic
     connect(edit, &QPushButton::clicked, this, &NetParamDialog::editRow);
     connect(list, &QTreeWidget::itemDoubleClicked, this, &NetParamDialog::editRow);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&jobs_, &BoxJobs::busyChanged, edit, [edit](bool busy) { edit->setDisabled(busy); });
+    holdWhileBoxesBusy(jobs_, edit, {current_.ip});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttonRow({add, remove, edit, close}));
@@ -366,7 +378,7 @@ void NetParamDialog::showRow() {
 }
 
 void NetParamDialog::editRow() {
-    if (jobs_.busy())
+    if (jobs_.busyWith(current_.ip))
         return;
     const auto edited = editor_(current_);
     if (!edited)
@@ -520,7 +532,7 @@ void BoxUserDialog::selectRow(int row) {
 }
 
 void BoxUserDialog::save() {
-    if (!editMode_ || selected_ < 0 || jobs_.busy())
+    if (!editMode_ || selected_ < 0 || jobs_.busyWith(address_))
         return;
     if (userEdit->text().isEmpty()) {
         showError(kmText("SUserIsEmpty"), this);
@@ -612,8 +624,7 @@ BusinessLinkDialog::BusinessLinkDialog(BoxJobs& jobs, const BoxRecord& rx, QStri
     auto* close = new QPushButton(kmText("SKmClose"), this);
     connect(applyButton, &QPushButton::clicked, this, &BusinessLinkDialog::apply);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&jobs_, &BoxJobs::busyChanged, applyButton,
-            [button = applyButton](bool busy) { button->setDisabled(busy); });
+    holdWhileBoxesBusy(jobs_, applyButton, {rx_.address(), txAddress_});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(target);
     layout->addWidget(protocol);
@@ -649,7 +660,7 @@ void BusinessLinkDialog::readRx() {
 }
 
 void BusinessLinkDialog::apply() {
-    if (jobs_.busy())
+    if (jobs_.busyWith(rx_.address()) || jobs_.busyWith(txAddress_))
         return;
     if (userEdit->text().trimmed().isEmpty()) {
         showError(kmText("SUserIsEmpty"), this);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <algorithm>
+
 namespace vx::extender {
 
 BoxJobs::BoxJobs(ExtenderSettings settings, QObject* parent)
@@ -28,11 +30,20 @@ ClientOptions BoxJobs::clientOptions() const {
     return linkOptions(settings_, true);
 }
 
-std::shared_ptr<BoxJobs::Job> BoxJobs::start(QObject* context) {
+bool BoxJobs::busyWith(const QString& address) const {
+    return std::any_of(jobs_.cbegin(), jobs_.cend(),
+                       [&address](const std::shared_ptr<Job>& j) { return j->box == address; });
+}
+
+std::shared_ptr<BoxJobs::Job> BoxJobs::start(QObject* context, const QString& address) {
     auto job = std::make_shared<Job>();
-    job->call = link_->call();
+    job->call = link_->call(address);
+    job->box = address;
     job->context = context;
+    const bool boxWasFree = !busyWith(address);
     jobs_.push_back(job);
+    if (boxWasFree)
+        Q_EMIT boxBusyChanged(address, true);
     ++running_;
     if (running_ == 1) {
         cursor_.show(true);
@@ -57,7 +68,10 @@ bool BoxJobs::end(Job& job) {
         return false;
     job.ended = true;
     job.call->cancel();
+    const QString box = job.box;  // `job` may go with the list's entry
     jobs_.remove_if([&job](const std::shared_ptr<Job>& j) { return j.get() == &job; });
+    if (!busyWith(box))
+        Q_EMIT boxBusyChanged(box, false);
     --running_;
     if (running_ == 0) {
         cursor_.show(false);

@@ -2,8 +2,9 @@
 // Box exchanges of the window and its dialogs: a job is a chain of requests on the window's
 // link (BoxLink), each step started by the completion of the one before; nothing waits. Its
 // result is handed to the callback on the window's thread while the object that asked (a
-// dialog) still exists and has not closed. While a job runs the pointer shows busy and
-// `busy()` holds, so the window refuses a second command instead of waiting. Closing or
+// dialog) still exists and has not closed. While a job runs the pointer shows busy; jobs are
+// kept per box: `busyWith()` holds for a box while a job talks to it, so a second command to
+// that box is refused instead of waiting, and other boxes are asked at once. Closing or
 // destroying the object that asked cancels its jobs; the destructor cancels all.
 
 #include "extender/box_client.h"
@@ -58,14 +59,17 @@ public:
 
     bool busy() const { return running_ > 0; }
     int running() const { return running_; }
+    // Whether a job talks to the box at `address` now.
+    bool busyWith(const QString& address) const;
 
-    // Starts `work` with a call of its own; the work ends by handing its result to `finish`,
-    // and `done` gets it (from the event loop) unless `context` has gone, closed or the job
-    // was cancelled.
+    // Starts `work` with a call of its own to the box at `address`; the work ends by handing
+    // its result to `finish`, and `done` gets it (from the event loop) unless `context` has
+    // gone, closed or the job was cancelled.
     template <class R>
-    void run(QObject* context, std::function<void(const CallPtr&, std::function<void(R)>)> work,
+    void run(QObject* context, const QString& address,
+             std::function<void(const CallPtr&, std::function<void(R)>)> work,
              std::function<void(R)> done) {
-        const std::shared_ptr<Job> job = start(context);
+        const std::shared_ptr<Job> job = start(context, address);
         work(job->call, [this, job, done = std::move(done)](R result) {
             QMetaObject::invokeMethod(
                 this,
@@ -86,7 +90,7 @@ public:
                      std::function<void(const BoxResult<T>&)> done) {
         const ExtenderSettings settings = settings_;
         run<BoxResult<T>>(
-            context,
+            context, address,
             [=](const CallPtr& c, std::function<void(BoxResult<T>)> finish) {
                 loginBox(*c, settings, address, loginId, [=](const LoginOutcome& login) {
                     BoxResult<T> r;
@@ -113,14 +117,17 @@ public:
 
 Q_SIGNALS:
     void busyChanged(bool busy);
+    // The first job to a box started, or its last one ended.
+    void boxBusyChanged(const QString& address, bool busy);
 
 private:
     struct Job {
         CallPtr call;
+        QString box;
         QPointer<QObject> context;
         bool ended = false;
     };
-    std::shared_ptr<Job> start(QObject* context);
+    std::shared_ptr<Job> start(QObject* context, const QString& address);
     // Ends a job once (false when it had ended): its call is cancelled, the busy state follows.
     bool end(Job& job);
 

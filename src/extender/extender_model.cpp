@@ -94,21 +94,68 @@ void ExtenderModel::enqueue(BoxRecord record) {
     pendingIndex_.insert(key, std::prev(pending_.end()));
 }
 
+namespace {
+
+QString rowKeyOf(int deviceType, const QString& mac) {
+    return QString::number(deviceType) + u'|' + mac;
+}
+
+}  // namespace
+
 void ExtenderModel::discoveryStarted() {
     logLine(QStringLiteral("开始设备发现"));
     discovering_ = true;
+    cycleOpen_ = true;
+    heardInCycle_.clear();
+    silentAtCycleStart_.clear();
+    for (const QList<BoxRow>* list : {&tx_, &rx_}) {
+        for (const BoxRow& r : *list) {
+            if (!r.box.online && !r.gone)
+                silentAtCycleStart_.insert(rowKeyOf(r.box.deviceType, r.box.mac));
+        }
+    }
     Q_EMIT flagsChanged();
 }
 
 void ExtenderModel::discoveryEnded() {
+    if (cycleOpen_) {
+        cycleOpen_ = false;
+        markGone();
+    }
     if (!discovering_)
         return;
     discovering_ = false;
     Q_EMIT flagsChanged();
 }
 
+void ExtenderModel::heardFrom(int deviceType, const QString& mac) {
+    if (cycleOpen_)
+        heardInCycle_.insert(rowKeyOf(deviceType, mac));
+}
+
+void ExtenderModel::markGone() {
+    bool changed = false;
+    for (QList<BoxRow>* list : {&tx_, &rx_}) {
+        for (BoxRow& r : *list) {
+            const QString key = rowKeyOf(r.box.deviceType, r.box.mac);
+            if (r.box.online || r.gone || !silentAtCycleStart_.contains(key) ||
+                heardInCycle_.contains(key))
+                continue;
+            logLine(QStringLiteral("Tarnix::: %1 整个搜索周期没有应答.").arg(r.box.address()));
+            r.gone = true;
+            newlyGone_.append(r.displayName() + QStringLiteral(" (") + r.box.address() + u')');
+            changed = true;
+        }
+    }
+    silentAtCycleStart_.clear();
+    heardInCycle_.clear();
+    if (changed)
+        Q_EMIT rowsChanged();
+}
+
 void ExtenderModel::boxDiscovered(BoxRecord box) {
     discovering_ = false;
+    heardFrom(box.deviceType, box.mac);
     box.fromDiscovery = true;
     if (!macKnown(box.mac)) {
         const QString address = box.address();
@@ -145,6 +192,8 @@ void ExtenderModel::boxOffline(const OfflineBox& box) {
 }
 
 void ExtenderModel::boxStatus(const BoxStatusReport& s) {
+    if (s.online)
+        heardFrom(s.deviceType, s.mac);
     BoxRecord r;
     r.usbD1Status = s.usbD1Status;
     r.usbD2Status = s.usbD2Status;
@@ -196,6 +245,7 @@ void ExtenderModel::answeredAgain(BoxRow& row) {
     if (!row.box.online)
         --silentCount_;
     row.box.online = true;
+    row.gone = false;
 }
 
 void ExtenderModel::updateRow(const BoxRecord& r) {

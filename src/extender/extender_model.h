@@ -21,6 +21,9 @@ namespace vx::extender {
 
 struct BoxRow {
     BoxRecord box;
+    // Silent through a whole discovery cycle: taken off the network, as far as the console
+    // can tell. The row stays, marked, until the box answers again.
+    bool gone = false;
     bool checked = false;  // TX rows only
     bool hidden = false;
     QString usb1Text, usb2Text;  // TX: "USB1", "USB2"; RX: usb1Text is the "USB" column
@@ -51,8 +54,12 @@ public:
     // "name (address)" of the boxes whose rows were marked as not answering since the last
     // call (each once per silence).
     QStringList takeNewlySilent() { return std::exchange(newlySilent_, {}); }
-    // Rows marked as not answering now.
+    // Rows marked as not answering now (gone ones too).
     int silentCount() const { return silentCount_; }
+    // "name (address)" of the boxes whose rows were marked gone since the last call: silent
+    // when a discovery cycle started, they answered nothing (discovery or check) until it
+    // ended.
+    QStringList takeNewlyGone() { return std::exchange(newlyGone_, {}); }
 
     // Status query cycle: due when more than `cycleMs` passed since the last one, neither a
     // cycle nor discovery is running and a list has rows. start... returns its tasks (TX rows
@@ -103,13 +110,19 @@ private:
     // The row's box answered: its mark goes.
     void answeredAgain(BoxRow& row);
     bool macKnown(const QString& mac) const;
+    // A box answered (discovery or a check): it is not gone in the cycle open now.
+    void heardFrom(int deviceType, const QString& mac);
+    void markGone();
 
     std::list<BoxRecord> pending_;
     QHash<QString, std::list<BoxRecord>::iterator> pendingIndex_;  // by pendingKeyOf
     QStringList macs_;
     QSet<QString> addresses_;
     QList<BoxRow> tx_, rx_;
-    QStringList newlySilent_;
+    QStringList newlySilent_, newlyGone_;
+    bool cycleOpen_ = false;           // a discovery cycle's answer window is open
+    QSet<QString> silentAtCycleStart_; // rows silent when it opened (type|MAC)
+    QSet<QString> heardInCycle_;       // boxes that answered since (type|MAC)
     int silentCount_ = 0;
     bool discovering_ = false;
     bool cycleBusy_ = false;

@@ -103,7 +103,8 @@ constexpr ExtenderText kTexts[] = {
     {"SKmNoFreePort", u"本机端口 %d-%d 都已占用，无法与盒子通信。",
      "Local ports %d-%d are all taken: the boxes cannot be reached."},
     {"SKmNoAnswer", u"盒子 %s 没有应答。", "The box %s did not answer."},
-    {"SKmBusy", u"正在与盒子通信，请稍候。", "Talking to a box, please wait."},
+    {"SKmBoxBusy", u"盒子 %s 还在处理上一个请求：请等它完成后再试。",
+     "The box %s is still busy with the previous request: try again once it is done."},
     {"SKmTftpPortBusy", u"TFTP服务无法使用端口 %d：%s",
      "The TFTP service cannot use port %d: %s"},
     {"SKmLinkRefused", u"盒子拒绝了业务连接：%s", "The box refused the link: %s"},
@@ -117,6 +118,10 @@ constexpr ExtenderText kTexts[] = {
     {"SKmRowNoAnswer", u"没有应答", "no answer"},
     {"SKmBoxesSilent", u"盒子 %s 没有应答：列表中显示的是最后读到的值。",
      "No answer from %s: the list shows the values last read."},
+    {"SKmRowGone", u"已离线", "gone"},
+    {"SKmBoxesGone", u"盒子已离线（一整轮搜索都没有应答）：%s。行留在列表中并已标记，盒子再次应答时恢复。",
+     "Gone from the network (no answer through a whole search): %s. The rows stay listed, "
+     "marked, and come back when the boxes answer."},
     // Window, columns, menus and status bar.
     {"SKmRxList", u"RX列表", "RX boxes"},
     {"SKmTxList", u"TX列表", "TX boxes"},

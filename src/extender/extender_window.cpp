@@ -41,10 +41,12 @@ QString lampStyle(const char* colour) {
     return QStringLiteral("QLabel { color: %1; font-size: 14pt; }").arg(QLatin1String(colour));
 }
 
-// A row's name, marked while its box does not answer.
+// A row's name, marked while its box does not answer, or as gone.
 QString rowName(const BoxRow& row) {
-    return row.box.online ? row.displayName()
-                          : row.displayName() + QStringLiteral(" [") + kmText("SKmRowNoAnswer") + u']';
+    if (row.box.online)
+        return row.displayName();
+    return row.displayName() + QStringLiteral(" [") +
+           kmText(row.gone ? "SKmRowGone" : "SKmRowNoAnswer") + u']';
 }
 
 // The item's row in its list and the list's role of every column.
@@ -373,8 +375,12 @@ void ExtenderWindow::onApplyTick() {
     model_.applyPending();
     // Told once when a box falls silent; its row keeps the values last read.
     const QStringList silent = model_.takeNewlySilent();
-    if (!silent.isEmpty()) {
-        silentMessage_ = delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
+    const QStringList gone = model_.takeNewlyGone();
+    if (!silent.isEmpty() || !gone.isEmpty()) {
+        // Boxes that were silent through a whole search are told as gone, once.
+        silentMessage_ = !gone.isEmpty()
+                             ? delphiFormat(kmText("SKmBoxesGone"), {gone.join(QStringLiteral(", "))})
+                             : delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
         message_->setText(silentMessage_);
     } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
         // Every box answers again: the telling goes with the marks.
@@ -428,11 +434,13 @@ bool ExtenderWindow::admin() {
     return false;
 }
 
-bool ExtenderWindow::commandsAllowed() const {
-    // A refused command says why: the status check or another exchange is under way.
-    if (model_.cycleBusy() || jobs_->busy()) {
-        message_->setText(kmText("SKmBusy"));
-        return false;
+bool ExtenderWindow::boxFree(const QStringList& addresses) const {
+    // A refused command says why: a request to that box runs. Other boxes are asked at once.
+    for (const QString& address : addresses) {
+        if (jobs_->busyWith(address)) {
+            message_->setText(delphiFormat(kmText("SKmBoxBusy"), {address}));
+            return false;
+        }
     }
     return true;
 }
@@ -442,13 +450,13 @@ int ExtenderWindow::runDialog(QDialog& dialog) {
 }
 
 void ExtenderWindow::factoryReset(int deviceType) {
-    if (!commandsAllowed())
-        return;
     const QString address = focusedAddress(deviceType);
     if (address.isEmpty()) {
         windowLog(delphiFormat(kmText("sDeviceNULL"), {kindText(deviceType)}));
         return;
     }
+    if (!boxFree({address}))
+        return;
     if (!admin() || !askYesNo(kmText("SResetQuery"), true, this))
         return;
     const QString kind = kindText(deviceType);
@@ -467,10 +475,8 @@ void ExtenderWindow::factoryReset(int deviceType) {
 }
 
 void ExtenderWindow::generalConfig(int deviceType) {
-    if (!commandsAllowed())
-        return;
     const BoxRecord* box = focusedBox(deviceType);
-    if (!box || box->address().isEmpty())
+    if (!box || box->address().isEmpty() || !boxFree({box->address()}))
         return;
     const QString mac = box->mac;
     GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, deviceType, this);
@@ -484,14 +490,12 @@ void ExtenderWindow::generalConfig(int deviceType) {
 }
 
 void ExtenderWindow::netParams(int deviceType) {
-    if (!commandsAllowed())
-        return;
     const BoxRecord* box = focusedBox(deviceType);
     if (!box) {
         windowLog(delphiFormat(kmText("sDeviceNULL"), {kindText(deviceType)}));
         return;
     }
-    if (box->interfaces.isEmpty() || !admin())
+    if (box->interfaces.isEmpty() || !boxFree({box->interfaces.first().ip}) || !admin())
         return;
     const BoxInterface itf = box->interfaces.first();
     NetParamDialog dialog(*jobs_, {QStringLiteral("e0"), itf.ip, itf.netmask, itf.gateway},
@@ -500,23 +504,21 @@ void ExtenderWindow::netParams(int deviceType) {
 }
 
 void ExtenderWindow::boxUsers() {
-    if (!commandsAllowed())
-        return;
     const QString address = focusedAddress(kRxBox);
-    if (address.isEmpty())
+    if (address.isEmpty() || !boxFree({address}))
         return;
     BoxUserDialog dialog(*jobs_, address, users_, this);
     runDialog(dialog);
 }
 
 void ExtenderWindow::businessStatus(int deviceType) {
-    if (!commandsAllowed())
-        return;
     const QString address = focusedAddress(deviceType);
     if (address.isEmpty()) {
         windowLog(delphiFormat(kmText("sDeviceNULL"), {kindText(deviceType)}));
         return;
     }
+    if (!boxFree({address}))
+        return;
     const QString kind = kindText(deviceType);
     jobs_->runLoggedIn<BusinessStatus>(
         this, address, 3, Logout::Always, 4,
@@ -564,14 +566,17 @@ void ExtenderWindow::versions(int deviceType) {
 }
 
 void ExtenderWindow::linkBusiness() {
-    if (!commandsAllowed())
-        return;
     const BoxRecord* rxBox = focusedBox(kRxBox);
     if (!rxBox) {
         showInformation(kmText("SSelectRXDevice"), this);
         return;
     }
-    if (!admin())
+    // A link to the focused TX box talks to it too (checked boxes are linked by tasks, each
+    // after what its box is doing).
+    QStringList talkedTo{rxBox->address()};
+    if (model_.checkedTxRows().isEmpty() && !focusedAddress(kTxBox).isEmpty())
+        talkedTo << focusedAddress(kTxBox);
+    if (!boxFree(talkedTo) || !admin())
         return;
     const BoxRecord rx = *rxBox;
     LoginAccount account{rx.address(), rx.deviceId, {}, {}};
@@ -642,8 +647,6 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
 }
 
 void ExtenderWindow::cancelBusiness() {
-    if (!commandsAllowed())
-        return;
     const QList<int> checked = model_.checkedTxRows();
     if (!checked.isEmpty()) {
         if (!admin() || !askYesNo(kmText("sCancelQuery"), true, this))
@@ -666,7 +669,7 @@ void ExtenderWindow::cancelBusiness() {
         return;
     }
     const QString address = focusedAddress(kTxBox);
-    if (address.isEmpty())
+    if (address.isEmpty() || !boxFree({address}))
         return;
     if (!admin() || !askYesNo(kmText("sCancelQuery"), true, this))
         return;
@@ -744,13 +747,13 @@ bool ExtenderWindow::ensureTftp() {
 }
 
 void ExtenderWindow::upgrade(int deviceType) {
-    if (!commandsAllowed())
-        return;
     const BoxRecord* box = focusedBox(deviceType);
     if (!box) {
         windowLog(delphiFormat(kmText("sDeviceNULL"), {kindText(deviceType)}));
         return;
     }
+    if (!boxFree({box->address()}))
+        return;
     const BoxRecord target = *box;
     const QString folder = options_.settings.firmwareDir();
     QDir().mkpath(folder);
@@ -802,7 +805,7 @@ void ExtenderWindow::upgrade(int deviceType) {
     const ExtenderSettings settings = options_.settings;
     QPointer<ExtenderWindow> self(this);
     jobs_->run<UpgradeResult>(
-        this,
+        this, job.address,
         [job, settings, self](const CallPtr& c, std::function<void(UpgradeResult)> finish) {
             runUpgrade(
                 c, job, settings,

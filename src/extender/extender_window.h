@@ -3,8 +3,9 @@
 // boxes on the right, kept current by discovery, a status check of every listed box every
 // 20 s (pool tasks) and offline reports; all changes go through the list model, which a
 // timer applies one record per tick. The popup menus of the lists run the box commands: the
-// single-box ones as jobs off the window's thread (the window shows busy and refuses a
-// second command meanwhile), the multi-box link and cancel as pool tasks. Factory reset,
+// single-box ones as jobs off the window's thread (a second command to a box whose request
+// runs is refused with the reason; other boxes are asked at once), the multi-box link and
+// cancel as pool tasks. Factory reset,
 // network settings and links need the administrator right, and so does "盒子帐户…", where the
 // account the console logs in to the boxes with is entered (the window says so while there
 // is none).
@@ -106,7 +107,8 @@ private:
     QString focusedAddress(int deviceType) const;
     QString kindText(int deviceType) const;
     bool admin();
-    bool commandsAllowed() const;
+    // False, with the reason on the status line, while a request to one of the boxes runs.
+    bool boxFree(const QStringList& addresses) const;
     int runDialog(QDialog& dialog);
     bool ensureTftp();
     void upgradeProgress(const QString& hardId, int code);

@@ -400,13 +400,26 @@ bool ProjectHelper::noticeHeld() const {
 }
 
 void ProjectHelper::tellNotice(const QString& text) {
-    devices_.logPlanNotice(text);
+    tellNoticeOf(running_, text, text);
+}
+
+void ProjectHelper::tellStepNotice(const QString& reason) {
+    tellStepNoticeOf(running_, reason);
+}
+
+void ProjectHelper::tellStepNoticeOf(const std::shared_ptr<PlanRun>& run, const QString& reason) {
+    tellNoticeOf(run, reason, run ? planStepNoticeText(run->caption, reason) : reason);
+}
+
+void ProjectHelper::tellNoticeOf(const std::shared_ptr<PlanRun>& run, const QString& reason,
+                                 const QString& shown) {
+    devices_.logPlanNotice(shown);
     // The plan's caller hears each reason once, however many of its steps failed alike.
-    if (running_ && !running_->failures.contains(text))
-        running_->failures << text;
+    if (run && !run->failures.contains(reason))
+        run->failures << reason;
     if (waitingNotices_.size() >= kMaxWaitingNotices)
         waitingNotices_.pop_front();  // in the operation log all the same
-    waitingNotices_.push_back(text);
+    waitingNotices_.push_back(shown);
     showNextNotice();
 }
 
@@ -426,16 +439,16 @@ void ProjectHelper::showNextNotice() {
 
 std::function<void(bool)> ProjectHelper::switchOutcome() {
     // The plan goes on without waiting; an input that did not take its source is told when
-    // that is known, under the run then going on.
-    return [self = QPointer<ProjectHelper>(this)](bool took) {
+    // that is known, under the plan that handed it over (another may be under way by then).
+    return [self = QPointer<ProjectHelper>(this), run = running_](bool took) {
         if (!took && self)
-            self->tellNotice(stepUnansweredText());
+            self->tellStepNoticeOf(run, stepUnansweredText());
     };
 }
 
 void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepDone done) {
     if (!step.numbersInRange()) {
-        tellNotice(stepOutOfRangeText(step.caption()));
+        tellStepNotice(stepOutOfRangeText(step.caption()));
         done();
         return;
     }
@@ -461,7 +474,7 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
         case StepKind::LargeScrScene:
             if (step.sceneId() > 0 &&
                 !devices_.recallLargeScreenScene(step.sceneId(), step.monId()))
-                tellNotice(stepUnansweredText());
+                tellStepNotice(stepUnansweredText());
             break;
         case StepKind::DecoderMode:
             runDecoderModes(step);
@@ -506,7 +519,7 @@ void ProjectHelper::runDecoderModes(const ProjectItem& step) {
         if (input->netDecoderKind && channel >= 0 && channel <= 255)
             modeChannels_.set(size_t(channel));
         if (!devices_.setDecoderWorkMode(channel, mode))
-            tellNotice(stepUnansweredText());
+            tellStepNotice(stepUnansweredText());
     }
 }
 
@@ -526,7 +539,7 @@ void ProjectHelper::runDecoderSources(const ProjectItem& step) {
         else if (input->strmMediaMapped)
             handed = devices_.switchStreamServerSource(f[0], channel, sub, switchOutcome());
         if (!handed)
-            tellNotice(stepUnansweredText());
+            tellStepNotice(stepUnansweredText());
     }
 }
 
@@ -540,7 +553,7 @@ void ProjectHelper::runVNCSources(const ProjectItem& step) {
             continue;
         if (!devices_.switchVNCSource(*client, fieldNumber(f, 1, -1), fieldNumber(f, 2, -1),
                                       switchOutcome()))
-            tellNotice(stepUnansweredText());
+            tellStepNotice(stepUnansweredText());
     }
 }
 
@@ -561,8 +574,9 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
         [self, done = std::move(done), sent = std::move(sent)](PlanDevices::DeviceSend outcome) {
             const bool all = outcome == PlanDevices::DeviceSend::Done;
             if (self && !all)
-                self->tellNotice(outcome == PlanDevices::DeviceSend::NotSent ? stepNotSentText()
-                                                                             : stepNoAnswerText());
+                self->tellStepNotice(outcome == PlanDevices::DeviceSend::NotSent
+                                         ? stepNotSentText()
+                                         : stepNoAnswerText());
             if (self && all && sent)
                 sent();
             if (done)
@@ -697,7 +711,7 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
     if (isWallDevice(toIndex(kind))) {
         // A wall without its controller, or lines that could not be queued, are told.
         if (devices_.sendDisplayWallLines(kind, step.cmds()) != std::optional<bool>(true))
-            tellNotice(stepUnansweredText());
+            tellStepNotice(stepUnansweredText());
         done();
         return;
     }

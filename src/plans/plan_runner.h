@@ -247,7 +247,14 @@ private:
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;
+    // A notice that names its plan (or belongs to none), under the plan under way.
     void tellNotice(const QString& text);
+    // A step's reason: under its plan's caption in the operation log and on the status line,
+    // bare to the plan's caller.
+    void tellStepNotice(const QString& reason);
+    void tellStepNoticeOf(const std::shared_ptr<PlanRun>& run, const QString& reason);
+    void tellNoticeOf(const std::shared_ptr<PlanRun>& run, const QString& reason,
+                      const QString& shown);
     bool noticeHeld() const;
     // Shows the next waiting notice once the one shown had its time (or the latest plan's
     // status when none waits).

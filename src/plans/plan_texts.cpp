@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 42> kPlanTexts{{
+constexpr std::array<PlanText, 43> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -51,6 +51,7 @@ constexpr std::array<PlanText, 42> kPlanTexts{{
      "A plan step's device did not answer: its commands may still take effect, or may not."},
     {"SProjectStepNotSent", u"预案步骤的命令没有发出：连接不上设备。",
      "The commands of a plan step were not sent: the device could not be reached."},
+    {"SProjectStepNotice", u"预案 %s：%s", "Plan %s: %s"},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
     {"SProjectCall", u"切换预案", "Run plan"},
     {"SProjectSetup", u"设置", "Settings"},
@@ -217,6 +218,10 @@ QString stepNoAnswerText() {
 
 QString stepNotSentText() {
     return planText("SProjectStepNotSent");
+}
+
+QString planStepNoticeText(const QString& caption, const QString& reason) {
+    return delphiFormat(planText("SProjectStepNotice"), {caption, reason});
 }
 
 QString stepOutOfRangeText(const QString& caption) {

@@ -69,6 +69,9 @@ QString stepUnansweredText();
 // still carry it out), or one could not be sent at all.
 QString stepNoAnswerText();
 QString stepNotSentText();
+// A step's notice in the operation log and on the status line, under its plan's caption: the
+// next plan may be under way by the time it is told or read.
+QString planStepNoticeText(const QString& caption, const QString& reason);
 
 // The plan panel: the cycling switch ("开启自动轮巡"), its buttons "切换预案" and "设置".
 QString planCycleSwitchText();

@@ -148,6 +148,8 @@ public:
         return group >= 0 && group < 4 && s_.wallPower[size_t(group)];
     }
     bool switchWall(bool, int) override { return false; }
+    bool hasDisplayWall(int group) const override { return wallPowerAvailable(group); }
+    bool wallScenesAvailable(int) const override { return false; }
     std::optional<Account> account(const QString& name) const override {
         return name.compare(s_.remoteUser, Qt::CaseInsensitive) == 0 ? s_.remote : std::nullopt;
     }

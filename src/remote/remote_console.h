@@ -263,6 +263,10 @@ public:
     // --- Display-wall power -------------------------------------------------------------------
     virtual bool wallPowerAvailable(int group) const = 0;
     virtual bool switchWall(bool on, int group) = 0;
+    // Whether the group has a display wall set up (its panels' protocol chosen), and whether
+    // that wall keeps scenes of its own to recall.
+    virtual bool hasDisplayWall(int group) const = 0;
+    virtual bool wallScenesAvailable(int group) const = 0;
 
     // --- Accounts -----------------------------------------------------------------------------
     virtual std::optional<Account> account(const QString& name) const = 0;

@@ -140,14 +140,12 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
     const quint64 mark = console.commandMark();
+    refusal_.clear();
     SoapValue result = run(console, call, args);
-    // A plan the runner refused says why (the operator's rights), not a bare false.
-    if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false)) {
-        const QString why = remoteText(std::exchange(planGroupRefused_, false)
-                                           ? "SRemotePlanGroup"
-                                           : "SRemoteOperatorPlan");
-        return {true, encodeFault({SoapFault::Code::Client, why})};
-    }
+    // What the console refused says why (a plan the runner refused or that waits behind
+    // another, a group without a display wall), not a bare false.
+    if (!refusal_.isEmpty())
+        return {true, encodeFault({SoapFault::Code::Client, std::exchange(refusal_, QString())})};
     if (result.b && changesWindows(call.spec->op)) {
         result.b = outcomeAtOnce([&](std::function<void(bool)> done) {
             console.whenCommandsEnd(mark, std::move(done));
@@ -295,6 +293,11 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
     const auto str = [&a](size_t i) { return a[i].s; };
     const auto yes = [](bool v) { return SoapValue::ofBool(v); };
     const auto num = [](int v) { return SoapValue::ofInt(v); };
+    // A refusal: the call answers a fault with the reason.
+    const auto refuse = [this](const QString& why) {
+        refusal_ = why;
+        return SoapValue::ofBool(false);
+    };
     if (changesWindows(call.spec->op) && !c.wallReady())
         return yes(false);
     switch (call.spec->op) {
@@ -502,16 +505,35 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
             const int index = arg(0);
             if (index < 0 || index >= int(c.plans().size()))
                 return yes(false);
-            const PlanRun ran = c.runPlan(index);
-            planRefused_ = ran == PlanRun::Refused || ran == PlanRun::GroupRefused;
-            planGroupRefused_ = ran == PlanRun::GroupRefused;
-            return yes(ran == PlanRun::Ran);
+            switch (c.runPlan(index)) {
+                case PlanRun::Ran:
+                    return yes(true);
+                case PlanRun::Busy:
+                    return refuse(remoteText("SRemotePlanBusy"));
+                case PlanRun::Refused:
+                    return refuse(remoteText("SRemoteOperatorPlan"));
+                case PlanRun::GroupRefused:
+                    return refuse(remoteText("SRemotePlanGroup"));
+                case PlanRun::NotFound:
+                    break;
+            }
+            return yes(false);
         }
         case Op::OpenLargeScreen:
         case Op::CloseLargeScreen:
+            if (!c.hasDisplayWall(current))
+                return refuse(numbered("SRemoteNoDisplayWall", current + 1));
+            if (!c.wallPowerAvailable(current))
+                return refuse(numbered("SRemoteWallNoPower", current + 1));
             return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, current));
         case Op::RecallLargeScreen:
-            return yes(isSceneId(arg(0)) && c.recallWallScene(arg(0), current));
+            if (!isSceneId(arg(0)))
+                return yes(false);
+            if (!c.hasDisplayWall(current))
+                return refuse(numbered("SRemoteNoDisplayWall", current + 1));
+            if (!c.wallScenesAvailable(current))
+                return refuse(numbered("SRemoteWallNoScenes", current + 1));
+            return yes(c.recallWallScene(arg(0), current));
         case Op::GetPreviewSetting: {
             const std::optional<QString> ip = c.previewCardIP();
             a[0].s = ip.value_or(QString());

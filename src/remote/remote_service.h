@@ -11,7 +11,8 @@
 // wall), checked for the remote user and the operator alike; a scene recall needs the
 // scene's user rule to admit both; a plan runs only when its user rule admits the remote
 // user (and the plan runner's check admits the operator). A refusal is a SOAP fault that
-// says why.
+// says why: so are a plan that waits behind another and a display-wall call on a group
+// whose display wall is missing or cannot do it.
 //
 // Ranges: scene ids are 1..255 and groups 1..4 as callers count them; other values give false
 // and change nothing.
@@ -94,9 +95,8 @@ private:
 
     Console* console_ = nullptr;
     std::atomic<int> currentGroup_{0};
-    // The last plan run was refused by the runner (window's thread only).
-    bool planRefused_ = false;
-    bool planGroupRefused_ = false;
+    // Why the last run() refused its call; empty when it did not (window's thread only).
+    QString refusal_;
 };
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.

@@ -84,6 +84,14 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SRemoteUserPlanGroup", u"拒绝：预案没有运行；远程用户无权操作墙组 %d，预案要在那里调用场景。",
      "Refused: the plan was not run; the remote user may not operate wall group %d, where it "
      "recalls a scene."},
+    {"SRemotePlanBusy", u"拒绝：预案没有运行；另一个预案正在运行。",
+     "Refused: the plan was not run; another plan is running."},
+    {"SRemoteNoDisplayWall", u"拒绝：墙组 %d 没有大屏幕。",
+     "Refused: wall group %d has no display wall."},
+    {"SRemoteWallNoPower", u"拒绝：墙组 %d 的大屏幕不能开关屏。",
+     "Refused: the display wall of wall group %d cannot be switched on or off."},
+    {"SRemoteWallNoScenes", u"拒绝：墙组 %d 的大屏幕没有场景可调用。",
+     "Refused: the display wall of wall group %d keeps no scenes to recall."},
     // The dialog.
     {"SWebFormCaption", u"后台服务", "Background services"},
     {"SWebFormGroup", u"Web 服务", "Web service"},

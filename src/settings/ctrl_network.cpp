@@ -56,6 +56,8 @@ std::optional<int> networkByte(const QString& item) {
 }  // namespace
 
 std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line) {
+    if (line.size() > kMaxCtrlNetworkLine)
+        return std::nullopt;
     const QStringList items = line.split(u',');
     if (items.size() <= 18)
         return std::nullopt;

@@ -30,8 +30,10 @@ struct CtrlNetworkRecord {
     QString mac;  // six upper-case hex pairs joined by "-"
 };
 
-// One reply line of the network read; nullopt for a line of 18 items or fewer, or with an item
-// among the first 18 after the word that is no decimal byte (0..255).
+// One reply line of the network read; nullopt for a line of 18 items or fewer, with an item
+// among the first 18 after the word that is no decimal byte (0..255), or longer than
+// kMaxCtrlNetworkLine characters (room for items a later controller may add, no more).
+constexpr qsizetype kMaxCtrlNetworkLine = 1024;
 std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line);
 
 }  // namespace vx

@@ -292,20 +292,25 @@ void FrmIOSet::search() {
     struct Found {
         QStringList lines;
         int leftOut = 0;
+        int malformed = 0;
     };
     link_->read(
         [](ControllerChannel& ch) {
             Found found;
-            ControllerQueries(ch).readCtrlNetwork(found.lines, true, &found.leftOut);
+            // An answer that is no record takes no place in the list.
+            ControllerQueries(ch).readCtrlNetwork(
+                found.lines, true, &found.leftOut,
+                [](const QString& line) { return parseCtrlNetworkLine(line).has_value(); },
+                &found.malformed);
             return found;
         },
-        [this](const Found& found) { showFound(found.lines, found.leftOut); }, this);
+        [this](const Found& found) { showFound(found.lines, found.leftOut, found.malformed); },
+        this);
 }
 
-void FrmIOSet::showFound(const QStringList& lines, int leftOut) {
+void FrmIOSet::showFound(const QStringList& lines, int leftOut, int malformed) {
     records_.clear();
     lvDevice->clear();
-    int malformed = 0;
     QList<QTreeWidgetItem*> items;
     for (const QString& line : lines) {
         const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line);

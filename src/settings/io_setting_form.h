@@ -122,7 +122,7 @@ private:
     void overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
                         std::function<void(const SerialOutcome&)> done);
     void restoreLink();
-    void showFound(const QStringList& lines, int leftOut);
+    void showFound(const QStringList& lines, int leftOut, int malformed);
     void showSerialRead(const QStringList& lines);
     void fillAddressFromRow();
     int chosenBaud() const;

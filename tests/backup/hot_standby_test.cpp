@@ -207,6 +207,35 @@ TEST_F(SwitchTest, PowerRadiosShowOnlyWhatTheRelayReported) {
     EXPECT_TRUE(relay_.state().on[1]);
 }
 
+// OK with a relay that was read and then leaves the power commands unanswered: the dialog
+// stays open, names what the relay did not confirm and stores nothing; once the relay answers
+// again OK goes through.
+TEST_F(SwitchTest, AnOkTheRelayLeavesUnansweredIsToldAndKeepsTheDialog) {
+    relay_.state().on[1] = true;
+    auto f = open();
+    relay_.state().faults.silent = true;
+    f->relay().timeoutMs = 300;
+    f->chooseDevice(2);
+    f->rbOff[0]->click();  // device 1 off at OK
+    f->btnOk->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return !f->busy(); }, 15000));
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(saves_, 0);
+    EXPECT_EQ(cfg_.runDeviceNo, 1);
+    EXPECT_FALSE(f->lblBusy->isHidden());
+    EXPECT_EQ(f->lblBusy->text(),
+              textf("SHsRelayFailed",
+                    {QVariant(text("SHsDevice1") + QStringLiteral(", ") + text("SHsDevice2"))}));
+
+    relay_.state().faults.silent = false;
+    f->btnOk->click();
+    EXPECT_TRUE(test::pumpUntil([&] { return f->result() == QDialog::Accepted; }, 15000));
+    EXPECT_EQ(saves_, 1);
+    EXPECT_EQ(cfg_.runDeviceNo, 2);
+    EXPECT_FALSE(relay_.state().on[0]);
+    EXPECT_TRUE(relay_.state().on[1]);
+}
+
 TEST_F(SwitchTest, UnreachableRelayOpensWithoutPanels) {
     cfg_.relayPort = 1;  // nothing listens there
     auto f = open();

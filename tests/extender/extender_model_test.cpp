@@ -135,6 +135,72 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
 
 // With 200 boxes answering every cycle, one record of each kind waits per box (the newest
 // state), and one tick brings the lists up to date.
+// A box is gone only when it was silent as a discovery cycle opened and nothing of it (a
+// discovery answer or a check's answer) came before the cycle ended; a box that falls silent
+// meanwhile needs the next whole cycle. Any answer brings a gone box back.
+TEST(ExtenderModel, OnlyAWholeSearchWithoutAWordMarksABoxGone) {
+    enum When { BeforeTheCycle, DuringTheCycle };
+    enum Heard { Nothing, DiscoveryAnswer, CheckAnswer };
+    const struct {
+        const char* name;
+        When silent;
+        Heard heard;
+        bool goneAtItsEnd;
+    } cases[] = {
+        {"silent before, nothing heard", BeforeTheCycle, Nothing, true},
+        {"silent before, answered discovery", BeforeTheCycle, DiscoveryAnswer, false},
+        {"silent before, answered a check", BeforeTheCycle, CheckAnswer, false},
+        {"fell silent during the cycle", DuringTheCycle, Nothing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtenderModel m;
+        m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+        m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));
+        applyAll(m);
+        auto fallSilent = [&m] {
+            m.boxOffline({"10.0.0.2", "t1", kTxBox});
+            applyAll(m);
+        };
+        if (c.silent == BeforeTheCycle)
+            fallSilent();
+        m.discoveryStarted();
+        m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+        if (c.silent == DuringTheCycle)
+            fallSilent();
+        BoxStatusReport answer;
+        answer.mac = "t1";
+        answer.deviceType = kTxBox;
+        answer.online = true;
+        answer.answerOnly = true;
+        if (c.heard == DiscoveryAnswer)
+            m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));
+        if (c.heard == CheckAnswer)
+            m.boxStatus(answer);
+        m.discoveryEnded();  // the answers are still waiting to be applied
+        EXPECT_EQ(m.txRows()[0].gone, c.goneAtItsEnd);
+        EXPECT_EQ(m.takeNewlyGone(),
+                  c.goneAtItsEnd ? QStringList{QStringLiteral("ID-t1 (10.0.0.2)")} : QStringList{});
+        applyAll(m);
+        EXPECT_FALSE(m.rxRows()[0].gone);
+        if (c.heard != Nothing)
+            continue;
+        // Still silent through the next whole cycle: gone (told once).
+        m.discoveryStarted();
+        m.discoveryEnded();
+        EXPECT_TRUE(m.txRows()[0].gone);
+        EXPECT_EQ(m.takeNewlyGone().size(), c.goneAtItsEnd ? 0 : 1);
+        EXPECT_FALSE(m.txRows()[0].box.online);
+        EXPECT_EQ(m.silentCount(), 1);
+        // An answer brings it back.
+        m.boxStatus(answer);
+        applyAll(m);
+        EXPECT_FALSE(m.txRows()[0].gone);
+        EXPECT_TRUE(m.txRows()[0].box.online);
+        EXPECT_EQ(m.silentCount(), 0);
+    }
+}
+
 TEST(ExtenderModel, TwoHundredBoxesKeepOneWaitingRecordEachAndOneTickCatchesUp) {
     ExtenderModel m;
     int changes = 0;

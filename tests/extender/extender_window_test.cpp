@@ -3,16 +3,20 @@
 #include "extender/box_dialogs.h"
 #include "extender/extender_texts.h"
 #include "extender/extender_window.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/ui/show_info_dlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -57,13 +61,14 @@ protected:
             },
             30000));
     }
+    // Waits until only the jobs the test holds on purpose run.
     void settle() {
-        EXPECT_TRUE(vx::test::pumpUntil([this] { return !window_->jobs().busy(); }, 10000));
+        EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->jobs().running() <= held_; }, 10000));
     }
-    // Commands are refused while the periodic status check runs; wait until it is over.
     void ready() {
         EXPECT_TRUE(vx::test::pumpUntil(
-            [this] { return !window_->jobs().busy() && !window_->model().cycleBusy(); }, 10000));
+            [this] { return window_->jobs().running() <= held_ && !window_->model().cycleBusy(); },
+            10000));
     }
     // Answers the window's dialogs as an operator would.
     int answer(QDialog& d) {
@@ -100,6 +105,7 @@ protected:
     std::function<void()> beforeApply_;  // runs while the general settings are open
     bool admin_ = true;
     int boxesPerKind_ = 2;
+    int held_ = 0;  // jobs a test keeps running on purpose
 };
 
 class ExtenderWindowThreeEach : public ExtenderWindowTest {
@@ -253,11 +259,275 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
     ASSERT_TRUE(stop());
     ASSERT_TRUE(vx::test::pumpUntil([this] { return window_->model().cycleBusy(); }, 10000));
     const QString told = window_->statusText();
-    window_->factoryReset(kTxBox);  // refused: a check runs
+    window_->setFocusedRow(kTxBox, 0);
+    window_->factoryReset(kTxBox);  // waits for the silent box
+    window_->factoryReset(kTxBox);  // refused: the box's request runs
     const QString later = window_->statusText();
     EXPECT_NE(later, told);
     vx::test::pumpUntil([] { return false; }, 2500);  // several checks
     EXPECT_EQ(window_->statusText(), later);
+    languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
+    resourceTexts().reset();
+}
+
+// A firmware image for boxes of `kind` ("TX" or "RX").
+void writeFirmware(const QString& path, const char* kind) {
+    QByteArray fw(5000, '\x11');
+    qToLittleEndian<quint32>(0x20000000, fw.data());
+    fw.replace(1024, 4, "V3.2");
+    fw.replace(1056, 2, kind);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fw);
+}
+
+// One box of each list does not answer while a command to it waits. Every command of the
+// menus goes out at once to the other box of its list; the same command to the waiting box
+// is refused with the box named (nothing is queued, no dialog opens), except a cancel of
+// checked boxes, whose task for that box waits its turn behind the request and is counted
+// by the batch.
+TEST_F(ExtenderWindowTest, ACommandToOneBoxGoesOutWhileAnotherBoxsRequestWaits) {
+    writeFirmware(dir_.filePath("tx.bin"), "TX");
+    writeFirmware(dir_.filePath("rx.bin"), "RX");
+    int firmwareType = kTxBox;
+    open([this, &firmwareType](ExtenderWindowOptions& o) {
+        o.settings.replyTimeoutMs = 120000;  // the waiting boxes wait through the whole test
+        o.chooseFirmware = [this, &firmwareType](QWidget*) {
+            return dir_.filePath(firmwareType == kTxBox ? "tx.bin" : "rx.bin");
+        };
+    });
+    ExtenderModel& model = window_->model();
+    // Boxes 0 (TX) and 2 (RX) wait; 1 (TX) and 3 (RX) answer.
+    auto rowOf = [&](int box) { return model.indexOfMac(emulator_->box(box).deviceType, emulator_->box(box).mac); };
+    for (const int box : {0, 2}) {
+        emulator_->setFault(box, tools::BoxFault::Silent);
+        window_->setFocusedRow(emulator_->box(box).deviceType, rowOf(box));
+        window_->businessStatus(emulator_->box(box).deviceType);
+        ++held_;
+    }
+    ASSERT_EQ(window_->jobs().running(), 2);
+    // The operator closes the box that shows a status read.
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [] {
+        if (auto* shown = qobject_cast<ShowInfoDlg*>(QApplication::activeModalWidget()))
+            shown->close();
+    });
+    reader.start(20);
+    // Checks the row of one TX box (-1: none).
+    auto checkOnly = [&](int txBox) {
+        for (int r = 0; r < model.txRows().size(); ++r)
+            model.setChecked(r, txBox >= 0 && r == rowOf(txBox));
+    };
+    enum SameBox { Refused, Queued };
+    const struct {
+        const char* name;
+        int type;
+        std::function<void(int box)> command;  // on `box`, focused (or checked) in its list
+        const char* heard;                     // what the box then hears ("" for a dialog)
+        const char* dialog;                    // the dialog the command opens, if any
+        SameBox sameBox;
+        bool batch = false;  // reported by the batch summary
+    } commands[] = {
+        {"reset TX", kTxBox, [&](int) { window_->factoryReset(kTxBox); }, "factory_reset", "", Refused},
+        {"reset RX", kRxBox, [&](int) { window_->factoryReset(kRxBox); }, "factory_reset", "", Refused},
+        {"general TX", kTxBox, [&](int) { window_->generalConfig(kTxBox); }, "set_general_config",
+         "vx::extender::GeneralConfigDialog", Refused},
+        {"general RX", kRxBox, [&](int) { window_->generalConfig(kRxBox); }, "set_general_config",
+         "vx::extender::GeneralConfigDialog", Refused},
+        {"network TX", kTxBox, [&](int) { window_->netParams(kTxBox); }, "",
+         "vx::extender::NetParamDialog", Refused},
+        {"network RX", kRxBox, [&](int) { window_->netParams(kRxBox); }, "",
+         "vx::extender::NetParamDialog", Refused},
+        {"users", kRxBox, [&](int) { window_->boxUsers(); }, "", "vx::extender::BoxUserDialog", Refused},
+        {"status TX", kTxBox, [&](int) { window_->businessStatus(kTxBox); }, "get_business_status", "",
+         Refused},
+        {"status RX", kRxBox, [&](int) { window_->businessStatus(kRxBox); }, "get_business_status", "",
+         Refused},
+        {"link the focused TX", kTxBox,
+         [&](int) {
+             window_->setFocusedRow(kRxBox, rowOf(3));
+             window_->linkBusiness();
+         },
+         "config_business", "vx::extender::BusinessLinkDialog", Refused},
+        {"link checked TX boxes", kRxBox,
+         [&](int) {
+             checkOnly(1);
+             window_->linkBusiness();
+         },
+         "get_general_config", "vx::extender::AccountDialog", Refused, true},
+        {"cancel TX", kTxBox,
+         [&](int) {
+             checkOnly(-1);
+             window_->cancelBusiness();
+         },
+         "cancel_business", "", Refused},
+        {"cancel checked TX boxes", kTxBox,
+         [&](int box) {
+             checkOnly(box);
+             window_->cancelBusiness();
+         },
+         "cancel_business", "", Queued, true},
+        {"upgrade TX", kTxBox,
+         [&](int) {
+             firmwareType = kTxBox;
+             window_->upgrade(kTxBox);
+         },
+         "upgrade", "", Refused},
+        {"upgrade RX", kRxBox,
+         [&](int) {
+             firmwareType = kRxBox;
+             window_->upgrade(kRxBox);
+         },
+         "upgrade", "", Refused},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        const int answering = c.type == kTxBox ? 1 : 3;
+        const int waiting = c.type == kTxBox ? 0 : 2;
+        const QString waitingAddress = emulator_->box(waiting).address;
+
+        // To the box that answers: it goes out now, while the other box's request waits.
+        window_->setFocusedRow(c.type, rowOf(answering));
+        dialogs_.clear();
+        const qsizetype heardBefore = emulator_->box(answering).methods.count(c.heard);
+        c.command(answering);
+        if (*c.heard) {
+            EXPECT_TRUE(vx::test::pumpUntil(
+                [&] { return emulator_->box(answering).methods.count(c.heard) > heardBefore; }, 10000))
+                << emulator_->box(answering).methods.join(u' ').toStdString();
+        }
+        if (*c.dialog) {
+            EXPECT_TRUE(dialogs_.contains(c.dialog)) << dialogs_.join(u' ').toStdString();
+        }
+        EXPECT_TRUE(window_->jobs().busyWith(waitingAddress));
+        settle();
+        if (c.batch) {
+            const QString oneDone =
+                delphiFormat(kmText("SKmBatchSummary"), {QStringLiteral("1"), QStringLiteral("1"),
+                                                         QStringLiteral("1"), QStringLiteral("0")});
+            EXPECT_TRUE(vx::test::pumpUntil([&] { return window_->statusText() == oneDone; }, 10000))
+                << window_->statusText().toStdString();
+        }
+
+        // To the box whose request waits.
+        window_->setFocusedRow(c.type, rowOf(waiting));
+        window_->setFocusedRow(kRxBox, rowOf(c.type == kRxBox ? waiting : 3));
+        dialogs_.clear();
+        prompts_.clear();
+        const int jobsBefore = window_->jobs().running();
+        const int tasksBefore = window_->tasks().activeCount();
+        c.command(waiting);
+        if (c.sameBox == Refused) {
+            EXPECT_EQ(window_->statusText(), delphiFormat(kmText("SKmBoxBusy"), {waitingAddress}));
+            EXPECT_EQ(window_->jobs().running(), jobsBefore);
+            EXPECT_EQ(window_->tasks().activeCount(), tasksBefore);
+            EXPECT_TRUE(dialogs_.isEmpty()) << dialogs_.join(u' ').toStdString();
+            EXPECT_TRUE(prompts_.isEmpty()) << prompts_.join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(window_->tasks().activeCount(), tasksBefore + 1);
+            EXPECT_NE(window_->statusText(), delphiFormat(kmText("SKmBoxBusy"), {waitingAddress}));
+        }
+    }
+}
+
+// Boxes taken off the network (no answer to discovery or checks) are marked gone once a
+// whole search passed without a word from them, told once in the language chosen; their
+// rows stay listed and come back when the boxes answer again. A box that answers discovery
+// but not the checks is on the network: it is never marked gone.
+TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
+    open([](ExtenderWindowOptions& o) {
+        o.settings.replyTimeoutMs = 400;
+        o.settings.discoveryIntervalMs = 1000;
+        o.settings.discoveryAnswerWindowMs = 500;
+    });
+    ExtenderModel& model = window_->model();
+    auto itemOf = [&](int box) {
+        const int type = emulator_->box(box).deviceType;
+        QTreeWidget* list = type == kTxBox ? window_->txList : window_->rxList;
+        return list->topLevelItem(model.indexOfMac(type, emulator_->box(box).mac));
+    };
+    auto rowOf = [&](int box) {
+        const int type = emulator_->box(box).deviceType;
+        return model.rows(type)[model.indexOfMac(type, emulator_->box(box).mac)];
+    };
+    LangMgr& languages = getLangManager();
+    const struct {
+        const char* language;
+        QString mark;
+    } cases[] = {
+        {"Chinese", QStringLiteral(" [已离线]")},
+        {"English", QStringLiteral(" [gone]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (QByteArray(c.language) == "English") {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(1033)));
+        }
+        // Boxes 0 (TX) and 3 (RX) are unplugged; box 1 (TX) answers discovery only.
+        emulator_->setFault(0, tools::BoxFault::Unplugged);
+        emulator_->setFault(3, tools::BoxFault::Unplugged);
+        emulator_->setFault(1, tools::BoxFault::Silent);
+        // Every change of the status line, in order.
+        QStringList shown;
+        bool silentBoxGone = false;
+        auto watch = [&] {
+            silentBoxGone = silentBoxGone || rowOf(1).gone;
+            if (shown.isEmpty() || shown.last() != window_->statusText())
+                shown << window_->statusText();
+        };
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] {
+                watch();
+                return itemOf(0)->text(0).endsWith(c.mark) && itemOf(3)->text(0).endsWith(c.mark);
+            },
+            20000))
+            << qPrintable(itemOf(0)->text(0)) << ' ' << qPrintable(itemOf(3)->text(0));
+        // Later searches change nothing: the rows stay, the box on the network is not gone.
+        vx::test::pumpUntil(
+            [&] {
+                watch();
+                return false;
+            },
+            2500);
+        // Told once, together or one box at a time.
+        const QString tx = rowOf(0).displayName() + QStringLiteral(" (127.0.0.140)");
+        const QString rx = rowOf(3).displayName() + QStringLiteral(" (127.0.0.143)");
+        auto goneText = [](const QString& names) {
+            return delphiFormat(kmText("SKmBoxesGone"), {names});
+        };
+        const QString prefix = kmText("SKmBoxesGone").section(QStringLiteral("%s"), 0, 0);
+        QStringList told;
+        for (const QString& text : shown) {
+            if (text.startsWith(prefix))
+                told << text;
+        }
+        told.sort();
+        QStringList apart{goneText(tx), goneText(rx)};
+        apart.sort();
+        EXPECT_TRUE(told == QStringList{goneText(tx + QStringLiteral(", ") + rx)} || told == apart)
+            << qPrintable(told.join(u'\n'));
+        EXPECT_FALSE(silentBoxGone);
+        EXPECT_EQ(model.txRows().size(), 2);
+        EXPECT_EQ(model.rxRows().size(), 2);
+        EXPECT_TRUE(rowOf(0).gone);
+        EXPECT_EQ(rowOf(0).box.address(), QStringLiteral("127.0.0.140"));
+
+        for (const int box : {0, 1, 3})
+            emulator_->setFault(box, tools::BoxFault::None);
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [&] {
+                for (const int box : {0, 1, 3}) {
+                    if (itemOf(box)->text(0) != rowOf(box).displayName())
+                        return false;
+                }
+                return window_->statusText().isEmpty();
+            },
+            20000))
+            << qPrintable(window_->statusText());
+        EXPECT_FALSE(rowOf(0).gone);
+        EXPECT_FALSE(rowOf(3).gone);
+    }
     languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
     resourceTexts().reset();
 }

@@ -1,11 +1,14 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/installed_layout.h"
+#include "foundation/app/system_error_text.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,9 +174,32 @@ TEST(InstalledLayout, AFolderThatCannotBeMadeIsReported) {
     const DataRootSetUp r = prepareDataRoot(dir.filePath("file/below"), dir.filePath("none"));
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_FALSE(r.created);
-    // The text names the folder.
+    // The text names the folder, and why in the console's language, not the system's.
     EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(dir.filePath("file/below"))))
         << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("路径中的一项不是文件夹"))) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << r.error.toStdString();
+}
+
+// The common reasons a folder or file cannot be made are registered texts; any other is the
+// system's own text.
+TEST(SystemErrorText, CommonReasonsAreTheConsolesOwnTexts) {
+    const struct {
+        int error;
+        const char16_t* told;  // nullptr: the system's text
+    } cases[] = {
+        {ENOSPC, u"磁盘空间不足"},         {EDQUOT, u"磁盘空间不足"},
+        {EACCES, u"没有权限"},             {EPERM, u"没有权限"},
+        {EROFS, u"文件系统是只读的"},      {ENOTDIR, u"路径中的一项不是文件夹"},
+        {EEXIST, u"已经存在"},             {EIO, nullptr},
+        {ENAMETOOLONG, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(systemErrorText(c.error),
+                  c.told ? QString::fromUtf16(c.told) : QString::fromLocal8Bit(std::strerror(c.error)));
+    }
 }
 
 // A first start cut short leaves a data folder with "Config" but not every first-start file:

@@ -156,11 +156,17 @@ public:
         log << QStringLiteral("mode %1=%2").arg(channel).arg(mode);
         return answers;
     }
-    // Switches are handed over; their outcome is `answers`.
+    // Switches are handed over; their outcome is `answers`, told at once or, with
+    // `holdOutcomes`, when the test runs the completion kept in `heldOutcomes` (a decoder
+    // answering after the plan went on).
+    bool holdOutcomes = false;
+    std::deque<std::function<void()>> heldOutcomes;
     bool switchDecoderSource(const QString& id, int channel, int sub,
                              std::function<void(bool)> outcome) override {
         log << QStringLiteral("source %1>%2.%3").arg(id).arg(channel).arg(sub);
-        if (outcome)
+        if (outcome && holdOutcomes)
+            heldOutcomes.push_back([outcome, took = answers] { outcome(took); });
+        else if (outcome)
             outcome(answers);
         return true;
     }

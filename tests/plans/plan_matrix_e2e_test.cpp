@@ -318,7 +318,7 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
         EXPECT_EQ(rig.core.routeOf(1), 3);
         const bool told = st.state == State::SilentAfterAnswering;
-        const QString unanswered = stepNoAnswerText();
+        const QString unanswered = planStepNoticeText(plan.shownCaption(), stepNoAnswerText());
         EXPECT_EQ(devices.status.contains(unanswered), told) << devices.status.join(u'|').toStdString();
         EXPECT_EQ(devices.notices, told ? QStringList{unanswered} : QStringList());
         EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")),

@@ -1133,12 +1133,14 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
         EXPECT_EQ(devices.take(),
                   answers ? linesOf({"send 1 S1>2", "status 1 1>2", "send 1 a", "scene 3@0"})
                           : linesOf({"send 1 S1>2", "send 1 a", "scene 3@0"}));
-        // Both are logged; the second waits until the first could be read.
+        // Both are logged under the plan's caption; the second waits until the first could
+        // be read.
         const QString told = row.told ? QString::fromUtf16(row.told) : QString();
+        const QString named = QStringLiteral("预案 Night：") + told;
         const QStringList shown = answers
                                       ? QStringList{QStringLiteral("[21:00:00] Night")}
-                                      : QStringList{QStringLiteral("[21:00:00] Night"), told};
-        const QStringList logged = answers ? QStringList{} : QStringList{told, told};
+                                      : QStringList{QStringLiteral("[21:00:00] Night"), named};
+        const QStringList logged = answers ? QStringList{} : QStringList{named, named};
         EXPECT_EQ(devices.status, shown);
         EXPECT_EQ(devices.notices, logged);
         // Whoever ran the plan hears each reason once, however many steps it failed.
@@ -1209,7 +1211,8 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
     for (const auto& k : kinds) {
         Project& plan = addPlan(k.what);
         k.step(plan);
-        const QString unanswered = k.commands ? noAnswer : notTaken;
+        const QString unanswered =
+            planStepNoticeText(plan.shownCaption(), k.commands ? noAnswer : notTaken);
         for (const bool answers : {true, false}) {
             SCOPED_TRACE(std::string(k.what) + (answers ? " taken" : " not taken"));
             devices.answers = answers;
@@ -1315,6 +1318,51 @@ TEST_F(PlanRunnerTest, APlanEndsWithTheReasonsOfItsFailedSteps) {
     EXPECT_EQ(ends, 0);
     users->CurrentUser = QStringLiteral("admin");
     users->CurrentUserMode = 0;
+}
+
+// Two plans close together, the controller silent: the first recalls a scene and hands a
+// decoder a source that answers only after the first ended and the second, run by hand, is
+// under way; the second's routes cannot be sent. Each notice names the plan whose step failed
+// in the operation log (the rows of two plans are otherwise alike), and the second's caller
+// hears only its own step's reason.
+TEST_F(PlanRunnerTest, ANoticeNamesThePlanItCameFromAlsoWhenItComesDuringTheNext) {
+    devices.addInput(9).decoder = true;
+    devices.inputs.back().netDecoderKind = true;
+    devices.sources = {QStringLiteral("CAM1")};
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    Project& first = addPlan("first");
+    first.callByTime = true;
+    first.callTime = QTime(10, 5, 0).msecsSinceStartOfDay() / 86400000.0;
+    addStep<ProjectCtrlItem>(first).setSceneId(9);
+    addStep<ProjectDecoderItem>(first, linesOf({"CAM1,9,1"}));
+    Project& second = addPlan("second");
+    addStep<ProjectMatrixItem>(second, linesOf({"1=1"}));
+    devices.recalls = false;
+    devices.recallsUnanswered = true;
+    devices.holdOutcomes = true;
+    devices.answers = false;
+    devices.unanswered = PlanDevices::DeviceSend::NotSent;
+    devices.later = true;
+    clock.time = QTime(10, 4, 59);
+    helper.tick(false);
+    clock.advance(1000);
+    helper.tick(false);
+    EXPECT_EQ(devices.take(), linesOf({"scene 9@0", "source CAM1>9.1"}));
+    ASSERT_FALSE(helper.isBusy());
+    clock.advance(5000);
+    std::optional<QStringList> ended;
+    ASSERT_EQ(helper.callProject(second, [&](const QStringList& f) { ended = f; }),
+              CallResult::Ran);
+    ASSERT_EQ(devices.heldOutcomes.size(), 1u);
+    devices.heldOutcomes.front()();  // the first plan's decoder did not take its source
+    ASSERT_TRUE(devices.releaseOne());  // the second plan's routes were not sent
+    EXPECT_FALSE(helper.isBusy());
+    EXPECT_EQ(devices.notices,
+              (QStringList{sceneUnansweredText(QStringLiteral("first"), 9),
+                           QStringLiteral("预案 first：预案步骤的设备没有应答，命令没有全部生效。"),
+                           QStringLiteral("预案 second：预案步骤的命令没有发出：连接不上设备。")}));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, QStringList{QStringLiteral("预案步骤的命令没有发出：连接不上设备。")});
 }
 
 TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {

@@ -193,15 +193,20 @@ public:
             return PlanRun::Refused;
         if (planOfOtherGroup)
             return PlanRun::GroupRefused;
+        if (busy || planBusy)
+            return PlanRun::Busy;  // nothing runs
         calls << QStringLiteral("plan %1").arg(index);
-        return busy ? PlanRun::Busy : PlanRun::Ran;
+        return PlanRun::Ran;
     }
     // "{Admin}" scenes are the administrators'; the others everybody's.
     bool accountMayCallScene(int id, int, const Account& a) const override {
         return !adminScenes.contains(id) || a.mode == 0;
     }
 
-    bool wallPowerAvailable(int group) const override { return group == 0 || group == 1; }
+    bool wallPowerAvailable(int group) const override { return bit(poweredWalls, group); }
+    bool hasDisplayWall(int group) const override { return bit(displayWalls, group); }
+    bool wallScenesAvailable(int group) const override { return bit(sceneWalls, group); }
+    static bool bit(int mask, int group) { return group >= 0 && group < 4 && (mask >> group) & 1; }
     bool switchWall(bool on, int group) override {
         calls << QStringLiteral("wall %1 group %2").arg(on ? "on" : "off").arg(group);
         return true;
@@ -231,6 +236,11 @@ public:
     bool refusePlans = false;  // the plan runner refuses the operator
     bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's
     bool busy = false;
+    bool planBusy = false;  // another plan runs (scene recalls go on)
+    // Bit g: group g has a display wall; that wall switches power; it keeps scenes.
+    int displayWalls = 3;
+    int poweredWalls = 3;
+    int sceneWalls = 3;
     std::optional<RecallOutcome> recallOutcome;  // a recall ends so (else by `busy`)
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels

@@ -1,5 +1,6 @@
 #include "fake_console.h"
 #include "remote/remote_service.h"
+#include "remote/remote_texts.h"
 #include "remote/web_page.h"
 #include "testsupport/user_kinds.h"
 #include "foundation/lang/lang_mgr.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
+#include <map>
 
 namespace vx::remote {
 namespace {
@@ -15,8 +18,8 @@ using test::FakeConsole;
 
 class RemoteServiceTest : public ::testing::Test {
 protected:
-    // Runs an operation with integer and text arguments in parameter order (outs skipped).
-    SoapAnswer call(Op op, std::vector<SoapValue> ins, const QString& user = QStringLiteral("Admin")) {
+    // A call of an operation with integer and text arguments in parameter order (outs skipped).
+    static SoapCall soapCall(Op op, const std::vector<SoapValue>& ins) {
         SoapCall c;
         c.spec = &operationSpec(op);
         size_t next = 0;
@@ -24,7 +27,32 @@ protected:
             c.args.push_back(p.dir == ParamDir::Out || next >= ins.size() ? SoapValue{}
                                                                            : ins[next++]);
         }
-        return service.call(c, user);
+        return c;
+    }
+    SoapAnswer call(Op op, std::vector<SoapValue> ins, const QString& user = QStringLiteral("Admin")) {
+        return service.call(soapCall(op, ins), user);
+    }
+    // Arguments that make each state-changing operation go on a console that lets it.
+    static const std::map<Op, std::vector<SoapValue>>& goingArgs() {
+        static const std::map<Op, std::vector<SoapValue>> args = {
+            {Op::SetControllerInputName, {n(1), s("x")}},
+            {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
+            {Op::CloseWindow, {n(1)}},
+            {Op::CloseAllWindows, {}},
+            {Op::SetWindowInput, {n(1), n(2), n(0)}},
+            {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
+            {Op::SetWindowZOrder, {n(1), n(2)}},
+            {Op::SwitchDecorderSourceToInput, {s("S1"), n(9), n(1)}},
+            {Op::RecallScene, {n(3)}},
+            {Op::RecallSceneEx, {n(3)}},
+            {Op::SaveScene, {n(4), s("x")}},
+            {Op::RecallProject, {n(0)}},
+            {Op::OpenLargeScreen, {}},
+            {Op::CloseLargeScreen, {}},
+            {Op::RecallLargeScreen, {n(3)}},
+            {Op::SetCurrentGroup, {n(2)}},
+        };
+        return args;
     }
     // The "return" element's text of an answer.
     static QString result(const SoapAnswer& a) {
@@ -98,29 +126,16 @@ TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
 // open meanwhile) every window call answers false and changes nothing, called or started;
 // the reads still answer.
 TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedAnswerFalseAndChangeNothing) {
-    const struct {
-        Op op;
-        std::vector<SoapValue> ins;
-    } cases[] = {
-        {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
-        {Op::CloseWindow, {n(1)}},
-        {Op::CloseAllWindows, {}},
-        {Op::SetWindowInput, {n(1), n(2), n(0)}},
-        {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
-        {Op::SetWindowZOrder, {n(1), n(2)}},
-    };
     console.ready = false;
-    for (const auto& c : cases) {
-        EXPECT_EQ(result(call(c.op, c.ins)), QStringLiteral("false")) << operationSpec(c.op).name;
-        SoapCall sc;
-        sc.spec = &operationSpec(c.op);
-        size_t next = 0;
-        for (const ParamSpec& p : sc.spec->params)
-            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+    for (const Op op : {Op::CreateWindow, Op::CloseWindow, Op::CloseAllWindows,
+                        Op::SetWindowInput, Op::SetWindowPos, Op::SetWindowZOrder}) {
+        const std::vector<SoapValue>& ins = goingArgs().at(op);
+        EXPECT_EQ(result(call(op, ins)), QStringLiteral("false")) << operationSpec(op).name;
+        SoapCall sc = soapCall(op, ins);
         const std::optional<SoapAnswer> started =
             service.start(sc, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
-        ASSERT_TRUE(started) << operationSpec(c.op).name;
-        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(c.op).name;
+        ASSERT_TRUE(started) << operationSpec(op).name;
+        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(op).name;
     }
     EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u'\n').toStdString();
     EXPECT_EQ(result(call(Op::GetWindowCount, {})), QStringLiteral("2"));
@@ -140,10 +155,64 @@ TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {
     EXPECT_EQ(result(call(Op::RecallScene, {n(255)})), QStringLiteral("true"));
 }
 
-TEST_F(RemoteServiceTest, ABusyRecallOrPlanAnswersFalse) {
+TEST_F(RemoteServiceTest, ABusyRecallAnswersFalseAndAPlanBehindAnotherSaysWhy) {
     console.busy = true;
     EXPECT_EQ(result(call(Op::RecallScene, {n(3)})), QStringLiteral("false"));
-    EXPECT_EQ(result(call(Op::RecallProject, {n(0)})), QStringLiteral("false"));
+    const SoapAnswer plan = call(Op::RecallProject, {n(0)});
+    EXPECT_TRUE(plan.fault);
+    EXPECT_TRUE(plan.body.contains(remoteText("SRemotePlanBusy").toUtf8())) << plan.body.constData();
+}
+
+// A state-changing call the console refuses answers a fault that says why, never a bare
+// false: every such operation of the service, on a group without a display wall, on a wall
+// that neither switches power nor keeps scenes, and while another plan runs. The answers of
+// the calls that go keep their type.
+TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
+    const QString group2 = QStringLiteral("%d");
+    const struct {
+        const char* what;
+        std::function<void(FakeConsole&)> set;
+        std::map<Op, QString> reasons;  // the refusals expected; every other call goes
+    } situations[] = {
+        {"the current group has no display wall",
+         [](FakeConsole& c) { c.displayWalls = c.poweredWalls = c.sceneWalls = 1; },
+         {{Op::OpenLargeScreen, remoteText("SRemoteNoDisplayWall")},
+          {Op::CloseLargeScreen, remoteText("SRemoteNoDisplayWall")},
+          {Op::RecallLargeScreen, remoteText("SRemoteNoDisplayWall")}}},
+        {"the display wall neither switches power nor keeps scenes",
+         [](FakeConsole& c) { c.poweredWalls = c.sceneWalls = 0; },
+         {{Op::OpenLargeScreen, remoteText("SRemoteWallNoPower")},
+          {Op::CloseLargeScreen, remoteText("SRemoteWallNoPower")},
+          {Op::RecallLargeScreen, remoteText("SRemoteWallNoScenes")}}},
+        {"another plan runs", [](FakeConsole& c) { c.planBusy = true; },
+         {{Op::RecallProject, remoteText("SRemotePlanBusy")}}},
+    };
+    for (const auto& situation : situations) {
+        for (const OperationSpec& spec : operations()) {
+            if (!spec.changesState)
+                continue;
+            SCOPED_TRACE(std::string(situation.what) + ": " + spec.name);
+            const auto args = goingArgs().find(spec.op);
+            ASSERT_NE(args, goingArgs().end()) << "no going arguments for this operation";
+            FakeConsole fresh;
+            situation.set(fresh);
+            RemoteService svc(&fresh);
+            // The calls act on the second group.
+            ASSERT_FALSE(svc.call(soapCall(Op::SetCurrentGroup, {n(2)}), QStringLiteral("Admin")).fault);
+            fresh.calls.clear();
+            const SoapAnswer a = svc.call(soapCall(spec.op, args->second), QStringLiteral("Admin"));
+            const auto reason = situation.reasons.find(spec.op);
+            if (reason == situation.reasons.end()) {
+                EXPECT_FALSE(a.fault) << a.body.constData();
+                EXPECT_NE(result(a), QStringLiteral("false")) << a.body.constData();
+                continue;
+            }
+            EXPECT_TRUE(a.fault);
+            EXPECT_TRUE(fresh.calls.isEmpty()) << fresh.calls.join(u';').toStdString();
+            const QString why = QString(reason->second).replace(group2, QStringLiteral("2"));
+            EXPECT_TRUE(a.body.contains(why.toUtf8())) << a.body.constData();
+        }
+    }
 }
 
 TEST_F(RemoteServiceTest, InputNamesWithLineBreaksAreRefusedAndOthersStoredAsGiven) {
@@ -363,11 +432,11 @@ TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhyInTheConsolesLanguage) {
         EXPECT_TRUE(group.body.contains(l.group)) << group.body.constData();
         console.planOfOtherGroup = false;
     }
-    // A busy runner is no refusal: it answers false.
+    // A plan behind another that runs is not run either, and says so.
     console.busy = true;
     const SoapAnswer busy = call(Op::RecallProject, {n(0)});
-    EXPECT_FALSE(busy.fault);
-    EXPECT_EQ(result(busy), QStringLiteral("false"));
+    EXPECT_TRUE(busy.fault);
+    EXPECT_TRUE(busy.body.contains(remoteText("SRemotePlanBusy").toUtf8())) << busy.body.constData();
 }
 
 // After a user switch the calls act on the first group the new operator may use, not on the

@@ -139,6 +139,41 @@ TEST_F(IOSetting, AnAnswerThatIsNoRecordIsLeftOutAndTold) {
     EXPECT_TRUE(f->lblFound->isHidden());
 }
 
+// Malformed answers to a search, ahead of the controller's good one: none is listed, those
+// that arrive as answers are told, the search ends on time and the good answer is listed once.
+TEST_F(IOSetting, MalformedAnswersAreLeftOutAndTheGoodAnswerIsListed) {
+    const struct {
+        emu::Malformed kind;
+        int told;  // answers told as no record (a frame cut short is no answer at all); for
+                   // the flood, at most this many (datagrams may be lost on the way)
+    } cases[] = {
+        {emu::Malformed::Cut, 0},
+        {emu::Malformed::Oversized, 1},
+        {emu::Malformed::Garbled, 1},
+        {emu::Malformed::Junk, 1},
+        {emu::Malformed::Flood, emu::FaultRule::kMalformedFlood},
+    };
+    auto f = form();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        emulator->faults().setFor(QStringLiteral("rnet"), emu::FaultRule::malformedAhead(c.kind, 1));
+        f->search();
+        ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
+        EXPECT_EQ(f->lvDevice->topLevelItemCount(), 1);
+        EXPECT_EQ(rowTexts(f->lvDevice, 0), (QStringList{"192.168.1.100", "", "255.255.255.0",
+                                                         "192.168.1.1", "00-1A-2B-3C-4D-5E"}));
+        int told = c.told;
+        if (c.kind == emu::Malformed::Flood) {
+            // The count told stands first in the text.
+            told = f->lblFound->text().section(u' ', 0, 0).toInt();
+            EXPECT_GT(told, 0);
+            EXPECT_LE(told, c.told);
+        }
+        EXPECT_EQ(f->lblFound->text(), told ? settings_text::searchAnswersMalformed(told) : QString());
+        EXPECT_EQ(f->lblFound->isHidden(), told == 0);
+    }
+}
+
 // A new operator sent here because no controller answered starts in the field that names
 // the controller: its address over the network, its port over a serial line.
 TEST_F(IOSetting, TheFirstShowFocusesTheFieldThatNamesTheController) {

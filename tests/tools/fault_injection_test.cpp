@@ -159,6 +159,55 @@ TEST_F(FaultInjection, UnrelatedFramesGoAheadOfTheAnswer) {
     }
 }
 
+// Every malformed kind goes out ahead of the good answer, each frame in a datagram of its own
+// and each different, and every kind is malformed in its own way.
+TEST_F(FaultInjection, MalformedFramesGoAheadOfTheGoodAnswer) {
+    const QByteArray good = EmulatorCore::frame(ask("<rnet>").value(0));
+    ASSERT_TRUE(good.startsWith("<RNET,")) << good.toStdString();
+    struct Case {
+        Malformed kind;
+        int frames;  // ahead of the answer
+        std::function<bool(const QByteArray&)> malformed;
+    };
+    const Case cases[] = {
+        {Malformed::Cut, 1,
+         [&](const QByteArray& b) { return !b.endsWith('>') && good.startsWith(b); }},
+        {Malformed::Oversized, 1,
+         [&](const QByteArray& b) {
+             return b.size() >= FaultRule::kOversizedBytes && b.startsWith(good.chopped(1));
+         }},
+        {Malformed::Garbled, 1,
+         [&](const QByteArray& b) {
+             return b.size() == good.size() && b.startsWith("<RNET,") && b.contains('\0') &&
+                    b.contains('\xFF');
+         }},
+        {Malformed::Junk, 1,
+         [](const QByteArray& b) {
+             return b.startsWith("<RNET,") && b.contains("a.b.c.d") && b.contains(",999,");
+         }},
+        {Malformed::Flood, FaultRule::kMalformedFlood,
+         [](const QByteArray& b) { return b.startsWith("<RNET,") && b.contains("a.b.c.d"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        link->clear();
+        emu().faults().setFor(QStringLiteral("rnet"), FaultRule::malformedAhead(c.kind, 1));
+        link->send("<rnet>");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->chunks().contains(good); }, kWaitMs));
+        Link::idle(100);
+        const QList<QByteArray> chunks = link->chunks();
+        // A flood of datagrams may lose some on the way; the others arrive whole.
+        if (c.kind == Malformed::Flood)
+            ASSERT_LE(chunks.size(), c.frames + 1);
+        else
+            ASSERT_EQ(chunks.size(), c.frames + 1);
+        EXPECT_EQ(chunks.last(), good);
+        for (qsizetype i = 0; i + 1 < chunks.size(); ++i)
+            ASSERT_TRUE(c.malformed(chunks[i])) << chunks[i].left(80).toStdString();
+        EXPECT_EQ(QSet<QByteArray>(chunks.cbegin(), chunks.cend() - 1).size(), chunks.size() - 1);
+    }
+}
+
 TEST_F(FaultInjection, AStrangerOnAnotherPortSendsTheAnswerAgainAndAgain) {
     emu().faults().setFor(QStringLiteral("REID"), FaultRule::fromStranger(50, 1));
     QUdpSocket console;
@@ -279,6 +328,10 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         {"open=flood:500/2", "open", FaultRule::floodBefore(500, 2)},
         {"*=stranger:1000", "", FaultRule::fromStranger(1000)},
         {"RDDR=huge", "RDDR", FaultRule::hugeNumbers()},
+        {"rnet=malformed:cut", "rnet", FaultRule::malformedAhead(Malformed::Cut)},
+        {"rnet=malformed:flood/1", "rnet", FaultRule::malformedAhead(Malformed::Flood, 1)},
+        {"rnet=malformed:", nullptr, {}},
+        {"rnet=malformed:loud", nullptr, {}},
         {"open=burst:0", nullptr, {}},
         {"open=flood:x", nullptr, {}},
         {"open=loud:5", nullptr, {}},
@@ -311,6 +364,7 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         EXPECT_EQ(f->rule.flood, c.rule.flood) << c.text;
         EXPECT_EQ(f->rule.strangerEveryMs, c.rule.strangerEveryMs) << c.text;
         EXPECT_EQ(f->rule.huge, c.rule.huge) << c.text;
+        EXPECT_EQ(f->rule.malformed, c.rule.malformed) << c.text;
         EXPECT_EQ(f->rule.times, c.rule.times) << c.text;
     }
 }

@@ -3,6 +3,8 @@
 #include "foundation/text/gbk_codec.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 namespace vx::emu {
 
@@ -37,6 +39,51 @@ QStringList withHugeNumbers(const QStringList& lines) {
         out.append(f.join(u','));
     }
     return out;
+}
+
+QList<QByteArray> malformedFrames(Malformed kind, const QString& line) {
+    const QString word = line.section(u',', 0, 0);
+    const qsizetype items = std::max<qsizetype>(line.count(u','), 1);
+    // Items that are no decimal byte, as a damaged or foreign answer holds them.
+    static const QStringList junk{QStringLiteral("a.b.c.d"), QStringLiteral("999"),
+                                  QStringLiteral("-1"),      QStringLiteral("0x1A"),
+                                  QString(),                 QStringLiteral("+5"),
+                                  QStringLiteral("2147483648"), QStringLiteral("300")};
+    auto junkLine = [&](int salt) {
+        QString out = word;
+        for (qsizetype i = 0; i < items; ++i)
+            out += u',' + junk[(i + salt) % junk.size()];
+        return out;
+    };
+    switch (kind) {
+        case Malformed::None:
+            return {};
+        case Malformed::Cut:
+            return {EmulatorCore::frame(line).left(1 + line.size() / 2)};
+        case Malformed::Oversized: {
+            QString out = line;
+            while (out.size() < FaultRule::kOversizedBytes)
+                out += QStringLiteral(",1");
+            return {EmulatorCore::frame(out)};
+        }
+        case Malformed::Garbled: {
+            QByteArray bytes = EmulatorCore::frame(line);
+            // Every third byte after the word becomes a control or high byte.
+            const char noise[] = {'\0', '\x01', '\x7F', '\xFF', '\x9C', '\r'};
+            for (qsizetype i = word.size() + 2, n = 0; i + 1 < bytes.size(); i += 3, ++n)
+                bytes[i] = noise[n % std::size(noise)];
+            return {bytes};
+        }
+        case Malformed::Junk:
+            return {EmulatorCore::frame(junkLine(0))};
+        case Malformed::Flood: {
+            QList<QByteArray> out;
+            for (int i = 0; i < FaultRule::kMalformedFlood; ++i)
+                out << EmulatorCore::frame(junkLine(i) + u',' + QString::number(i));
+            return out;
+        }
+    }
+    return {};
 }
 
 void EmulatorCore::logFrame(QStringView direction, QStringView transport, const QString& peer,
@@ -83,6 +130,15 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body, Transport transport)
     const bool datagrams = transport == Transport::Udp;
     if (fault && fault->strangerEveryMs >= 0)
         plan.strangerEveryMs = fault->strangerEveryMs;
+    if (fault && fault->malformed != Malformed::None) {
+        // A pause of a millisecond after every kFloodPace frames, so that a reader that keeps up
+        // loses none of them.
+        const QList<QByteArray> frames = malformedFrames(fault->malformed, reply.lines.front());
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            plan.writes.push_back({frames[i], i == 0 ? delay : (i % kFloodPace == 0 ? 1 : 0)});
+            delay = 0;
+        }
+    }
     // Unrelated frames ahead of the answer.
     if (fault && fault->burst > 0) {
         for (int i = 0; i < fault->burst; ++i)

@@ -50,6 +50,7 @@ struct LoopOutRecord {
 class EmulatorCore {
 public:
     static constexpr int kSplitGapMs = 50;
+    static constexpr int kFloodPace = 25;
     static constexpr int kLogLimit = 10000;
 
     explicit EmulatorCore(ControllerState state = {});
@@ -101,5 +102,8 @@ private:
 // The answer lines with every number made huge (2147483647), for the "huge" fault; a number
 // that gives the byte count of the hexadecimal text after it stays.
 QStringList withHugeNumbers(const QStringList& lines);
+
+// The malformed frames of a kind made from one answer line, for the "malformed" fault.
+QList<QByteArray> malformedFrames(Malformed kind, const QString& line);
 
 }  // namespace vx::emu

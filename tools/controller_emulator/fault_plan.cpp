@@ -10,7 +10,8 @@ std::optional<NamedFault> badFault(const QString& text, QString* error) {
     if (error)
         *error = QStringLiteral(
                      "bad fault \"%1\" (WORD=silent|refused|unanswered|split|merge|partial|"
-                     "delay:MS|burst:N|flood:N|stranger:MS|huge[/TIMES])")
+                     "delay:MS|burst:N|flood:N|stranger:MS|huge|"
+                     "malformed:cut|oversized|garbled|junk|flood[/TIMES])")
                      .arg(text);
     return std::nullopt;
 }
@@ -25,6 +26,17 @@ std::optional<int> wholeNumber(const QString& text, int min) {
 }
 
 }  // namespace
+
+const std::map<QString, Malformed>& malformedKinds() {
+    static const std::map<QString, Malformed> kinds{
+        {QStringLiteral("cut"), Malformed::Cut},
+        {QStringLiteral("oversized"), Malformed::Oversized},
+        {QStringLiteral("garbled"), Malformed::Garbled},
+        {QStringLiteral("junk"), Malformed::Junk},
+        {QStringLiteral("flood"), Malformed::Flood},
+    };
+    return kinds;
+}
 
 std::optional<NamedFault> parseFault(const QString& text, QString* error) {
     const qsizetype eq = text.indexOf(u'=');
@@ -61,6 +73,11 @@ std::optional<NamedFault> parseFault(const QString& text, QString* error) {
         f.rule.partial = true;
     } else if (kind == u"huge") {
         f.rule.huge = true;
+    } else if (kind.startsWith(u"malformed:")) {
+        const auto it = malformedKinds().find(kind.section(u':', 1));
+        if (it == malformedKinds().end())
+            return badFault(text, error);
+        f.rule.malformed = it->second;
     } else if (const qsizetype colon = kind.indexOf(u':'); colon > 0 && colon + 1 < kind.size()) {
         const QString name = kind.left(colon);
         const bool count = name == u"burst" || name == u"flood";

@@ -4,14 +4,26 @@
 // answers merged into one write (split and merge on TCP and serial only: on UDP a datagram
 // is always one whole answer frame), an answer without its last frame, a burst of unrelated
 // frames before the answer (as many datagrams or writes, or all in one), the answer sent by
-// a stranger from another port, or an answer whose numbers are huge. A fault can be limited
-// to a number of frames.
+// a stranger from another port, an answer whose numbers are huge, or malformed frames of the
+// answer's word ahead of the answer. A fault can be limited to a number of frames.
 
 #include <QString>
 #include <map>
 #include <optional>
 
 namespace vx::emu {
+
+// Malformed frames of the answer's own word that go out ahead of the good answer (each in a
+// datagram or write of its own). The text frames carry no check byte: line noise shows as
+// garbled bytes inside a frame.
+enum class Malformed {
+    None,
+    Cut,        // the first answer line cut in the middle, without its closing ">"
+    Oversized,  // the first answer line padded with items to about 64,000 bytes
+    Garbled,    // the first answer line with control and high bytes inside its items
+    Junk,       // the first answer line with every item after the word made no number
+    Flood,      // kMalformedFlood junk lines, each of them different
+};
 
 struct FaultRule {
     bool silence = false;      // the frame is dropped: not carried out, not answered
@@ -29,9 +41,12 @@ struct FaultRule {
                                // another UDP port sends the answer, then again every this
                                // many ms (at most kStrangerRepeats times in all)
     bool huge = false;         // the answer's numbers become 2147483647
+    Malformed malformed = Malformed::None;
     int times = -1;            // frames it still applies to; -1 for every frame
 
     static constexpr int kStrangerRepeats = 60;
+    static constexpr int kMalformedFlood = 1500;
+    static constexpr int kOversizedBytes = 64000;
 
     static FaultRule silent(int times = -1) { return {.silence = true, .times = times}; }
     static FaultRule refused(int times = -1) { return {.refuse = true, .times = times}; }
@@ -50,6 +65,9 @@ struct FaultRule {
         return {.strangerEveryMs = everyMs, .times = times};
     }
     static FaultRule hugeNumbers(int times = -1) { return {.huge = true, .times = times}; }
+    static FaultRule malformedAhead(Malformed kind, int times = -1) {
+        return {.malformed = kind, .times = times};
+    }
 };
 
 // A fault for one word, or for every word when `word` is empty.
@@ -60,10 +78,14 @@ struct NamedFault {
 
 // A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused,
 // unanswered, split,
-// merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge; WORD "*" means every
+// merge, partial, delay:MS, burst:N, flood:N, stranger:MS, huge or malformed:cut|oversized|
+// garbled|junk|flood; WORD "*" means every
 // word; TIMES limits it to that many frames.
 // Nothing (with a message) for any other text.
 std::optional<NamedFault> parseFault(const QString& text, QString* error);
+
+// The names of the malformed kinds as the text form writes them, Malformed::None left out.
+const std::map<QString, Malformed>& malformedKinds();
 
 class FaultPlan {
 public:

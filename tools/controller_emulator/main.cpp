@@ -11,8 +11,8 @@
 // (only the parts that were asked for), then serves until it is stopped, writing one line
 // for every frame it receives and sends ("rx udp 127.0.0.1:40000 <open,...>", "tx udp ...").
 // Each --fault makes the controller misbehave for one command word ("*" for every word):
-// silent, refused, unanswered, split, merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge,
-// optionally only for the next TIMES frames.
+// silent, refused, unanswered, split, merge, partial, delay:MS, burst:N, flood:N, stranger:MS, huge
+// or malformed:cut|oversized|garbled|junk|flood, optionally only for the next TIMES frames.
 
 #include "codec_emulator/codec_forward.h"
 #include "controller_emulator/controller_emulator.h"
@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
          QStringLiteral("channel")},
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault: WORD=silent|refused|unanswered|split|merge|partial|"
-                        "delay:MS|burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every "
+                        "delay:MS|burst:N|flood:N|stranger:MS|huge|malformed:cut|oversized|"
+                        "garbled|junk|flood[/TIMES], WORD * for every "
                         "word. "
                         "May be given more than once."),
          QStringLiteral("fault")},

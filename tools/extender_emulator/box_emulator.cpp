@@ -268,8 +268,10 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
     const QJsonValue id = req.value("id");
     const QJsonObject params = req.value("params").toObject();
     const QString token = req.value("token").toString();
+    if (b.fault == BoxFault::Unplugged)
+        return;
     if (method == QLatin1String("device_discovery")) {
-        // Discovery answers go out straight, whatever the box's fault.
+        // Discovery answers go out straight, whatever other fault the box has.
         for (auto& slot : slots_) {
             if (slot->index == index)
                 sendNow(slot->socket.get(), discoveryAnswer(b), from, port);

@@ -25,6 +25,7 @@ enum class BoxFault {
     None,
     Late,          // every reply comes `faultParam` ms late
     Silent,        // requests get no reply (discovery still does)
+    Unplugged,     // nothing gets a reply, discovery neither: the box is off the network
     Noise,         // a datagram of noise from the box before every reply
     Short,         // a datagram of 2 characters before every reply
     WrongTypes,    // "result" holds a text where an object is read, a text for set requests

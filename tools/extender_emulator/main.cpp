@@ -6,7 +6,7 @@
 //
 // The account and the upgrade word come from --account and --salt, or from section
 // [Extender] (BoxUser, BoxPassword, UpgradeSalt) of Config/Setting.ini below --data-root.
-// Fault kinds: late:MS, silent, noise, short, wrongtypes, error:CODE, otheraddress.
+// Fault kinds: late:MS, silent, unplugged, noise, short, wrongtypes, error:CODE, otheraddress.
 
 #include "extender_emulator/box_emulator.h"
 #include "foundation/app/data_root.h"
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         const int param = f.section(u'=', 1).section(u':', 1).toInt();
         static const QHash<QString, BoxFault> kinds{
             {"late", BoxFault::Late},           {"silent", BoxFault::Silent},
+            {"unplugged", BoxFault::Unplugged},
             {"noise", BoxFault::Noise},         {"short", BoxFault::Short},
             {"wrongtypes", BoxFault::WrongTypes}, {"error", BoxFault::ErrorObject},
             {"otheraddress", BoxFault::OtherAddress}};

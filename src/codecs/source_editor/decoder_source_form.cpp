@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -32,6 +33,8 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <unordered_set>
@@ -40,28 +43,8 @@ namespace vx::codecs {
 
 namespace {
 
-enum Column {
-    kColId,
-    kColType,
-    kColIP,
-    kColPort,
-    kColProtocol,
-    kColQuality,
-    kColUser,
-    kColPassword,
-    kColDisp,
-    kColChannel,
-    kColSubChannel,
-    kColSDKPort,
-    kColLocalID,
-    kColLocalPwd,
-    kColServerIP,
-    kColServerPort,
-    kColumnCount
-};
+using enum SourceRowModel::Column;
 
-constexpr int kEditorRowRole = Qt::UserRole + 1;
-const QString kEditorMasked = QStringLiteral("******");
 const QStringList kEditorProtocols{QStringLiteral("Default"), QStringLiteral("UDP"),
                                  QStringLiteral("TCP")};
 const QStringList kEditorQualities{QStringLiteral("1080P"), QStringLiteral("720P"),
@@ -73,51 +56,10 @@ QPushButton* editorButton(QWidget* parent, const char* name, const char* text) {
     return b;
 }
 
-// The longest text (GBK bytes) the catalogue keeps of a column; 0 for columns without text.
-int columnTextLimit(int column, bool group) {
-    if (group)
-        return column == kColDisp ? kSourceNameBytes : 0;
-    switch (column) {
-        case kColIP:
-            return kSourceAddressBytes;
-        case kColUser:
-        case kColPassword:
-            return kSourceAccountBytes;
-        case kColDisp:
-            return kSourceNameBytes;
-        case kColLocalID:
-        case kColLocalPwd:
-            return kSourceLocalBytes;
-        case kColServerIP:
-            return kSourceServerIpBytes;
-        default:
-            return 0;
-    }
+const SourceRow* editorRowAt(const QModelIndex& index) {
+    const auto* model = qobject_cast<const SourceRowModel*>(index.model());
+    return model ? model->rowAt(index) : nullptr;
 }
-
-SourceRow* editorRowAt(const QVariant& rowData) {
-    return reinterpret_cast<SourceRow*>(rowData.value<quintptr>());
-}
-
-SourceRow* editorRowAt(const QModelIndex& index) {
-    return editorRowAt(index.siblingAtColumn(0).data(kEditorRowRole));
-}
-
-// An item of the source list: its running number is looked up when shown, so an added or
-// deleted row changes its own item only, not the numbers of every item after it.
-class SourceListItem final : public QTreeWidgetItem {
-public:
-    explicit SourceListItem(const SourceRowTree& rows) : rows_(rows) {}
-    QVariant data(int column, int role) const override {
-        if (column != kColId || role != Qt::DisplayRole)
-            return QTreeWidgetItem::data(column, role);
-        const SourceRow* r = editorRowAt(QTreeWidgetItem::data(0, kEditorRowRole));
-        return r && !r->group ? QString::number(rows_.number(r)) : QString();
-    }
-
-private:
-    const SourceRowTree& rows_;
-};
 
 // Cell editors: fixed lists, numbers in their ranges, passwords typed masked.
 class SourceCellDelegate : public QStyledItemDelegate {
@@ -214,23 +156,20 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     rbManual->setObjectName(QStringLiteral("rbManual"));
     rbAuto = new QRadioButton(srcText("SDecSrcAuto"), page);
     rbAuto->setObjectName(QStringLiteral("rbAuto"));
-    lstList = new QTreeWidget(page);
+    lstList = new QTreeView(page);
     lstList->setObjectName(QStringLiteral("lstList"));
-    lstList->setColumnCount(kColumnCount);
-    const char* headers[] = {"SDecSrcColId",        "SDecSrcColType",       "SDecSrcColIP",
-                             "SDecSrcColPort",      "SDecSrcColProtocol",   "SDecSrcColQuality",
-                             "SDecSrcColUser",      "SDecSrcColPassword",   "SDecSrcColDisp",
-                             "SDecSrcColChannel",   "SDecSrcColSubChannel", "SDecSrcColSDKPort",
-                             "SDecSrcColLocalID",   "SDecSrcColLocalPwd",   "SDecSrcColServerIP",
-                             "SDecSrcColServerPort"};
-    QStringList labels;
-    for (const char* h : headers)
-        labels << srcText(h);
-    lstList->setHeaderLabels(labels);
+    model_ = new SourceRowModel(rows_, this);
+    model_->tooLong = [this](const QString& column, int limit) {
+        showInformation(delphiFormat(srcText("SDecSrcTooLong"), {column, QString::number(limit)}),
+                        this);
+    };
+    lstList->setModel(model_);
     lstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstList->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Every row is one line high: the view need not lay out the rows' texts to find their
     // heights, which it would do for the whole list after each added or deleted row.
     lstList->setUniformRowHeights(true);
+    lstList->setAllColumnsShowFocus(true);
     lstList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
     QStringList factories;
@@ -365,7 +304,8 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
             accept();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lstList, &QTreeWidget::itemChanged, this, &DecoderSourceForm::onItemChanged);
+    // A fresh fill or a move shows the rows anew: their groups open again.
+    connect(model_, &QAbstractItemModel::modelReset, this, &DecoderSourceForm::expandGroups);
 
     // Default questions: the real dialogs.
     hooks.batchAdd = [this](const DecSrcFactoryMgr* p) -> std::optional<BatchAddRequest> {
@@ -420,8 +360,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     edtServer->setText(catalogue_.serverUrl);
     edtUser->setText(catalogue_.userName);
     edtPassword->setText(catalogue_.password);
-    rows_.fromCatalogue(catalogue_);
-    rebuild();
+    rows_.fromCatalogue(catalogue_);  // shown through the model, groups expanded
     for (const StrmMediaSrvItem& s : servers_.servers) {
         auto* item = new QTreeWidgetItem(
             lstSrvList, {s.serverName, s.serverIp, QString::number(s.serverPort)});
@@ -445,7 +384,14 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     applyAdvanced();
 }
 
-DecoderSourceForm::~DecoderSourceForm() = default;
+DecoderSourceForm::~DecoderSourceForm() {
+    if (searching_)
+        QApplication::restoreOverrideCursor();
+    // The list may still lay out its rows while the dialog is taken down, after the rows are
+    // gone: it reads them no more.
+    lstList->setModel(nullptr);
+    delete model_;
+}
 
 void DecoderSourceForm::showInterfaceChoice() {
     if (getOEMConfig().disableMatrixFactoryList)
@@ -476,215 +422,81 @@ void DecoderSourceForm::applyAdvanced() {
     }
 }
 
-SourceRow* DecoderSourceForm::rowOf(const QTreeWidgetItem* item) const {
-    return item ? editorRowAt(item->data(0, kEditorRowRole)) : nullptr;
+SourceRow* DecoderSourceForm::rowOf(const QModelIndex& index) const {
+    return model_->rowAt(index);
 }
 
-QTreeWidgetItem* DecoderSourceForm::itemOf(const SourceRow* row) const {
-    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
-        if (rowOf(*it) == row)
-            return *it;
-    }
-    return nullptr;
+QModelIndex DecoderSourceForm::indexOf(const SourceRow* row) const {
+    return model_->indexOf(row);
 }
 
-void DecoderSourceForm::fillItem(QTreeWidgetItem* item, const SourceRow& r) {
-    item->setData(0, kEditorRowRole, QVariant::fromValue(quintptr(&r)));
-    // A source never holds rows: the view neither asks for its children nor keeps it expanded.
-    item->setFlags(item->flags() | Qt::ItemIsEditable |
-                   (r.group ? Qt::ItemFlags() : Qt::ItemNeverHasChildren));
-    if (r.group) {
-        item->setText(kColDisp, r.name);
-        return;
-    }
-    item->setText(kColType, r.factory.isEmpty() ? srcText("SDecSrcCustom") : r.factory);
-    item->setText(kColIP, r.ip);
-    item->setText(kColPort, QString::number(r.port));
-    item->setText(kColProtocol, decSrcProtocolName(r.protocol));
-    item->setText(kColQuality, decSrcQualityName(r.quality));
-    item->setText(kColUser, r.userName);
-    item->setText(kColPassword, r.password.isEmpty() ? QString() : kEditorMasked);
-    item->setText(kColDisp, r.name);
-    item->setText(kColChannel, QString::number(r.channel));
-    item->setText(kColSubChannel, QString::number(r.subChannel));
-    item->setText(kColSDKPort, QString::number(r.sdkPort));
-    item->setText(kColLocalID, r.localId);
-    item->setText(kColLocalPwd, r.localPwd.isEmpty() ? QString() : kEditorMasked);
-    item->setText(kColServerIP, r.server28181Ip);
-    item->setText(kColServerPort, QString::number(r.server28181Port));
+SourceRow* DecoderSourceForm::currentRow() const {
+    return rowOf(lstList->currentIndex());
 }
 
 void DecoderSourceForm::expandGroups() {
-    // The groups' indexes from the rows' places: no walk of the view's items, and no
-    // expanded mark on the sources (the view keeps a tracked index for each mark, and every
-    // added or removed row then moves all the marks after it).
-    QAbstractItemModel* model = lstList->model();
-    std::vector<std::pair<const SourceRow*, QModelIndex>> groups{{&rows_.root(), QModelIndex()}};
+    // The groups' indexes from the rows' places: no walk of the view's rows, and no expanded
+    // mark on the sources (the view keeps a tracked index for each mark, and every added or
+    // removed row then moves all the marks after it).
+    std::vector<const SourceRow*> groups{&rows_.root()};
     while (!groups.empty()) {
-        const auto [group, index] = groups.back();
+        const SourceRow* group = groups.back();
         groups.pop_back();
-        if (index.isValid())
-            lstList->expand(index);
-        for (std::size_t i = 0; i < group->children.size(); ++i) {
-            if (group->children[i]->group)
-                groups.emplace_back(group->children[i].get(), model->index(int(i), 0, index));
+        if (group != &rows_.root())
+            lstList->expand(indexOf(group));
+        for (const auto& c : group->children) {
+            if (c->group)
+                groups.push_back(c.get());
         }
     }
 }
 
 void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
-    filling_ = true;
-    lstList->clear();
-    // The items are made off the tree and go in at once; the rows to select are found in the
-    // same walk, so the cost grows with the rows, not with their square.
-    const std::unordered_set<const SourceRow*> wanted(select.begin(), select.end());
-    QList<QTreeWidgetItem*> top;
-    struct Level {
-        SourceRow* row;
-        QTreeWidgetItem* item;  // nullptr at the top
-        size_t next = 0;
-    };
-    std::vector<Level> stack{{&rows_.root(), nullptr}};
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.row->children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        SourceRow* c = level.row->children[level.next++].get();
-        auto* item = new SourceListItem(rows_);
-        fillItem(item, *c);
-        if (level.item)
-            level.item->addChild(item);
-        else
-            top.append(item);
-        if (!c->children.empty())
-            stack.push_back({c, item});
-    }
-    lstList->addTopLevelItems(top);
-    expandGroups();
-    if (!wanted.empty()) {
-        // The selected rows' model indexes, next siblings merged into one range.
-        QAbstractItemModel* model = lstList->model();
-        QItemSelection selection;
-        QModelIndex current;
-        std::vector<QModelIndex> parents{QModelIndex()};
-        while (!parents.empty()) {
-            const QModelIndex parent = parents.back();
-            parents.pop_back();
-            const int rows = model->rowCount(parent);
-            for (int i = 0; i < rows; ++i) {
-                const QModelIndex index = model->index(i, 0, parent);
-                const SourceRow* r = rowOf(lstList->itemFromIndex(index));
-                if (r && wanted.contains(r)) {
-                    const QModelIndex last = model->index(i, model->columnCount(parent) - 1, parent);
-                    if (!selection.isEmpty() && selection.back().parent() == parent &&
-                        selection.back().bottom() == i - 1)
-                        selection.back() = QItemSelectionRange(selection.back().topLeft(), last);
-                    else
-                        selection.append(QItemSelectionRange(index, last));
-                    current = index;
-                }
-                if (model->hasChildren(index))
-                    parents.push_back(index);
-            }
-        }
-        lstList->selectionModel()->select(selection, QItemSelectionModel::Select);
-        if (current.isValid())
-            lstList->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    }
-    filling_ = false;
+    model_->reload();
+    selectRows(select);
 }
 
-void DecoderSourceForm::onItemChanged(QTreeWidgetItem* item, int column) {
-    if (filling_)
+void DecoderSourceForm::selectRows(const std::vector<SourceRow*>& rows) {
+    if (rows.empty())
         return;
-    SourceRow* r = rowOf(item);
-    if (!r)
-        return;
-    const QString text = item->text(column);
-    const auto number = [&](int max) { return std::clamp(text.trimmed().toInt(), 0, max); };
-    // A text longer than the catalogue keeps is refused with its limit, not cut when saved.
-    const int limit = columnTextLimit(column, r->group);
-    const bool address = column == kColIP || column == kColServerIP;
-    const bool masked = (column == kColPassword || column == kColLocalPwd) && text == kEditorMasked;
-    if (limit > 0 && !masked && gbk::encode(address ? text.trimmed() : text).size() > limit) {
-        filling_ = true;
-        fillItem(item, *r);
-        filling_ = false;
-        showInformation(delphiFormat(srcText("SDecSrcTooLong"),
-                                     {lstList->headerItem()->text(column), QString::number(limit)}),
-                        this);
-        return;
+    // The rows' indexes in the list's order, next siblings merged into one range.
+    std::vector<QModelIndex> indexes;
+    indexes.reserve(rows.size());
+    for (const SourceRow* r : rows) {
+        if (const QModelIndex i = indexOf(r); i.isValid())
+            indexes.push_back(i);
     }
-    if (r->group) {
-        if (column == kColDisp)
-            r->name = text;
-        return;
+    const auto place = [](QModelIndex i) {
+        std::vector<int> path;
+        for (; i.isValid(); i = i.parent())
+            path.push_back(i.row());
+        std::reverse(path.begin(), path.end());
+        return path;
+    };
+    std::sort(indexes.begin(), indexes.end(), [&place](const QModelIndex& a, const QModelIndex& b) {
+        return place(a) < place(b);
+    });
+    QItemSelection selection;
+    for (const QModelIndex& index : indexes) {
+        const QModelIndex last = index.siblingAtColumn(kColumnCount - 1);
+        if (!selection.isEmpty() && selection.back().parent() == index.parent() &&
+            selection.back().bottom() == index.row() - 1)
+            selection.back() = QItemSelectionRange(selection.back().topLeft(), last);
+        else
+            selection.append(QItemSelectionRange(index, last));
     }
-    switch (column) {
-        case kColType:
-            r->factory = text == srcText("SDecSrcCustom") ? QString() : text;
-            break;
-        case kColIP:
-            r->ip = text.trimmed();
-            break;
-        case kColPort:
-            r->port = number(65535);
-            break;
-        case kColProtocol:
-            r->protocol = decSrcProtocolFromText(text);
-            break;
-        case kColQuality:
-            r->quality = decSrcQualityFromText(text);
-            break;
-        case kColUser:
-            r->userName = text;
-            break;
-        case kColPassword:
-            if (text != kEditorMasked)
-                r->password = text;
-            break;
-        case kColDisp:
-            r->name = text;
-            break;
-        case kColChannel:
-            r->channel = number(255);
-            break;
-        case kColSubChannel:
-            r->subChannel = number(255);
-            break;
-        case kColSDKPort:
-            r->sdkPort = number(65535);
-            break;
-        case kColLocalID:
-            r->localId = text;
-            break;
-        case kColLocalPwd:
-            if (text != kEditorMasked)
-                r->localPwd = text;
-            break;
-        case kColServerIP:
-            r->server28181Ip = text.trimmed();
-            break;
-        case kColServerPort:
-            r->server28181Port = number(65535);
-            break;
-        default:
-            break;
-    }
-    // Show the stored value (masked passwords, numbers as read).
-    filling_ = true;
-    fillItem(item, *r);
-    filling_ = false;
+    lstList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!indexes.empty())
+        lstList->selectionModel()->setCurrentIndex(indexes.back(), QItemSelectionModel::NoUpdate);
 }
 
 std::vector<SourceRow*> DecoderSourceForm::selectedRows() const {
     std::vector<SourceRow*> out;
-    // In tree order.
-    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
-        if ((*it)->isSelected())
-            out.push_back(rowOf(*it));
+    const QModelIndexList chosen = lstList->selectionModel()->selectedRows(0);
+    out.reserve(std::size_t(chosen.size()));
+    for (const QModelIndex& index : chosen) {
+        if (SourceRow* r = rowOf(index))
+            out.push_back(r);
     }
     return out;
 }
@@ -694,74 +506,35 @@ void DecoderSourceForm::addSource() {
         showError(why, this);
         return;
     }
-    QTreeWidgetItem* focused = lstList->currentItem();
-    showAdded({rows_.addSource(rowOf(focused))}, focused);
+    showAdded({rows_.addSource(currentRow())});
 }
 
 void DecoderSourceForm::addGroup() {
-    QTreeWidgetItem* focused = lstList->currentItem();
-    showAdded({rows_.addGroup(rowOf(focused), srcText("SDecSrcNewGroup"))}, focused);
+    showAdded({rows_.addGroup(currentRow(), srcText("SDecSrcNewGroup"))});
 }
 
-void DecoderSourceForm::showAdded(const std::vector<SourceRow*>& rows, QTreeWidgetItem* focused) {
+void DecoderSourceForm::showAdded(const std::vector<SourceRow*>& rows) {
     if (rows.empty())
         return;
-    // The parent row's item is the focused item or one above it; none for the top level.
-    QTreeWidgetItem* parent = focused;
-    while (parent && rowOf(parent) != rows.front()->parent)
-        parent = parent->parent();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(rows.size()));
-    for (const SourceRow* row : rows) {
-        auto* item = new SourceListItem(rows_);
-        fillItem(item, *row);
-        items.append(item);
-    }
-    // One insertion of the rows after the parent's last one: the view hears of these rows only.
-    filling_ = true;
-    if (parent) {
-        parent->addChildren(items);
-        parent->setExpanded(true);
-    } else {
-        lstList->addTopLevelItems(items);
-    }
-    filling_ = false;
+    // The model told the view of the added rows alone; they stand together at the end of
+    // their group.
+    const QModelIndex parent = indexOf(rows.front()->parent);
+    if (parent.isValid())
+        lstList->expand(parent);
+    const QModelIndex first = indexOf(rows.front());
+    const QModelIndex last = indexOf(rows.back());
     lstList->viewport()->update();  // the numbers after the rows
-    const QModelIndex first = lstList->indexFromItem(items.front());
-    const QModelIndex last = lstList->indexFromItem(items.back());
     lstList->selectionModel()->select(
-        QItemSelection(first, last.siblingAtColumn(lstList->columnCount() - 1)),
+        QItemSelection(first, last.siblingAtColumn(kColumnCount - 1)),
         QItemSelectionModel::ClearAndSelect);
     lstList->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
 }
 
 void DecoderSourceForm::deleteSelected() {
-    const QList<QTreeWidgetItem*> items = lstList->selectedItems();
-    if (items.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
+    const std::vector<SourceRow*> rows = selectedRows();
+    if (rows.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
         return;
-    std::vector<SourceRow*> rows;
-    rows.reserve(size_t(items.size()));
-    for (const QTreeWidgetItem* item : items)
-        rows.push_back(rowOf(item));
-    // Few rows go item by item (each a search of its siblings); many in one rebuild.
-    constexpr qsizetype kDeletedOneByOne = 64;
-    if (items.size() > kDeletedOneByOne) {
-        rows_.remove(rows);
-        rebuild();
-        return;
-    }
-    const QSet<QTreeWidgetItem*> chosen(items.begin(), items.end());
-    QList<QTreeWidgetItem*> top;  // an item below a chosen one goes with it
-    for (QTreeWidgetItem* item : items) {
-        bool covered = false;
-        for (QTreeWidgetItem* p = item->parent(); p && !covered; p = p->parent())
-            covered = chosen.contains(p);
-        if (!covered)
-            top.append(item);
-    }
-    filling_ = true;
-    qDeleteAll(top);
-    filling_ = false;
+    // The model tells the view of each run of removed rows (or of many runs as one reset).
     rows_.remove(rows);
     lstList->viewport()->update();  // the numbers after the rows
 }
@@ -769,39 +542,76 @@ void DecoderSourceForm::deleteSelected() {
 void DecoderSourceForm::moveUp() {
     const auto rows = selectedRows();
     if (rows_.moveUp(rows))
-        rebuild(rows);
+        selectRows(rows);
 }
 
 void DecoderSourceForm::moveDown() {
     const auto rows = selectedRows();
     if (rows_.moveDown(rows))
-        rebuild(rows);
+        selectRows(rows);
 }
 
 void DecoderSourceForm::moveLeft() {
     const auto rows = selectedRows();
     if (rows_.moveOut(rows))
-        rebuild(rows);
+        selectRows(rows);
 }
 
 void DecoderSourceForm::moveRight() {
     const auto rows = selectedRows();
     if (rows_.moveIn(rows, srcText("SDecSrcNewGroup")))
-        rebuild(rows);
+        selectRows(rows);
 }
 
 void DecoderSourceForm::batchAdd() {
+    if (searching_)
+        return;
     const auto request = hooks.batchAdd ? hooks.batchAdd(profiles_) : std::nullopt;
     if (!request)
         return;
-    QTreeWidgetItem* focused = lstList->currentItem();
-    const BatchAddOutcome out = rows_.batchAdd(rowOf(focused), *request);
-    if (!out.reason.isEmpty()) {
-        showInformation(QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), out.reason),
-                        this);
+    auto add = std::make_unique<RangeAdd>(rows_, currentRow(), *request);
+    if (!add->reason().isEmpty()) {
+        showInformation(
+            QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), add->reason()), this);
         return;
     }
-    showAdded(out.added, focused);
+    // A range made in one short step goes in at once; a longer one is made over several turns
+    // of the window's loop while the editor shows it is busy, and goes in at the end in a
+    // turn of its own.
+    if (makeRangeStep(*add)) {
+        showAdded(add->finish());
+        return;
+    }
+    adding_ = std::move(add);
+    setBusy(true);
+    QTimer::singleShot(0, this, &DecoderSourceForm::continueRangeAdd);
+}
+
+bool DecoderSourceForm::makeRangeStep(RangeAdd& add) {
+    // Rows are made in small runs until the step's rows or time are used up.
+    constexpr int kRowsPerRun = 256;
+    constexpr int kRowsPerStep = 8192;
+    constexpr qint64 kStepMs = 25;
+    QElapsedTimer spent;
+    spent.start();
+    for (int made = 0; made < kRowsPerStep && spent.elapsed() < kStepMs; made += kRowsPerRun) {
+        if (add.make(kRowsPerRun))
+            return true;
+    }
+    return false;
+}
+
+void DecoderSourceForm::continueRangeAdd() {
+    if (!adding_)
+        return;
+    if (!adding_->allMade()) {
+        makeRangeStep(*adding_);
+        QTimer::singleShot(0, this, &DecoderSourceForm::continueRangeAdd);
+        return;
+    }
+    const std::unique_ptr<RangeAdd> add = std::move(adding_);
+    setBusy(false);
+    showAdded(add->finish());
 }
 
 void DecoderSourceForm::importSources() {
@@ -831,7 +641,6 @@ void DecoderSourceForm::importFile(const QString& path) {
         return;
     }
     rows_.fromCatalogue(imported);
-    rebuild();
     if (!r.skippedLines.isEmpty())
         showWarning(QString(srcText("SDecSrcImportRowsSkipped"))
                         .replace(QLatin1String("%s"), QStringLiteral("\n") +
@@ -885,7 +694,6 @@ void DecoderSourceForm::startOnvif(const QString& xlsPath) {
                 return;
             }
             rows_.fromCatalogue(imported);
-            rebuild();
         });
 }
 

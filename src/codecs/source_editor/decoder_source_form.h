@@ -11,6 +11,7 @@
 // a worker while the editor shows it is busy.
 
 #include "codecs/source_editor/source_dialogs.h"
+#include "codecs/source_editor/source_row_model.h"
 #include "codecs/source_editor/source_rows.h"
 #include "codecs/sources/onvif_search.h"
 
@@ -26,8 +27,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QModelIndex;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vx {
 class EncryptIniFile;
@@ -59,7 +61,8 @@ public:
 
     SourceEditorHooks hooks;
 
-    QTreeWidget* lstList = nullptr;
+    // The rows, over the editor's own model.
+    QTreeView* lstList = nullptr;
     QTreeWidget* lstSrvList = nullptr;
     QRadioButton* rbManual = nullptr;
     QRadioButton* rbAuto = nullptr;
@@ -87,9 +90,10 @@ public:
     QAction* act1 = nullptr;
 
     SourceRowTree& rows() { return rows_; }
-    // The row of a list item, and the item of a row.
-    SourceRow* rowOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* itemOf(const SourceRow* row) const;
+    SourceRowModel& model() { return *model_; }
+    // The row at a place of the list, and the place of a row.
+    SourceRow* rowOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const SourceRow* row) const;
 
     void applyMode();
     void applyAdvanced();
@@ -109,23 +113,29 @@ public:
     // OK: stores as the mode says and closes; false (staying open) when the files could not
     // be written.
     bool confirm();
+    // Whether the editor is busy (an ONVIF search or a long range add runs): the editing
+    // buttons and OK wait for it.
     bool searching() const { return searching_; }
 
-    // Shows the rows again (after a change of the structure).
+    // Shows every row anew (groups expanded), the given rows selected.
     void rebuild(const std::vector<SourceRow*>& select = {});
 
 private:
+    SourceRow* currentRow() const;
     std::vector<SourceRow*> selectedRows() const;
-    void fillItem(QTreeWidgetItem* item, const SourceRow& row);
-    // Shows rows just added at the end of one group (or the top level) after `focused` was
-    // current: their items alone, all selected and the last one current.
-    void showAdded(const std::vector<SourceRow*>& rows, QTreeWidgetItem* focused);
-    // Expands every group row's item and nothing else.
+    // Selects rows just added at the end of one group (or the top level), the last one
+    // current, and opens their group.
+    void showAdded(const std::vector<SourceRow*>& rows);
+    // Selects the rows, the last in the list's order current.
+    void selectRows(const std::vector<SourceRow*>& rows);
+    // Expands every group row and nothing else.
     void expandGroups();
-    void onItemChanged(QTreeWidgetItem* item, int column);
     void importFile(const QString& path);
     void startOnvif(const QString& xlsPath);
     void setBusy(bool busy);
+    // Makes rows of the range for one turn of the window's loop; true when all are made.
+    bool makeRangeStep(RangeAdd& add);
+    void continueRangeAdd();
 
     DecSourceMgr& catalogue_;
     const DecSrcFactoryMgr* profiles_;
@@ -133,9 +143,11 @@ private:
     EncryptIniFile* ini_;
     QString configFolder_;
     SourceRowTree rows_;
-    bool filling_ = false;
+    SourceRowModel* model_ = nullptr;
     bool searching_ = false;
     std::unique_ptr<JobThread> jobs_;
+    // The range add under way (made over several turns); null when none.
+    std::unique_ptr<RangeAdd> adding_;
 };
 
 // Runs the editor (through `exec`, which tests replace); true when confirmed.

@@ -107,8 +107,7 @@ SourceRow* commonParent(const std::vector<SourceRow*>& rows) {
 
 std::unique_ptr<SourceRow> takeRow(SourceRow* row) {
     auto& siblings = row->parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(),
-                                 [row](const auto& c) { return c.get() == row; });
+    const auto it = siblings.begin() + row->indexInParent();
     auto owned = std::move(*it);
     siblings.erase(it);
     return owned;
@@ -116,22 +115,70 @@ std::unique_ptr<SourceRow> takeRow(SourceRow* row) {
 
 void appendRow(SourceRow& parent, std::unique_ptr<SourceRow> row) {
     row->parent = &parent;
+    row->place = int(parent.children.size());
     parent.children.push_back(std::move(row));
 }
+
+// Tells the watcher of a change in many places once, before its first step, and after it,
+// the numbers marked stale first (the watcher may have read them in between).
+class RowReshape {
+public:
+    RowReshape(SourceRowWatcher* watcher, bool& numbersStale)
+        : watcher_(watcher), numbersStale_(numbersStale) {}
+    ~RowReshape() {
+        numbersStale_ = true;
+        if (begun_)
+            watcher_->reshaped();
+    }
+    RowReshape(const RowReshape&) = delete;
+    RowReshape& operator=(const RowReshape&) = delete;
+    void begin() {
+        if (watcher_ && !begun_) {
+            begun_ = true;
+            watcher_->reshaping();
+        }
+    }
+
+private:
+    SourceRowWatcher* watcher_;
+    bool& numbersStale_;
+    bool begun_ = false;
+};
+
+// More runs of removed rows than this go as one reshaping.
+constexpr std::size_t kRemovedRunsOneByOne = 64;
 
 }  // namespace
 
 int SourceRow::indexInParent() const {
     if (!parent)
         return -1;
-    for (std::size_t i = 0; i < parent->children.size(); ++i) {
-        if (parent->children[i].get() == this)
-            return int(i);
-    }
-    return -1;
+    const auto& siblings = parent->children;
+    const auto here = [&] {
+        return place >= 0 && std::size_t(place) < siblings.size() &&
+               siblings[std::size_t(place)].get() == this;
+    };
+    if (here())
+        return place;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->place = int(i);
+    return here() ? place : -1;
+}
+
+void SourceRowTree::appendTold(SourceRow& parent, std::unique_ptr<SourceRow> row) {
+    const int at = int(parent.children.size());
+    if (watcher_)
+        watcher_->addingRows(parent, at, at);
+    appendRow(parent, std::move(row));
+    // Stale only now: the watcher may have read the numbers before the row came.
+    numbersStale_ = true;
+    if (watcher_)
+        watcher_->addedRows();
 }
 
 void SourceRowTree::fromCatalogue(const DecSourceMgr& catalogue) {
+    RowReshape reshape(watcher_, numbersStale_);
+    reshape.begin();
     numbersStale_ = true;
     root_.children.clear();
     fillRows(root_, catalogue.localNode);
@@ -154,7 +201,7 @@ SourceRow* SourceRowTree::target(SourceRow* focused) {
 SourceRow* SourceRowTree::addSource(SourceRow* focused) {
     numbersStale_ = true;
     SourceRow* t = target(focused);
-    appendRow(*t, std::make_unique<SourceRow>());
+    appendTold(*t, std::make_unique<SourceRow>());
     return t->children.back().get();
 }
 
@@ -164,7 +211,7 @@ SourceRow* SourceRowTree::addGroup(SourceRow* focused, const QString& title) {
     auto g = std::make_unique<SourceRow>();
     g->group = true;
     g->name = title;
-    appendRow(*t, std::move(g));
+    appendTold(*t, std::move(g));
     return t->children.back().get();
 }
 
@@ -182,8 +229,39 @@ void SourceRowTree::remove(const std::vector<SourceRow*>& rows) {
         if (!covered)
             parents.insert(r->parent);
     }
-    for (SourceRow* p : parents)
-        std::erase_if(p->children, [&chosen](const auto& c) { return chosen.contains(c.get()); });
+    // The runs of neighbouring removed rows, in order within each parent.
+    struct Run {
+        SourceRow* parent;
+        int first, last;
+    };
+    std::vector<Run> runs;
+    for (SourceRow* p : parents) {
+        const int count = int(p->children.size());
+        for (int i = 0; i < count; ++i) {
+            if (!chosen.contains(p->children[std::size_t(i)].get()))
+                continue;
+            if (!runs.empty() && runs.back().parent == p && runs.back().last == i - 1)
+                runs.back().last = i;
+            else
+                runs.push_back({p, i, i});
+        }
+    }
+    if (!watcher_ || runs.size() > kRemovedRunsOneByOne) {
+        RowReshape reshape(watcher_, numbersStale_);
+        if (!runs.empty())
+            reshape.begin();
+        for (SourceRow* p : parents)
+            std::erase_if(p->children, [&chosen](const auto& c) { return chosen.contains(c.get()); });
+        return;
+    }
+    // From the last run back, so the places of the runs still to go stay as they were.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        auto& c = run->parent->children;
+        watcher_->removingRows(*run->parent, run->first, run->last);
+        c.erase(c.begin() + run->first, c.begin() + run->last + 1);
+        numbersStale_ = true;
+        watcher_->removedRows();
+    }
 }
 
 bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
@@ -194,12 +272,14 @@ bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
     const std::set<const SourceRow*> selected(rows.begin(), rows.end());
     auto& c = p->children;
     bool moved = false;
+    RowReshape reshape(watcher_, numbersStale_);
     for (std::size_t i = 1; i < c.size(); ++i) {
         if (selected.count(c[i].get()) && !selected.count(c[i - 1].get())) {
             // The selected block starting here moves past the row before it.
             std::size_t end = i;
             while (end + 1 < c.size() && selected.count(c[end + 1].get()))
                 ++end;
+            reshape.begin();
             std::rotate(c.begin() + std::ptrdiff_t(i - 1), c.begin() + std::ptrdiff_t(i),
                         c.begin() + std::ptrdiff_t(end + 1));
             moved = true;
@@ -217,6 +297,7 @@ bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
     const std::set<const SourceRow*> selected(rows.begin(), rows.end());
     auto& c = p->children;
     bool moved = false;
+    RowReshape reshape(watcher_, numbersStale_);
     for (int i = int(c.size()) - 2; i >= 0; --i) {
         if (!selected.count(c[std::size_t(i)].get()) || selected.count(c[std::size_t(i) + 1].get()))
             continue;
@@ -224,6 +305,7 @@ bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
         int start = i;
         while (start > 0 && selected.count(c[std::size_t(start) - 1].get()))
             --start;
+        reshape.begin();
         std::rotate(c.begin() + start, c.begin() + i + 1, c.begin() + i + 2);
         moved = true;
         i = start;
@@ -237,6 +319,8 @@ bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
     if (!p || p == &root_ || !p->parent)
         return false;
     SourceRow* level = p->parent;
+    RowReshape reshape(watcher_, numbersStale_);
+    reshape.begin();
     for (SourceRow* r : rows)
         appendRow(*level, takeRow(r));
     return true;
@@ -247,6 +331,8 @@ SourceRow* SourceRowTree::moveIn(const std::vector<SourceRow*>& rows, const QStr
     SourceRow* p = commonParent(rows);
     if (!p)
         return nullptr;
+    RowReshape reshape(watcher_, numbersStale_);
+    reshape.begin();
     int first = int(p->children.size());
     for (const SourceRow* r : rows)
         first = std::min(first, r->indexInParent());
@@ -278,54 +364,104 @@ QString tooManySourcesText(qsizetype count) {
     return delphiFormat(srcText("SDecSrcTooMany"), {kMaxLocalSources, count});
 }
 
-BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
-    BatchAddOutcome out;
+RangeAdd::RangeAdd(SourceRowTree& rows, SourceRow* focused, const BatchAddRequest& q)
+    : rows_(rows), request_(q) {
     const auto a = parseIPv4(q.ipStart.trimmed());
     const auto b = parseIPv4(q.ipEnd.trimmed());
     if (!a || !b) {
-        out.reason = srcText("SDecSrcBadIP");
-        return out;
+        reason_ = srcText("SDecSrcBadIP");
+        return;
     }
     if ((*a)[0] != (*b)[0] || (*a)[1] != (*b)[1] || (*a)[2] != (*b)[2]) {
-        out.reason = srcText("SDecSrcRangeSubnet");
-        return out;
+        reason_ = srcText("SDecSrcRangeSubnet");
+        return;
     }
     if ((*b)[3] < (*a)[3]) {
-        out.reason = srcText("SDecSrcRangeOrder");
-        return out;
+        reason_ = srcText("SDecSrcRangeOrder");
+        return;
     }
     if (q.channelEnd < q.channelStart) {
-        out.reason = srcText("SDecSrcRangeChannels");
-        return out;
+        reason_ = srcText("SDecSrcRangeChannels");
+        return;
     }
-    const qsizetype rows = qMin<qsizetype>(
+    const qsizetype count = qMin<qsizetype>(
         qsizetype((*b)[3] - (*a)[3] + 1) * (q.channelEnd - q.channelStart + 1), kMaxBatchRows);
-    if (const QString why = tooManySourcesText(sourceCount() + rows); !why.isEmpty()) {
-        out.reason = why;
+    if (const QString why = tooManySourcesText(rows.sourceCount() + count); !why.isEmpty()) {
+        reason_ = why;
+        return;
+    }
+    count_ = int(count);
+    target_ = rows.target(focused);
+    net_ = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
+    address_ = (*a)[3];
+    channel_ = q.channelStart;
+    made_.reserve(std::size_t(count_));
+}
+
+RangeAdd::~RangeAdd() = default;
+
+bool RangeAdd::make(int most) {
+    const BatchAddRequest& q = request_;
+    for (int i = 0; i < most && int(made_.size()) < count_; ++i) {
+        if (channel_ > q.channelEnd) {
+            channel_ = q.channelStart;
+            ++address_;
+            addressText_.clear();
+        }
+        // One text for all the channels of an address.
+        if (addressText_.isEmpty())
+            addressText_ = net_ + QString::number(address_);
+        const int n = int(made_.size());
+        auto r = std::make_unique<SourceRow>();
+        r->factory = q.factory;
+        r->ip = addressText_;
+        r->port = q.port;
+        r->protocol = q.protocol;
+        r->quality = q.quality;
+        r->userName = q.userName;
+        r->password = q.password;
+        r->name = q.namePrefix.isEmpty() ? QString() : q.namePrefix + QString::number(q.startNo + n);
+        r->channel = channel_++;
+        r->subChannel = q.subChannel;
+        made_.push_back(std::move(r));
+    }
+    return allMade();
+}
+
+std::vector<SourceRow*> RangeAdd::finish() {
+    if (!reason_.isEmpty() || !target_)
+        return {};
+    make(count_);
+    return rows_.append(*target_, std::move(made_));
+}
+
+std::vector<SourceRow*> SourceRowTree::append(SourceRow& parent,
+                                              std::vector<std::unique_ptr<SourceRow>> rows) {
+    std::vector<SourceRow*> out;
+    if (rows.empty())
         return out;
+    out.reserve(rows.size());
+    // One step for all the rows: the watcher hears of them once.
+    const int at = int(parent.children.size());
+    if (watcher_)
+        watcher_->addingRows(parent, at, at + int(rows.size()) - 1);
+    parent.children.reserve(parent.children.size() + rows.size());
+    for (auto& r : rows) {
+        out.push_back(r.get());
+        appendRow(parent, std::move(r));
     }
     numbersStale_ = true;
-    SourceRow* t = target(focused);
-    const QString net = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
-    int n = 0;
-    for (int last = (*a)[3]; last <= (*b)[3]; ++last) {
-        for (int ch = q.channelStart; ch <= q.channelEnd && n < kMaxBatchRows; ++ch) {
-            auto r = std::make_unique<SourceRow>();
-            r->factory = q.factory;
-            r->ip = net + QString::number(last);
-            r->port = q.port;
-            r->protocol = q.protocol;
-            r->quality = q.quality;
-            r->userName = q.userName;
-            r->password = q.password;
-            r->name = q.namePrefix.isEmpty() ? QString() : q.namePrefix + QString::number(q.startNo + n);
-            r->channel = ch;
-            r->subChannel = q.subChannel;
-            appendRow(*t, std::move(r));
-            out.added.push_back(t->children.back().get());
-            ++n;
-        }
-    }
+    if (watcher_)
+        watcher_->addedRows();
+    return out;
+}
+
+BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
+    RangeAdd add(*this, focused, q);
+    BatchAddOutcome out;
+    out.reason = add.reason();
+    if (out.reason.isEmpty())
+        out.added = add.finish();
     return out;
 }
 

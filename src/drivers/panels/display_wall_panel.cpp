@@ -1,9 +1,11 @@
 #include "drivers/panels/display_wall_panel.h"
 
 #include "drivers/panels/wall_link_dialog.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_rights_rules.h"
 
@@ -41,6 +43,7 @@ constexpr RegisteredText kWallPanelTexts[] = {
     {"SWallPanelLamp3", u"B灯"},
     {"SWallPanelTitleFmt", u"大屏幕 %d — %s"},
     {"SWallPanelNoProtocolFmt", u"大屏幕 %d — 未配置"},
+    {"SWallPanelNoWallFmt", u"墙组 %d 没有大屏幕，无法进行此操作。"},
     // The custom panel numbering of the display-wall settings.
     {"SWallIdCustomCaption", u"屏幕 ID 定制"},
     {"SWallIdCustomInvalid", u"屏幕 ID 必须为整数且不能重复！"},
@@ -85,33 +88,36 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
 
     auto* wallRow = new QHBoxLayout;
     layout->addLayout(wallRow);
-    addButton(wallRow, QLatin1StringView(side_button::kWallOpen), [this] {
-        walls_.openCloseAll(kind_, true, group_, false);
-        refresh();
-    });
-    addButton(wallRow, QLatin1StringView(side_button::kWallClose), [this] {
-        walls_.openCloseAll(kind_, false, group_, false);
-        refresh();
-    });
+    // Each command acts on the wall the panel shows; a group without one is told why.
+    addButton(wallRow, QLatin1StringView(side_button::kWallOpen), [this] { powerWall(true); });
+    addButton(wallRow, QLatin1StringView(side_button::kWallClose), [this] { powerWall(false); });
     addButton(wallRow, QLatin1StringView(side_button::kWallModeScreen), [this] {
+        if (!wallOrTell())
+            return;
         walls_.setWallMode(true, true, group_);
         refresh();
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallModeWindow), [this] {
+        if (!wallOrTell())
+            return;
         walls_.setWallMode(false, true, group_);
         refresh();
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallAdjust), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             walls_.autoAdjustAll(*c, false);
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallLinkSetup), [this] {
-        const LargeControl* c = wall();
-        LargeConfig* cfg = getLargeConfig(c ? c->kind() : 0, group_);
-        if (!cfg)
+        const LargeControl* c = wallOrTell();
+        if (!c)
             return;
-        if (showLargeScrComCfg(*cfg, c ? c->rows() : 0, c ? c->cols() : 0, this))
-            walls_.setup(c ? c->kind() : 0, group_, true);
+        LargeConfig* cfg = getLargeConfig(c->kind(), c->group());
+        if (!cfg) {
+            tellNoWall();
+            return;
+        }
+        if (showLargeScrComCfg(*cfg, c->rows(), c->cols(), this))
+            walls_.setup(c->kind(), c->group(), true);
         refresh();
     });
     wallRow->addStretch();
@@ -119,21 +125,21 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     auto* cellRow = new QHBoxLayout;
     layout->addLayout(cellRow);
     addButton(cellRow, QLatin1StringView(side_button::kCellsOpen), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             walls_.openCloseCells(*c, selection(), true);
         refresh();
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsClose), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             walls_.openCloseCells(*c, selection(), false);
         refresh();
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsAdjust), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             walls_.autoAdjustCells(*c, selection(), false);
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsColour), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             walls_.autoAdjustCells(*c, selection(), true);
     });
     QToolButton* lamps =
@@ -145,7 +151,7 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
         connect(a, &QAction::triggered, this, [this, lamp] {
             if (!checkItemRight(QLatin1StringView(side_button::kCellsLamp), this))
                 return;
-            if (LargeControl* c = wall())
+            if (LargeControl* c = wallOrTell())
                 walls_.switchCellLamps(*c, selection(), lamp);
             refresh();
         });
@@ -153,11 +159,11 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     lamps->setMenu(lampMenu);
     lamps->setPopupMode(QToolButton::InstantPopup);
     addButton(cellRow, QLatin1StringView(side_button::kCellsStatus), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             c->debugCells(selection());
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsLog), [this] {
-        if (LargeControl* c = wall())
+        if (LargeControl* c = wallOrTell())
             c->logCells(selection());
     });
     cellRow->addStretch();
@@ -195,6 +201,30 @@ QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name,
         });
     row->addWidget(b);
     return b;
+}
+
+LargeControl* DisplayWallPanel::wallOrTell() {
+    LargeControl* c = wall();
+    if (!c)
+        tellNoWall();
+    return c;
+}
+
+void DisplayWallPanel::tellNoWall() {
+    showInformation(delphiFormat(wallPanelText(QStringLiteral("SWallPanelNoWallFmt")), {group_ + 1}),
+                    this);
+}
+
+void DisplayWallPanel::powerWall(bool open) {
+    // Editions without panels under the console's control run the installer's own power
+    // commands, wall or no wall.
+    const LargeControl* c = wall();
+    if (getOEMConfig().supportLargeScr && !c) {
+        tellNoWall();
+        return;
+    }
+    walls_.openCloseAll(c ? c->kind() : kind_, open, group_, false);
+    refresh();
 }
 
 QToolButton* DisplayWallPanel::button(const QString& name) const {

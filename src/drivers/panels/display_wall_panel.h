@@ -44,6 +44,10 @@ public:
 
 private:
     LargeControl* wall() const { return walls_.current(kind_, group_); }
+    // wall(), or the operator is told that the group has none.
+    LargeControl* wallOrTell();
+    void tellNoWall();
+    void powerWall(bool open);
     void rebuildChannelButtons(LargeControl* c);
     QToolButton* addButton(QHBoxLayout* row, const QString& name,
                            std::function<void()> action);

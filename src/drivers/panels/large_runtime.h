@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -270,6 +271,15 @@ private:
     std::function<void()> onReply_;
     QByteArray lastReply_;
     QString expectedReplyHost_;  // the address the command awaiting its reply went to
+    // Commands that went out over UDP and got no answer in time, oldest first, with the
+    // address each went to: a datagram from that address while no command waits for one is
+    // the late answer of the oldest (at most kMaxLateUdpAnswers kept).
+    struct LateUdpAnswer {
+        QString host;
+        std::function<void()> answered;
+    };
+    static constexpr size_t kMaxLateUdpAnswers = 64;
+    std::deque<LateUdpAnswer> lateUdpAnswers_;
     std::unique_ptr<BaseLargeScr> protocol_;
     std::unique_ptr<ProtocolView> view_;
     std::unique_ptr<EncryptIniFile> cellFile_;

@@ -239,12 +239,20 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
         return TargetOutcome{};
     if (!ex.command.wantReply)
         return TargetOutcome{true, {}};
-    // onUdpDatagram ends the wait with the answer; a time-out keeps the send a success.
+    // onUdpDatagram ends the wait with the answer; a time-out keeps the send a success, and
+    // the datagram that went out unanswered may still be carried out: its answer is awaited
+    // after the wait.
     ex.waitingUdp = true;
     const quint64 serial = targetSerial_;
-    QTimer::singleShot(replyTimeoutMs(), targetContext(), [this, serial] {
-        targetFinished(serial, TargetOutcome{true, {}});
-    });
+    QTimer::singleShot(replyTimeoutMs(), targetContext(),
+                       [this, serial, address, late = ex.command.answeredLate] {
+                           if (late) {
+                               if (lateUdpAnswers_.size() >= kMaxLateUdpAnswers)
+                                   lateUdpAnswers_.pop_front();
+                               lateUdpAnswers_.push_back({address, late});
+                           }
+                           targetFinished(serial, TargetOutcome{true, {}, true});
+                       });
     return std::nullopt;
 }
 
@@ -261,7 +269,23 @@ void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
         if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
             onReply_();
     }
-    if (exchange_ && exchange_->waitingUdp) {
+    if (!(exchange_ && exchange_->waitingUdp)) {
+        // Nothing waits for it: the answer of the oldest command to that address that went
+        // out unanswered.
+        for (auto it = lateUdpAnswers_.begin(); it != lateUdpAnswers_.end(); ++it) {
+            if (it->host != from)
+                continue;
+            const std::function<void()> answered = std::move(it->answered);
+            lateUdpAnswers_.erase(it);
+            if (answered)
+                answered();
+            break;
+        }
+        return;
+    }
+    {
+        // Answered in time: what went before to that address is not awaited any more.
+        std::erase_if(lateUdpAnswers_, [&from](const LateUdpAnswer& l) { return l.host == from; });
         exchange_->waitingUdp = false;
         addMonitorData(QStringLiteral("<-") + wallMonitorName(), exchange_->peer, lastReply_);
         // The exchange goes on from the event loop, not inside this read.

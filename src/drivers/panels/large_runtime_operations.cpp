@@ -380,12 +380,23 @@ void LargeRuntime::addSwitchChannelUnits(std::vector<PanelUnit>& units, int row,
             } else {
                 const Rect one = oneCell(r, c);
                 const Rect region = tile ? rect : one;
-                units.push_back(listUnit(
+                PanelUnit u = listUnit(
                     one, false,
                     [this, r, c, region, code, tile](CmdList& l) {
                         protocol_->addChannelCmds(r, c, region, code, tile, l);
                     },
-                    outcome));
+                    outcome);
+                // A command that went out unanswered may still be carried out: the cell takes
+                // the input when its panel answers.
+                awaitLateAnswer(u, one, failed, [this, record, region, code](int row, int col) {
+                    if (!record)
+                        return;
+                    LargeCellInfo info = readCellInfo(row, col);
+                    info.channel = code;
+                    info.r = region;
+                    writeCellInfo(row, col, info);
+                });
+                units.push_back(std::move(u));
             }
         }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/system_error_text.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 
@@ -33,10 +34,6 @@ QString layoutText(const char* name, std::initializer_list<QVariant> args) {
     return delphiFormat(resText(name), args);
 }
 
-QString errnoText(int error) {
-    return QString::fromLocal8Bit(::strerror(error));
-}
-
 QString operatorDataHome() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
@@ -64,7 +61,7 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
         const QString source = it.next();
         if (++count > kMaxFiles)
             return layoutText("SDataRootCannotFill",
-                              {QDir::toNativeSeparators(from), errnoText(EFBIG)});
+                              {QDir::toNativeSeparators(from), systemErrorText(EFBIG)});
         const QString relative = QDir(from).relativeFilePath(source);
         const QString target = to + u'/' + relative;
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
@@ -72,10 +69,10 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
         const std::optional<QByteArray> bytes = readWholeFile(source);
         if (!bytes)
             return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target),
-                                                      errnoText(errno)});
+                                                      systemErrorText(errno)});
         if (!writeFileAtomic(target, *bytes))
             return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target),
-                                                      errnoText(errno)});
+                                                      systemErrorText(errno)});
     }
     return {};
 }
@@ -93,11 +90,11 @@ QString bringLanguageFiles(const QString& from, const QString& to) {
     while (it.hasNext()) {
         const QString source = it.next();
         if (++count > kMaxFiles)
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(from), errnoText(EFBIG)});
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(from), systemErrorText(EFBIG)});
         const QString target = to + u'/' + QDir(from).relativeFilePath(source);
         const std::optional<QByteArray> bytes = readWholeFile(source);
         if (!bytes)
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), systemErrorText(errno)});
         if (QFileInfo::exists(target)) {
             const std::optional<QByteArray> current = readWholeFile(target);
             if (current && *current == *bytes)
@@ -105,10 +102,10 @@ QString bringLanguageFiles(const QString& from, const QString& to) {
             if (current && !writeFileAtomic(target + QStringLiteral(".old"), *current))
                 return layoutText("SDataRootCannotFill",
                                   {QDir::toNativeSeparators(target + QStringLiteral(".old")),
-                                   errnoText(errno)});
+                                   systemErrorText(errno)});
         }
         if (!writeFileAtomic(target, *bytes))
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), systemErrorText(errno)});
     }
     return {};
 }
@@ -140,7 +137,7 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
     const bool isNew = !QFileInfo::exists(root);
     if (!makeFolderDurably(root)) {
         out.error = layoutText("SDataRootCannotMake",
-                               {QDir::toNativeSeparators(root), errnoText(errno)});
+                               {QDir::toNativeSeparators(root), systemErrorText(errno)});
         return out;
     }
     if (isNew) {
@@ -156,7 +153,7 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
     if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config"))) {
         out.error = layoutText("SDataRootCannotMake",
                                {QDir::toNativeSeparators(root + QStringLiteral("/Config")),
-                                errnoText(errno)});
+                                systemErrorText(errno)});
     }
     out.created = !hadConfig && out.error.isEmpty();
     return out;

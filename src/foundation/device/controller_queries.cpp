@@ -282,7 +282,9 @@ int ControllerQueries::readDDR3Status(int card, int kind, int& value) {
 
 // --- Network and loop-out port -----------------------------------------------------------------
 
-int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut) {
+int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut,
+                                       const std::function<bool(const QString&)>& isRecord,
+                                       int* refused) {
     ExclusiveSession session(ch_, true, kLinkWaitMs);
     if (!session || !ch_.sendToController("<rnet>", forceNetwork, true))
         return -1;
@@ -290,6 +292,7 @@ int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, in
     const qint64 start = clock.nowMs();
     QSet<QString> seen(lines.cbegin(), lines.cend());
     QSet<QString> notTaken;  // bounded by the second the read lasts
+    QSet<QString> notRecords;
     while (clock.nowMs() - start < 1000) {
         const std::optional<QByteArray> line = ch_.readControllerLine(500, forceNetwork);
         if (!line || !ReplyFields(*line).wordIs(u"RNET"))
@@ -297,6 +300,10 @@ int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, in
         const QString text = QString::fromLatin1(*line);
         if (seen.contains(text))
             continue;
+        if (isRecord && !isRecord(text)) {
+            notRecords.insert(text);
+            continue;
+        }
         if (lines.size() < kMaxLines) {
             seen.insert(text);
             lines.append(text);
@@ -306,6 +313,8 @@ int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, in
     }
     if (leftOut)
         *leftOut = int(notTaken.size());
+    if (refused)
+        *refused = int(notRecords.size());
     return -1;
 }
 

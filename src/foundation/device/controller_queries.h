@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 namespace vx {
 
@@ -86,8 +87,11 @@ public:
 
     // Network and loop-out port.
     // Every distinct "RNET" answer within a second, up to kMaxLines; the answers the full list
-    // could not take are counted in `leftOut`.
-    int readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut = nullptr);
+    // could not take are counted in `leftOut`. With `isRecord`, an answer it refuses takes no
+    // place in the list and is counted, once per distinct text, in `refused`.
+    int readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut = nullptr,
+                        const std::function<bool(const QString&)>& isRecord = {},
+                        int* refused = nullptr);
     int setCtrlNetwork(const QString& ip, const QString& mask, const QString& gateway,
                        const QString& mac);
     int readLoopOutBaud(int& baud);

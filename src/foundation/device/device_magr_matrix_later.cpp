@@ -348,6 +348,14 @@ void DeviceMagr::sendAfterLogInLater(const QByteArray& frame, ComType device, QO
             send(FrameSend::Sent);
             return;
         }
+        // A matrix on a network link of its own logs in there: the controller's link, busy or
+        // silent, holds nothing back.
+        if (self->hasOwnNetworkLink(index)) {
+            self->logInMatrixLater(index, [send](bool loggedIn) {
+                send(loggedIn ? FrameSend::Sent : FrameSend::NotLoggedIn);
+            });
+            return;
+        }
         self->beginExclusiveLater(true, 2000, [self, index, send](bool taken) {
             if (!taken) {
                 send(FrameSend::LinkBusy);

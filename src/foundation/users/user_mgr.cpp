@@ -193,11 +193,11 @@ LoginResult UserMgr::login(const QString& userName, const QString& password) {
     return LoginResult::Ok;
 }
 
-void UserMgr::loginOffWindow(const QString& userName, const QString& password, QObject* context,
-                             std::function<void(LoginResult)> done) {
+void UserMgr::checkOffWindow(const QString& userName, const QString& password, QObject* context,
+                             std::function<void(LoginResult, int)> done) {
     const int i = indexOf(userName);
     if (i < 0) {
-        done(accountMissing());
+        done(accountMissing(), -1);
         return;
     }
     const QString stored = UserCollection[i].PassWord;
@@ -209,11 +209,11 @@ void UserMgr::loginOffWindow(const QString& userName, const QString& password, Q
             const int j = indexOf(userName);
             if (j < 0 || UserCollection[j].PassWord != stored) {
                 // The accounts changed meanwhile (a restore or a sync): check what they hold now.
-                loginOffWindow(userName, password, context, done);
+                checkOffWindow(userName, password, context, done);
                 return;
             }
             if (!c.matches) {
-                done(LoginResult::WrongPassword);
+                done(LoginResult::WrongPassword, j);
                 return;
             }
             UserItem& item = UserCollection[j];
@@ -222,9 +222,26 @@ void UserMgr::loginOffWindow(const QString& userName, const QString& password, Q
                 if (!save())
                     debugLog(QStringLiteral("Users"), QStringLiteral("cannot store the account file"));
             }
-            logIn(userName, item);
-            done(LoginResult::Ok);
+            done(LoginResult::Ok, j);
         });
+}
+
+void UserMgr::loginOffWindow(const QString& userName, const QString& password, QObject* context,
+                             std::function<void(LoginResult)> done) {
+    checkOffWindow(userName, password, context,
+                   [this, userName, done = std::move(done)](LoginResult result, int index) {
+                       if (result == LoginResult::Ok)
+                           logIn(userName, UserCollection[index]);
+                       done(result);
+                   });
+}
+
+void UserMgr::checkUserOffWindow(const QString& userName, const QString& password,
+                                 QObject* context, std::function<void(bool)> done) {
+    checkOffWindow(userName, password, context,
+                   [done = std::move(done)](LoginResult result, int) {
+                       done(result == LoginResult::Ok);
+                   });
 }
 
 namespace {

@@ -90,6 +90,10 @@ public:
     // `context` is destroyed first.
     void loginOffWindow(const QString& userName, const QString& password, QObject* context,
                         std::function<void(LoginResult)> done);
+    // checkUser() the same way: `done` gets whether the account accepts the password, on
+    // `context`'s thread; nothing is called when `context` is destroyed first.
+    void checkUserOffWindow(const QString& userName, const QString& password, QObject* context,
+                            std::function<void(bool)> done);
     // Sets an account's password (stored hashed).
     void setPassword(UserItem& item, const QString& password);
 
@@ -104,6 +108,10 @@ private:
     UserMgr() = default;  // no file: a probe of bytes
     void addDefaultAccounts(const Defaults& defaults);
     LoginResult accountMissing() const;
+    // The password checked on a thread of the pool (a plain stored one then stored hashed);
+    // `done` gets the outcome and the account's index (-1 when there is none).
+    void checkOffWindow(const QString& userName, const QString& password, QObject* context,
+                        std::function<void(LoginResult, int)> done);
     void logIn(const QString& userName, const UserItem& item);
 
     QString fileName_;

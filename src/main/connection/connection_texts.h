@@ -33,4 +33,9 @@ inline QString noController() {
     return shellText("SConnNoController");
 }
 
+// The hot-standby switch asked for while the console is busy: nothing was switched.
+inline QString standbySwitchBusy() {
+    return shellText("SConnStandbySwitchBusy");
+}
+
 }  // namespace vx::connection_text

@@ -4,6 +4,7 @@
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "main/connection/connection_host.h"
+#include "main/connection/connection_texts.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/link_supervision.h"
 
@@ -24,8 +25,10 @@ bool hotStandbyConfig(ControllerConnection& connection) {
 
 bool hotStandbySwitch(ControllerConnection& connection, LinkSupervision& supervision) {
     ConnectionHost& host = connection.host();
-    if (host.isBusy())
+    if (host.isBusy()) {
+        showInformation(connection_text::standbySwitchBusy());
         return false;
+    }
     bool switched = false;
     {
         HostBusyScope busy(host);

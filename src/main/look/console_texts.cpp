@@ -17,6 +17,7 @@
 #include "foundation/app/data_root_lock.h"
 #include "foundation/app/installed_layout.h"
 #include "foundation/app/refused_files.h"
+#include "foundation/app/system_error_text.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/lang_mgr.h"
@@ -65,7 +66,7 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
-                            dataRootLockTexts(), installedLayoutTexts(), startupSequenceTexts(), startupSwitchTexts(),
+                            dataRootLockTexts(), installedLayoutTexts(), systemErrorTexts(), startupSequenceTexts(), startupSwitchTexts(),
                             addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),

@@ -73,6 +73,10 @@ constexpr TranslatedText kShellTexts[] = {
      "The controller's local port %1 cannot be used!\r\nChoose the right port under \"Interface "
      "settings\"."},
     {"SConnNoController", u"未连接控制器", "No controller connected"},
+    {"SConnStandbySwitchBusy",
+     u"控制台正忙（预案、场景调用或连接控制器进行中），没有切换控制器，请结束后再试。",
+     "The console is busy (a plan, a scene recall or a connection is under way): the "
+     "controllers were not switched. Try again when it has finished."},
     {"SInMenuRename", u"改名", "Rename"},
     {"SInMenuAddCrop", u"增加信号源裁剪", "Add a source crop"},
     {"SInMenuDelCrop", u"删除信号源裁剪", "Delete a source crop"},

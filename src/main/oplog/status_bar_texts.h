@@ -21,8 +21,9 @@ QString deviceIdStatusText(const QString& id);
 // The colour of a panel's text: white when the active skin's name contains "Black", else
 // the status bar's own text colour.
 bool statusTextIsWhite(const QString& skinName);
-// The text a panel of `width` pixels shows: the whole text when it fits, else its start
-// and "…", so that a cut text is seen to be cut (its tool tip is the whole text).
+// The text a panel (or the status line) of `width` pixels shows: the whole text when it
+// fits, else its start up to a word's end and "…", so that a cut text is seen to be cut (its
+// tool tip is the whole text); a first word longer than the width is cut inside.
 QString statusPanelShownText(const QString& text, const QFont& font, int width);
 // Draws a panel's text 5 pixels right of and below the panel's corner on a transparent
 // background (nothing for an empty text), cut with "…" where the panel ends.

@@ -493,6 +493,16 @@ bool MainRemoteConsole::switchWall(bool on, int group) {
     return p_.displayWalls && p_.displayWalls->openCloseAll(0, on, group, true);
 }
 
+bool MainRemoteConsole::hasDisplayWall(int group) const {
+    const LargeControl* c = p_.displayWalls ? p_.displayWalls->control(0, group) : nullptr;
+    return c && c->protocol();
+}
+
+bool MainRemoteConsole::wallScenesAvailable(int group) const {
+    const LargeControl* c = p_.displayWalls ? p_.displayWalls->control(0, group) : nullptr;
+    return c && c->canLoadScene();
+}
+
 std::optional<remote::Account> MainRemoteConsole::account(const QString& name) const {
     const UserMgr& users = userMgr();
     const int i = users.indexOf(name);

@@ -113,6 +113,8 @@ public:
 
     bool wallPowerAvailable(int group) const override;
     bool switchWall(bool on, int group) override;
+    bool hasDisplayWall(int group) const override;
+    bool wallScenesAvailable(int group) const override;
 
     std::optional<remote::Account> account(const QString& name) const override;
     remote::Account operatorAccount() const override;

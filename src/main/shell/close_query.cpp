@@ -6,9 +6,10 @@
 
 namespace vx {
 
-bool mayCloseMainWindow(bool silent, bool restrictedUser, UserMgr& users, QWidget* parent) {
+CloseAnswer mayCloseMainWindow(bool silent, bool restrictedUser, UserMgr& users, QObject* context,
+                               std::function<void(bool)> checked, QWidget* parent) {
     if (silent)
-        return true;
+        return CloseAnswer::Close;
     if (restrictedUser) {
         TextPromptRequest r;
         r.caption = promptCaption(PromptKind::Information);
@@ -17,10 +18,13 @@ bool mayCloseMainWindow(bool silent, bool restrictedUser, UserMgr& users, QWidge
         r.parent = parent;
         const std::optional<QString> password = askText(r);
         if (!password)
-            return false;
-        return users.checkUser(users.CurrentUser, *password);
+            return CloseAnswer::Stay;
+        users.checkUserOffWindow(users.CurrentUser, *password, context, std::move(checked));
+        return CloseAnswer::Checking;
     }
-    return askYesNo(resText("SQuitConfirm", QStringLiteral("您确定要关闭程序吗？")), true, parent);
+    return askYesNo(resText("SQuitConfirm", QStringLiteral("您确定要关闭程序吗？")), true, parent)
+               ? CloseAnswer::Close
+               : CloseAnswer::Stay;
 }
 
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/close_query.h"
+#include "main/shell/console_status_bar.h"
 #include "main/shell/enc_dec_account.h"
 #include "main/shell/listener_ports.h"
 #include "main/shell/nav_bar_widget.h"
@@ -196,6 +197,7 @@ void MainWindow::buildCentralArea() {
 }
 
 void MainWindow::buildStatusBar() {
+    setStatusBar(new ConsoleStatusBar(this));
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPanelCount; ++i) {
@@ -699,14 +701,40 @@ void MainWindow::firstShow() {
 }
 
 bool MainWindow::closeQuery() {
-    return mayCloseMainWindow(silent_, isMinPermitUser(getOEMConfig(), userMgr()), userMgr(), this);
+    if (silent_)
+        return true;
+    if (closeCheck_)
+        return false;  // the typed password is still being checked
+    auto* check = new QObject(this);
+    const CloseAnswer answer = mayCloseMainWindow(
+        silent_, isMinPermitUser(getOEMConfig(), userMgr()), userMgr(), check,
+        [this, check](bool mayClose) {
+            check->deleteLater();  // its watcher is still delivering this answer
+            closeCheck_ = nullptr;
+            unsetCursor();
+            if (!mayClose)
+                return;
+            closeAccepted_ = true;
+            close();
+        },
+        this);
+    if (answer != CloseAnswer::Checking) {
+        delete check;
+        return answer == CloseAnswer::Close;
+    }
+    closeCheck_ = check;
+    setCursor(Qt::BusyCursor);
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!endRequested_ && !closeQuery()) {
+    if (!endRequested_ && !std::exchange(closeAccepted_, false) && !closeQuery()) {
         event->ignore();
         return;
     }
+    // A password check still running is dropped: the window closes anyway.
+    delete std::exchange(closeCheck_, nullptr);
+    unsetCursor();
     formClose();
     event->accept();
     // A hidden window (in the tray) never counts as the last one closed: the end is asked
@@ -755,10 +783,23 @@ void MainWindow::cleanUp() {
         return;
     Q_EMIT releasingServices();
     context_.releaseServices();
-    // What could not be written goes to the operation log and to standard error. A full disk
-    // may refuse the log's row as well: an operator who left by the window is also told in one
-    // box. A console stopped from outside (silent: a signal, the session's end, a lost
-    // display) waits on no box.
+    // A full disk may refuse the log's row as well: an operator who left by the window is also
+    // told in one box. A console stopped from outside (silent: a signal, the session's end, a
+    // lost display) waits on no box.
+    const QStringList notWritten = flushFilesLogged();
+    if (!notWritten.isEmpty() && !silent_)
+        showError(notWritten.join(u'\n'));
+}
+
+void MainWindow::commitData() {
+    if (cleanedUp_ || filesRestored())
+        return;
+    saveLayout();
+    flushFilesLogged();
+}
+
+QStringList MainWindow::flushFilesLogged() {
+    // What could not be written goes to the operation log and to standard error.
     QStringList notWritten;
     for (const QString& path : context_.flushFiles()) {
         const QString text = fileNotWrittenText(path);
@@ -766,8 +807,7 @@ void MainWindow::cleanUp() {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         notWritten << text;
     }
-    if (!notWritten.isEmpty() && !silent_)
-        showError(notWritten.join(u'\n'));
+    return notWritten;
 }
 
 }  // namespace vx

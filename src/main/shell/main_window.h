@@ -136,6 +136,9 @@ public:
     void setEndHook(std::function<void()> end) { end_ = std::move(end); }
     // The close a stop signal or the session's end asks for: without any question.
     void endWithoutQuestions();
+    // The session manager's save before the session ends (or a checkpoint): the layout and
+    // the files are written without a question and the console runs on.
+    void commitData();
     bool endRequested() const { return endRequested_; }
 
     // --- Layout and navigation groups ----------------------------------------------------
@@ -155,8 +158,11 @@ public:
     void registerInputTree(QWidget* tree);
 
     // --- Shutdown ------------------------------------------------------------------------
-    // The close question: true when the window may close.
+    // The close question: true when the window may close now. A restricted user's password
+    // is checked off the window's thread: meanwhile the window shows a busy cursor, a second
+    // close waits for that check, and the window closes itself once the password is accepted.
     bool closeQuery();
+    bool checkingClose() const { return closeCheck_ != nullptr; }
     // "Logout" record, layout save, services released, files written. Runs once.
     void cleanUp();
     bool isCleanedUp() const { return cleanedUp_; }
@@ -171,6 +177,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the files that wait; those that could not be written are logged and returned.
+    QStringList flushFilesLogged();
     void buildWindow();
     void buildCentralArea();
     void buildStatusBar();
@@ -221,6 +229,8 @@ private:
     void requestEnd();
     std::function<void()> end_;
     bool endRequested_ = false;
+    QObject* closeCheck_ = nullptr;  // child while a password check for closing runs
+    bool closeAccepted_ = false;
 };
 
 }  // namespace vx

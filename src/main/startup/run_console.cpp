@@ -37,6 +37,7 @@
 #include "main/services/settings_dialogs.h"
 #include "main/services/web_map_service.h"
 #include "main/shell/main_window.h"
+#include "main/shell/session_manager_link.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
@@ -68,7 +69,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
-#include <QSessionManager>
 
 #include <cstdio>
 #include <memory>
@@ -325,10 +325,7 @@ int runConsole(int argc, char** argv) {
         // Every way out ends the same way: the loop ends, the clean-up below runs, code 0.
         window->setEndHook([] { QCoreApplication::exit(0); });
         stopSignals.setOnStop([w = window.get()](int) { w->endWithoutQuestions(); });
-#ifndef QT_NO_SESSIONMANAGER
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
-                         [w = window.get()](QSessionManager&) { w->endWithoutQuestions(); });
-#endif
+        new SessionManagerLink(app, *window);
         // A display that goes away ends the process from inside the toolkit: the same steps.
         setEndStepsOnUnexpectedExit([&] {
             if (alarmService)

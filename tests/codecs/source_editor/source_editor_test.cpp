@@ -7,6 +7,7 @@
 #include "platform_emulator/platform_emulator.h"
 #include "testsupport/event_wait.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -15,7 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,6 +38,27 @@ QStringList rowNames(const SourceRow& parent) {
     QStringList out;
     for (const auto& c : parent.children)
         out << c->name;
+    return out;
+}
+
+// The text the list shows at a row's column.
+QString shownAt(const QModelIndex& row, int column) {
+    return row.siblingAtColumn(column).data().toString();
+}
+
+// Every row's index in the list's order (a row, then its children).
+std::vector<QModelIndex> listed(const QAbstractItemModel& model) {
+    std::vector<QModelIndex> out;
+    std::vector<QModelIndex> next;
+    for (int i = model.rowCount() - 1; i >= 0; --i)
+        next.push_back(model.index(i, 0));
+    while (!next.empty()) {
+        const QModelIndex at = next.back();
+        next.pop_back();
+        out.push_back(at);
+        for (int i = model.rowCount(at) - 1; i >= 0; --i)
+            next.push_back(model.index(i, 0, at));
+    }
     return out;
 }
 
@@ -171,11 +193,11 @@ protected:
 
 TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
     auto f = form();
-    ASSERT_EQ(f->lstList->topLevelItemCount(), 1);
-    QTreeWidgetItem* item = f->lstList->topLevelItem(0);
-    EXPECT_EQ(item->text(0), QStringLiteral("1"));
-    EXPECT_EQ(item->text(1), srcText("SDecSrcCustom"));
-    EXPECT_EQ(item->text(7), QStringLiteral("******"));
+    ASSERT_EQ(f->model().rowCount(), 1);
+    const QModelIndex item = f->model().index(0, 0);
+    EXPECT_EQ(shownAt(item, 0), QStringLiteral("1"));
+    EXPECT_EQ(shownAt(item, 1), srcText("SDecSrcCustom"));
+    EXPECT_EQ(shownAt(item, 7), QStringLiteral("******"));
     EXPECT_TRUE(f->lstList->isColumnHidden(7));
     f->chkAdvance->setChecked(true);
     EXPECT_FALSE(f->lstList->isColumnHidden(7));
@@ -186,7 +208,7 @@ TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
     EXPECT_EQ(f->edtPassword->echoMode(), QLineEdit::Password);
 
     // Edits and a cancel: the catalogue and the servers stay.
-    f->lstList->setCurrentItem(item);
+    f->lstList->setCurrentIndex(item);
     f->addSource();
     f->addServer();
     f->reject();
@@ -218,18 +240,19 @@ TEST_F(SourceEditor, TextsLongerThanTheFileKeepsAreRefusedWithTheLimit) {
         SCOPED_TRACE(c.what);
         auto f = form();
         f->chkAdvance->setChecked(true);
-        QTreeWidgetItem* item = f->lstList->topLevelItem(0);
+        const QModelIndex item = f->model().index(0, c.column);
         const int perChar = c.fill.unicode() < 0x80 ? 1 : 2;
         const QString atLimit(c.limit / perChar, c.fill);
         const QString over = atLimit + c.fill;
         asked.clear();
-        item->setText(c.column, over);
+        f->model().setData(item, over);
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].contains(QString::number(c.limit))) << asked[0].toStdString();
-        EXPECT_TRUE(asked[0].contains(f->lstList->headerItem()->text(c.column)));
-        EXPECT_NE(item->text(c.column), over);
+        EXPECT_TRUE(asked[0].contains(
+            f->model().headerData(c.column, Qt::Horizontal).toString()));
+        EXPECT_NE(item.data().toString(), over);
 
-        item->setText(c.column, atLimit);
+        f->model().setData(item, atLimit);
         EXPECT_EQ(asked.size(), 1);
         ASSERT_TRUE(f->confirm());
         DecSourceMgr stored;
@@ -242,17 +265,17 @@ TEST_F(SourceEditor, TextsLongerThanTheFileKeepsAreRefusedWithTheLimit) {
     // A group's title likewise.
     auto f = form();
     f->addGroup();
-    QTreeWidgetItem* group = nullptr;
-    for (int i = 0; i < f->lstList->topLevelItemCount(); ++i) {
-        if (f->lstList->topLevelItem(i)->text(8) == srcText("SDecSrcNewGroup"))
-            group = f->lstList->topLevelItem(i);
+    QModelIndex group;
+    for (int i = 0; i < f->model().rowCount(); ++i) {
+        if (shownAt(f->model().index(i, 0), 8) == srcText("SDecSrcNewGroup"))
+            group = f->model().index(i, 8);
     }
-    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group.isValid());
     asked.clear();
-    group->setText(8, QString(129, u't'));
+    f->model().setData(group, QString(129, u't'));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(QStringLiteral("128")));
-    EXPECT_NE(group->text(8), QString(129, u't'));
+    EXPECT_NE(group.data().toString(), QString(129, u't'));
 }
 
 TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
@@ -306,131 +329,234 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     const BatchAddRequest q = rangeOf("10.0.1.1", "10.0.1.3", 0, 1);
     f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
     f->batchAdd();
-    ASSERT_EQ(f->lstList->topLevelItemCount(), 2);
-    QTreeWidgetItem* group = f->lstList->topLevelItem(1);
-    ASSERT_EQ(group->childCount(), 7);
-    EXPECT_TRUE(group->isExpanded());
-    EXPECT_FALSE(group->isSelected());
-    EXPECT_FALSE(group->child(0)->isSelected());
+    const QAbstractItemModel& model = f->model();
+    QItemSelectionModel& chosen = *f->lstList->selectionModel();
+    ASSERT_EQ(model.rowCount(), 2);
+    const QModelIndex group = model.index(1, 0);
+    ASSERT_EQ(model.rowCount(group), 7);
+    EXPECT_TRUE(f->lstList->isExpanded(group));
+    EXPECT_FALSE(chosen.isRowSelected(1, {}));
+    EXPECT_FALSE(chosen.isRowSelected(0, group));
     for (int i = 1; i < 7; ++i) {
-        EXPECT_TRUE(group->child(i)->isSelected()) << i;
-        EXPECT_EQ(group->child(i)->text(0), QString::number(i + 2)) << i;
+        EXPECT_TRUE(chosen.isRowSelected(i, group)) << i;
+        EXPECT_EQ(shownAt(model.index(i, 0, group), 0), QString::number(i + 2)) << i;
     }
-    EXPECT_EQ(f->lstList->selectedItems().size(), 6);
-    EXPECT_EQ(f->lstList->currentItem(), group->child(6));
-    EXPECT_EQ(group->child(6)->text(2), QStringLiteral("10.0.1.3"));
+    EXPECT_EQ(chosen.selectedRows().size(), 6);
+    EXPECT_EQ(f->lstList->currentIndex(), model.index(6, 0, group));
+    EXPECT_EQ(shownAt(model.index(6, 0, group), 2), QStringLiteral("10.0.1.3"));
     f->reject();
 }
 
-// A single add or delete changes its own item only: every other item stays the one it was
-// (a rebuild would make them all anew), the added row is the only one selected and the
-// current one, and the numbers shown after the changed row move on or back.
+// What the list's model tells its view: rows added or removed (under which parent, from,
+// to) and resets.
+struct ToldChanges {
+    explicit ToldChanges(const QAbstractItemModel& model) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex& parent, int first, int last) {
+                             inserted.push_back({parent, first, last});
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex& parent, int first, int last) {
+                             removed.push_back({parent, first, last});
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] { ++resets; });
+    }
+    struct Rows {
+        QModelIndex parent;
+        int first, last;
+    };
+    void clear() {
+        inserted.clear();
+        removed.clear();
+        resets = 0;
+    }
+    std::vector<Rows> inserted, removed;
+    int resets = 0;
+};
+
+// A single add or delete changes its own row only: every other row stays where it was with
+// the view's hold on it (a rebuild would reset them all), the view hears of the one row, the
+// added row is the only one selected and the current one, and the numbers shown after the
+// changed row move on or back.
 TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     auto f = form();
     f->addGroup();
     f->addSource();  // into the new group
-    QTreeWidget& list = *f->lstList;
-    list.setCurrentItem(list.topLevelItem(0));
+    QTreeView& list = *f->lstList;
+    const QAbstractItemModel& model = f->model();
+    list.setCurrentIndex(model.index(0, 0));
     f->addSource();  // at the top level, after the group
-    ASSERT_EQ(list.topLevelItemCount(), 3);
-    QTreeWidgetItem* first = list.topLevelItem(0);
-    QTreeWidgetItem* group = list.topLevelItem(1);
-    QTreeWidgetItem* inGroup = group->child(0);
-    QTreeWidgetItem* last = list.topLevelItem(2);
+    ASSERT_EQ(model.rowCount(), 3);
+    const QPersistentModelIndex first = model.index(0, 0);
+    const QPersistentModelIndex group = model.index(1, 0);
+    const QPersistentModelIndex inGroup = model.index(0, 0, group);
+    const QPersistentModelIndex last = model.index(2, 0);
+    SourceRow* const firstRow = f->rowOf(first);
+    SourceRow* const groupRow = f->rowOf(group);
+    SourceRow* const inGroupRow = f->rowOf(inGroup);
+    SourceRow* const lastRow = f->rowOf(last);
     const auto numbers = [&] {
         QStringList out;
-        for (QTreeWidgetItemIterator it(&list); *it; ++it)
-            out << (*it)->text(0);
+        for (const QModelIndex& i : listed(model))
+            out << shownAt(i, 0);
         return out.join(u' ');
     };
     EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
 
-    list.setCurrentItem(inGroup);
+    ToldChanges told(model);
+    list.setCurrentIndex(inGroup);
     f->addSource();  // into the group, before the last row
-    ASSERT_EQ(group->childCount(), 2);
-    QTreeWidgetItem* added = group->child(1);
-    EXPECT_EQ(list.topLevelItem(0), first);
-    EXPECT_EQ(list.topLevelItem(1), group);
-    EXPECT_EQ(group->child(0), inGroup);
-    EXPECT_EQ(list.topLevelItem(2), last);
-    EXPECT_EQ(list.currentItem(), added);
-    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{added});
-    EXPECT_EQ(f->rowOf(added)->parent, f->rowOf(group));
+    ASSERT_EQ(model.rowCount(group), 2);
+    const QModelIndex added = model.index(1, 0, group);
+    EXPECT_EQ(f->rowOf(model.index(0, 0)), firstRow);
+    EXPECT_EQ(f->rowOf(model.index(1, 0)), groupRow);
+    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
+    for (const QPersistentModelIndex& kept : {first, group, inGroup, last})
+        EXPECT_TRUE(kept.isValid());
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.inserted.size(), 1u);
+    EXPECT_EQ(told.inserted[0].parent, QModelIndex(group));
+    EXPECT_EQ(told.inserted[0].first, 1);
+    EXPECT_EQ(told.inserted[0].last, 1);
+    EXPECT_EQ(list.currentIndex(), added);
+    EXPECT_EQ(list.selectionModel()->selectedRows(), QModelIndexList{added});
+    EXPECT_EQ(f->rowOf(added)->parent, groupRow);
     EXPECT_EQ(numbers(), QStringLiteral("1  2 3 4"));
+    SourceRow* const addedRow = f->rowOf(added);
 
-    list.setCurrentItem(inGroup, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    told.clear();
+    list.selectionModel()->setCurrentIndex(
+        inGroup, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     f->deleteSelected();
-    ASSERT_EQ(group->childCount(), 1);
-    EXPECT_EQ(group->child(0), added);
-    EXPECT_EQ(list.topLevelItem(2), last);
+    ASSERT_EQ(model.rowCount(group), 1);
+    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), addedRow);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
     EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
     EXPECT_EQ(f->rows().sourceCount(), 3);
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.removed.size(), 1u);
+    EXPECT_EQ(told.removed[0].parent, QModelIndex(group));
+    EXPECT_EQ(told.removed[0].first, 0);
+    EXPECT_EQ(told.removed[0].last, 0);
+    EXPECT_FALSE(inGroup.isValid());
+    for (const QPersistentModelIndex& kept : {first, group, last})
+        EXPECT_TRUE(kept.isValid());
 
     // The group and a row inside it chosen together go as one.
-    list.setCurrentItem(group, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list.setCurrentItem(added, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    told.clear();
+    list.selectionModel()->setCurrentIndex(
+        group, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list.selectionModel()->setCurrentIndex(model.index(0, 0, group),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f->deleteSelected();
-    ASSERT_EQ(list.topLevelItemCount(), 2);
-    EXPECT_EQ(list.topLevelItem(0), first);
-    EXPECT_EQ(list.topLevelItem(1), last);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(f->rowOf(model.index(0, 0)), firstRow);
+    EXPECT_EQ(f->rowOf(model.index(1, 0)), lastRow);
     EXPECT_EQ(numbers(), QStringLiteral("1 2"));
     EXPECT_EQ(f->rows().root().children.size(), 2u);
     EXPECT_EQ(f->rows().sourceCount(), 2);
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.removed.size(), 1u);
+    EXPECT_FALSE(told.removed[0].parent.isValid());
+    EXPECT_EQ(told.removed[0].first, 1);
+    EXPECT_EQ(told.removed[0].last, 1);
     f->reject();
 }
 
-// A range add makes the range's items alone, in one insertion after the rows of its group:
-// the items before it stay the ones they were and the view hears of the added rows only (no
-// reset of the list). After a rebuild the groups are expanded, nested ones too, and no source
-// is marked expanded: the view keeps a tracked index for each mark and moves every one after
-// an added or removed row, so marks on all sources make each edit cost the whole list.
+// A range add tells the view of the range's rows alone, in one insertion after the rows of
+// its group: the rows before it stay where they were and there is no reset of the list.
+// After a rebuild the groups are expanded, nested ones too, and no source is marked
+// expanded: the view keeps a tracked index for each mark and moves every one after an added
+// or removed row, so marks on all sources make each edit cost the whole list.
 TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndOnlyGroupsAreExpanded) {
     auto f = form();
-    QTreeWidget& list = *f->lstList;
-    list.setCurrentItem(list.topLevelItem(0));
+    QTreeView& list = *f->lstList;
+    const QAbstractItemModel& model = f->model();
+    list.setCurrentIndex(model.index(0, 0));
     f->addGroup();
     f->addSource();  // into the new group
     f->addGroup();   // a group inside the group
-    ASSERT_EQ(list.topLevelItemCount(), 2);
-    QTreeWidgetItem* conference = list.topLevelItem(0);
-    QTreeWidgetItem* group = list.topLevelItem(1);
-    QTreeWidgetItem* inGroup = group->child(0);
+    ASSERT_EQ(model.rowCount(), 2);
+    const QPersistentModelIndex conference = model.index(0, 0);
+    const QPersistentModelIndex group = model.index(1, 0);
+    const QPersistentModelIndex inGroup = model.index(0, 0, group);
+    SourceRow* const inGroupRow = f->rowOf(inGroup);
 
-    struct Inserted {
-        QModelIndex parent;
-        int first, last;
-    };
-    std::vector<Inserted> inserted;
-    int resets = 0;
-    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex& parent, int first, int last) {
-                         inserted.push_back({parent, first, last});
-                     });
-    QObject::connect(list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    list.setCurrentItem(conference);
+    ToldChanges told(model);
+    list.setCurrentIndex(conference);
     const BatchAddRequest q = rangeOf("10.0.2.1", "10.0.2.4", 1, 2);
     f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
     f->batchAdd();
-    ASSERT_EQ(list.topLevelItemCount(), 10);
-    EXPECT_EQ(list.topLevelItem(0), conference);
-    EXPECT_EQ(list.topLevelItem(1), group);
-    EXPECT_EQ(group->child(0), inGroup);
-    EXPECT_EQ(resets, 0);
-    ASSERT_EQ(inserted.size(), 1u);
-    EXPECT_FALSE(inserted[0].parent.isValid());
-    EXPECT_EQ(inserted[0].first, 2);
-    EXPECT_EQ(inserted[0].last, 9);
-    EXPECT_EQ(list.selectedItems().size(), 8);
-    EXPECT_EQ(list.currentItem(), list.topLevelItem(9));
-    EXPECT_EQ(list.topLevelItem(9)->text(0), QStringLiteral("10"));
+    ASSERT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(conference.row(), 0);
+    EXPECT_EQ(group.row(), 1);
+    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
+    EXPECT_EQ(inGroup, model.index(0, 0, group));
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.inserted.size(), 1u);
+    EXPECT_FALSE(told.inserted[0].parent.isValid());
+    EXPECT_EQ(told.inserted[0].first, 2);
+    EXPECT_EQ(told.inserted[0].last, 9);
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 8);
+    EXPECT_EQ(list.currentIndex(), model.index(9, 0));
+    EXPECT_EQ(shownAt(model.index(9, 0), 0), QStringLiteral("10"));
 
     f->rebuild();
     std::vector<std::pair<QString, bool>> expanded;
-    for (QTreeWidgetItemIterator it(&list); *it; ++it)
-        expanded.emplace_back((*it)->text(2), (*it)->isExpanded());
+    for (const QModelIndex& i : listed(model))
+        expanded.emplace_back(shownAt(i, 2), list.isExpanded(i));
     ASSERT_EQ(expanded.size(), 12u);
     for (const auto& [address, open] : expanded)
         EXPECT_EQ(open, address.isEmpty()) << address.toStdString();  // groups show no address
+}
+
+// A range too long for one turn of the window's loop is made over several turns while the
+// editor shows it is busy (no editing button, no OK), and goes into the list in one insertion
+// at the end, selected whole; closing the editor meanwhile leaves the catalogue as it was.
+TEST_F(SourceEditor, ALongRangeIsMadeOverSeveralTurnsAndGoesInAtOnce) {
+    const BatchAddRequest q = rangeOf("10.0.0.1", "10.0.0.254", 0, 255);  // 65,024 rows
+    constexpr int kRows = 254 * 256;
+    auto f = form();
+    const QAbstractItemModel& model = f->model();
+    f->lstList->setCurrentIndex(model.index(0, 0));
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    ToldChanges told(model);
+    f->batchAdd();
+    EXPECT_TRUE(f->searching());
+    EXPECT_FALSE(f->btnOk->isEnabled());
+    EXPECT_FALSE(f->btnBatchAdd->isEnabled());
+    EXPECT_FALSE(f->btnDelete->isEnabled());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(told.inserted.empty());
+    f->batchAdd();  // pressed again meanwhile: asks nothing, adds nothing
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 60000));
+    ASSERT_EQ(model.rowCount(), 1 + kRows);
+    EXPECT_EQ(told.resets, 0);
+    ASSERT_EQ(told.inserted.size(), 1u);
+    EXPECT_FALSE(told.inserted[0].parent.isValid());
+    EXPECT_EQ(told.inserted[0].first, 1);
+    EXPECT_EQ(told.inserted[0].last, kRows);
+    EXPECT_EQ(f->lstList->selectionModel()->selectedRows().size(), kRows);
+    EXPECT_EQ(f->lstList->currentIndex(), model.index(kRows, 0));
+    EXPECT_EQ(shownAt(model.index(1, 0), 2), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(shownAt(model.index(1, 0), 9), QStringLiteral("0"));
+    EXPECT_EQ(shownAt(model.index(kRows, 0), 2), QStringLiteral("10.0.0.254"));
+    EXPECT_EQ(shownAt(model.index(kRows, 0), 9), QStringLiteral("255"));
+    EXPECT_TRUE(f->btnOk->isEnabled());
+    EXPECT_TRUE(f->btnBatchAdd->isEnabled());
+
+    // Closed while the rows are being made.
+    auto closed = form();
+    closed->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    closed->batchAdd();
+    ASSERT_TRUE(closed->searching());
+    closed->reject();
+    closed.reset();
+    vx::test::pumpUntil([] { return false; }, 100);  // nothing runs on later
+    EXPECT_EQ(catalogue.localSources.count(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a

@@ -2,7 +2,9 @@
 #include "drivers/panels/large_runtime.h"
 #include "drivers/panels/wall_link_dialog.h"
 #include "drivers/panels/wall_screen_menus.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_mgr.h"
 #include "testsupport/side_panel_check.h"
 #include "testsupport/user_kinds.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTimer>
@@ -21,6 +24,25 @@ using namespace vx;
 namespace {
 
 using DisplayWallPanelTest = test::RecordingWallTest;
+
+// Closes every dialog that opens modally while it lives, and says whether one did.
+class ModalDialogCloser {
+public:
+    ModalDialogCloser() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                d->reject();
+            }
+        });
+        timer_.start();
+    }
+    bool opened = false;
+
+private:
+    QTimer timer_;
+};
 
 TEST_F(DisplayWallPanelTest, OffersWhatTheWallCanAndSwitchesSelectedCells) {
     DisplayWalls walls(env);
@@ -89,18 +111,9 @@ TEST_F(DisplayWallPanelTest, EveryPathChecksTheRightOfEachKindOfUser) {
         {"panel: window mode", "+++ ++- ++-", click("actModeWindow")},
         {"panel: wall link settings", "+-- +-- +--",
          [](DisplayWalls&, DisplayWallPanel& panel, QStringList&) {
-             bool opened = false;
-             QTimer closer;
-             closer.setInterval(10);
-             QObject::connect(&closer, &QTimer::timeout, [&opened] {
-                 if (auto* d = qobject_cast<WallLinkDialog*>(QApplication::activeModalWidget())) {
-                     opened = true;
-                     d->reject();
-                 }
-             });
-             closer.start();
+             const ModalDialogCloser closer;
              panel.button(QStringLiteral("btnLargeScrSetup"))->click();
-             return opened;
+             return closer.opened;
          }},
         {"screen menu: close the selected cells", "+++ +++ ++-",
          [](DisplayWalls& walls, DisplayWallPanel&, QStringList& sent) {
@@ -135,6 +148,55 @@ TEST_F(DisplayWallPanelTest, EveryPathChecksTheRightOfEachKindOfUser) {
             EXPECT_EQ(shown.contains(refused), !allowed) << shown.join(u'|').toStdString();
         }
     }
+}
+
+// A group without a display wall (one that is not in use, or a group number past the last)
+// has nothing for the panel's commands to act on: every command of the panel, per wall and
+// per cell, tells the operator so, and neither sends nor opens anything.
+TEST_F(DisplayWallPanelTest, EveryCommandOnAGroupWithoutAWallSaysSo) {
+    env.groupValid = [](int group) { return group == 0; };
+    DisplayWalls walls(env);
+    walls.createAll();
+    DisplayWallPanel panel(walls);
+    QStringList shown;
+    setPromptService(std::make_shared<FunctionPromptService>([&shown](const PromptRequest& r) {
+        shown << r.text;
+        return PromptButton::Yes;
+    }));
+    ModalDialogCloser closer;
+
+    for (const int group : {1, 4}) {
+        panel.setGroup(group);
+        const QString told = delphiFormat(displayWallPanelText(QStringLiteral("SWallPanelNoWallFmt")),
+                                          {group + 1});
+        for (const SidePanelButton& b : kSidePanelButtons) {
+            if (b.panel != SidePanel::DisplayWall || b.numbered)
+                continue;
+            SCOPED_TRACE(std::string(b.name) + " in group " + std::to_string(group));
+            QToolButton* button = panel.button(QString::fromLatin1(b.name));
+            ASSERT_NE(button, nullptr);
+            // The lamp button only opens its menu: its items are the commands.
+            QList<QAction*> lampItems = button->menu() ? button->menu()->actions() : QList<QAction*>{};
+            const int commands = lampItems.isEmpty() ? 1 : int(lampItems.size());
+            sent.clear();
+            shown.clear();
+            closer.opened = false;
+            if (lampItems.isEmpty())
+                button->click();
+            for (QAction* item : lampItems)
+                item->trigger();
+            EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
+            EXPECT_FALSE(closer.opened);
+            EXPECT_EQ(shown, QStringList(commands, told)) << shown.join(u'|').toStdString();
+        }
+    }
+    // The wall of group 1 still takes the commands.
+    panel.setGroup(0);
+    shown.clear();
+    panel.button(QLatin1StringView(side_button::kWallOpen))->click();
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_FALSE(shown.contains(delphiFormat(
+        displayWallPanelText(QStringLiteral("SWallPanelNoWallFmt")), {1})));
 }
 
 }  // namespace

@@ -663,12 +663,15 @@ TEST_F(PanelLinkTest, SamsungAndNecPanelsAnswer) {
     EXPECT_TRUE(wall.cell(1, 2).power);  // a silent panel still obeys
 }
 
-// A panel whose protocol answers its commands and gives no answer did not take them: the cell
-// is listed as not answering and its state is not recorded; a protocol without answers is
-// taken at its send, as before. Per cell power and input, for each make, with the panels
-// answering, silent (stopped) and gone.
+// A panel whose protocol answers its commands and gives no answer is listed. Over TCP a command
+// that found no connection did not go out: not reached. Over UDP the datagram went out whether
+// the panel is stopped or gone, and a stopped panel carries it out when it goes on: the cell is
+// listed as unconfirmed (it may still take effect), keeps its state, and takes the new state
+// when the late answer comes. A protocol without answers is taken at its send, as before. Per
+// cell power and input, for each make, with the panels answering, silent, answering late and
+// gone.
 TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
-    enum class State { Answering, Silent, Gone };
+    enum class State { Answering, Silent, Late, Gone };
     const struct Make {
         const char* factory;
         bool tcp;
@@ -678,25 +681,32 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
         {"NEC", true, true},
         {"WP2", true, false},
     };
+    const char* const stateNames[] = {" answering", " silent", " answering late", " gone"};
     for (const Make& m : makes) {
-        for (const State state : {State::Answering, State::Silent, State::Gone}) {
-            SCOPED_TRACE(std::string(m.factory) + (state == State::Answering ? " answering"
-                                                   : state == State::Silent  ? " silent"
-                                                                             : " gone"));
+        for (const State state : {State::Answering, State::Silent, State::Late, State::Gone}) {
+            if (state == State::Late && (m.tcp || !m.answers))
+                continue;  // a late answer is taken from the wall's datagrams
+            SCOPED_TRACE(std::string(m.factory) + stateNames[int(state)]);
             ASSERT_TRUE(startEmulator({}));
             cfg->factory = QString::fromLatin1(m.factory);
             useLink(m.tcp);
             cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
             cfg->channelMerges = {};
             auto rt = makeRuntime(1, 2);
+            QStringList late;
+            rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
             LargeCellInfo off = rt->readCellInfo(1, 2);  // the cells' file outlives a runtime
             off.isOn = false;
+            off.channel = quint8(LargeChannel::lcHDMI);
             rt->writeCellInfo(1, 2, off);
             emulator->wall().faults().silent = state == State::Silent;
+            if (state == State::Late)
+                emulator->wall().faults().replyDelayMs = 1500;  // the console waits 400 ms
             if (state == State::Gone)
                 emulator.reset();
-            // Gone over TCP, nothing is sent at all: not reached either.
             const bool reached = state == State::Answering || (!m.answers && state == State::Silent);
+            // Went out without an answer, and may still take effect.
+            const bool unconfirmed = !reached && !m.tcp && state != State::Answering;
             const CellCommandResult on = runToEnd(
                 [&](CellCommandDone d) { return rt->openScreen(Rect(2, 1, 2, 1), false, d); });
             const CellCommandResult input = runToEnd([&](CellCommandDone d) {
@@ -704,9 +714,20 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
             });
             for (const CellCommandResult* r : {&on, &input}) {
                 EXPECT_EQ(r->ok, reached);
-                EXPECT_EQ(r->unansweredIds, reached ? QString() : QStringLiteral("2"));
+                EXPECT_EQ(r->unansweredIds, reached || unconfirmed ? QString() : QStringLiteral("2"));
+                EXPECT_EQ(r->unconfirmedIds, unconfirmed ? QStringLiteral("2") : QString());
             }
-            EXPECT_EQ(rt->readCellInfo(1, 2).isOn, reached);
+            if (state == State::Late) {
+                // Both answers come after the console stopped waiting: each is told once and
+                // the cell takes what it answered.
+                EXPECT_TRUE(pumpUntil([&] { return late.size() >= 2; }, 10000));
+                EXPECT_EQ(late, QStringList({QStringLiteral("2"), QStringLiteral("2")}));
+                EXPECT_TRUE(rt->readCellInfo(1, 2).isOn);
+                EXPECT_EQ(rt->readCellInfo(1, 2).channel, quint8(LargeChannel::lcVGA));
+            } else {
+                EXPECT_EQ(rt->readCellInfo(1, 2).isOn, reached);
+                EXPECT_TRUE(late.isEmpty());
+            }
             rt.reset();
             emulator.reset();
         }

@@ -222,6 +222,28 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
     EXPECT_EQ(ch.sentFlags.back(), (std::pair<bool, bool>{true, true}));
 }
 
+// Answers the caller refuses take no place in the list: a flood of them ahead of a record
+// still leaves the record listed, and they are counted once per distinct text.
+TEST(ControllerQueries, NetworkSearchAnswersThatAreNoRecordTakeNoPlace) {
+    test::ScriptedChannel ch;
+    ch.msPerLine = 0;
+    ControllerQueries q(ch);
+    QByteArrayList answers;
+    const int junk = ControllerQueries::kMaxLines + 300;
+    for (int i = 0; i < junk; ++i)
+        answers << "RNET,x," + QByteArray::number(i);
+    answers << "RNET,x,0" << "RNET,1,2";
+    ch.answer(answers);
+    QStringList lines;
+    int leftOut = -1;
+    int refused = -1;
+    q.readCtrlNetwork(
+        lines, true, &leftOut, [](const QString& line) { return !line.contains(u'x'); }, &refused);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("RNET,1,2")});
+    EXPECT_EQ(leftOut, 0);
+    EXPECT_EQ(refused, junk);
+}
+
 // More controllers answer the search than the list holds: the first kMaxLines distinct
 // answers are kept and the others counted once each, repeats included, within the second.
 TEST(ControllerQueries, NetworkSearchKeepsAFullListAndCountsWhatItLeftOut) {

@@ -201,4 +201,36 @@ TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
     EXPECT_EQ(answer->second, QByteArray("LATE\r\n"));
 }
 
+// A matrix on a network link of its own logs in over that link, also while the controller's
+// link is held by another exchange (a silent controller's reads hold it for seconds).
+TEST_F(MatrixFixture, AMatrixOnItsOwnNetworkLinkLogsInThereWhileTheControllersLinkIsHeld) {
+    test::UdpPeer matrix([](const QByteArray& f) -> QByteArrayList {
+        if (f.startsWith("LOGIN"))
+            return {f.contains("s3cret") ? "LOGIN OK\r\n" : "LOGIN FAIL\r\n"};
+        return {"DONE\r\n"};
+    });
+    MatrixComSet& link = settings->devices[toIndex(ComType::ctMatrixVga)].comSet;
+    link.comType = link_kind::kUdp;
+    link.remoteIP = QStringLiteral("127.0.0.1");
+    link.remotePort = matrix.port();
+    std::optional<bool> taken;
+    magr->beginExclusiveLater(false, 100, [&taken](bool t) { taken = t; });
+    ASSERT_TRUE(waitFor([&] { return taken.has_value(); }));
+    ASSERT_TRUE(*taken);
+
+    EXPECT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::Sent);
+    EXPECT_TRUE(driver->loggedIn);
+    ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 2; }))
+        << matrix.received.join("|").constData();
+    EXPECT_EQ(matrix.received, (QByteArrayList{"LOGIN 3 admin s3cret>", "SW 1 2 0>"}));
+    EXPECT_TRUE(pty.received.isEmpty()) << pty.received.join("|").constData();
+
+    // A refused log-in there is told as such, not as a busy link.
+    driver->loggedIn = false;
+    link.pass = QStringLiteral("wrong");
+    EXPECT_EQ(sendLoggedIn("SW 3 4 0>"), DeviceMagr::FrameSend::NotLoggedIn);
+    EXPECT_EQ(magr->ownerThreadWaits(), 0);
+    magr->endExclusive();
+}
+
 }  // namespace

@@ -416,11 +416,15 @@ TEST_F(ConnectionTest, HotStandbyActionsAreForAdministrators) {
     EXPECT_TRUE(hotStandbyConfig(*connection));
     EXPECT_EQ(host->count(QStringLiteral("showHotStandbyConfig")), 1);
 
-    // Ignored while busy.
+    // Refused while busy (a plan, a scene recall or a connection under way), and told: the
+    // button would otherwise do nothing at all.
     host->beginBusy();
     EXPECT_FALSE(hotStandbySwitch(*connection, supervision));
     host->endBusy();
     EXPECT_EQ(host->count(QStringLiteral("showHotStandbySwitch")), 0);
+    EXPECT_EQ(promptsService->texts().size(), 3);
+    EXPECT_EQ(promptsService->texts().value(2),
+              QStringLiteral("控制台正忙（预案、场景调用或连接控制器进行中），没有切换控制器，请结束后再试。"));
 
     host->switchSucceeds = false;
     EXPECT_FALSE(hotStandbySwitch(*connection, supervision));

@@ -96,7 +96,7 @@ std::vector<ShownTexts> shownTexts() {
                  }));
              QTemporaryDir dir;
              UserMgr users(dir.filePath(QStringLiteral("Users.dat")), UserMgr::Defaults{});
-             mayCloseMainWindow(false, true, users, nullptr);
+             mayCloseMainWindow(false, true, users, nullptr, [](bool) {});
              setPromptService(previous);
              return asked;
          }},

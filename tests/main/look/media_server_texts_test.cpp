@@ -4,18 +4,22 @@
 // of the decoder cards' web client failed.
 
 #include "codecs/codec_http.h"
+#include "codecs/media/mcu_command.h"
+#include "codecs/media/strm_media_server.h"
 #include "codecs/media/network_server.h"
 #include "codecs/media/tcp_exchange.h"
 #include "codecs/switching/strm_server_switching.h"
 #include "codecs/sources/meeting_sources.h"
 #include "foundation/lang/lang_mgr.h"
 #include "main/look/shipped_files.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -161,6 +165,48 @@ TEST(MediaServerTexts, TheDecoderCardClientsFailuresFollowTheChosenLanguage) {
                                  "application/json", "{}", o);
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.error, QString::fromUtf16(english ? p.english : p.chinese));
+        }
+    }
+}
+
+// A server whose answer is longer than any the client takes: the channel answer and the MCU
+// list are refused unread, and the reason says so, with the length, in either language.
+TEST(MediaServerTexts, AnOverLongAnswerIsToldAsRefused) {
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    const QByteArray head = QByteArray::fromHex("0000000070000000");  // 1879048192 bytes
+    const struct {
+        int code;
+        const char16_t* channel;
+        const char16_t* mcuList;
+    } languages[] = {
+        {1033, u"The channel answer of 1879048192 bytes was refused",
+         u"The MCU list answer of 1879048192 bytes was refused"},
+        {2052, u"通道信息应答长 1879048192 字节，不予接收", u"MCU 列表应答长 1879048192 字节，不予接收"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(language.code)));
+        {
+            const OneExchangePeer peer(head, false);
+            ASSERT_NE(peer.port(), 0);
+            codecs::StrmMediaServerHelper helper =
+                codecs::StrmMediaServerHelper::at(QStringLiteral("127.0.0.1"), peer.port(), 10000);
+            QByteArray block;
+            EXPECT_FALSE(helper.queryChannelInfo(1, block));
+            EXPECT_EQ(helper.lastError(), QString::fromUtf16(language.channel));
+        }
+        {
+            const OneExchangePeer peer(head, false);
+            ASSERT_NE(peer.port(), 0);
+            QObject owner;
+            std::optional<codecs::McuCommand::Outcome> outcome;
+            codecs::McuCommand::start(QStringLiteral("127.0.0.1"), peer.port(), 10000,
+                                      QByteArray(16, '\0'), codecs::McuCommand::Kind::List, &owner,
+                                      [&outcome](codecs::McuCommand::Outcome o) { outcome = o; });
+            ASSERT_TRUE(test::pumpUntil([&outcome] { return outcome.has_value(); }, 30000));
+            EXPECT_FALSE(outcome->ok);
+            EXPECT_EQ(outcome->error, QString::fromUtf16(language.mcuList));
         }
     }
 }

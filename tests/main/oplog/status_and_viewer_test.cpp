@@ -70,6 +70,45 @@ TEST(StatusBarTexts, ACutPanelTextEndsWithAnEllipsis) {
     EXPECT_TRUE(statusPanelShownText(QString(), font, 100).isEmpty());
 }
 
+// A cut text ends where a word ends (a blank follows, or a Chinese character), never inside a
+// word; only a first word wider than the panel is cut inside.
+TEST(StatusBarTexts, ACutTextEndsAtAWord) {
+    const QFont font;
+    const QFontMetrics fm(font);
+    const struct {
+        const char* what;
+        QString text;
+        bool breaksInside;  // a first word too wide for the narrow widths
+    } texts[] = {
+        {"English", QStringLiteral("The controller did not answer the window command; it may still take effect"), false},
+        {"Chinese", QStringLiteral("控制器没有应答开窗命令，命令可能稍后生效"), false},
+        {"mixed", QStringLiteral("预案 演练预案: scene 9 was not recalled because the controller is busy"), false},
+        {"one long word", QStringLiteral("http://127.0.0.1:17378/a/very/long/path/without/any/blank"), true},
+    };
+    for (const auto& t : texts) {
+        const int whole = fm.horizontalAdvance(t.text);
+        for (const int width : {whole * 3 / 4, whole / 2, whole / 4}) {
+            SCOPED_TRACE(std::string(t.what) + ", " + std::to_string(width));
+            const QString shown = statusPanelShownText(t.text, font, width);
+            EXPECT_LE(fm.horizontalAdvance(shown), width);
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            const QString kept = shown.chopped(1);
+            ASSERT_FALSE(kept.isEmpty());
+            ASSERT_TRUE(t.text.startsWith(kept)) << shown.toStdString();
+            if (t.breaksInside)
+                continue;
+            const QChar next = t.text.at(kept.size());
+            const bool wordEnds = next.isSpace() || next.script() == QChar::Script_Han ||
+                                  kept.back().script() == QChar::Script_Han;
+            EXPECT_TRUE(wordEnds) << shown.toStdString();
+            // Nothing more of the text fits: the next word would not.
+            const qsizetype nextBlank = t.text.indexOf(u' ', kept.size() + 1);
+            if (next.isSpace() && nextBlank > 0)
+                EXPECT_GT(fm.horizontalAdvance(t.text.left(nextBlank) + QChar(0x2026)), width);
+        }
+    }
+}
+
 class LogViewerActionTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -278,7 +278,8 @@ TEST_F(UnansweredActions, APlansWindowLineIsWatchedAndTheCanvasFollowsTheControl
         const WndObj* shown = canvas.findWnd(9);
         if (silent) {
             EXPECT_EQ(shown, nullptr);
-            EXPECT_EQ(w.statusText(2), plans::stepNoAnswerText());
+            EXPECT_EQ(w.statusText(2),
+                      plans::planStepNoticeText(QStringLiteral("Drill"), plans::stepNoAnswerText()));
         } else {
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->wndRect, Rect(0, 0, 960, 540));

@@ -3,12 +3,14 @@
 #include "foundation/lang/app_version.h"
 #include "foundation/users/user_mgr.h"
 #include "main/shell/action_set.h"
+#include "main/shell/console_status_bar.h"
 #include "main/oplog/status_bar_texts.h"
 #include "main/shell/main_window_fixture.h"
 #include "main/look/shipped_files.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/shell/session_manager_link.h"
 #include "main/wallops/window_command_watch.h"
 #include "main/startup/app_title.h"
 #include "main/startup/stop_signals.h"
@@ -247,6 +249,35 @@ TEST_F(MainWindowTest, AFarTooLargeSettingsFileIsRefusedAndReported) {
     EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);  // the new settings only
 }
 
+// A message longer than the status line is shown up to a word's end with "…"; the bar's tool
+// tip is the whole message, and the bar still holds it whole.
+TEST_F(MainWindowTest, ALongStatusMessageIsCutAtAWordWithTheWholeTextInTheToolTip) {
+    MainWindow w;
+    w.resize(700, 500);
+    w.show();
+    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ASSERT_NE(bar, nullptr);
+    QString text;
+    for (int i = 1; text.size() < 400; ++i)
+        text += QStringLiteral("controller%1 did not answer; ").arg(i);
+    text = text.trimmed();
+    w.showStatusMessage(text);
+    test::pumpUntil([] { return false; }, 100);  // the bar lays itself out again
+    EXPECT_EQ(bar->currentMessage(), text);
+    EXPECT_EQ(bar->toolTip(), text);
+    const QString shown = bar->shownMessage();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    ASSERT_TRUE(text.startsWith(kept)) << shown.toStdString();
+    EXPECT_TRUE(text.at(kept.size()).isSpace()) << shown.toStdString();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->messageRect().width());
+    // A message that fits is shown whole.
+    w.showStatusMessage(QStringLiteral("Ready"));
+    EXPECT_EQ(bar->shownMessage(), QStringLiteral("Ready"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Ready"));
+    w.setSilent(true);
+}
+
 // --- Close query ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {
@@ -257,7 +288,10 @@ TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {
     EXPECT_TRUE(prompts.shown().empty());
 }
 
-TEST_F(MainWindowTest, RestrictedUserWithAWrongPasswordKeepsTheWindow) {
+// The password is checked off the window's thread: the close waits for it with a busy
+// cursor, a second close meanwhile asks nothing, and the window closes itself once the
+// password is accepted; a wrong one keeps it open.
+TEST_F(MainWindowTest, RestrictedUserClosesOnlyWithThePasswordCheckedOffTheWindowThread) {
     edition([](OEMConfig& e) { e.minUserPermit = true; });
     UserMgr& users = userMgr();
     UserItem& oper = users.UserCollection.add();
@@ -268,14 +302,42 @@ TEST_F(MainWindowTest, RestrictedUserWithAWrongPasswordKeepsTheWindow) {
     users.CurrentUserMode = 2;
 
     MainWindow w;
+    int ended = 0;
+    w.setEndHook([&ended] { ++ended; });
     w.show();
     prompts.answerText(QStringLiteral("wrong"));
     EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.checkingClose());
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.checkingClose(); }, 30000));
     EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(ended, 0);
+
     prompts.answerText(QStringLiteral("right"));
-    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.close());  // not before the check
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.close());  // a second close while it runs asks nothing more
+    EXPECT_EQ(prompts.textQuestions().size(), 2u);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isVisible(); }, 30000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(w.checkingClose());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(prompts.textQuestions().size(), 2u);
     EXPECT_TRUE(prompts.shown().empty());
+
+    // A stop from outside while the check runs ends at once; the late answer does nothing.
+    MainWindow stopped;
+    int stoppedEnds = 0;
+    stopped.setEndHook([&stoppedEnds] { ++stoppedEnds; });
+    stopped.show();
+    EXPECT_FALSE(stopped.close());
+    ASSERT_TRUE(stopped.checkingClose());
+    stopped.endWithoutQuestions();
+    EXPECT_FALSE(stopped.isVisible());
+    EXPECT_FALSE(stopped.checkingClose());
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(stoppedEnds, 1);
 }
 
 TEST_F(MainWindowTest, OtherUsersAnswerTheQuestion) {
@@ -306,6 +368,14 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
     auto stopSignal = [](int number) {
         return [number](MainWindow&) { ::raise(number); };
     };
+    // The session manager asks to save, then to end: the toolkit turns its end into a quit
+    // request of the application.
+    auto endOfSession = [](MainWindow& w) {
+        auto* link = new SessionManagerLink(*qApp, w);
+        link->commitData();
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    };
     const Way ways[] = {
         {"the close button", false, [](MainWindow& w) { w.close(); }, true},
         {"Exit, the window shown", false, exitAction, true},
@@ -314,8 +384,8 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
         {"SIGTERM", false, stopSignal(SIGTERM), false},
         {"SIGINT", false, stopSignal(SIGINT), false},
         {"SIGHUP", false, stopSignal(SIGHUP), false},
-        {"the end of the desktop session", false,
-         [](MainWindow& w) { w.endWithoutQuestions(); }, false},
+        {"the end of the desktop session", false, endOfSession, false},
+        {"the end of the desktop session, the window in the tray", true, endOfSession, false},
     };
     bool locked = false;
     for (const Way& way : ways) {
@@ -354,6 +424,31 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
                                           !locked),
                   locked);
     }
+}
+
+// The session manager asks its clients to save before the session ends and also for a mere
+// checkpoint while it goes on: the layout is written without a question and the console runs
+// on until the manager tells it to end.
+TEST_F(MainWindowTest, TheSessionManagersSaveWritesTheLayoutAndTheConsoleRunsOn) {
+    MainWindow w;
+    w.context().setOperationLog(log);
+    int ended = 0;
+    w.setEndHook([&] {
+        ++ended;
+        w.cleanUp();
+    });
+    auto* link = new SessionManagerLink(*qApp, w);
+    w.show();
+    log->entries.clear();
+    w.canvas(1)->setLocked(true);
+    link->commitData();
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_TRUE(log->entries.isEmpty());
+    EXPECT_TRUE(storedConfig().readBool(QStringLiteral("Option"), QStringLiteral("WndLocked1"),
+                                        false));
 }
 
 // --- Touch mode ----------------------------------------------------------------------------

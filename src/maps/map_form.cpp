@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTime>
+#include <QPointer>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -191,6 +193,12 @@ void MapForm::buildControls() {
     scroll_->setWidget(canvas_);
     scroll_->viewport()->installEventFilter(this);
     left->addWidget(scroll_, 1);
+    // How the last plan run from a button ended: the map covers the console's window.
+    outcome_ = new QLabel(this);
+    outcome_->setObjectName(QStringLiteral("lblPlanOutcome"));
+    outcome_->setWordWrap(true);
+    outcome_->setVisible(!design_);
+    left->addWidget(outcome_);
     root->addLayout(left, 1);
 
     panel_ = new QWidget(this);
@@ -493,7 +501,19 @@ void MapForm::onPlanButton(int index) {
     const MapPlanNode* plan = resolved_.at(size_t(index));
     if (!plan)
         return;
-    switch (plans_.runPlan(plan->guid)) {
+    const QString caption = plan->caption;
+    QPointer<MapForm> self(this);
+    const auto ended = [self, caption](const QStringList& failures) {
+        if (!self)
+            return;
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        self->outcome_->setText(
+            failures.isEmpty()
+                ? delphiFormat(mapText("SMapPlanWentOut"), {time, caption})
+                : delphiFormat(mapText("SMapPlanFailures"),
+                               {time, caption, failures.join(u' ')}));
+    };
+    switch (plans_.runPlan(plan->guid, ended)) {
         case MapPlanRun::Ran:
             return;
         case MapPlanRun::Busy:

@@ -161,6 +161,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     MapCanvas* canvas_ = nullptr;
     QLabel* image_ = nullptr;
+    QLabel* outcome_ = nullptr;  // how the last plan run from a button ended
     QWidget* panel_ = nullptr;
     QGroupBox* planGroup_ = nullptr;
     QGroupBox* buttonGroup_ = nullptr;

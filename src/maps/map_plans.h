@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace vx::maps {
@@ -18,13 +20,17 @@ struct MapPlanNode {
 
 enum class MapPlanRun { Ran, Busy, Refused, NotFound };
 
+// How a plan that ran ended: the notices its steps told (none: every step went out).
+using PlanEnded = std::function<void(const QStringList& failures)>;
+
 class MapPlans {
 public:
     virtual ~MapPlans() = default;
     // Every group and plan, whatever the current user may run.
     virtual std::vector<MapPlanNode> planTree() const = 0;
-    // Runs the plan through the console's one plan runner.
-    virtual MapPlanRun runPlan(const QString& guid) = 0;
+    // Runs the plan through the console's one plan runner; `ended` is called once a plan
+    // that ran has ended (never for one that did not run).
+    virtual MapPlanRun runPlan(const QString& guid, PlanEnded ended) = 0;
 };
 
 // The plans and groups of a tree by Guid, without regard to case: the tree is walked once,

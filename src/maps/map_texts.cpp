@@ -42,6 +42,8 @@ constexpr TranslatedText kMapTexts[] = {
      "A plan is running. Try again when it has finished."},
     {"SMapPlanRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
     {"SMapPlanMissing", u"预案已不存在：%s", "The plan no longer exists: %s"},
+    {"SMapPlanWentOut", u"[%s] 预案“%s”：每一步都已发出。", "[%s] Plan %s: every step went out."},
+    {"SMapPlanFailures", u"[%s] 预案“%s”：%s", "[%s] Plan %s: %s"},
     // Panel layouts.
     {"SLayoutCustom", u"自定义窗口布局", "Custom layouts"},
     {"SLayoutPreset", u"预设窗口布局", "Preset layouts"},

@@ -368,11 +368,11 @@ CallResult ProjectHelper::callProjectAt(int index, PlanEnded ended) {
     return callProject(*projects_[size_t(index)], std::move(ended));
 }
 
-CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
+CallResult ProjectHelper::callProjectByGuid(const QString& guid, PlanEnded ended) {
     ProjectItem* item = guid.isEmpty() ? nullptr : root_->findByGuid(guid, true);
     if (!item || item->isGroup())
         return CallResult::NotFound;
-    return callProject(static_cast<Project&>(*item));
+    return callProject(static_cast<Project&>(*item), std::move(ended));
 }
 
 CallResult ProjectHelper::callByOperator(Project& plan, QWidget* parent) {

@@ -148,7 +148,7 @@ public:
     // The plan of that number in projects().
     CallResult callProjectAt(int index, PlanEnded ended = {});
     // The plan of that Guid anywhere in the tree (groups are not run).
-    CallResult callProjectByGuid(const QString& guid);
+    CallResult callProjectByGuid(const QString& guid, PlanEnded ended = {});
     // A plan the operator asked for by hand (the panel, a hot key, a bar button): as
     // callProject, and while another plan runs the operator is told so in a box.
     CallResult callByOperator(Project& plan, QWidget* parent = nullptr);

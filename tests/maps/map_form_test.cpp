@@ -37,11 +37,14 @@ public:
         group.children.push_back({kP2, QStringLiteral("Admins only"), false, false, {}});
         return {group, {kScene, QStringLiteral("场景7"), false, true, {}}};
     }
-    MapPlanRun runPlan(const QString& guid) override {
+    MapPlanRun runPlan(const QString& guid, PlanEnded ended) override {
         runs << guid;
+        if (answer == MapPlanRun::Ran)
+            endings.push_back(std::move(ended));
         return answer;
     }
     QStringList runs;
+    std::vector<PlanEnded> endings;  // of the plans that ran, in order
     MapPlanRun answer = MapPlanRun::Ran;
 };
 
@@ -106,6 +109,48 @@ TEST_F(MapFormTest, UseModeShowsButtonsOfPlansTheUserMayRunAndRunsThem) {
     QTest::mouseClick(form.buttonOf(3), Qt::LeftButton);
     ASSERT_EQ(prompts->requests.size(), 1u);
     EXPECT_EQ(plans.runs.size(), 2);
+}
+
+// The map covers the console's window while it is open: how a plan run from one of its
+// buttons ended is told in the map itself, also when a step's device did not answer.
+TEST_F(MapFormTest, APlanRunFromTheMapTellsHowItEndedInTheMap) {
+    MapForm form(map, plans, false);
+    QLabel* outcome = form.findChild<QLabel*>(QStringLiteral("lblPlanOutcome"));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->text().isEmpty());
+    struct Case {
+        const char* name;
+        QStringList failures;
+        QString told;  // after the "[time] " the line starts with
+    };
+    const Case cases[] = {
+        {"every step went out", {}, QStringLiteral("预案“Doors”：每一步都已发出。")},
+        {"a step not answered",
+         {QStringLiteral("控制器没有应答，场景 9 可能稍后仍会生效。")},
+         QStringLiteral("预案“Doors”：控制器没有应答，场景 9 可能稍后仍会生效。")},
+        {"two steps failed",
+         {QStringLiteral("场景 9 没有应答。"), QStringLiteral("矩阵没有应答。")},
+         QStringLiteral("预案“Doors”：场景 9 没有应答。 矩阵没有应答。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(form.buttonOf(0), Qt::LeftButton);
+        ASSERT_FALSE(plans.endings.empty());
+        ASSERT_TRUE(plans.endings.back());
+        // Nothing is claimed while the plan runs.
+        EXPECT_FALSE(outcome->text().contains(c.told));
+        plans.endings.back()(c.failures);
+        EXPECT_TRUE(outcome->text().startsWith(u'[')) << outcome->text().toStdString();
+        EXPECT_TRUE(outcome->text().endsWith(c.told)) << outcome->text().toStdString();
+    }
+    // A plan that ends after the map closed changes nothing.
+    PlanEnded late;
+    {
+        MapForm other(map, plans, false);
+        QTest::mouseClick(other.buttonOf(0), Qt::LeftButton);
+        late = plans.endings.back();
+    }
+    late({});
 }
 
 TEST_F(MapFormTest, UseModeFitsThePictureButNeverEnlargesIt) {

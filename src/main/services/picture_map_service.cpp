@@ -26,10 +26,10 @@ public:
         return nodes(runner, runner.root());
     }
 
-    maps::MapPlanRun runPlan(const QString& guid) override {
+    maps::MapPlanRun runPlan(const QString& guid, maps::PlanEnded ended) override {
         if (!plans_)
             return maps::MapPlanRun::NotFound;
-        switch (plans_->runner().callProjectByGuid(guid)) {
+        switch (plans_->runner().callProjectByGuid(guid, std::move(ended))) {
             case plans::CallResult::Ran:
                 return maps::MapPlanRun::Ran;
             case plans::CallResult::Busy:

@@ -334,9 +334,16 @@ void WindowLocalVideo::playbackAction(int action) {
         showInformation(codecs::localVideoText("SLvPbNoServer"), &window_);
         return;
     }
+    // The outcome comes from the media server's completion: told in a box that does not
+    // stop the window's thread.
     wallControl_->playback(*target, action, [this](const QString& text) {
-        if (!text.isEmpty())
-            showInformation(text, &window_);
+        if (text.isEmpty())
+            return;
+        PromptRequest request;
+        request.kind = PromptKind::Information;
+        request.text = text;
+        request.parent = &window_;
+        prompts().askLater(request, [](PromptButton) {});
     });
 }
 

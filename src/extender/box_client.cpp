@@ -145,8 +145,16 @@ BoxLink::BoxQueue& BoxLink::queueOf(const QString& box) {
         q.deadline = new QTimer(this);
         q.deadline->setSingleShot(true);
         connect(q.deadline, &QTimer::timeout, this, [this, box] {
+            // Replies waiting in the socket are taken first: an answer that came is never told
+            // as missing, and reading arms the socket's notice of datagrams again should one
+            // have gone unheard (the link would hear no box any more).
+            const QPointer<BoxLink> self(this);
+            onReadable();
+            if (!self)
+                return;
             const auto it = boxes_.find(box);
-            if (it == boxes_.end() || it->second.turns.empty() || !it->second.sent)
+            if (it == boxes_.end() || it->second.turns.empty() || !it->second.sent ||
+                it->second.deadline->isActive())
                 return;
             debugLog(kLogTag, QStringLiteral("%1: no answer from %2")
                                   .arg(it->second.turns.front().request.method, box));

@@ -135,7 +135,7 @@ private:
     void log(bool out, const QString& peer, const QByteArray& bytes, bool monitor);
 
     ClientOptions options_;
-    QUdpSocket socket_;
+    QUdpSocket socket_{this};  // a child: found by its type (tests)
     int port_ = 0;
     bool bindTried_ = false;
     int dropped_ = 0;

@@ -119,6 +119,7 @@ constexpr ExtenderText kTexts[] = {
     {"SKmBoxesSilent", u"盒子 %s 没有应答：列表中显示的是最后读到的值。",
      "No answer from %s: the list shows the values last read."},
     {"SKmRowGone", u"已离线", "gone"},
+    {"SKmMoreBoxes", u"等另外 %d 个盒子", "and %d more"},
     {"SKmBoxesGone", u"盒子已离线（一整轮搜索都没有应答）：%s。行留在列表中并已标记，盒子再次应答时恢复。",
      "Gone from the network (no answer through a whole search): %s. The rows stay listed, "
      "marked, and come back when the boxes answer."},

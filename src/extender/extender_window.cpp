@@ -49,6 +49,17 @@ QString rowName(const BoxRow& row) {
            kmText(row.gone ? "SKmRowGone" : "SKmRowNoAnswer") + u']';
 }
 
+// A telling names this many boxes at the most and counts the others: the status line stays a
+// few lines high however many boxes fall silent at once.
+constexpr int kNamedBoxes = 5;
+
+QString boxesText(const QStringList& boxes) {
+    QString text = boxes.mid(0, kNamedBoxes).join(QStringLiteral(", "));
+    if (boxes.size() > kNamedBoxes)
+        text += u' ' + delphiFormat(kmText("SKmMoreBoxes"), {int(boxes.size() - kNamedBoxes)});
+    return text;
+}
+
 // The item's row in its list and the list's role of every column.
 enum TxColumn { TxName, TxNumber, TxIp, TxUsb1, TxUsb2, TxState };
 enum RxColumn { RxName, RxNumber, RxIp, RxUsb };
@@ -378,9 +389,12 @@ void ExtenderWindow::onApplyTick() {
     const QStringList gone = model_.takeNewlyGone();
     if (!silent.isEmpty() || !gone.isEmpty()) {
         // Boxes that were silent through a whole search are told as gone, once.
-        silentMessage_ = !gone.isEmpty()
-                             ? delphiFormat(kmText("SKmBoxesGone"), {gone.join(QStringLiteral(", "))})
-                             : delphiFormat(kmText("SKmBoxesSilent"), {silent.join(QStringLiteral(", "))});
+        QStringList told;
+        if (!gone.isEmpty())
+            told << delphiFormat(kmText("SKmBoxesGone"), {boxesText(gone)});
+        if (!silent.isEmpty())
+            told << delphiFormat(kmText("SKmBoxesSilent"), {boxesText(silent)});
+        silentMessage_ = told.join(u'\n');
         message_->setText(silentMessage_);
     } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
         // Every box answers again: the telling goes with the marks.

@@ -140,12 +140,12 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
     const quint64 mark = console.commandMark();
-    refusal_.clear();
-    SoapValue result = run(console, call, args);
+    QString refusal;
+    SoapValue result = run(console, call, args, refusal);
     // What the console refused says why (a plan the runner refused or that waits behind
     // another, a group without a display wall), not a bare false.
-    if (!refusal_.isEmpty())
-        return {true, encodeFault({SoapFault::Code::Client, std::exchange(refusal_, QString())})};
+    if (!refusal.isEmpty())
+        return {true, encodeFault({SoapFault::Code::Client, refusal})};
     if (result.b && changesWindows(call.spec->op)) {
         result.b = outcomeAtOnce([&](std::function<void(bool)> done) {
             console.whenCommandsEnd(mark, std::move(done));
@@ -176,7 +176,8 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         // The canvas changes at once; the answer waits until the controller took the
         // window's commands (the answer's values, such as the id used, are kept in the call).
         const quint64 mark = c.commandMark();
-        const SoapValue result = run(c, call, call.args);
+        QString refusal;  // window calls are refused before they run
+        const SoapValue result = run(c, call, call.args, refusal);
         if (!result.b)
             return SoapAnswer{false, encodeResponse(*call.spec, result, call.args)};
         c.whenCommandsEnd(mark, std::move(done));
@@ -287,15 +288,16 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     return std::nullopt;
 }
 
-SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapValue>& a) {
+SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapValue>& a,
+                             QString& refusal) {
     const int current = currentGroup_.load();
     const auto arg = [&a](size_t i) { return a[i].i; };
     const auto str = [&a](size_t i) { return a[i].s; };
     const auto yes = [](bool v) { return SoapValue::ofBool(v); };
     const auto num = [](int v) { return SoapValue::ofInt(v); };
     // A refusal: the call answers a fault with the reason.
-    const auto refuse = [this](const QString& why) {
-        refusal_ = why;
+    const auto refuse = [&refusal](const QString& why) {
+        refusal = why;
         return SoapValue::ofBool(false);
     };
     if (changesWindows(call.spec->op) && !c.wallReady())

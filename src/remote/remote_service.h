@@ -91,12 +91,12 @@ private:
         QString text;
     };
     std::optional<Refusal> checkRights(Console& c, const SoapCall& call, const Account& account) const;
-    SoapValue run(Console& c, const SoapCall& call, std::vector<SoapValue>& args);
+    // `refusal` gets why the console refused the call (the value is then false).
+    SoapValue run(Console& c, const SoapCall& call, std::vector<SoapValue>& args,
+                  QString& refusal);
 
     Console* console_ = nullptr;
     std::atomic<int> currentGroup_{0};
-    // Why the last run() refused its call; empty when it did not (window's thread only).
-    QString refusal_;
 };
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.

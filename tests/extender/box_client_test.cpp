@@ -3,6 +3,7 @@
 #include "foundation/monitor/monitor_data_list.h"
 
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QUdpSocket>
 
 #include <QElapsedTimer>
@@ -72,6 +73,32 @@ TEST_F(ExtenderClient, LogsInReadsAndChangesABox) {
     const RpcOutcome wrongPassword = login(*c, "nope").outcome;
     EXPECT_EQ(wrongPassword.status, RpcStatus::BoxError);
     EXPECT_EQ(wrongPassword.code, 1011);
+}
+
+// A notice of datagrams that led to no read (the link then heard no box at all, seen after
+// the boxes were stopped and continued): the next deadline reads what waits, the answer
+// that came is taken and every box is heard again.
+TEST_F(ExtenderClient, ARepliesNoticeThatWentUnheardDoesNotDeafenTheLink) {
+    BoxLink link(options(1500));
+    const CallPtr c = link.call("127.0.0.20");
+    ASSERT_TRUE(login(*c).ok());
+    auto* socket = link.findChild<QUdpSocket*>();
+    ASSERT_TRUE(socket);
+    Completion<RpcOutcome, GeneralConfig> read;
+    {
+        const QSignalBlocker unheard(socket);
+        c->getGeneralConfig(emulator_->issueToken(0), 5, read.callback());
+        vx::test::pumpUntil([] { return false; }, 300);  // the answer arrives unheard
+    }
+    const auto [outcome, config] = read.wait();
+    EXPECT_TRUE(outcome.ok()) << qPrintable(outcome.message);
+    EXPECT_EQ(config.alias, QStringLiteral("坐席1"));
+    // Every box is heard again.
+    for (const char* box : {"127.0.0.21", "127.0.0.22"}) {
+        SCOPED_TRACE(box);
+        const CallPtr other = link.call(QString::fromLatin1(box));
+        EXPECT_TRUE(login(*other).ok());
+    }
 }
 
 // The status check, a command and a dialog may log into one box at the same time; the box

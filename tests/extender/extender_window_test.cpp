@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -497,10 +499,12 @@ TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
             return delphiFormat(kmText("SKmBoxesGone"), {names});
         };
         const QString prefix = kmText("SKmBoxesGone").section(QStringLiteral("%s"), 0, 0);
-        QStringList told;
+        QStringList told;  // a telling is a line of the status line
         for (const QString& text : shown) {
-            if (text.startsWith(prefix))
-                told << text;
+            for (const QString& line : text.split(u'\n')) {
+                if (line.startsWith(prefix))
+                    told << line;
+            }
         }
         told.sort();
         QStringList apart{goneText(tx), goneText(rx)};
@@ -530,6 +534,64 @@ TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
     }
     languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
     resourceTexts().reset();
+}
+
+class ExtenderWindowManyBoxes : public ExtenderWindowTest {
+protected:
+    ExtenderWindowManyBoxes() { boxesPerKind_ = 40; }
+};
+
+// A rack of boxes taken off the network at once: the tellings (silent, then gone) name a few
+// boxes and count the others, so the status line stays a few lines high; no box is told twice.
+TEST_F(ExtenderWindowManyBoxes, TellingsOfManyBoxesNameAFewAndCountTheRest) {
+    open([](ExtenderWindowOptions& o) {
+        o.settings.replyTimeoutMs = 400;
+        o.settings.discoveryIntervalMs = 1000;
+        o.settings.discoveryAnswerWindowMs = 500;
+        o.settings.applyTickMs = 100;  // boxes falling silent together are told together
+    });
+    QStringList shown;  // the changes of the status line
+    emulator_.reset();
+    ASSERT_TRUE(vx::test::pumpUntil(
+        [&] {
+            if (shown.isEmpty() || shown.last() != window_->statusText())
+                shown << window_->statusText();
+            for (const int type : {kTxBox, kRxBox})
+                for (const BoxRow& r : window_->model().rows(type))
+                    if (!r.gone)
+                        return false;
+            return true;
+        },
+        30000));
+    vx::test::pumpUntil([] { return false; }, 100);  // the last telling
+    shown << window_->statusText();
+    QStringList parts = kmText("SKmMoreBoxes").split(QStringLiteral("%d"));
+    for (QString& part : parts)
+        part = QRegularExpression::escape(part);
+    const QRegularExpression counted(parts.join(QStringLiteral("(\\d+)")));
+    for (const char* name : {"SKmBoxesSilent", "SKmBoxesGone"}) {
+        SCOPED_TRACE(name);
+        const QString prefix = kmText(name).section(QStringLiteral("%s"), 0, 0);
+        // A telling is a line of the status line, told once.
+        QSet<QString> lines;
+        for (const QString& text : shown) {
+            for (const QString& line : text.split(u'\n'))
+                lines.insert(line);
+        }
+        // (A telling replaced within one turn of the event loop is not seen here.)
+        int told = 0, withRest = 0;
+        for (const QString& text : lines) {
+            if (!text.startsWith(prefix))
+                continue;
+            const int named = int(text.count(QStringLiteral("(127.0.0.")));
+            EXPECT_LE(named, 5) << qPrintable(text);
+            const QRegularExpressionMatch m = counted.match(text);
+            withRest += m.hasMatch();
+            told += named + (m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
+        EXPECT_GE(withRest, 1);
+        EXPECT_LE(told, 80);
+    }
 }
 
 TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {

@@ -37,6 +37,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_set>
 
 namespace vx::codecs {
@@ -177,7 +178,10 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
         factories << profiles_->at(i).factory;
     factories << srcText("SDecSrcCustom");
     lstList->setItemDelegate(new SourceCellDelegate(factories, lstList));
-    lstList->header()->resizeSection(kColId, 60);
+    // The number column holds the largest number a catalogue can reach, in a source row
+    // under a group (the tree's indentation takes its place in the same column).
+    const int numberWidth = lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
+    lstList->header()->resizeSection(kColId, std::max(60, 2 * lstList->indentation() + numberWidth + 16));
     lstList->header()->resizeSection(kColIP, 220);
     lstList->header()->resizeSection(kColDisp, 180);
 

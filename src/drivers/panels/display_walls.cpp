@@ -67,10 +67,14 @@ void DisplayWalls::createAll() {
                 slot->setProgressHandler(env_.progress);
             // Panels that answer a command late are told without stopping anything.
             slot->setLateAnswerHandler([this, group](const QString& ids) {
-                PromptRequest request;
-                request.kind = PromptKind::Information;
-                request.text = lateAnswerText(ids);
-                prompts().askLater(request, [](PromptButton) {});
+                if (env_.notice) {
+                    env_.notice(lateAnswerText(ids));
+                } else {
+                    PromptRequest request;
+                    request.kind = PromptKind::Information;
+                    request.text = lateAnswerText(ids);
+                    prompts().askLater(request, [](PromptButton) {});
+                }
                 if (env_.repaint)
                     env_.repaint(group);
             });

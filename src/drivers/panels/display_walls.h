@@ -44,6 +44,9 @@ public:
         // The name of port `port` (1-based) of a first-level matrix kind; empty when it has
         // none (optional).
         std::function<QString(ComType kind, int port)> matrixPortName;
+        // Tells a notice that needs no answer and must not stop the operator: a command the
+        // panels answered late (optional; without it the notice is a box shown later).
+        std::function<void(const QString& text)> notice;
     };
 
     explicit DisplayWalls(Environment env);

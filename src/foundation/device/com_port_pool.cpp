@@ -108,6 +108,14 @@ bool ComObject::open(const SerialLineSettings& s) {
     return true;
 }
 
+void ComObject::keepAway(const SerialLineSettings& s) {
+    port_->setPortName(s.portName);
+    port_->setBaudRate(s.baudRate);  // what reopen() opens it with
+    settings_ = s;
+    lost_ = true;
+    recheckPending_ = false;
+}
+
 bool ComObject::reopen() {
     SerialLineSettings s = settings_;
     s.baudRate = port_->baudRate();  // the rate the port's last user set
@@ -338,10 +346,15 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
         }
     }
     auto* port = new ComObject(settings.portName, clock_, this);
-    if (!port->open(settings)) {
+    // A port that does not open now (its device away) stays the device's, as a lost one: its
+    // next use tries it again. Only a port without a name is no port at all.
+    const bool opened = port->open(settings);
+    if (!opened && settings.portName.isEmpty()) {
         delete port;
         return false;
     }
+    if (!opened)
+        port->keepAway(settings);
     port->addDevice(device);
     connect(port, &ComObject::bytesArrived, this, &ComPortPool::bytesArrived);
     connect(port, &ComObject::allWritten, this, &ComPortPool::allWritten);
@@ -354,8 +367,8 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
             [this, port] { Q_EMIT portRestored(port->portName()); });
     ports_.append(port);
     if (newlyOpened)
-        *newlyOpened = true;
-    return true;
+        *newlyOpened = opened;
+    return opened;
 }
 
 void ComPortPool::closeAll() {

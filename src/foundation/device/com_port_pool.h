@@ -48,6 +48,9 @@ public:
     }
 
     bool open(const SerialLineSettings& settings);
+    // A port whose open failed (its device away from its path): kept with its settings as
+    // lost, so that its next use opens it again once the device is back.
+    void keepAway(const SerialLineSettings& settings);
     // The port went away (its device unplugged, the other side of the line closed): it is
     // closed until a write opens it again.
     bool lost() const { return lost_; }
@@ -134,7 +137,8 @@ public:
     ~ComPortPool() override;
 
     // Opens a port for the device, or adds the device to an open port of the same name (its
-    // settings then stay those of the first opener). False when the port cannot be opened.
+    // settings then stay those of the first opener). False when the port cannot be opened;
+    // unless it has no name it is kept all the same, lost, and its next use tries it again.
     // `newlyOpened` tells whether this call opened a port.
     bool addComPort(int device, const SerialLineSettings& settings, bool* newlyOpened = nullptr);
     void closeAll();

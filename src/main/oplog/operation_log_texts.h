@@ -23,6 +23,8 @@ inline constexpr char kLoadSceneFromDevice[] = "LoadSceneFromDevice";
 inline constexpr char kPlan[] = "Plan";
 // A matrix notice: a switch the matrix answered late.
 inline constexpr char kMatrix[] = "Matrix";
+// A display-panel notice: a command the panels answered late.
+inline constexpr char kPanel[] = "Panel";
 
 // What a window record carries of a wall window.
 struct WindowLogValues {

@@ -19,6 +19,8 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/screen_fit.h"
 #include "main/look/shell_texts.h"
+#include "main/oplog/operation_log.h"
+#include "main/oplog/operation_log_texts.h"
 #include "foundation/users/user_rights_rules.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
@@ -35,6 +37,7 @@
 #include "wall/small_screen_store.h"
 #include "wall/wnd_mgr.h"
 
+#include <QStatusBar>
 #include <QAction>
 #include <QCursor>
 #include <QDateTime>
@@ -98,6 +101,13 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     env.reopenComPorts = [] { getDeviceMagr().openComPorts(nullptr); };
     env.countdown = [this](bool open, int seconds) { showScrOpenDelay(open, seconds, &window_); };
     env.repaint = [this](int group) { repaint(group); };
+    // A late answer comes from the network at any time: it goes to the status line and the
+    // operation log, never into a box in the operator's way.
+    env.notice = [this](const QString& text) {
+        constexpr int kLateAnswerNoticeMs = 15000;
+        window_.statusBar()->showMessage(text, kLateAnswerNoticeMs);
+        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
+    };
     env.wallModeChanged = [this](int group, bool canvasChannelMode, bool directTicked) {
         if (WndMgr* c = window_.canvas(group))
             c->setChannelMode(canvasChannelMode);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -344,6 +345,24 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     EXPECT_EQ(chosen.selectedRows().size(), 6);
     EXPECT_EQ(f->lstList->currentIndex(), model.index(6, 0, group));
     EXPECT_EQ(shownAt(model.index(6, 0, group), 2), QStringLiteral("10.0.1.3"));
+    f->reject();
+}
+
+// The number column shows a source's number whole, up to the largest number a catalogue can
+// reach, also for a source under a group (whose indentation shares the column).
+TEST_F(SourceEditor, TheNumberColumnShowsTheLargestNumberWhole) {
+    auto f = form();
+    f->addGroup();
+    f->addSource();  // into the new group
+    f->lstList->resize(900, 400);
+    f->lstList->expandAll();
+    const QModelIndex group = f->model().index(1, 0);
+    ASSERT_EQ(f->model().rowCount(group), 1);
+    const QRect cell = f->lstList->visualRect(f->model().index(0, 0, group));
+    const QStyle* style = f->lstList->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->lstList) + 1);
+    const int widest = f->lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
+    EXPECT_GE(cell.width() - margins, widest) << "cell " << cell.width() << " px";
     f->reject();
 }
 

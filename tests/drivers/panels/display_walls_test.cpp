@@ -220,7 +220,7 @@ TEST_F(DisplayWallsTest, PanelsThatDidNotAnswerAreToldApartFromPanelsThatAreOff)
 
 // A timed power-off that went out to an HTTP wall and got no answer in time may still take
 // effect: it is told so, not as failed, and when the wall answers the cells show off, the
-// answer is told without a box that waits and the wall is painted again.
+// answer is told as a notice (never a box: it comes at any time) and the wall is painted again.
 TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers) {
     test::HeldHttpWall wall;
     LargeConfig* cfg = getLargeConfig(0, 0);
@@ -230,6 +230,8 @@ TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers)
     cfg->remotePort = wall.port();
     int repaints = 0;
     env.repaint = [&repaints](int) { ++repaints; };
+    QStringList notices;
+    env.notice = [&notices](const QString& text) { notices << text; };
     DisplayWalls walls(env);
     walls.createAll();
     auto* runtime = dynamic_cast<LargeRuntime*>(walls.control(0, 0));
@@ -252,10 +254,11 @@ TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers)
     EXPECT_TRUE(runtime->readCellInfo(1, 1).isOn);
 
     const int repaintsBefore = repaints;
+    const qsizetype boxesBefore = asked.size();
     wall.answerAll("{\"result\":\"ok\"}");
-    ASSERT_TRUE(test::pumpUntil(
-        [&] { return asked.last() == DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4")); },
-        10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !notices.isEmpty(); }, 10000));
+    EXPECT_EQ(notices, QStringList{DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4"))});
+    EXPECT_EQ(asked.size(), boxesBefore);
     EXPECT_FALSE(runtime->readCellInfo(1, 1).isOn);
     EXPECT_FALSE(runtime->readCellInfo(2, 2).isOn);
     EXPECT_GT(repaints, repaintsBefore);

@@ -288,6 +288,31 @@ TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse
     }
 }
 
+// The ports are opened again (the walls set up again, a dialog's OK) while a device is away
+// from its path: the open fails and is told, and the port stays the user's, so its next use
+// after the device came back opens it again and bytes flow. The other ports open as ever.
+TEST(SerialLineFaults, APortAwayWhenThePortsAreOpenedAgainOpensOnItsNextUse) {
+    for (const PortUser& user : portUsers()) {
+        SCOPED_TRACE(user.name);
+        UserOnLine line(user);
+        ASSERT_TRUE(line.ok()) << line.message.toStdString();
+        DeviceMagr& magr = *line.magr;
+        ASSERT_TRUE(user.use(magr, *line.far));
+
+        line.far->hangUp();
+        QFile::remove(line.path);
+        line.far->release();
+        QString message;
+        EXPECT_FALSE(magr.openComPorts(&message));
+        EXPECT_EQ(message, user.lost(line.path));
+        EXPECT_EQ(magr.comPorts().ports().size(), 1);
+        EXPECT_FALSE(user.use(magr, *line.far));
+
+        deviceOnPath(line.far, line.path);
+        EXPECT_TRUE(user.use(magr, *line.far));
+    }
+}
+
 // A reader's port opens again by itself (its polls try the path once a second). A line found
 // there that goes again before any byte came is the same loss, told once; once bytes came, a
 // new loss is told again.

@@ -50,7 +50,7 @@ struct LoopOutRecord {
 class EmulatorCore {
 public:
     static constexpr int kSplitGapMs = 50;
-    static constexpr int kFloodPace = 25;
+    static constexpr int kFloodPace = 10;
     static constexpr int kLogLimit = 10000;
 
     explicit EmulatorCore(ControllerState state = {});

@@ -45,7 +45,8 @@ struct FaultRule {
     int times = -1;            // frames it still applies to; -1 for every frame
 
     static constexpr int kStrangerRepeats = 60;
-    static constexpr int kMalformedFlood = 1500;
+    // Fewer than a socket's or the console's reply buffer holds: the flood is read whole.
+    static constexpr int kMalformedFlood = 200;
     static constexpr int kOversizedBytes = 64000;
 
     static FaultRule silent(int times = -1) { return {.silence = true, .times = times}; }

@@ -8,11 +8,18 @@
 
 namespace vx {
 
-SessionManagerLink::SessionManagerLink(QGuiApplication& app, MainWindow& window)
-    : QObject(&window), window_(window) {
+SessionManagerLink::SessionManagerLink(QGuiApplication& app, MainWindow& window,
+                                       RestartCommand restart)
+    : QObject(&window), window_(window), restart_(std::move(restart)) {
 #ifndef QT_NO_SESSIONMANAGER
     connect(&app, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { commitData(); });
+    // The toolkit's own command names the program as it was typed and none of its switches:
+    // started again from elsewhere it would find no data folder.
+    connect(&app, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
+        if (restart_)
+            manager.setRestartCommand(restart_(manager.sessionId()));
+    });
 #endif
     app.installEventFilter(this);
 }

@@ -72,11 +72,31 @@ QString autoStartExec(const QString& executable, const QString& args) {
     return execArgument(executable) + args;
 }
 
-QString autoStartDataRootArgs(const std::optional<QString>& option, const QString& environment) {
+namespace {
+
+// The data folder the option or else the environment chose, absolute; empty for neither.
+QString chosenDataFolder(const std::optional<QString>& option, const QString& environment) {
     const QString chosen = option && !option->isEmpty() ? *option : environment;
-    if (chosen.isEmpty())
+    return chosen.isEmpty() ? QString() : QDir(chosen).absolutePath();
+}
+
+}  // namespace
+
+QString autoStartDataRootArgs(const std::optional<QString>& option, const QString& environment) {
+    const QString folder = chosenDataFolder(option, environment);
+    if (folder.isEmpty())
         return {};
-    return QStringLiteral(" --data-root ") + execArgument(QDir(chosen).absolutePath());
+    return QStringLiteral(" --data-root ") + execArgument(folder);
+}
+
+QStringList sessionRestartCommand(const QString& program, const std::optional<QString>& option,
+                                  const QString& environment, const QString& sessionId) {
+    QStringList command{program};
+    const QString folder = chosenDataFolder(option, environment);
+    if (!folder.isEmpty())
+        command << QStringLiteral("--data-root") << folder;
+    command << QStringLiteral("-session") << sessionId;
+    return command;
 }
 
 bool setAutoRun(bool enable, const QString& args, const QString& executable, QString* why) {

@@ -5,6 +5,7 @@
 // the switches to repeat (" -NLogin -MinRun").
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace vx {
@@ -23,6 +24,12 @@ QString autoStartExec(const QString& executable, const QString& args);
 // (absolute, quoted as the entry needs) for the --data-root option, else for the environment
 // variable VX_DATA_ROOT; empty when neither chose it (the program's own folder).
 QString autoStartDataRootArgs(const std::optional<QString>& option, const QString& environment);
+
+// The command the desktop session's manager runs to start the console again at the next
+// log-in: `program`, the data folder chosen as for the entry ("--data-root" and the absolute
+// folder, one argument each) and the session's id ("-session" and `sessionId`).
+QStringList sessionRestartCommand(const QString& program, const std::optional<QString>& option,
+                                  const QString& environment, const QString& sessionId);
 
 // Enable: writes the entry when its content differs from what is stored. Disable: removes
 // it (a missing entry is fine). False when the entry could not be written or removed.

@@ -325,7 +325,10 @@ int runConsole(int argc, char** argv) {
         // Every way out ends the same way: the loop ends, the clean-up below runs, code 0.
         window->setEndHook([] { QCoreApplication::exit(0); });
         stopSignals.setOnStop([w = window.get()](int) { w->endWithoutQuestions(); });
-        new SessionManagerLink(app, *window);
+        new SessionManagerLink(app, *window, [dataRoot = switches.dataRoot](const QString& id) {
+            return sessionRestartCommand(QCoreApplication::applicationFilePath(), dataRoot,
+                                         qEnvironmentVariable("VX_DATA_ROOT"), id);
+        });
         // A display that goes away ends the process from inside the toolkit: the same steps.
         setEndStepsOnUnexpectedExit([&] {
             if (alarmService)

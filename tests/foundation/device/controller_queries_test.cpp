@@ -224,14 +224,20 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
 
 // Answers the caller refuses take no place in the list: a flood of them ahead of a record
 // still leaves the record listed, and they are counted once per distinct text.
+// More answers than the search's list holds, each different: `prefix` and a running number.
+static QByteArrayList moreAnswersThanTheListHolds(const QByteArray& prefix) {
+    QByteArrayList answers;
+    for (int i = 0; i < ControllerQueries::kMaxLines + 300; ++i)
+        answers << prefix + QByteArray::number(i);
+    return answers;
+}
+
 TEST(ControllerQueries, NetworkSearchAnswersThatAreNoRecordTakeNoPlace) {
     test::ScriptedChannel ch;
     ch.msPerLine = 0;
     ControllerQueries q(ch);
-    QByteArrayList answers;
-    const int junk = ControllerQueries::kMaxLines + 300;
-    for (int i = 0; i < junk; ++i)
-        answers << "RNET,x," + QByteArray::number(i);
+    QByteArrayList answers = moreAnswersThanTheListHolds("RNET,x,");
+    const int junk = int(answers.size());
     answers << "RNET,x,0" << "RNET,1,2";
     ch.answer(answers);
     QStringList lines;
@@ -250,10 +256,7 @@ TEST(ControllerQueries, NetworkSearchKeepsAFullListAndCountsWhatItLeftOut) {
     test::ScriptedChannel ch;
     ch.msPerLine = 0;
     ControllerQueries q(ch);
-    QByteArrayList answers;
-    const int total = ControllerQueries::kMaxLines + 300;
-    for (int i = 0; i < total; ++i)
-        answers << "RNET," + QByteArray::number(i);
+    QByteArrayList answers = moreAnswersThanTheListHolds("RNET,");
     answers << "RNET,0" << answers.last() << answers.last();  // repeats
     ch.answer(answers);
     QStringList lines;

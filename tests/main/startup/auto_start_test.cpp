@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace vx {
 namespace {
 
-// The entry starts the console on the data folder the start that wrote it used, whichever
-// way it was chosen; the option comes before the environment variable.
+// The entry, and the command the session's manager runs at the next log-in, start the console
+// on the data folder the start that wrote them used, whichever way it was chosen; the option
+// comes before the environment variable.
 TEST_F(AutoStartTest, TheEntryKeepsTheDataFolderThatWasChosen) {
     const QString relative = QDir::current().absoluteFilePath(QStringLiteral("rel/data"));
     const struct {
@@ -93,16 +94,21 @@ TEST_F(AutoStartTest, TheEntryKeepsTheDataFolderThatWasChosen) {
         std::optional<QString> option;
         QString environment;
         QString exec;
+        QStringList folder;  // the data folder's arguments of the session's command
     } cases[] = {
-        {"neither", std::nullopt, QString(), QStringLiteral("/opt/vx/console -NLogin -MinRun")},
+        {"neither", std::nullopt, QString(), QStringLiteral("/opt/vx/console -NLogin -MinRun"), {}},
         {"the option", QStringLiteral("/srv/wall data"), QString(),
-         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root \"/srv/wall data\"")},
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root \"/srv/wall data\""),
+         {QStringLiteral("--data-root"), QStringLiteral("/srv/wall data")}},
         {"a relative option", QStringLiteral("rel/data"), QString(),
-         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root ") + relative},
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root ") + relative,
+         {QStringLiteral("--data-root"), relative}},
         {"the environment", std::nullopt, QStringLiteral("/srv/env"),
-         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/env")},
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/env"),
+         {QStringLiteral("--data-root"), QStringLiteral("/srv/env")}},
         {"both", QStringLiteral("/srv/opt"), QStringLiteral("/srv/env"),
-         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/opt")},
+         QStringLiteral("/opt/vx/console -NLogin -MinRun --data-root /srv/opt"),
+         {QStringLiteral("--data-root"), QStringLiteral("/srv/opt")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,6 +116,11 @@ TEST_F(AutoStartTest, TheEntryKeepsTheDataFolderThatWasChosen) {
                              autoStartDataRootArgs(c.option, c.environment);
         ASSERT_TRUE(setAutoRun(true, args, QStringLiteral("/opt/vx/console")));
         EXPECT_EQ(storedAutoStartExec(), c.exec);
+        const QStringList restart = QStringList{QStringLiteral("/opt/vx/console")} + c.folder +
+                                    QStringList{QStringLiteral("-session"), QStringLiteral("s1")};
+        EXPECT_EQ(sessionRestartCommand(QStringLiteral("/opt/vx/console"), c.option,
+                                        c.environment, QStringLiteral("s1")),
+                  restart);
     }
 }
 

@@ -42,7 +42,7 @@ public:
         }
     }
     std::vector<MapPlanNode> planTree() const override { return tree_; }
-    MapPlanRun runPlan(const QString&) override { return MapPlanRun::Ran; }
+    MapPlanRun runPlan(const QString&, PlanEnded) override { return MapPlanRun::Ran; }
 
 private:
     std::vector<MapPlanNode> tree_;

@@ -120,3 +120,27 @@ for mode in -oemcfgdata -autoimport; do
   esac
 done
 echo "the tool modes ran without a display"
+
+# A data root named with --data-root that an older version filled (its texts lack keys the
+# installed ones have) gets the installed texts at the next start; the old text is kept
+# beside them and a language the operator added stays.
+chosen=$work/chosen
+cp -a "$root" "$chosen"
+rm -f "$chosen/console.lock"
+installed_english=$work/stage/share/videowall-console/first-start/Lang/English/Veltrix.txt
+grep -v '^SInMenu' "$installed_english" >"$chosen/Lang/English/Veltrix.txt"
+cp "$chosen/Lang/English/Veltrix.txt" "$work/old-english.txt"
+mkdir -p "$chosen/Lang/French"
+printf '!LanguageID=1036\n!LanguageName=Francais\n' >"$chosen/Lang/French/Veltrix.txt"
+cp "$chosen/Lang/French/Veltrix.txt" "$work/french.txt"
+set +e
+"${clean_env[@]}" timeout 300 "$exe" --data-root "$chosen" -oemcfgdata >"$work/chosen.out" 2>"$work/chosen.err"
+code=$?
+set -e
+[ "$code" = 0 ] || { cat "$work/chosen.err" >&2; fail "-oemcfgdata on a chosen data root: exit $code"; }
+cmp -s "$installed_english" "$chosen/Lang/English/Veltrix.txt" ||
+  fail "the chosen data root kept the older English texts"
+cmp -s "$work/old-english.txt" "$chosen/Lang/English/Veltrix.txt.old" ||
+  fail "the older English texts were not kept beside the installed ones"
+cmp -s "$work/french.txt" "$chosen/Lang/French/Veltrix.txt" || fail "the added language was changed"
+echo "a chosen data root got the installed texts and kept the added language"

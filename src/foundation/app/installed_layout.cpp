@@ -159,6 +159,10 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
     return out;
 }
 
+QString bringInstalledTexts(const QString& root, const QString& firstStartFolder) {
+    return bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"), root + QStringLiteral("/Lang"));
+}
+
 std::optional<QString> unreadableDataRootPart(const QString& root) {
     const QString config = resolveCaseInsensitive(root, QStringLiteral("Config"));
     const QString edition = resolveCaseInsensitive(root, QStringLiteral("Config/Version.edt"));

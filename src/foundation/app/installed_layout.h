@@ -41,6 +41,11 @@ struct DataRootSetUp {
 // "Config" folder before. The error is a text for the operator.
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder);
 
+// Brings the installed language files of `firstStartFolder` to the data root `root` (a folder
+// the operator chose): what prepareDataRoot does for the texts, nothing else. Empty, or why it
+// could not.
+QString bringInstalledTexts(const QString& root, const QString& firstStartFolder);
+
 // The first part of the data root `root` the console cannot read although it is there: the
 // root, its "Config" folder or the edition file; nullopt when all can be read (or are
 // missing: that is told elsewhere).

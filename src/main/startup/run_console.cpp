@@ -160,6 +160,14 @@ int runConsole(int argc, char** argv) {
     // What saves killed before their rename left; no other console writes here now.
     if (lockState == DataRootLock::State::Held)
         removeStaleSaveTemporaries(dataRoot());
+    // An installed console started on a data folder named by the operator brings the installed
+    // texts there too, as to its own data folder: after an upgrade the old texts lack keys.
+    if (share && lockState == DataRootLock::State::Held &&
+        (switches.dataRoot || !qEnvironmentVariableIsEmpty("VX_DATA_ROOT"))) {
+        if (const QString why = bringInstalledTexts(dataRoot(), *share + QStringLiteral("/first-start"));
+            !why.isEmpty())
+            return refuseStart(why);
+    }
     reportFirstWindowMark();
     installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();

@@ -1,0 +1,81 @@
+#pragma once
+// The matrix emulator program (tools/) in a process of its own on loopback, with its UDP port,
+// TCP port and pseudo-terminal, so a test can stop it (SIGSTOP), let it go on (SIGCONT) or
+// kill it as an operator's matrix is; the lines it prints (every frame received and sent).
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <csignal>
+
+namespace vx::test {
+
+inline QString matrixEmulatorProgram() {
+    QString dir = qEnvironmentVariable("VX_TOOLS_DIR");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
+    return dir + QStringLiteral("/matrix-emulator");
+}
+
+class MatrixEmulatorProcess {
+public:
+    static constexpr int kWaitMs = 10000;
+
+    ~MatrixEmulatorProcess() { end(); }
+
+    // Starts it with its three transports and `args` besides; false when it did not get ready.
+    bool start(const QStringList& args = {}) {
+        process_.start(matrixEmulatorProgram(),
+                       QStringList{QStringLiteral("--udp"), QStringLiteral("0"),
+                                   QStringLiteral("--tcp"), QStringLiteral("0"),
+                                   QStringLiteral("--pty")} +
+                           args);
+        if (!process_.waitForStarted(kWaitMs) ||
+            !QTest::qWaitFor([&] { return process_.canReadLine(); }, kWaitMs))
+            return false;
+        const QString ready = QString::fromUtf8(process_.readLine()).trimmed();
+        const auto udp = QRegularExpression(QStringLiteral("udp=[^ ]*:(\\d+)")).match(ready);
+        const auto tcp = QRegularExpression(QStringLiteral("tcp=[^ ]*:(\\d+)")).match(ready);
+        const auto pty = QRegularExpression(QStringLiteral("pty=(\\S+)")).match(ready);
+        if (!udp.hasMatch() || !tcp.hasMatch() || !pty.hasMatch())
+            return false;
+        udpPort = quint16(udp.captured(1).toUInt());
+        tcpPort = quint16(tcp.captured(1).toUInt());
+        ptyPath = pty.captured(1);
+        return true;
+    }
+    void end() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // The lines it printed so far.
+    const QStringList& lines() {
+        while (process_.canReadLine())
+            lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+        return lines_;
+    }
+    // How many lines ending with `tail` (a frame or answer as it prints them) it printed.
+    int printed(const QString& tail) {
+        int n = 0;
+        for (const QString& line : lines())
+            n += line.endsWith(tail) ? 1 : 0;
+        return n;
+    }
+
+    quint16 udpPort = 0;
+    quint16 tcpPort = 0;
+    QString ptyPath;
+
+private:
+    QProcess process_;
+    QStringList lines_;
+};
+
+}  // namespace vx::test

@@ -3,7 +3,8 @@
 // TCP port and pseudo-terminal, so a test can stop it (SIGSTOP), let it go on (SIGCONT) or
 // kill it as an operator's matrix is; the lines it prints (every frame received and sent).
 
-#include <QCoreApplication>
+#include "testsupport/tool_program.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,10 +15,7 @@
 namespace vx::test {
 
 inline QString matrixEmulatorProgram() {
-    QString dir = qEnvironmentVariable("VX_TOOLS_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
-    return dir + QStringLiteral("/matrix-emulator");
+    return toolProgram(QStringLiteral("matrix-emulator"));
 }
 
 class MatrixEmulatorProcess {

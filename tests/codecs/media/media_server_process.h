@@ -3,7 +3,8 @@
 // stop (SIGSTOP), continue (SIGCONT) or kill it as an operator's server goes away; its frames
 // as it prints them.
 
-#include <QCoreApplication>
+#include "testsupport/tool_program.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -16,10 +17,7 @@ namespace vx::codecs::test {
 inline constexpr int kMediaServerWaitMs = 10000;
 
 inline QString mediaServerProgram() {
-    QString dir = qEnvironmentVariable("VX_TOOLS_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
-    return dir + QStringLiteral("/media-server-emulator");
+    return vx::test::toolProgram(QStringLiteral("media-server-emulator"));
 }
 
 // The emulator program; its frames as it prints them.

@@ -5,12 +5,7 @@
 
 #include "testsupport/tool_program.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStringList>
-#include <QTest>
-
-#include <csignal>
 
 namespace vx::test {
 
@@ -20,21 +15,13 @@ inline QString matrixEmulatorProgram() {
 
 class MatrixEmulatorProcess {
 public:
-    static constexpr int kWaitMs = 10000;
-
-    ~MatrixEmulatorProcess() { end(); }
-
     // Starts it with its three transports and `args` besides; false when it did not get ready.
     bool start(const QStringList& args = {}) {
-        process_.start(matrixEmulatorProgram(),
-                       QStringList{QStringLiteral("--udp"), QStringLiteral("0"),
-                                   QStringLiteral("--tcp"), QStringLiteral("0"),
-                                   QStringLiteral("--pty")} +
-                           args);
-        if (!process_.waitForStarted(kWaitMs) ||
-            !QTest::qWaitFor([&] { return process_.canReadLine(); }, kWaitMs))
-            return false;
-        const QString ready = QString::fromUtf8(process_.readLine()).trimmed();
+        const QString ready = process_.start(
+            QStringLiteral("matrix-emulator"),
+            QStringList{QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--tcp"),
+                        QStringLiteral("0"), QStringLiteral("--pty")} +
+                args);
         const auto udp = QRegularExpression(QStringLiteral("udp=[^ ]*:(\\d+)")).match(ready);
         const auto tcp = QRegularExpression(QStringLiteral("tcp=[^ ]*:(\\d+)")).match(ready);
         const auto pty = QRegularExpression(QStringLiteral("pty=(\\S+)")).match(ready);
@@ -45,20 +32,8 @@ public:
         ptyPath = pty.captured(1);
         return true;
     }
-    void end() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process_.processId()), SIGCONT);
-        process_.kill();
-        process_.waitForFinished(kWaitMs);
-    }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
-    // The lines it printed so far.
-    const QStringList& lines() {
-        while (process_.canReadLine())
-            lines_ << QString::fromUtf8(process_.readLine()).trimmed();
-        return lines_;
-    }
+    void signal(int number) { process_.signal(number); }
+    const QStringList& lines() { return process_.lines(); }
     // How many lines ending with `tail` (a frame or answer as it prints them) it printed.
     int printed(const QString& tail) {
         int n = 0;
@@ -72,8 +47,7 @@ public:
     QString ptyPath;
 
 private:
-    QProcess process_;
-    QStringList lines_;
+    ToolProcess process_;
 };
 
 }  // namespace vx::test

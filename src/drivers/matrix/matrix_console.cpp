@@ -261,21 +261,23 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
         std::vector<std::pair<int, int>> routes;
         for (int k = first; k <= last; ++k)
             routes.emplace_back(inputs[size_t(k)], outputs[size_t(k)]);
-        sendCommands(list, kind, [this, kind, routes](int outcome) {
-            if (outcome != 0) {
-                if (env_.showError)
-                    env_.showError(outcomeText(outcome));
-                return;
-            }
-            for (const auto& [input, output] : routes)
-                Q_EMIT switched(kind, input, output);
-        }, routes);
+        sendCommands(
+            list, kind,
+            [this, kind, routes](int outcome) {
+                if (outcome != 0) {
+                    if (env_.showError)
+                        env_.showError(outcomeText(outcome));
+                    return;
+                }
+                for (const auto& [input, output] : routes)
+                    Q_EMIT switched(kind, input, output);
+            },
+            routes);
     }
     return true;
 }
 
-void MatrixConsole::sendCommands(const CmdList& list, ComType kind,
-                                 std::function<void(int)> done,
+void MatrixConsole::sendCommands(const CmdList& list, ComType kind, std::function<void(int)> done,
                                  std::vector<std::pair<int, int>> routes) {
     holdBusy(true);
     auto finished = [this, done](int outcome) {
@@ -348,17 +350,20 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
                 std::vector<std::pair<int, int>> routes;
                 for (int k = first; k <= last; ++k)
                     routes.emplace_back(batch->inputs[size_t(k)], batch->outputs[size_t(k)]);
-                sendCommands(list, kind, [this, kind, batch, first, last, report](int outcome) {
-                    if (outcome != 0 && batch->error.isEmpty())
-                        batch->error = outcomeText(outcome);
-                    if (outcome == 0) {
-                        for (int k = first; k <= last; ++k)
-                            Q_EMIT switched(kind, batch->inputs[size_t(k)],
-                                            batch->outputs[size_t(k)]);
-                    }
-                    --batch->waiting;
-                    tellOnce(*batch, report ? env_.showError : nullptr);
-                }, std::move(routes));
+                sendCommands(
+                    list, kind,
+                    [this, kind, batch, first, last, report](int outcome) {
+                        if (outcome != 0 && batch->error.isEmpty())
+                            batch->error = outcomeText(outcome);
+                        if (outcome == 0) {
+                            for (int k = first; k <= last; ++k)
+                                Q_EMIT switched(kind, batch->inputs[size_t(k)],
+                                                batch->outputs[size_t(k)]);
+                        }
+                        --batch->waiting;
+                        tellOnce(*batch, report ? env_.showError : nullptr);
+                    },
+                    std::move(routes));
             }
             holdBusy(false);
             tellOnce(*batch, report ? env_.showError : nullptr);

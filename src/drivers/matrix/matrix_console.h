@@ -58,8 +58,8 @@ public:
     // (input as the operator numbers it, output). A port that can match a matrix's late
     // answer to them tells it as the device manager's matrixSwitchAnsweredLate.
     virtual void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
-                                    std::vector<std::pair<int, int>> /*routes*/,
-                                    QObject* receiver, std::function<void(int)> done) {
+                                    std::vector<std::pair<int, int>> /*routes*/, QObject* receiver,
+                                    std::function<void(int)> done) {
         sendDeviceCommands(commands, kind, receiver, std::move(done));
     }
     // Sends a line of hexadecimal text to a device's link; `done(0)` when sent.

@@ -51,8 +51,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>

@@ -5,8 +5,8 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/commands/cmd_list.h"
-#include "foundation/device/device_magr.h"
 #include "foundation/device/com_port_pool.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/device/device_net_links.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/lang/lang_mgr.h"
@@ -390,22 +390,24 @@ void DeviceMagr::judgeLateAnswersWhenQuiet(int device) {
     if (!at)
         return;
     QPointer<DeviceMagr> self(this);
-    whenReady([] { return false; }, *at, [self, device](bool) {
-        if (!self)
-            return;
-        const std::optional<qint64> now = self->lateSwitches_.judgeAt(device);
-        if (now && *now > self->clock_->nowMs()) {
-            self->judgeLateAnswersWhenQuiet(device);  // more came meanwhile
-            return;
-        }
-        const BaseMatrix* driver =
-            device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
-        for (const LateSwitchAnswers::Settled& s : self->lateSwitches_.judge(device, driver)) {
-            if (s.made)
-                Q_EMIT self->matrixSwitch(s.device, s.input, s.output);
-            Q_EMIT self->matrixSwitchAnsweredLate(s.device, s.input, s.output, s.made);
-        }
-    });
+    whenReady(
+        [] { return false; }, *at,
+        [self, device](bool) {
+            if (!self)
+                return;
+            const std::optional<qint64> now = self->lateSwitches_.judgeAt(device);
+            if (now && *now > self->clock_->nowMs()) {
+                self->judgeLateAnswersWhenQuiet(device);  // more came meanwhile
+                return;
+            }
+            const BaseMatrix* driver =
+                device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+            for (const LateSwitchAnswers::Settled& s : self->lateSwitches_.judge(device, driver)) {
+                if (s.made)
+                    Q_EMIT self->matrixSwitch(s.device, s.input, s.output);
+                Q_EMIT self->matrixSwitchAnsweredLate(s.device, s.input, s.output, s.made);
+            }
+        });
 }
 
 void DeviceMagr::takeLateSerialAnswers() {
@@ -428,8 +430,7 @@ void DeviceMagr::takeLateSerialAnswers() {
 }
 
 void DeviceMagr::sendSwitchCommandsLater(const QByteArrayList& frames, ComType device,
-                                         std::vector<std::pair<int, int>> routes,
-                                         QObject* receiver,
+                                         std::vector<std::pair<int, int>> routes, QObject* receiver,
                                          std::function<void(int, bool)> done) {
     QPointer<DeviceMagr> self(this);
     const int index = toIndex(device);
@@ -474,20 +475,20 @@ bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRout
         frames << commands.getCmd(i);
     QPointer<DeviceMagr> self(this);
     const int output = route.output;
-    sendSwitchCommandsLater(frames, matrix, {{input, output}}, receiver,
-                            [self, matrix, driver, device, input, output,
-                             done = std::move(done)](int last, bool all) {
-                                // The driver hears of it unless it went meanwhile.
-                                if (self && matrixObj(matrix) == driver)
-                                    driver->commandsSent(all);
-                                // Told once its commands went out, with the input as the
-                                // operator numbers it: a switch that did not reach the
-                                // matrix leaves what the console shows as the matrix routes.
-                                if (self && all)
-                                    Q_EMIT self->matrixSwitch(device, input, output);
-                                if (done)
-                                    done(last);
-                            });
+    sendSwitchCommandsLater(
+        frames, matrix, {{input, output}}, receiver,
+        [self, matrix, driver, device, input, output, done = std::move(done)](int last, bool all) {
+            // The driver hears of it unless it went meanwhile.
+            if (self && matrixObj(matrix) == driver)
+                driver->commandsSent(all);
+            // Told once its commands went out, with the input as the
+            // operator numbers it: a switch that did not reach the
+            // matrix leaves what the console shows as the matrix routes.
+            if (self && all)
+                Q_EMIT self->matrixSwitch(device, input, output);
+            if (done)
+                done(last);
+        });
     return true;
 }
 

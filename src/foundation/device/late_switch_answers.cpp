@@ -71,8 +71,7 @@ std::vector<LateSwitchAnswers::Settled> LateSwitchAnswers::judge(int device,
     if (!d || !d->collected)
         return settled;
     const QByteArray bytes = *std::exchange(d->collected, std::nullopt);
-    const QByteArrayList answers =
-        driver ? driver->answersIn(bytes) : QByteArrayList{bytes};
+    const QByteArrayList answers = driver ? driver->answersIn(bytes) : QByteArrayList{bytes};
     for (const QByteArray& answer : answers) {
         if (d->waiting.empty())
             break;

@@ -124,10 +124,9 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
                     return port >= 1 && port <= names.size() ? names.at(port - 1)
                                                              : QString::number(port);
                 };
-                const QString text =
-                    matrix::lateSwitchText(nameOf(console_->inputNames(ComType(kind)), input),
-                                           nameOf(console_->outputNames(ComType(kind)), output),
-                                           made);
+                const QString text = matrix::lateSwitchText(
+                    nameOf(console_->inputNames(ComType(kind)), input),
+                    nameOf(console_->outputNames(ComType(kind)), output), made);
                 constexpr int kLateSwitchNoticeMs = 15000;
                 window_.statusBar()->showMessage(text, kLateSwitchNoticeMs);
                 window_.context().operationLog().addOperationLog(

@@ -24,10 +24,9 @@ class MediaServerProcess {
 public:
     // Starts it on `port` (0: one the system chooses); the port it listens on, 0 on failure.
     int start(int port) {
-        const QString ready = process_.start(
-            QStringLiteral("media-server-emulator"),
-            {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mcu-port"),
-             QStringLiteral("0")});
+        const QString ready = process_.start(QStringLiteral("media-server-emulator"),
+                                             {QStringLiteral("--port"), QString::number(port),
+                                              QStringLiteral("--mcu-port"), QStringLiteral("0")});
         const auto m = QRegularExpression(QStringLiteral("command=127\\.0\\.0\\.1:(\\d+)")).match(ready);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }

@@ -43,27 +43,44 @@ TEST(LateSwitchAnswers, EachAnswerSettlesTheOldestSwitchItAnswers) {
     };
     const Case cases[] = {
         {"two answers in one piece", two, {"OK\r\nOK\r\n"}, "4>3 made;5>4 made;", false},
-        {"a refusal, then a made one", two, {"ERR\r\n", "OK\r\n"}, "4>3 refused;5>4 made;",
-         false},
+        {"a refusal, then a made one", two, {"ERR\r\n", "OK\r\n"}, "4>3 refused;5>4 made;", false},
         {"one answer in parts", two, {"O", "K\r", "\n"}, "4>3 made;", true},
         {"bracketed answers together", two, {"<ERR><OK>"}, "4>3 refused;5>4 made;", false},
-        {"framed answers together", two, {"\002OK\003\002ERR\003"}, "4>3 made;5>4 refused;",
-         false},
+        {"framed answers together", two, {"\002OK\003\002ERR\003"}, "4>3 made;5>4 refused;", false},
         {"a NAK refuses", two, {"\x15"}, "4>3 refused;", true},
-        {"bytes that are no text are one answer", two,
-         {QByteArray("\x96\x01\x01\x01\x00\x96\x01\x01\x01\x00", 10)}, "4>3 made;", true},
+        {"bytes that are no text are one answer",
+         two,
+         {QByteArray("\x96\x01\x01\x01\x00\x96\x01\x01\x01\x00", 10)},
+         "4>3 made;",
+         true},
         {"a switch of two frames waits for both",
-         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 2); }, {"OK\r\n"}, "",
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 2);
+         },
+         {"OK\r\n"},
+         "",
          true},
         {"a switch of two frames is refused by either answer",
-         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 2); },
-         {"OK\r\nERR\r\n"}, "4>3 refused;", false},
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 2);
+         },
+         {"OK\r\nERR\r\n"},
+         "4>3 refused;",
+         false},
         {"one command of several routes settles them all",
-         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}, Route{4, 4}}, 1); },
-         {"OK\r\n"}, "4>3 made;4>4 made;", false},
-        {"more answers than switches", [](LateSwitchAnswers& l) {
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}, Route{4, 4}}, 1);
+         },
+         {"OK\r\n"},
+         "4>3 made;4>4 made;",
+         false},
+        {"more answers than switches",
+         [](LateSwitchAnswers& l) {
              l.expect(kMatrix, {Route{4, 3}}, 1);
-         }, {"OK\r\nOK\r\nOK\r\n"}, "4>3 made;", false},
+         },
+         {"OK\r\nOK\r\nOK\r\n"},
+         "4>3 made;",
+         false},
     };
     const BaseMatrix driver;
     for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 // The matrices composed into the main window against the controller emulator and the matrix
-// emulator: a matrix input dropped on the wall or shown in the selected window switches the matrix
-// and opens or moves the window on the controller, and the list marks it as shown; a switch the
-// matrix's protocol refuses changes neither the wall nor what the console remembers; monitors take
-// the matrix inputs their port filter allows, and show what the matrix panel switches onto their
-// output; custom command buttons send over the main display wall's link and all show; in direct
-// mode a matrix input goes onto the selected panels' matrix outputs; a window selected on the wall
-// selects its input's output on a key-driven matrix; rename names the selected matrix input; the
-// keypad group opens tall enough for its keypad.
+// emulator: a matrix input dropped on the wall or shown in the selected window switches the
+// matrix and opens or moves the window on the controller, and the list marks it as shown; a
+// switch the matrix's protocol refuses changes neither the wall nor what the console remembers;
+// a matrix stopped in the middle of a switch settles the monitor by its late answer on every
+// link; monitors take the matrix inputs their port filter allows, and show what the matrix panel
+// switches onto their output; custom command buttons send over the main display wall's link and
+// all show; in direct mode a matrix input goes onto the selected panels' matrix outputs; a
+// window selected on the wall selects its input's output on a key-driven matrix; rename names the
+// selected matrix input; the keypad group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
 #include "drivers/matrix/custom_commands.h"
@@ -437,8 +438,8 @@ TEST_F(WindowMatricesTest, AStoppedMatrixsLateAnswerSettlesTheMonitorOnEveryLink
             const int answersBefore = matrix.printed(ok) + matrix.printed(err);
             matrix.signal(SIGSTOP);
             ASSERT_TRUE(switchToOutput3(step.input));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return prompts.summary().size() > promptsBefore; }, 10000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return prompts.summary().size() > promptsBefore; }, 10000));
             ASSERT_TRUE(idle(&matrices));
             EXPECT_EQ(prompts.summary().mid(promptsBefore), QStringList{unanswered});
             EXPECT_EQ(monitor.inputNo, shownBefore);
@@ -451,8 +452,7 @@ TEST_F(WindowMatricesTest, AStoppedMatrixsLateAnswerSettlesTheMonitorOnEveryLink
                 << matrix.lines().join(u'\n').toStdString();
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    return w.statusBar()->currentMessage().startsWith(
-                        QString::fromUtf8(step.told));
+                    return w.statusBar()->currentMessage().startsWith(QString::fromUtf8(step.told));
                 },
                 10000))
                 << w.statusBar()->currentMessage().toStdString();

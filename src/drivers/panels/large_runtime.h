@@ -247,6 +247,10 @@ private:
     std::optional<TargetOutcome> beginDevice();
     void pollDeviceReply(quint64 serial);
     void finishTcpReply(quint64 serial);
+    // Keeps the connection of a command written and left unanswered for its late answer:
+    // `late` is told when the panel answers on it (within kMaxReplyTimeoutMs).
+    void awaitLateTcpAnswer(QTcpSocket* socket, std::function<void()> late);
+    void releaseLateTcpClient(QTcpSocket* socket);
     void closeTcpClients();
     // Disconnects the link's sockets, so tearing them down reports nothing.
     void disconnectLinks();
@@ -286,6 +290,9 @@ private:
     std::unique_ptr<QUdpSocket> udp_;
     bool tcpLink_ = false;
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
+    // Connections whose command was written and left unanswered, oldest first (at most
+    // kMaxLateUdpAnswers kept): a send to the same panel opens a new one beside them.
+    std::deque<std::unique_ptr<QTcpSocket>> lateTcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;
     DatagramDrain udpDrain_;    // reads udp_

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace vx {
 namespace {
 
@@ -400,11 +402,57 @@ void LargeRuntime::finishTcpReply(quint64 serial) {
     if (ex.socket && ex.collected.size() < kTcpReplyBufferSize)
         ex.collected += ex.socket->read(kTcpReplyBufferSize - ex.collected.size());
     if (ex.collected.isEmpty()) {
-        targetFinished(serial, TargetOutcome{});
+        // Written and not answered in time: the panel may still carry it out (a stopped
+        // panel reads it when it goes on), and its answer is awaited on the connection.
+        if (!ex.tcpWritten) {
+            targetFinished(serial, TargetOutcome{});
+            return;
+        }
+        if (ex.socket && ex.command.answeredLate)
+            awaitLateTcpAnswer(ex.socket, ex.command.answeredLate);
+        targetFinished(serial, TargetOutcome{true, {}, true});
         return;
     }
     addMonitorData(QStringLiteral("<-") + wallMonitorName(), ex.peer, ex.collected);
     targetFinished(serial, TargetOutcome{true, ex.collected});
+}
+
+void LargeRuntime::awaitLateTcpAnswer(QTcpSocket* socket, std::function<void()> late) {
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;  // closed: no answer can come on it
+    const auto it = std::find_if(tcpClients_.begin(), tcpClients_.end(),
+                                 [socket](const auto& c) { return c.get() == socket; });
+    if (it == tcpClients_.end())
+        return;
+    if (lateTcpClients_.size() >= kMaxLateUdpAnswers)
+        releaseLateTcpClient(lateTcpClients_.front().get());
+    lateTcpClients_.push_back(std::move(*it));
+    tcpClients_.erase(it);
+    const QString peer = socket->peerName() + u':' + QString::number(socket->peerPort());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, peer, late = std::move(late)] {
+        const QByteArray answer = socket->readAll();
+        if (answer.isEmpty())
+            return;
+        addMonitorData(QStringLiteral("<-") + wallMonitorName(), peer, answer);
+        releaseLateTcpClient(socket);
+        late();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { releaseLateTcpClient(socket); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, socket] { releaseLateTcpClient(socket); });
+    QTimer::singleShot(kMaxReplyTimeoutMs, socket, [this, socket] { releaseLateTcpClient(socket); });
+}
+
+void LargeRuntime::releaseLateTcpClient(QTcpSocket* socket) {
+    const auto it = std::find_if(lateTcpClients_.begin(), lateTcpClients_.end(),
+                                 [socket](const auto& c) { return c.get() == socket; });
+    if (it == lateTcpClients_.end())
+        return;
+    QTcpSocket* released = it->release();
+    lateTcpClients_.erase(it);
+    released->disconnect(this);
+    released->abort();
+    released->deleteLater();
 }
 
 // --- The device manager's links ------------------------------------------------------------

@@ -47,6 +47,9 @@ private:
     // wall(), or the operator is told that the group has none.
     LargeControl* wallOrTell();
     void tellNoWall();
+    // wallOrTell() while it carries out no operation; a busy wall is told and gives none.
+    LargeControl* idleWallOrTell();
+    void tellBusy();
     void powerWall(bool open);
     void rebuildChannelButtons(LargeControl* c);
     QToolButton* addButton(QHBoxLayout* row, const QString& name,

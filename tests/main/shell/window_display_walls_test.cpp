@@ -44,6 +44,8 @@ protected:
             LargeRuntime::Options o;
             o.relayBasePort = 0;
             o.deviceSend = [this](const QByteArray& b, ComType) {
+                if (!linkUp)
+                    return false;
                 sent << QString::fromLatin1(b.toHex(' ').toUpper());
                 return true;
             };
@@ -67,6 +69,7 @@ protected:
         UnlinkedWindowFixture::TearDown();
     }
     QStringList sent;
+    bool linkUp = true;  // the panels' link takes their commands
 };
 
 TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvasMenu) {
@@ -112,6 +115,47 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     w.action(QStringLiteral("actModeWindow"))->trigger();
     EXPECT_FALSE(canvas.channelMode());
     EXPECT_FALSE(walls.openCellMenu(0, false));
+}
+
+// However a job that moves the progress bar ends (a panel operation carried out or with its
+// panels not reached, a controller batch taken or not), the bar is empty afterwards; while a
+// batch runs it shows how far it got.
+TEST_F(WindowDisplayWallsTest, TheProgressBarIsEmptyAfterEveryEndOfAJob) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps ops(w, *magr, wired.connection().info());
+    WindowDisplayWalls walls(w, wired, ops.operations());
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    const struct {
+        const char* what;
+        bool linkUp;
+        std::function<bool()> run;
+    } jobs[] = {
+        {"panel power carried out", true,
+         [&] { return walls.walls().openCloseCells(*c, Rect(1, 1, 2, 1), true); }},
+        {"panel power not reached", false,
+         [&] { return walls.walls().openCloseCells(*c, Rect(1, 1, 2, 1), false); }},
+        {"panel input not reached", false,
+         [&] { return walls.walls().switchChannel(*c, Rect(1, 1, 2, 2), 34, false); }},
+        {"controller batch", true,
+         [&] {
+             // The device manager ends a batch at 100 when the controller took it, at 0 when not.
+             Q_EMIT getDeviceMagr().progress(0);
+             Q_EMIT getDeviceMagr().progress(50);
+             const bool midway = w.progress() == 50;
+             Q_EMIT getDeviceMagr().progress(100);
+             return midway;
+         }},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.what);
+        linkUp = job.linkUp;
+        w.setProgress(30);
+        ASSERT_TRUE(job.run());
+        ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }));
+        EXPECT_EQ(w.progress(), 0);
+    }
 }
 
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {

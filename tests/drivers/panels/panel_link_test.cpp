@@ -665,14 +665,14 @@ TEST_F(PanelLinkTest, SamsungAndNecPanelsAnswer) {
 }
 
 // A panel whose protocol answers its commands and gives no answer is listed. A command that
-// found no connection (TCP to a panel that is gone) did not go out: not reached. A command
-// that went out (a datagram, or bytes written on a TCP connection) to a panel that is stopped
-// or silent may still be carried out when the panel goes on: the cell is listed as unconfirmed
-// (it may still take effect), keeps its state, and takes the new state when the late answer
-// comes. A protocol without answers is taken at its send, as before. Per cell power and
-// input, for every make whose cell commands are answered (from the protocol registry) over
-// UDP and TCP, and for a make that answers nothing, with the panels answering, silent,
-// answering late and gone.
+// found no connection (TCP to a panel that is gone, a serial line whose far end is gone) did
+// not go out: not reached. A command that went out (a datagram, bytes written on a TCP
+// connection or a serial line) to a panel that is stopped or silent may still be carried out
+// when the panel goes on: the cell is listed as unconfirmed (it may still take effect), keeps
+// its state, and takes the new state when the late answer comes. A protocol without answers
+// is taken at its send, as before. Per cell power and input, for every make whose cell
+// commands are answered (from the protocol registry) over UDP, TCP and a serial line, and for
+// a make that answers nothing, with the panels answering, silent, answering late and gone.
 TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
     enum class State { Answering, Silent, Late, Gone };
     struct Make {
@@ -703,16 +703,28 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
     ASSERT_FALSE(makes.empty());
     makes.push_back({QStringLiteral("WP2"), false});  // answers nothing
     const char* const stateNames[] = {" answering", " silent", " answering late", " gone"};
+    enum class Link { Udp, Tcp, Serial };
+    const char* const linkNames[] = {" udp", " tcp", " serial"};
     for (const Make& m : makes) {
-        for (const bool tcp : {false, true}) {
+        for (const Link link : {Link::Udp, Link::Tcp, Link::Serial}) {
+            const bool tcp = link == Link::Tcp;
             for (const State state : {State::Answering, State::Silent, State::Late, State::Gone}) {
                 if (state == State::Late && !m.answers)
                     continue;
-                SCOPED_TRACE(m.factory.toStdString() + (tcp ? " tcp" : " udp") +
+                SCOPED_TRACE(m.factory.toStdString() + linkNames[int(link)] +
                              stateNames[int(state)]);
-                ASSERT_TRUE(startEmulator({}));
+                PanelEmulator::Options o;
+                o.pty = link == Link::Serial;
+                ASSERT_TRUE(startEmulator(o));
                 cfg->factory = m.factory;
-                useLink(tcp);
+                if (link == Link::Serial) {
+                    QString message;
+                    ASSERT_TRUE(test::openWallOnSerial(emulator->ptyPath(), &message))
+                        << message.toStdString();
+                    cfg->connMode = ConnMode::cmCOM;
+                } else {
+                    useLink(tcp);
+                }
                 cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
                 cfg->channelMerges = {};
                 auto rt = makeRuntime(1, 2);
@@ -727,7 +739,7 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
                     emulator->wall().faults().replyDelayMs = 1500;  // the console waits 400 ms
                 if (state == State::Gone)
                     emulator.reset();
-                const bool wentOut = !(tcp && state == State::Gone);
+                const bool wentOut = !(link != Link::Udp && state == State::Gone);
                 const bool reached = m.answers ? state == State::Answering : wentOut;
                 // Went out without an answer, and may still take effect.
                 const bool unconfirmed = !reached && wentOut;
@@ -755,6 +767,8 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
                 }
                 rt.reset();
                 emulator.reset();
+                if (link == Link::Serial)
+                    test::closeWallOnSerial();
             }
         }
     }

@@ -34,6 +34,17 @@
 namespace vx {
 namespace {
 
+// The main window with its controller link, wall operations and display walls wired up.
+struct WindowWithWalls {
+    explicit WindowWithWalls(DeviceMagr& magr)
+        : wired(w, magr, ConnectionOptions{}), ops(w, magr, wired.connection().info()),
+          walls(w, wired, ops.operations()) {}
+    MainWindow w;
+    WindowConnection wired;
+    WindowWallOps ops;
+    WindowDisplayWalls walls;
+};
+
 class WindowDisplayWallsTest : public test::UnlinkedWindowFixture {
 protected:
     void SetUp() override {
@@ -73,10 +84,8 @@ protected:
 };
 
 TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvasMenu) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     LargeControl* c = walls.walls().control(0, 0);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->rows(), 2);
@@ -121,10 +130,8 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
 // panels not reached, a controller batch taken or not), the bar is empty afterwards; while a
 // batch runs it shows how far it got.
 TEST_F(WindowDisplayWallsTest, TheProgressBarIsEmptyAfterEveryEndOfAJob) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     LargeControl* c = walls.walls().control(0, 0);
     ASSERT_NE(c, nullptr);
     const struct {
@@ -159,10 +166,8 @@ TEST_F(WindowDisplayWallsTest, TheProgressBarIsEmptyAfterEveryEndOfAJob) {
 }
 
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     const QString exported = configFile(QStringLiteral("Config2.ini"));
     QFile::remove(exported);
     QAction* action = w.action(QStringLiteral("actSetupLargeScr"));
@@ -215,10 +220,8 @@ TEST_F(WindowDisplayWallsTest, PanelButtonsFollowTheUserAfterASwitch) {
             QStringLiteral("user mode %1 to %2").arg(change.from).arg(change.to).toStdString());
         userMgr().CurrentUser = QStringLiteral("desk");
         userMgr().CurrentUserMode = change.from;
-        MainWindow w;
-        WindowConnection wired(w, *magr, ConnectionOptions{});
-        WindowWallOps ops(w, *magr, wired.connection().info());
-        WindowDisplayWalls walls(w, wired, ops.operations());
+        WindowWithWalls window(*magr);
+        auto& [w, wired, ops, walls] = window;
         WindowUiState ui(w, wired.connection().info());
         walls.followUserSwitches(ui);
         QToolButton* link = walls.panel()->button(QStringLiteral("btnLargeScrSetup"));
@@ -243,10 +246,8 @@ TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
     IniSetting& s = getIniSetting();
     s.scrLine[0] = 3;    // across
     s.scrColumn[0] = 2;  // down
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     const LargeControl* c = walls.walls().control(0, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->rows(), 2);
@@ -258,10 +259,8 @@ TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
 }
 
 TEST_F(WindowDisplayWallsTest, MonitorsAreNumberedByTheirWallAndRenamed) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     WndMgr& canvas = *w.canvas(0);
     SmallScrGroup* left = canvas.getSmallScrGroup(0);
     ASSERT_NE(left, nullptr);

@@ -69,6 +69,10 @@ QString displayWallPanelText(const QString& name) {
     return wallPanelText(name);
 }
 
+QString displayWallBusyText(int group) {
+    return delphiFormat(wallPanelText(QStringLiteral("SWallPanelBusyFmt")), {group + 1});
+}
+
 std::span<const RegisteredText> displayWallPanelTexts() {
     return kWallPanelTexts;
 }
@@ -221,8 +225,7 @@ LargeControl* DisplayWallPanel::idleWallOrTell() {
 }
 
 void DisplayWallPanel::tellBusy() {
-    showInformation(delphiFormat(wallPanelText(QStringLiteral("SWallPanelBusyFmt")), {group_ + 1}),
-                    this);
+    showInformation(displayWallBusyText(group_), this);
 }
 
 void DisplayWallPanel::tellNoWall() {

@@ -24,6 +24,9 @@ std::span<const RegisteredText> displayWallPanelTexts();
 // One of them in the current language ("SWallPanel_actScrOpenCell", "SWallPanelLamp0" ...);
 // the canvas's screen menu shares the panel's texts.
 QString displayWallPanelText(const QString& name);
+// The refusal of a command for the display wall of a group (0-based) that still carries out
+// an operation: nothing was sent.
+QString displayWallBusyText(int group);
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT

@@ -165,6 +165,23 @@ TEST_F(WindowDisplayWallsTest, TheProgressBarIsEmptyAfterEveryEndOfAJob) {
     }
 }
 
+// A cell menu asked for while the wall carries out an operation opens: its commands tell that
+// the wall is busy (a right click that shows nothing leaves the operator guessing).
+TEST_F(WindowDisplayWallsTest, ACellMenuAskedForWhileTheWallIsBusyOpens) {
+    getLargeConfig(0, 0)->cmdDelay = 60000;  // the first command waits: the wall stays busy
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    WndMgr& canvas = *w.canvas(0);
+    w.action(QStringLiteral("actModeScreen"))->trigger();
+    canvas.setCellRange(Rect(0, 0, 1, 0));
+    canvas.setCellRangeKind(0);
+    ASSERT_TRUE(walls.walls().openCloseCells(*c, Rect(1, 1, 1, 1), true));
+    ASSERT_TRUE(c->isBusy());
+    EXPECT_TRUE(walls.openCellMenu(0, false));
+}
+
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {
     WindowWithWalls window(*magr);
     auto& [w, wired, ops, walls] = window;

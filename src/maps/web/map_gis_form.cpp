@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "foundation/plugins/player_use.h"
 #include "foundation/ui/prompt.h"
 #include "maps/layouts/design_panel.h"
@@ -45,6 +46,9 @@ MapGisForm::MapGisForm(Context context, QWidget* parent)
     resize(1200, 900);
     page_ = context_.pageFactory ? context_.pageFactory(this) : makeWebMapView(this);
     geocoder_ = new Geocoder(loadWebMapSettings(), this);
+    streams_ = new PlayStateWatch(this);
+    connect(streams_, &PlayStateWatch::streamDown, this, &MapGisForm::streamDown);
+    connect(streams_, &PlayStateWatch::streamUp, this, &MapGisForm::streamUp);
     buildControls();
     applyTexts();
 
@@ -427,7 +431,65 @@ bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QStr
     panel->placementName = name;
     if (menu)
         panel->setPopupMenu(menu);
+    watchStream(player, panel, camera.place.factory);
     return true;
+}
+
+void MapGisForm::watchStream(IxDevice* player, DesignPanel* panel, const QString& factory) {
+    if (streams_->watch(player)) {
+        streamPanels_.insert(player, panel);
+        return;
+    }
+    // Said once per plug-in: its frozen picture will not be told.
+    if (!untoldPlugins_.contains(factory)) {
+        untoldPlugins_.insert(factory);
+        addLog(webTextf("SWebMapStreamUntold", {factory}));
+    }
+}
+
+void MapGisForm::forgetStream(IxDevice* player) {
+    streams_->forget(player);
+    streamPanels_.remove(player);
+    const auto down = std::find_if(streamsDown_.begin(), streamsDown_.end(),
+                                   [player](const auto& d) { return d.first == player; });
+    if (down != streamsDown_.end()) {
+        streamsDown_.erase(down);
+        showStreamState();
+    }
+}
+
+QString MapGisForm::streamCamera(IxDevice* player, QString* address) const {
+    const char16_t* ip = player->getIP();
+    *address = ip ? QString::fromUtf16(ip) : QString();
+    const QPointer<DesignPanel> panel = streamPanels_.value(player);
+    return panel ? panel->placementName : QString();
+}
+
+void MapGisForm::streamDown(IxDevice* player, bool failed, const QString& reason) {
+    QString address;
+    const QString name = streamCamera(player, &address);
+    const QString text = webTextf(failed ? "SWebMapStreamFailed" : "SWebMapStreamStopped",
+                                  {name, address,
+                                   reason.isEmpty() ? webText("SWebMapStreamNoReason") : reason});
+    std::erase_if(streamsDown_, [player](const auto& d) { return d.first == player; });
+    streamsDown_.emplace_back(player, text);
+    addLog(text);
+    showStreamState();
+}
+
+void MapGisForm::streamUp(IxDevice* player) {
+    QString address;
+    const QString name = streamCamera(player, &address);
+    std::erase_if(streamsDown_, [player](const auto& d) { return d.first == player; });
+    addLog(webTextf("SWebMapStreamBack", {name, address}));
+    showStreamState();
+}
+
+void MapGisForm::showStreamState() {
+    // The latest stream that is still down; nothing when every stream plays.
+    const QString text = streamsDown_.empty() ? QString() : streamsDown_.back().second;
+    status_->setPanel(0, text);
+    status_->setPanelTip(0, text);
 }
 
 void MapGisForm::closeLiveVideo(DesignPanel* panel) {
@@ -444,6 +506,7 @@ void MapGisForm::closeLiveVideo(DesignPanel* panel) {
             IxDevice* player = plugin->getPlayer(j);
             if (!player || player->getPlayWindow() != surface)
                 continue;
+            forgetStream(player);
             player->stopPlay();  // a failing stop is ignored: the player goes anyway
             deletePlayerWhenFree(plugin, j);
             panel->cameraSdkId.clear();

@@ -12,7 +12,7 @@ MapStatusBar::MapStatusBar(QWidget* parent) : QStatusBar(parent) {
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        if (i < 3)
+        if (i == 1 || i == 2)
             panels_[i]->setFixedWidth(widths[i]);
         else
             panels_[i]->setMinimumWidth(widths[i]);
@@ -23,6 +23,11 @@ MapStatusBar::MapStatusBar(QWidget* parent) : QStatusBar(parent) {
 void MapStatusBar::setPanel(int index, const QString& text) {
     if (index >= 0 && index < 4)
         panels_[index]->setText(text);
+}
+
+void MapStatusBar::setPanelTip(int index, const QString& text) {
+    if (index >= 0 && index < 4)
+        panels_[index]->setToolTip(text);
 }
 
 QString MapStatusBar::panel(int index) const {

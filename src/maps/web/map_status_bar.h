@@ -1,7 +1,8 @@
 #pragma once
-// The status bar of both web map windows: four panels 220, 320, 320 and 50 pixels wide
-// (panel 0 unused; 1 the pointer's coordinates, 2 the drop or marker, 3 the page state and
-// clicks), and the texts the page's values give them.
+// The status bar of both web map windows: four panels at least 220, 320, 320 and 50 pixels
+// wide (panel 0 a live view's stream state, growing with its text; 1 the pointer's
+// coordinates, 2 the drop or marker, 3 the page state and clicks), and the texts the page's
+// values give them.
 
 #include <QHash>
 #include <QStatusBar>
@@ -17,6 +18,7 @@ public:
     explicit MapStatusBar(QWidget* parent = nullptr);
     void setPanel(int index, const QString& text);
     QString panel(int index) const;
+    void setPanelTip(int index, const QString& text);
 
 private:
     std::array<QLabel*, 4> panels_{};

@@ -3,6 +3,7 @@
 #include "maps/web/map_gis_form.h"
 
 #include "codecs/localvideo/fake_camera_plugin.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "maps/layouts/design_panel.h"
 #include "maps/layouts/panel_area.h"
 #include "maps/web/camera_placements.h"
@@ -15,6 +16,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QMenu>
 #include <atomic>
 #include <latch>
@@ -322,4 +324,111 @@ TEST_F(LiveView, OpensBeforeTheFilesAreReadAndPutsTheMarkersUpWhenTheyAre) {
         ASSERT_EQ(page->pages.size(), 1);
         EXPECT_TRUE(page->pages[0].contains("addMarker"));
     }
+}
+
+// A player that tells how its stream goes (the play state interface) is read while it plays:
+// a stream that stops or fails is told on the map's status line and in its log, once, naming
+// the placement, the camera and the plug-in's reason (no box: nobody asked for anything); it
+// is cleared when the stream plays again or its panel closes. With several streams down the
+// line shows the latest still down.
+TEST_F(LiveView, AStreamThatStopsIsToldInTheMapAndClearedWhenItPlaysAgain) {
+    hk->nextTellsState = true;
+    FakeCameraPlugin* dh = plugins.add(u"DHNetSDK");
+    dh->nextTellsState = true;
+    open();
+    PlayStateWatch* watch = form->streamWatch();
+    EXPECT_FALSE(watch->active());  // nothing is read while nothing plays
+    form->markerClicked(QStringLiteral("东门"), QPoint(10, 20));
+    form->markerMenu()->hide();
+    page->pixelText = QStringLiteral("120,250");
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return form->smallPanels().size() == 1; }, 10000));
+    ASSERT_EQ(hk->players.size(), 1u);
+    FakeCamera* east = player(0);
+    EXPECT_TRUE(watch->active());
+    const auto line = [&] { return form->statusBar()->panel(0); };
+    const QString back = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已恢复。");
+
+    watch->readStates();  // started, no picture yet: nothing to tell
+    EXPECT_TRUE(line().isEmpty());
+    EXPECT_FALSE(form->logText().contains(back));
+
+    const struct {
+        std::int32_t state;
+        const char16_t* reason;
+        const char* told;
+    } cases[] = {
+        {kPlayStopped, u"no picture for 3 s", "摆放点“东门”(10.0.0.1) 的视频流已中断：no picture for 3 s"},
+        {kPlayFailed, u"cannot open rtsp://10.0.0.1:8000", "摆放点“东门”(10.0.0.1) 的视频流无法播放：cannot open rtsp://10.0.0.1:8000"},
+        {kPlayStopped, u"", "摆放点“东门”(10.0.0.1) 的视频流已中断：插件没有说明原因"},
+    };
+    int backs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const QString told = QString::fromUtf8(c.told);
+        east->playState = kPlayPlaying;
+        east->playReason.clear();
+        watch->readStates();
+        east->playState = c.state;
+        east->playReason = c.reason;
+        // The watch's own timer reads it.
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return line() == told; }, 10000));
+        EXPECT_EQ(form->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->toolTip(), told);
+        watch->readStates();
+        EXPECT_EQ(form->logText().count(told), 1);  // told once
+        east->playState = kPlayStarting;  // trying again: still down
+        watch->readStates();
+        EXPECT_EQ(line(), told);
+        east->playState = kPlayPlaying;
+        watch->readStates();
+        EXPECT_TRUE(line().isEmpty());
+        EXPECT_EQ(form->logText().count(back), ++backs);
+    }
+
+    // A second stream down, then the first: the line shows the latest, then the other one.
+    form->openRealPlayInPanel(QStringLiteral("西门"));
+    ASSERT_EQ(dh->players.size(), 1u);
+    FakeCamera* west = dh->camera(0);
+    west->playState = kPlayStopped;
+    west->playReason = u"w";
+    east->playState = kPlayStopped;
+    east->playReason = u"e";
+    watch->readStates();
+    const QString westDown = QStringLiteral("摆放点“西门”(10.0.0.3) 的视频流已中断：w");
+    const QString eastDown = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已中断：e");
+    EXPECT_TRUE(line() == westDown || line() == eastDown);
+    east->playState = kPlayPlaying;
+    watch->readStates();
+    EXPECT_EQ(line(), westDown);
+    east->playState = kPlayFailed;
+    watch->readStates();
+    EXPECT_EQ(line(), QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流无法播放：e"));
+    // Closing a stream that is down clears what was told of it; the last one closed stops the
+    // reading.
+    form->closePanel(form->smallPanels()[0]);
+    EXPECT_EQ(line(), westDown);
+    form->closePreview(form->panelArea()->panels()[0]);
+    EXPECT_TRUE(line().isEmpty());
+    EXPECT_FALSE(watch->active());
+    EXPECT_TRUE(hk->players.empty());
+    EXPECT_TRUE(dh->players.empty());
+    EXPECT_TRUE(prompts->requests.empty());
+}
+
+// A plug-in built before the play state interface: its players are shown as before (not read,
+// nothing on the status line), and the map says once per plug-in that it cannot tell a
+// stopped stream.
+TEST_F(LiveView, APlayerThatCannotTellItsStreamIsShownAsBeforeAndTheMapSaysSoOnce) {
+    open();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 2u);
+    EXPECT_EQ(player(1)->calls, (QStringList{QStringLiteral("login"), QStringLiteral("startPlay")}));
+    EXPECT_FALSE(form->streamWatch()->active());
+    player(0)->playState = kPlayStopped;
+    form->streamWatch()->readStates();
+    EXPECT_EQ(player(0)->stateReads, 0);
+    EXPECT_TRUE(form->statusBar()->panel(0).isEmpty());
+    EXPECT_EQ(form->logText().count(QStringLiteral("插件“HKNetSDK”不能报告视频流中断")), 1);
+    EXPECT_TRUE(prompts->requests.empty());
 }

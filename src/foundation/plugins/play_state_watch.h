@@ -1,0 +1,56 @@
+#pragma once
+// The plug-in players whose stream is shown, read for how their stream goes (IxPlayState),
+// about once a second while any is watched and not at all while none is. A stream that stops
+// or fails is signalled once (again only when its state or reason changes); one that plays
+// again after that is signalled once. Players without the interface cannot be watched: they
+// are shown as they draw. Used on the window's thread only.
+
+#include "foundation/plugins/plugin_interfaces.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+class QTimer;
+
+namespace vx {
+
+// The player's state interface, or null when it has none.
+IxPlayState* playStateOf(IxDevice* player);
+
+class PlayStateWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayStateWatch(QObject* parent = nullptr,
+                            std::chrono::milliseconds interval = std::chrono::seconds(1));
+
+    // Watches the player from now on; false when it cannot tell its state (nothing watched).
+    bool watch(IxDevice* player);
+    // Before the player goes: it is not read any more.
+    void forget(IxDevice* player);
+    bool watching(IxDevice* player) const { return players_.contains(player); }
+    bool active() const;
+
+    // Reads every watched player once (the timer's turn).
+    void readStates();
+
+Q_SIGNALS:
+    // The stream stopped (failed false) or could not be played (failed true); reason may be
+    // empty when the player gave none.
+    void streamDown(vx::IxDevice* player, bool failed, const QString& reason);
+    // A stream told down plays again.
+    void streamUp(vx::IxDevice* player);
+
+private:
+    struct Watched {
+        IxPlayState* state = nullptr;
+        bool down = false;
+        bool failed = false;
+        QString reason;
+    };
+    QHash<IxDevice*, Watched> players_;
+    QTimer* timer_;
+};
+
+}  // namespace vx

@@ -19,6 +19,14 @@ QString playReasonOf(IxPlayState* state) {
     return QString::fromUtf16(buffer).trimmed();
 }
 
+bool listedIn(IxPlugin* plugin, IxDevice* player) {
+    for (std::int32_t i = plugin->playerCount() - 1; i >= 0; --i) {
+        if (plugin->getPlayer(i) == player)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 IxPlayState* playStateOf(IxDevice* player) {
@@ -31,11 +39,11 @@ PlayStateWatch::PlayStateWatch(QObject* parent, std::chrono::milliseconds interv
     connect(timer_, &QTimer::timeout, this, &PlayStateWatch::readStates);
 }
 
-bool PlayStateWatch::watch(IxDevice* player) {
-    IxPlayState* state = playStateOf(player);
+bool PlayStateWatch::watch(IxPlugin* plugin, IxDevice* player) {
+    IxPlayState* state = plugin ? playStateOf(player) : nullptr;
     if (!state)
         return false;
-    players_.insert(player, Watched{state, false, false, {}});
+    players_.insert(player, Watched{plugin, state, false, false, {}});
     if (!timer_->isActive())
         timer_->start();
     return true;
@@ -53,14 +61,23 @@ bool PlayStateWatch::active() const {
 
 void PlayStateWatch::readStates() {
     // A receiver may forget players (or close the window) while told: tell after reading.
+    enum class Kind { Down, Up, Gone };
     struct Change {
         IxDevice* player;
-        bool down, failed;
+        Kind kind;
+        bool failed;
         QString reason;
     };
     std::vector<Change> changes;
-    for (auto it = players_.begin(); it != players_.end(); ++it) {
+    for (auto it = players_.begin(); it != players_.end();) {
+        if (!listedIn(it.value().plugin, it.key())) {
+            changes.push_back({it.key(), Kind::Gone, false, {}});
+            it = players_.erase(it);
+            continue;
+        }
+        IxDevice* player = it.key();
         Watched& w = it.value();
+        ++it;
         const std::int32_t state = w.state->getPlayState();
         if (state == kPlayStopped || state == kPlayFailed) {
             const bool failed = state == kPlayFailed;
@@ -70,18 +87,26 @@ void PlayStateWatch::readStates() {
             w.down = true;
             w.failed = failed;
             w.reason = reason;
-            changes.push_back({it.key(), true, failed, reason});
+            changes.push_back({player, Kind::Down, failed, reason});
         } else if (state == kPlayPlaying && w.down) {
             w.down = false;
             w.reason.clear();
-            changes.push_back({it.key(), false, false, {}});
+            changes.push_back({player, Kind::Up, false, {}});
         }
     }
+    if (players_.isEmpty())
+        timer_->stop();
     QPointer<PlayStateWatch> self(this);
     for (const Change& c : changes) {
-        if (!self || !players_.contains(c.player))
+        if (!self)
+            return;
+        if (c.kind == Kind::Gone) {
+            Q_EMIT playerGone(c.player);
             continue;
-        if (c.down)
+        }
+        if (!players_.contains(c.player))
+            continue;
+        if (c.kind == Kind::Down)
             Q_EMIT streamDown(c.player, c.failed, c.reason);
         else
             Q_EMIT streamUp(c.player);

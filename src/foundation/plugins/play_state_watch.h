@@ -3,7 +3,9 @@
 // about once a second while any is watched and not at all while none is. A stream that stops
 // or fails is signalled once (again only when its state or reason changes); one that plays
 // again after that is signalled once. Players without the interface cannot be watched: they
-// are shown as they draw. Used on the window's thread only.
+// are shown as they draw. A player is read only while its plug-in still lists it: one removed
+// elsewhere (closing every local player removes them all) is dropped unread and signalled
+// gone. Used on the window's thread only.
 
 #include "foundation/plugins/plugin_interfaces.h"
 
@@ -25,8 +27,9 @@ public:
     explicit PlayStateWatch(QObject* parent = nullptr,
                             std::chrono::milliseconds interval = std::chrono::seconds(1));
 
-    // Watches the player from now on; false when it cannot tell its state (nothing watched).
-    bool watch(IxDevice* player);
+    // Watches the plug-in's player from now on; false when it cannot tell its state (nothing
+    // watched).
+    bool watch(IxPlugin* plugin, IxDevice* player);
     // Before the player goes: it is not read any more.
     void forget(IxDevice* player);
     bool watching(IxDevice* player) const { return players_.contains(player); }
@@ -41,9 +44,12 @@ Q_SIGNALS:
     void streamDown(vx::IxDevice* player, bool failed, const QString& reason);
     // A stream told down plays again.
     void streamUp(vx::IxDevice* player);
+    // The player left its plug-in without being forgotten: it is watched no more.
+    void playerGone(vx::IxDevice* player);
 
 private:
     struct Watched {
+        IxPlugin* plugin = nullptr;
         IxPlayState* state = nullptr;
         bool down = false;
         bool failed = false;

@@ -49,6 +49,7 @@ MapGisForm::MapGisForm(Context context, QWidget* parent)
     streams_ = new PlayStateWatch(this);
     connect(streams_, &PlayStateWatch::streamDown, this, &MapGisForm::streamDown);
     connect(streams_, &PlayStateWatch::streamUp, this, &MapGisForm::streamUp);
+    connect(streams_, &PlayStateWatch::playerGone, this, &MapGisForm::forgetStream);
     buildControls();
     applyTexts();
 
@@ -431,12 +432,13 @@ bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QStr
     panel->placementName = name;
     if (menu)
         panel->setPopupMenu(menu);
-    watchStream(player, panel, camera.place.factory);
+    watchStream(plugin, player, panel, camera.place.factory);
     return true;
 }
 
-void MapGisForm::watchStream(IxDevice* player, DesignPanel* panel, const QString& factory) {
-    if (streams_->watch(player)) {
+void MapGisForm::watchStream(IxPlugin* plugin, IxDevice* player, DesignPanel* panel,
+                             const QString& factory) {
+    if (streams_->watch(plugin, player)) {
         streamPanels_.insert(player, panel);
         return;
     }

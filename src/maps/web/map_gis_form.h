@@ -37,6 +37,7 @@ class QTabWidget;
 
 namespace vx {
 class IxDevice;
+class IxPlugin;
 class IxPluginsSrv;
 class PlayStateWatch;
 }
@@ -128,7 +129,8 @@ private:
     DesignPanel* panelOfMenu() const;
     void removeSmallPanel(DesignPanel* panel);
     void shutDown();
-    void watchStream(IxDevice* player, DesignPanel* panel, const QString& factory);
+    void watchStream(IxPlugin* plugin, IxDevice* player, DesignPanel* panel,
+                     const QString& factory);
     void forgetStream(IxDevice* player);
     void streamDown(IxDevice* player, bool failed, const QString& reason);
     void streamUp(IxDevice* player);

@@ -432,3 +432,19 @@ TEST_F(LiveView, APlayerThatCannotTellItsStreamIsShownAsBeforeAndTheMapSaysSoOnc
     EXPECT_EQ(form->logText().count(QStringLiteral("插件“HKNetSDK”不能报告视频流中断")), 1);
     EXPECT_TRUE(prompts->requests.empty());
 }
+
+// A player removed behind the map's back (closing every local player removes the players of
+// every plug-in) is not read any more, and what was told of it goes.
+TEST_F(LiveView, APlayerRemovedElsewhereIsNotReadAndWhatWasToldOfItGoes) {
+    hk->nextTellsState = true;
+    open();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 1u);
+    player(0)->playState = kPlayStopped;
+    form->streamWatch()->readStates();
+    EXPECT_FALSE(form->statusBar()->panel(0).isEmpty());
+    hk->deletePlayer(0);
+    form->streamWatch()->readStates();
+    EXPECT_TRUE(form->statusBar()->panel(0).isEmpty());
+    EXPECT_FALSE(form->streamWatch()->active());
+}

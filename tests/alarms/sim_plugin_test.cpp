@@ -34,13 +34,25 @@ QByteArray trigger(quint16 port, const QByteArray& line, int waitMs = 3000) {
     return reply.trimmed();
 }
 
-TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
+// The simulated plug-in copied into a folder of its own and loaded from there.
+struct SimPluginFolder {
     QTemporaryDir folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE),
-                            folder.filePath(QStringLiteral("HKNetSDK.vxpl"))));
-    PluginsSrv list(folder.path(), nullptr);
-    list.loadPlugins();
-    ASSERT_NE(list.findPlugin(u"HKNetSDK"), nullptr) << list.loadErrors().join(u' ').toStdString();
+    PluginsSrv list{folder.path(), nullptr};
+    // Null when it did not load (loadErrors say why).
+    IxPlugin* load() {
+        if (!QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE),
+                         folder.filePath(QStringLiteral("HKNetSDK.vxpl"))))
+            return nullptr;
+        list.loadPlugins();
+        return list.findPlugin(u"HKNetSDK");
+    }
+    std::string errors() const { return list.loadErrors().join(u' ').toStdString(); }
+};
+
+TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
+    SimPluginFolder sim;
+    ASSERT_NE(sim.load(), nullptr) << sim.errors();
+    PluginsSrv& list = sim.list;
 
     const quint16 port = freeUdpPort();
     AlarmConfig config;
@@ -87,13 +99,9 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
 // camera (empty file) or of the cameras it lists, told as the switch's doing; without it the
 // camera tries the stream again. stopPlay makes it idle.
 TEST(SimAlarmPlugin, TheCamerasStreamStateFollowsTheServerAndTheFaultSwitch) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE),
-                            folder.filePath(QStringLiteral("HKNetSDK.vxpl"))));
-    PluginsSrv list(folder.path(), nullptr);
-    list.loadPlugins();
-    IxPlugin* plugin = list.findPlugin(u"HKNetSDK");
-    ASSERT_NE(plugin, nullptr) << list.loadErrors().join(u' ').toStdString();
+    SimPluginFolder sim;
+    IxPlugin* plugin = sim.load();
+    ASSERT_NE(plugin, nullptr) << sim.errors();
     plugin->initialize();
     IxDevice* camera = plugin->createPlayer();
     ASSERT_NE(camera, nullptr);
@@ -112,7 +120,7 @@ TEST(SimAlarmPlugin, TheCamerasStreamStateFollowsTheServerAndTheFaultSwitch) {
         state->getPlayReason(buffer, 256);
         return QString::fromUtf16(buffer);
     };
-    const QString switchFile = folder.filePath(QStringLiteral("HKNetSDK.camera-stop"));
+    const QString switchFile = sim.folder.filePath(QStringLiteral("HKNetSDK.camera-stop"));
     const struct {
         const char* name;
         const char* switchText;  // null: no switch file

@@ -491,7 +491,6 @@ void MapGisForm::showStreamState() {
     // The latest stream that is still down; nothing when every stream plays.
     const QString text = streamsDown_.empty() ? QString() : streamsDown_.back().second;
     status_->setPanel(0, text);
-    status_->setPanelTip(0, text);
 }
 
 void MapGisForm::closeLiveVideo(DesignPanel* panel) {

@@ -353,14 +353,18 @@ TEST_F(LiveView, AStreamThatStopsIsToldInTheMapAndClearedWhenItPlaysAgain) {
     EXPECT_TRUE(line().isEmpty());
     EXPECT_FALSE(form->logText().contains(back));
 
+    // A text too long for the line is cut at a word's end, the whole text in its tool tip.
     const struct {
         std::int32_t state;
         const char16_t* reason;
         const char* told;
+        bool cut;
     } cases[] = {
-        {kPlayStopped, u"no picture for 3 s", "摆放点“东门”(10.0.0.1) 的视频流已中断：no picture for 3 s"},
-        {kPlayFailed, u"cannot open rtsp://10.0.0.1:8000", "摆放点“东门”(10.0.0.1) 的视频流无法播放：cannot open rtsp://10.0.0.1:8000"},
-        {kPlayStopped, u"", "摆放点“东门”(10.0.0.1) 的视频流已中断：插件没有说明原因"},
+        {kPlayStopped, u"no picture for 3 s", "摆放点“东门”(10.0.0.1) 的视频流已中断：no picture for 3 s", false},
+        {kPlayFailed, u"cannot open rtsp://10.0.0.1:8000", "摆放点“东门”(10.0.0.1) 的视频流无法播放：cannot open rtsp://10.0.0.1:8000", false},
+        {kPlayStopped, u"", "摆放点“东门”(10.0.0.1) 的视频流已中断：插件没有说明原因", false},
+        {kPlayStopped, u"the stream broke off after the camera stopped sending pictures for longer than its time-out allows",
+         "摆放点“东门”(10.0.0.1) 的视频流已中断：the stream broke off after the camera stopped sending pictures for longer than its time-out allows", true},
     };
     int backs = 0;
     for (const auto& c : cases) {
@@ -373,7 +377,15 @@ TEST_F(LiveView, AStreamThatStopsIsToldInTheMapAndClearedWhenItPlaysAgain) {
         east->playReason = c.reason;
         // The watch's own timer reads it.
         ASSERT_TRUE(vx::test::pumpUntil([&] { return line() == told; }, 10000));
-        EXPECT_EQ(form->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->toolTip(), told);
+        const QLabel* shown = form->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+        EXPECT_EQ(shown->toolTip(), told);
+        if (c.cut) {
+            ASSERT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+            EXPECT_TRUE(told.startsWith(shown->text().chopped(1)));
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->maximumWidth());
+        } else {
+            EXPECT_EQ(shown->text(), told);
+        }
         watch->readStates();
         EXPECT_EQ(form->logText().count(told), 1);  // told once
         east->playState = kPlayStarting;  // trying again: still down

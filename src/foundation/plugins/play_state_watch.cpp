@@ -43,7 +43,7 @@ bool PlayStateWatch::watch(IxPlugin* plugin, IxDevice* player) {
     IxPlayState* state = plugin ? playStateOf(player) : nullptr;
     if (!state)
         return false;
-    players_.insert(player, Watched{plugin, state, false, false, {}});
+    players_.insert(player, Watched{plugin, state, false, false});
     if (!timer_->isActive())
         timer_->start();
     return true;
@@ -80,17 +80,16 @@ void PlayStateWatch::readStates() {
         ++it;
         const std::int32_t state = w.state->getPlayState();
         if (state == kPlayStopped || state == kPlayFailed) {
+            // A player trying again may give another reason each time: told again only when
+            // a stop turns into a failure or back.
             const bool failed = state == kPlayFailed;
-            const QString reason = playReasonOf(w.state);
-            if (w.down && w.failed == failed && w.reason == reason)
+            if (w.down && w.failed == failed)
                 continue;
             w.down = true;
             w.failed = failed;
-            w.reason = reason;
-            changes.push_back({player, Kind::Down, failed, reason});
+            changes.push_back({player, Kind::Down, failed, playReasonOf(w.state)});
         } else if (state == kPlayPlaying && w.down) {
             w.down = false;
-            w.reason.clear();
             changes.push_back({player, Kind::Up, false, {}});
         }
     }

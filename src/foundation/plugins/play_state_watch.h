@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in players whose stream is shown, read for how their stream goes (IxPlayState),
 // about once a second while any is watched and not at all while none is. A stream that stops
-// or fails is signalled once (again only when its state or reason changes); one that plays
+// or fails is signalled once (again only when a stop turns into a failure or back, not for
+// each new reason of a player trying again); one that plays
 // again after that is signalled once. Players without the interface cannot be watched: they
 // are shown as they draw. A player is read only while its plug-in still lists it: one removed
 // elsewhere (closing every local player removes them all) is dropped unread and signalled
@@ -53,7 +54,6 @@ private:
         IxPlayState* state = nullptr;
         bool down = false;
         bool failed = false;
-        QString reason;
     };
     QHash<IxDevice*, Watched> players_;
     QTimer* timer_;

@@ -386,8 +386,10 @@ TEST_F(LiveView, AStreamThatStopsIsToldInTheMapAndClearedWhenItPlaysAgain) {
         } else {
             EXPECT_EQ(shown->text(), told);
         }
+        east->playReason += u" again";  // a player trying again with another reason
         watch->readStates();
         EXPECT_EQ(form->logText().count(told), 1);  // told once
+        EXPECT_EQ(line(), told);
         east->playState = kPlayStarting;  // trying again: still down
         watch->readStates();
         EXPECT_EQ(line(), told);

@@ -154,6 +154,7 @@ void MapGisForm::applyTexts() {
 void MapGisForm::doTranslate() {
     CnTranslateForm::doTranslate();
     applyTexts();
+    showStreamState();
 }
 
 void MapGisForm::filesRead(const WebMapFiles& files) {
@@ -452,12 +453,8 @@ void MapGisForm::watchStream(IxPlugin* plugin, IxDevice* player, DesignPanel* pa
 void MapGisForm::forgetStream(IxDevice* player) {
     streams_->forget(player);
     streamPanels_.remove(player);
-    const auto down = std::find_if(streamsDown_.begin(), streamsDown_.end(),
-                                   [player](const auto& d) { return d.first == player; });
-    if (down != streamsDown_.end()) {
-        streamsDown_.erase(down);
+    if (std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; }))
         showStreamState();
-    }
 }
 
 QString MapGisForm::streamCamera(IxDevice* player, QString* address) const {
@@ -467,30 +464,33 @@ QString MapGisForm::streamCamera(IxDevice* player, QString* address) const {
     return panel ? panel->placementName : QString();
 }
 
-void MapGisForm::streamDown(IxDevice* player, bool failed, const QString& reason) {
+QString MapGisForm::streamDownText(const StreamDown& down) const {
     QString address;
-    const QString name = streamCamera(player, &address);
-    const QString text = webTextf(failed ? "SWebMapStreamFailed" : "SWebMapStreamStopped",
-                                  {name, address,
-                                   reason.isEmpty() ? webText("SWebMapStreamNoReason") : reason});
-    std::erase_if(streamsDown_, [player](const auto& d) { return d.first == player; });
-    streamsDown_.emplace_back(player, text);
-    addLog(text);
+    const QString name = streamCamera(down.player, &address);
+    return webTextf(down.failed ? "SWebMapStreamFailed" : "SWebMapStreamStopped",
+                    {name, address,
+                     down.reason.isEmpty() ? webText("SWebMapStreamNoReason") : down.reason});
+}
+
+void MapGisForm::streamDown(IxDevice* player, bool failed, const QString& reason) {
+    std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; });
+    streamsDown_.push_back({player, failed, reason});
+    addLog(streamDownText(streamsDown_.back()));
     showStreamState();
 }
 
 void MapGisForm::streamUp(IxDevice* player) {
     QString address;
     const QString name = streamCamera(player, &address);
-    std::erase_if(streamsDown_, [player](const auto& d) { return d.first == player; });
+    std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; });
     addLog(webTextf("SWebMapStreamBack", {name, address}));
     showStreamState();
 }
 
 void MapGisForm::showStreamState() {
-    // The latest stream that is still down; nothing when every stream plays.
-    const QString text = streamsDown_.empty() ? QString() : streamsDown_.back().second;
-    status_->setPanel(0, text);
+    // The latest stream that is still down, in the current language; nothing when every
+    // stream plays.
+    status_->setPanel(0, streamsDown_.empty() ? QString() : streamDownText(streamsDown_.back()));
 }
 
 void MapGisForm::closeLiveVideo(DesignPanel* panel) {

@@ -118,6 +118,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct StreamDown {
+        IxDevice* player;
+        bool failed;
+        QString reason;
+    };
     void buildControls();
     void applyTexts();
     void filesRead(const WebMapFiles& files);
@@ -135,6 +140,7 @@ private:
     void streamDown(IxDevice* player, bool failed, const QString& reason);
     void streamUp(IxDevice* player);
     QString streamCamera(IxDevice* player, QString* address) const;
+    QString streamDownText(const StreamDown& down) const;
     void showStreamState();
 
     Context context_;
@@ -167,7 +173,7 @@ private:
     int following_ = 0;  // pixel answers still out for the last followMap
     PlayStateWatch* streams_ = nullptr;
     QHash<IxDevice*, QPointer<DesignPanel>> streamPanels_;  // the watched players' panels
-    std::vector<std::pair<IxDevice*, QString>> streamsDown_;  // told and not back, oldest first
+    std::vector<StreamDown> streamsDown_;  // told and not back, oldest first
     QSet<QString> untoldPlugins_;  // plug-ins named as unable to report a stopped stream
 };
 

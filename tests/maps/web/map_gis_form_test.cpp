@@ -3,6 +3,7 @@
 #include "maps/web/map_gis_form.h"
 
 #include "codecs/localvideo/fake_camera_plugin.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/plugins/play_state_watch.h"
 #include "maps/layouts/design_panel.h"
 #include "maps/layouts/panel_area.h"
@@ -11,6 +12,7 @@
 #include "maps/web/map_poller.h"
 #include "maps/web/map_status_bar.h"
 #include "maps/web/stub_map_page.h"
+#include "maps/web/web_map_texts.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
@@ -461,4 +463,33 @@ TEST_F(LiveView, APlayerRemovedElsewhereIsNotReadAndWhatWasToldOfItGoes) {
     form->streamWatch()->readStates();
     EXPECT_TRUE(form->statusBar()->panel(0).isEmpty());
     EXPECT_FALSE(form->streamWatch()->active());
+}
+
+// A stream told down stays on the status line in the language the operator switches to.
+TEST_F(LiveView, AStreamToldDownFollowsTheLanguage) {
+    hk->nextTellsState = true;
+    open();
+    form->show();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 1u);
+    player(0)->playState = kPlayStopped;
+    player(0)->playReason = u"r";
+    form->streamWatch()->readStates();
+    const QString chinese = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已中断：r");
+    EXPECT_EQ(form->statusBar()->panel(0), chinese);
+    resourceTexts().translate([](const QString& name) -> QString {
+        for (const TranslatedText& t : webMapTexts()) {
+            if (name == QLatin1String(t.name))
+                return QString::fromUtf8(t.english);
+        }
+        return {};
+    });
+    form->hide();
+    form->show();  // a form takes the current language when shown
+    EXPECT_EQ(form->statusBar()->panel(0),
+              QStringLiteral("The video of placement \"东门\" (10.0.0.1) stopped: r"));
+    resourceTexts().reset();
+    form->hide();
+    form->show();
+    EXPECT_EQ(form->statusBar()->panel(0), chinese);
 }

@@ -17,7 +17,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -321,8 +321,8 @@ TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
     EXPECT_FALSE(tooManySourcesText(kMaxLocalSources + 1).isEmpty());
 }
 
-// A range added into a group shows in the tree numbered on from the rows before it, with
-// exactly the added rows selected and the last one current.
+// A range added into a group shows after the group's rows numbered on from the rows before
+// it, with exactly the added rows selected and the last one current.
 TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     auto f = form();
     f->addGroup();
@@ -332,19 +332,23 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     f->batchAdd();
     const QAbstractItemModel& model = f->model();
     QItemSelectionModel& chosen = *f->lstList->selectionModel();
-    ASSERT_EQ(model.rowCount(), 2);
-    const QModelIndex group = model.index(1, 0);
-    ASSERT_EQ(model.rowCount(group), 7);
-    EXPECT_TRUE(f->lstList->isExpanded(group));
+    // The conference, the group, its first row and the range.
+    ASSERT_EQ(model.rowCount(), 9);
+    const SourceRow* group = f->rowOf(model.index(1, 0));
+    ASSERT_TRUE(group && group->group);
+    EXPECT_EQ(group->children.size(), 7u);
+    EXPECT_TRUE(f->groupOpen(group));
     EXPECT_FALSE(chosen.isRowSelected(1, {}));
-    EXPECT_FALSE(chosen.isRowSelected(0, group));
-    for (int i = 1; i < 7; ++i) {
-        EXPECT_TRUE(chosen.isRowSelected(i, group)) << i;
-        EXPECT_EQ(shownAt(model.index(i, 0, group), 0), QString::number(i + 2)) << i;
+    EXPECT_FALSE(chosen.isRowSelected(2, {}));
+    for (int i = 3; i < 9; ++i) {
+        EXPECT_TRUE(chosen.isRowSelected(i, {})) << i;
+        EXPECT_FALSE(f->lstList->isRowHidden(i)) << i;
+        EXPECT_EQ(f->rowOf(model.index(i, 0))->parent, group) << i;
+        EXPECT_EQ(shownAt(model.index(i, 0), 0), QString::number(i)) << i;
     }
     EXPECT_EQ(chosen.selectedRows().size(), 6);
-    EXPECT_EQ(f->lstList->currentIndex(), model.index(6, 0, group));
-    EXPECT_EQ(shownAt(model.index(6, 0, group), 2), QStringLiteral("10.0.1.3"));
+    EXPECT_EQ(f->lstList->currentIndex(), model.index(8, 0));
+    EXPECT_EQ(shownAt(model.index(8, 0), 2), QStringLiteral("10.0.1.3"));
     f->reject();
 }
 
@@ -355,14 +359,15 @@ TEST_F(SourceEditor, TheNumberColumnShowsTheLargestNumberWhole) {
     f->addGroup();
     f->addSource();  // into the new group
     f->lstList->resize(900, 400);
-    f->lstList->expandAll();
-    const QModelIndex group = f->model().index(1, 0);
-    ASSERT_EQ(f->model().rowCount(group), 1);
-    const QRect cell = f->lstList->visualRect(f->model().index(0, 0, group));
+    ASSERT_EQ(f->model().rowCount(), 3);
+    const QModelIndex inGroup = f->model().index(2, 0);
+    ASSERT_EQ(SourceRowTree::depth(*f->rowOf(inGroup)), 1);
+    const QRect cell = f->lstList->visualRect(inGroup);
     const QStyle* style = f->lstList->style();
+    const int indent = style->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, f->lstList);
     const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->lstList) + 1);
     const int widest = f->lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
-    EXPECT_GE(cell.width() - margins, widest) << "cell " << cell.width() << " px";
+    EXPECT_GE(cell.width() - indent - margins, widest) << "cell " << cell.width() << " px";
     f->reject();
 }
 
@@ -394,27 +399,31 @@ struct ToldChanges {
     int resets = 0;
 };
 
-// A single add or delete changes its own row only: every other row stays where it was with
-// the view's hold on it (a rebuild would reset them all), the view hears of the one row, the
-// added row is the only one selected and the current one, and the numbers shown after the
-// changed row move on or back.
+// A single add or delete changes its own row only: every other row stays with the view's
+// hold on it (a rebuild would reset them all), the view hears of the one row (a group with
+// the rows under it), the added row is the only one selected and the current one, and the
+// numbers shown after the changed row move on or back.
 TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     auto f = form();
     f->addGroup();
     f->addSource();  // into the new group
-    QTreeView& list = *f->lstList;
+    QTableView& list = *f->lstList;
     const QAbstractItemModel& model = f->model();
     list.setCurrentIndex(model.index(0, 0));
     f->addSource();  // at the top level, after the group
-    ASSERT_EQ(model.rowCount(), 3);
+    // The conference, the group, its row, the new row.
+    ASSERT_EQ(model.rowCount(), 4);
     const QPersistentModelIndex first = model.index(0, 0);
     const QPersistentModelIndex group = model.index(1, 0);
-    const QPersistentModelIndex inGroup = model.index(0, 0, group);
-    const QPersistentModelIndex last = model.index(2, 0);
+    const QPersistentModelIndex inGroup = model.index(2, 0);
+    const QPersistentModelIndex last = model.index(3, 0);
     SourceRow* const firstRow = f->rowOf(first);
     SourceRow* const groupRow = f->rowOf(group);
     SourceRow* const inGroupRow = f->rowOf(inGroup);
     SourceRow* const lastRow = f->rowOf(last);
+    ASSERT_TRUE(groupRow->group);
+    ASSERT_EQ(inGroupRow->parent, groupRow);
+    ASSERT_EQ(lastRow->parent, &f->rows().root());
     const auto numbers = [&] {
         QStringList out;
         for (const QModelIndex& i : listed(model))
@@ -426,19 +435,20 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     ToldChanges told(model);
     list.setCurrentIndex(inGroup);
     f->addSource();  // into the group, before the last row
-    ASSERT_EQ(model.rowCount(group), 2);
-    const QModelIndex added = model.index(1, 0, group);
+    ASSERT_EQ(model.rowCount(), 5);
+    const QModelIndex added = model.index(3, 0);
     EXPECT_EQ(f->rowOf(model.index(0, 0)), firstRow);
     EXPECT_EQ(f->rowOf(model.index(1, 0)), groupRow);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
-    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), inGroupRow);
+    EXPECT_EQ(f->rowOf(model.index(4, 0)), lastRow);
     for (const QPersistentModelIndex& kept : {first, group, inGroup, last})
         EXPECT_TRUE(kept.isValid());
+    EXPECT_EQ(last.row(), 4);
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.inserted.size(), 1u);
-    EXPECT_EQ(told.inserted[0].parent, QModelIndex(group));
-    EXPECT_EQ(told.inserted[0].first, 1);
-    EXPECT_EQ(told.inserted[0].last, 1);
+    EXPECT_FALSE(told.inserted[0].parent.isValid());
+    EXPECT_EQ(told.inserted[0].first, 3);
+    EXPECT_EQ(told.inserted[0].last, 3);
     EXPECT_EQ(list.currentIndex(), added);
     EXPECT_EQ(list.selectionModel()->selectedRows(), QModelIndexList{added});
     EXPECT_EQ(f->rowOf(added)->parent, groupRow);
@@ -449,25 +459,25 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     list.selectionModel()->setCurrentIndex(
         inGroup, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     f->deleteSelected();
-    ASSERT_EQ(model.rowCount(group), 1);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), addedRow);
-    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), addedRow);
+    EXPECT_EQ(f->rowOf(model.index(3, 0)), lastRow);
     EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
     EXPECT_EQ(f->rows().sourceCount(), 3);
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.removed.size(), 1u);
-    EXPECT_EQ(told.removed[0].parent, QModelIndex(group));
-    EXPECT_EQ(told.removed[0].first, 0);
-    EXPECT_EQ(told.removed[0].last, 0);
+    EXPECT_FALSE(told.removed[0].parent.isValid());
+    EXPECT_EQ(told.removed[0].first, 2);
+    EXPECT_EQ(told.removed[0].last, 2);
     EXPECT_FALSE(inGroup.isValid());
     for (const QPersistentModelIndex& kept : {first, group, last})
         EXPECT_TRUE(kept.isValid());
 
-    // The group and a row inside it chosen together go as one.
+    // The group and a row inside it chosen together go as one, the group's rows with it.
     told.clear();
     list.selectionModel()->setCurrentIndex(
         group, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list.selectionModel()->setCurrentIndex(model.index(0, 0, group),
+    list.selectionModel()->setCurrentIndex(model.index(2, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f->deleteSelected();
     ASSERT_EQ(model.rowCount(), 2);
@@ -480,55 +490,124 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     ASSERT_EQ(told.removed.size(), 1u);
     EXPECT_FALSE(told.removed[0].parent.isValid());
     EXPECT_EQ(told.removed[0].first, 1);
-    EXPECT_EQ(told.removed[0].last, 1);
+    EXPECT_EQ(told.removed[0].last, 2);
     f->reject();
 }
 
 // A range add tells the view of the range's rows alone, in one insertion after the rows of
 // its group: the rows before it stay where they were and there is no reset of the list.
-// After a rebuild the groups are expanded, nested ones too, and no source is marked
-// expanded: the view keeps a tracked index for each mark and moves every one after an added
-// or removed row, so marks on all sources make each edit cost the whole list.
-TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndOnlyGroupsAreExpanded) {
+// After a rebuild every group is open again and every row shown.
+TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndARebuildOpensEveryGroup) {
     auto f = form();
-    QTreeView& list = *f->lstList;
+    QTableView& list = *f->lstList;
     const QAbstractItemModel& model = f->model();
     list.setCurrentIndex(model.index(0, 0));
     f->addGroup();
     f->addSource();  // into the new group
     f->addGroup();   // a group inside the group
-    ASSERT_EQ(model.rowCount(), 2);
+    // The conference, the group, its row, the inner group.
+    ASSERT_EQ(model.rowCount(), 4);
     const QPersistentModelIndex conference = model.index(0, 0);
     const QPersistentModelIndex group = model.index(1, 0);
-    const QPersistentModelIndex inGroup = model.index(0, 0, group);
+    const QPersistentModelIndex inGroup = model.index(2, 0);
     SourceRow* const inGroupRow = f->rowOf(inGroup);
+    SourceRow* const inner = f->rowOf(model.index(3, 0));
+    ASSERT_TRUE(inner->group);
+    ASSERT_EQ(inner->parent, f->rowOf(group));
 
     ToldChanges told(model);
     list.setCurrentIndex(conference);
     const BatchAddRequest q = rangeOf("10.0.2.1", "10.0.2.4", 1, 2);
     f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
     f->batchAdd();
-    ASSERT_EQ(model.rowCount(), 10);
+    ASSERT_EQ(model.rowCount(), 12);
     EXPECT_EQ(conference.row(), 0);
     EXPECT_EQ(group.row(), 1);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
-    EXPECT_EQ(inGroup, model.index(0, 0, group));
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), inGroupRow);
+    EXPECT_EQ(inGroup, model.index(2, 0));
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.inserted.size(), 1u);
     EXPECT_FALSE(told.inserted[0].parent.isValid());
-    EXPECT_EQ(told.inserted[0].first, 2);
-    EXPECT_EQ(told.inserted[0].last, 9);
+    EXPECT_EQ(told.inserted[0].first, 4);
+    EXPECT_EQ(told.inserted[0].last, 11);
     EXPECT_EQ(list.selectionModel()->selectedRows().size(), 8);
-    EXPECT_EQ(list.currentIndex(), model.index(9, 0));
-    EXPECT_EQ(shownAt(model.index(9, 0), 0), QStringLiteral("10"));
+    EXPECT_EQ(list.currentIndex(), model.index(11, 0));
+    EXPECT_EQ(shownAt(model.index(11, 0), 0), QStringLiteral("10"));
 
+    f->setGroupOpen(inner, false);
+    f->setGroupOpen(f->rowOf(group), false);
+    ASSERT_TRUE(list.isRowHidden(2));
     f->rebuild();
-    std::vector<std::pair<QString, bool>> expanded;
-    for (const QModelIndex& i : listed(model))
-        expanded.emplace_back(shownAt(i, 2), list.isExpanded(i));
-    ASSERT_EQ(expanded.size(), 12u);
-    for (const auto& [address, open] : expanded)
-        EXPECT_EQ(open, address.isEmpty()) << address.toStdString();  // groups show no address
+    for (int i = 0; i < model.rowCount(); ++i) {
+        EXPECT_FALSE(list.isRowHidden(i)) << i;
+        if (const SourceRow* r = f->rowOf(model.index(i, 0)); r->group) {
+            EXPECT_TRUE(f->groupOpen(r)) << i;
+        }
+    }
+}
+
+// A closed group hides the rows under it, a closed group inside it keeps its rows hidden when
+// the outer one opens, a click on a group's number opens or closes it; a range chosen across a
+// closed group moves as the group and the rows beside it; an add into a closed group opens it.
+TEST_F(SourceEditor, AClosedGroupHidesItsRowsUntilOpenedOrAddedTo) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    const QAbstractItemModel& model = f->model();
+    list.setCurrentIndex(model.index(0, 0));
+    SourceRow* const outer = f->rows().addGroup(nullptr, QStringLiteral("G"));
+    f->rows().addSource(outer)->name = QStringLiteral("a");
+    SourceRow* const inner = f->rows().addGroup(outer, QStringLiteral("H"));
+    f->rows().addSource(inner)->name = QStringLiteral("b");
+    f->rows().addSource(nullptr)->name = QStringLiteral("c");
+    // The conference, G, a, H, b, c.
+    ASSERT_EQ(model.rowCount(), 6);
+    const auto hidden = [&] {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (list.isRowHidden(i))
+                out << f->rowOf(model.index(i, 0))->name;
+        }
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList hidden;
+    };
+    const Step steps[] = {
+        {"inner closed", [&] { f->setGroupOpen(inner, false); }, {"b"}},
+        {"outer closed", [&] { f->setGroupOpen(outer, false); }, {"a", "H", "b"}},
+        {"outer opened by a click", [&] { emit list.clicked(model.index(1, 0)); }, {"b"}},
+        {"a click on the title opens nothing", [&] { emit list.clicked(model.index(3, 8)); }, {"b"}},
+        {"inner opened by a click", [&] { emit list.clicked(model.index(3, 0)); }, {}},
+        {"inner closed by a click", [&] { emit list.clicked(model.index(3, 0)); }, {"b"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(hidden(), step.hidden);
+    }
+    EXPECT_FALSE(f->groupOpen(inner));
+    EXPECT_TRUE(f->groupOpen(outer));
+
+    // The outer group closed, G to c chosen: G and c move up past the conference.
+    f->setGroupOpen(outer, false);
+    list.selectionModel()->select(
+        QItemSelection(model.index(1, 0), model.index(5, SourceRowModel::kColumnCount - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    f->moveUp();
+    EXPECT_EQ(rowNames(f->rows().root()), (QStringList{"G", "c", "Conference"}));
+
+    // An add into the closed inner group opens it and the groups around it.
+    f->setGroupOpen(outer, false);
+    f->setGroupOpen(inner, false);
+    list.setCurrentIndex(f->indexOf(inner));
+    f->addSource();
+    EXPECT_TRUE(f->groupOpen(inner));
+    EXPECT_TRUE(f->groupOpen(outer));
+    EXPECT_EQ(hidden(), QStringList());
+    EXPECT_EQ(f->rowOf(list.currentIndex())->parent, inner);
+    f->reject();
 }
 
 // A range too long for one turn of the window's loop is made over several turns while the

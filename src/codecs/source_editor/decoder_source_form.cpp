@@ -175,6 +175,74 @@ private:
     std::function<bool(const SourceRow*)> open_;
 };
 
+// The list's places, every row one line high. Qt's header walks all its places after each
+// removed row to move the hidden ones along; while none is hidden all places are alike, and
+// rows added or taken anywhere change only how many there are, at the end (no walk). While a
+// group is closed the header's own handling moves its hidden places.
+class SourceRowPlaces : public QHeaderView {
+public:
+    explicit SourceRowPlaces(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    void setModel(QAbstractItemModel* model) override {
+        QObject::disconnect(came_);
+        QObject::disconnect(went_);
+        QHeaderView::setModel(model);
+        if (!model)
+            return;
+        // Taken off by name, as the header connected them; kept when they cannot be.
+        const bool offCame = disconnect(model, SIGNAL(rowsInserted(QModelIndex,int,int)), this,
+                                        SLOT(sectionsInserted(QModelIndex,int,int)));
+        const bool offWent = disconnect(model, SIGNAL(rowsRemoved(QModelIndex,int,int)), this,
+                                        SLOT(_q_sectionsRemoved(QModelIndex,int,int)));
+        if (offCame && offWent) {
+            came_ = connect(model, &QAbstractItemModel::rowsInserted, this, &SourceRowPlaces::rowsCame);
+            went_ = connect(model, &QAbstractItemModel::rowsRemoved, this, &SourceRowPlaces::rowsWent);
+            return;
+        }
+        if (offCame)
+            connect(model, SIGNAL(rowsInserted(QModelIndex,int,int)), this,
+                    SLOT(sectionsInserted(QModelIndex,int,int)));
+        if (offWent)
+            connect(model, SIGNAL(rowsRemoved(QModelIndex,int,int)), this,
+                    SLOT(_q_sectionsRemoved(QModelIndex,int,int)));
+    }
+
+private:
+    // The header's count may lay out a pending change first (after a reset), counting the
+    // rows already: the places follow the model's count, not the change.
+    void rowsCame(const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        if (hiddenSectionCount() > 0) {
+            sectionsInserted(parent, first, last);
+            return;
+        }
+        const int now = model()->rowCount();
+        if (const int had = count(); had < now)
+            initializeSections(had, now - 1);
+    }
+
+    void rowsWent(const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        if (hiddenSectionCount() > 0) {
+            QMetaObject::invokeMethod(this, "_q_sectionsRemoved", Qt::DirectConnection,
+                                      Q_ARG(QModelIndex, parent), Q_ARG(int, first),
+                                      Q_ARG(int, last));
+            return;
+        }
+        const int now = model()->rowCount();
+        if (count() <= now)
+            return;
+        if (now > 0)
+            initializeSections(0, now - 1);
+        else
+            initializeSections();
+    }
+
+    QMetaObject::Connection came_, went_;
+};
+
 }  // namespace
 
 DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
@@ -200,6 +268,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     rbAuto->setObjectName(QStringLiteral("rbAuto"));
     lstList = new QTableView(page);
     lstList->setObjectName(QStringLiteral("lstList"));
+    lstList->setVerticalHeader(new SourceRowPlaces(lstList));
     model_ = new SourceRowModel(rows_, this);
     model_->tooLong = [this](const QString& column, int limit) {
         showInformation(delphiFormat(srcText("SDecSrcTooLong"), {column, QString::number(limit)}),

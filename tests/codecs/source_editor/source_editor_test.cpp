@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -608,6 +609,92 @@ TEST_F(SourceEditor, AClosedGroupHidesItsRowsUntilOpenedOrAddedTo) {
     EXPECT_EQ(hidden(), QStringList());
     EXPECT_EQ(f->rowOf(list.currentIndex())->parent, inner);
     f->reject();
+}
+
+// Through adds and deletes anywhere in the list, with every group open and with the second
+// group closed, the list keeps one place for each row, one line high, stacked in order; exactly the
+// rows under a closed group are hidden.
+TEST_F(SourceEditor, EveryRowKeepsItsPlaceThroughAddsAndDeletes) {
+    struct Step {
+        const char* what;
+        std::function<void(DecoderSourceForm&)> edit;
+    };
+    const auto named = [](DecoderSourceForm& f, const char* name) {
+        for (SourceRow* r : f.rows().all()) {
+            if (r->name == QLatin1String(name))
+                return r;
+        }
+        return static_cast<SourceRow*>(nullptr);
+    };
+    const auto remove = [&](DecoderSourceForm& f, std::initializer_list<const char*> names) {
+        QItemSelection chosen;
+        for (const char* n : names) {
+            const QModelIndex i = f.indexOf(named(f, n));
+            chosen.select(i, i.siblingAtColumn(SourceRowModel::kColumnCount - 1));
+        }
+        f.lstList->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+        f.deleteSelected();
+    };
+    const Step steps[] = {
+        {"add at the top level",
+         [](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.model().index(0, 0));
+             f.addSource();
+         }},
+        {"add into the first group",
+         [&](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.indexOf(named(f, "g1")));
+             f.addSource();
+         }},
+        {"a range into the first group",
+         [&](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.indexOf(named(f, "G")));
+             f.hooks.batchAdd = [](const DecSrcFactoryMgr*) {
+                 return std::optional(rangeOf("10.0.3.1", "10.0.3.2", 0, 2));
+             };
+             f.batchAdd();
+         }},
+        {"delete before the groups", [&](DecoderSourceForm& f) { remove(f, {"t1"}); }},
+        {"delete in a group and after it", [&](DecoderSourceForm& f) { remove(f, {"g2", "t3"}); }},
+        {"delete the second group", [&](DecoderSourceForm& f) { remove(f, {"K"}); }},
+        {"delete every row", [&](DecoderSourceForm& f) {
+             f.lstList->selectAll();
+             f.deleteSelected();
+         }},
+    };
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "a group closed" : "every group open");
+        auto f = form();
+        SourceRowTree& t = f->rows();
+        for (const char* n : {"t1", "t2"})
+            t.addSource(nullptr)->name = QLatin1String(n);
+        SourceRow* g = t.addGroup(nullptr, QStringLiteral("G"));
+        for (const char* n : {"g1", "g2", "g3"})
+            t.addSource(g)->name = QLatin1String(n);
+        SourceRow* k = t.addGroup(nullptr, QStringLiteral("K"));
+        t.addSource(k)->name = QStringLiteral("k1");
+        t.addSource(nullptr)->name = QStringLiteral("t3");
+        if (closing)
+            f->setGroupOpen(k, false);
+        QTableView& list = *f->lstList;
+        const int height = list.verticalHeader()->defaultSectionSize();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.edit(*f);
+            const std::vector<SourceRow*> all = t.all();
+            ASSERT_EQ(list.verticalHeader()->count(), int(all.size()));
+            int y = list.rowViewportPosition(0);
+            for (int i = 0; i < int(all.size()); ++i) {
+                bool underClosed = false;
+                for (const SourceRow* p = all[std::size_t(i)]->parent; p; p = p->parent)
+                    underClosed = underClosed || !f->groupOpen(p);
+                EXPECT_EQ(list.isRowHidden(i), underClosed) << i;
+                EXPECT_EQ(list.rowViewportPosition(i), y) << i;
+                EXPECT_EQ(list.rowHeight(i), underClosed ? 0 : height) << i;
+                y += list.rowHeight(i);
+            }
+        }
+    }
 }
 
 // A range too long for one turn of the window's loop is made over several turns while the

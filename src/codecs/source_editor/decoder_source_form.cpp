@@ -301,7 +301,6 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     const int numberWidth = lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
     QHeaderView* columns = lstList->horizontalHeader();
     columns->resizeSection(kColId, std::max(60, 2 * indent + numberWidth + 16));
-    columns->resizeSection(kColType, 100);
     columns->resizeSection(kColIP, 220);
     columns->resizeSection(kColDisp, 180);
     connect(lstList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -501,7 +500,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     edtServer->setText(catalogue_.serverUrl);
     edtUser->setText(catalogue_.userName);
     edtPassword->setText(catalogue_.password);
-    rows_.fromCatalogue(catalogue_);  // shown through the model, groups expanded
+    rows_.fromCatalogue(catalogue_);  // shown through the model, groups open
     for (const StrmMediaSrvItem& s : servers_.servers) {
         auto* item = new QTreeWidgetItem(
             lstSrvList, {s.serverName, s.serverIp, QString::number(s.serverPort)});

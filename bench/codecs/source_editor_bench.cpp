@@ -9,8 +9,10 @@
 // Single edits at ten times a large site: one source added to and one deleted from a list of
 // 100,000, each with the list's repaint, against the same edits on a list of 10,000 in the
 // same run (the floor), their ratio as "size_ratio". The list's model tells the view of the
-// touched row only, and places and numbers are read from the rows' order without a walk.
-// Goal: an edit costs about the same at both sizes ("size_ratio_goal").
+// touched row only, places and numbers are read from the rows' order without a walk, and the
+// list's row header changes only its count. What still grows in an add is the row header's
+// pass over its rows' start positions after its count grew (a few hundredths of a millisecond
+// at 100,000). Goal: an edit costs about the same at both sizes ("size_ratio_goal").
 // A range of 4,064 sources added to lists of 10,000 and 100,000, their ratio as "size_ratio".
 
 #include "codecs/source_editor/decoder_source_form.h"

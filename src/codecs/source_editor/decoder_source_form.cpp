@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -303,6 +304,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     columns->resizeSection(kColId, std::max(60, 2 * indent + numberWidth + 16));
     columns->resizeSection(kColIP, 220);
     columns->resizeSection(kColDisp, 180);
+    lstList->installEventFilter(this);
     connect(lstList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         SourceRow* r = rowOf(index);
         if (r && r->group && index.column() == kColId)
@@ -574,6 +576,36 @@ SourceRow* DecoderSourceForm::currentRow() const {
     return rowOf(lstList->currentIndex());
 }
 
+bool DecoderSourceForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstList && event->type() == QEvent::KeyPress &&
+        groupKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool DecoderSourceForm::groupKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right;
+    const bool sign = key.key() == Qt::Key_Plus || key.key() == Qt::Key_Minus;
+    // Shift may be needed to type a sign; with an arrow it widens the choice.
+    if (!(arrow && mods == Qt::NoModifier) && !(sign && (mods & ~Qt::ShiftModifier) == 0))
+        return false;
+    SourceRow* r = currentRow();
+    if (!r)
+        return false;
+    const bool open = key.key() == Qt::Key_Right || key.key() == Qt::Key_Plus;
+    if (r->group && groupOpen(r) != open) {
+        setGroupOpen(r, open);
+        return true;
+    }
+    if (key.key() != Qt::Key_Left || !r->parent || !r->parent->parent)
+        return false;
+    lstList->selectionModel()->setCurrentIndex(
+        model_->indexOf(r->parent, lstList->currentIndex().column()),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
 bool DecoderSourceForm::groupOpen(const SourceRow* group) const {
     return !closed_.contains(group);
 }
@@ -616,6 +648,11 @@ void DecoderSourceForm::setGroupOpen(SourceRow* group, bool open) {
             levels.push_back({c, 0, hidden || closed_.contains(c)});
     }
     places->setUpdatesEnabled(true);
+    // A current row now hidden leaves its place to the group (the choice stays as it was).
+    const QModelIndex current = lstList->currentIndex();
+    if (!open && current.row() > at && current.row() < place && !outerClosed)
+        lstList->selectionModel()->setCurrentIndex(model_->indexOf(group, current.column()),
+                                                   QItemSelectionModel::NoUpdate);
     lstList->viewport()->update();
 }
 

@@ -23,6 +23,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -96,9 +97,10 @@ public:
     // The row at a place of the list, and the place of a row.
     SourceRow* rowOf(const QModelIndex& index) const;
     QModelIndex indexOf(const SourceRow* row) const;
-    // Whether the rows under a group are shown; a click on a group's number column opens or
-    // closes it. A closed group inside an opened one keeps its rows hidden. Every group is
-    // open after the rows are shown anew.
+    // Whether the rows under a group are shown; a click on a group's number column or the keys
+    // of a tree open or close it. A closed group inside an opened one keeps its rows hidden; a
+    // group closed around the current row becomes the current row. Every group is open after
+    // the rows are shown anew.
     bool groupOpen(const SourceRow* group) const;
     void setGroupOpen(SourceRow* group, bool open);
 
@@ -127,7 +129,13 @@ public:
     // Shows every row anew (groups open), the given rows selected.
     void rebuild(const std::vector<SourceRow*>& select = {});
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The keys of a tree on the list: Right or + opens the current group, Left or - closes
+    // it, Left on a row inside a group goes to the group. True when the key was used.
+    bool groupKey(const QKeyEvent& key);
     SourceRow* currentRow() const;
     std::vector<SourceRow*> selectedRows() const;
     // Selects rows just added at the end of one group (or the top level), the last one

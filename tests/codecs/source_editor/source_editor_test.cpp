@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -78,6 +79,27 @@ void fourAndGroup(SourceRowTree& t) {
         t.addSource(nullptr)->name = QString::number(i);
     SourceRow* g = t.addGroup(nullptr, QStringLiteral("G"));
     t.addSource(g)->name = QStringLiteral("g1");
+}
+
+// After the rows already there: a group "G" holding "a" and a group "H", "H" holding "b",
+// then "c" at the top level. "G".
+SourceRow* nestedGroups(SourceRowTree& t) {
+    SourceRow* const outer = t.addGroup(nullptr, QStringLiteral("G"));
+    t.addSource(outer)->name = QStringLiteral("a");
+    SourceRow* const inner = t.addGroup(outer, QStringLiteral("H"));
+    t.addSource(inner)->name = QStringLiteral("b");
+    t.addSource(nullptr)->name = QStringLiteral("c");
+    return outer;
+}
+
+// The names of the rows the list hides, in its order.
+QStringList hiddenNames(DecoderSourceForm& f) {
+    QStringList out;
+    for (int i = 0; i < f.model().rowCount(); ++i) {
+        if (f.lstList->isRowHidden(i))
+            out << f.rowOf(f.model().index(i, 0))->name;
+    }
+    return out;
 }
 
 TEST(SourceRows, EditingOperations) {
@@ -555,21 +577,10 @@ TEST_F(SourceEditor, AClosedGroupHidesItsRowsUntilOpenedOrAddedTo) {
     QTableView& list = *f->lstList;
     const QAbstractItemModel& model = f->model();
     list.setCurrentIndex(model.index(0, 0));
-    SourceRow* const outer = f->rows().addGroup(nullptr, QStringLiteral("G"));
-    f->rows().addSource(outer)->name = QStringLiteral("a");
-    SourceRow* const inner = f->rows().addGroup(outer, QStringLiteral("H"));
-    f->rows().addSource(inner)->name = QStringLiteral("b");
-    f->rows().addSource(nullptr)->name = QStringLiteral("c");
-    // The conference, G, a, H, b, c.
+    SourceRow* const outer = nestedGroups(f->rows());
+    SourceRow* const inner = named(f->rows(), QStringLiteral("H"));
     ASSERT_EQ(model.rowCount(), 6);
-    const auto hidden = [&] {
-        QStringList out;
-        for (int i = 0; i < model.rowCount(); ++i) {
-            if (list.isRowHidden(i))
-                out << f->rowOf(model.index(i, 0))->name;
-        }
-        return out;
-    };
+    const auto hidden = [&] { return hiddenNames(*f); };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -608,6 +619,71 @@ TEST_F(SourceEditor, AClosedGroupHidesItsRowsUntilOpenedOrAddedTo) {
     EXPECT_TRUE(f->groupOpen(outer));
     EXPECT_EQ(hidden(), QStringList());
     EXPECT_EQ(f->rowOf(list.currentIndex())->parent, inner);
+    f->reject();
+}
+
+// The keys of a tree on the list: Right or + opens the current group, Left or - closes it;
+// Left on a row inside a group (a source, or a group already closed) makes that group the
+// current row, chosen alone. Elsewhere the keys open or close nothing. A group closed around
+// the current row becomes the current row itself.
+TEST_F(SourceEditor, KeysOpenAndCloseGroupsAndLeftGoesUpToTheGroup) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    nestedGroups(f->rows());
+    struct Press {
+        const char* at;
+        Qt::Key key;
+        const char* current;
+        QStringList hidden;
+    };
+    const Press presses[] = {
+        {"G", Qt::Key_Left, "G", {"a", "H", "b"}},
+        {"G", Qt::Key_Left, "G", {"a", "H", "b"}},  // closed, at the top level
+        {"G", Qt::Key_Right, "G", {}},
+        {"G", Qt::Key_Minus, "G", {"a", "H", "b"}},
+        {"G", Qt::Key_Plus, "G", {}},
+        {"G", Qt::Key_Plus, "G", {}},  // already open
+        {"b", Qt::Key_Left, "H", {}},
+        {"H", Qt::Key_Left, "H", {"b"}},
+        {"H", Qt::Key_Left, "G", {"b"}},
+        {"H", Qt::Key_Right, "H", {}},
+        {"a", Qt::Key_Left, "G", {}},
+        {"a", Qt::Key_Minus, "a", {}},
+        {"a", Qt::Key_Plus, "a", {}},
+        {"c", Qt::Key_Left, "c", {}},
+        {"c", Qt::Key_Right, "c", {}},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(std::string(p.at) + ", key " + QKeySequence(p.key).toString().toStdString());
+        list.selectionModel()->setCurrentIndex(
+            f->indexOf(named(f->rows(), QLatin1String(p.at))),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(&list, p.key);
+        const SourceRow* now = f->rowOf(list.currentIndex());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->name, QLatin1String(p.current));
+        EXPECT_EQ(list.selectionModel()->selectedRows(),
+                  QModelIndexList{list.currentIndex().siblingAtColumn(0)});
+        EXPECT_EQ(hiddenNames(*f), p.hidden);
+    }
+
+    // Closed around the current row, from the outside: the nearest shown group takes its place.
+    struct Closing {
+        const char* current;
+        const char* closed;
+        const char* becomes;
+    };
+    const Closing closings[] = {{"b", "H", "H"}, {"b", "G", "G"}, {"a", "G", "G"}, {"c", "G", "c"}};
+    for (const Closing& c : closings) {
+        SCOPED_TRACE(std::string(c.current) + " current, " + c.closed + " closed");
+        f->rebuild();
+        list.setCurrentIndex(f->indexOf(named(f->rows(), QLatin1String(c.current))));
+        f->setGroupOpen(named(f->rows(), QLatin1String(c.closed)), false);
+        const SourceRow* now = f->rowOf(list.currentIndex());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->name, QLatin1String(c.becomes));
+        EXPECT_FALSE(list.isRowHidden(list.currentIndex().row()));
+    }
     f->reject();
 }
 

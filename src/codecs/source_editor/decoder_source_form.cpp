@@ -310,6 +310,13 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
         if (r && r->group && index.column() == kColId)
             setGroupOpen(r, !groupOpen(r));
     });
+    // A double-click elsewhere on a group's row opens or closes it too, once: its first click
+    // on the number has done so already, and the title is edited instead.
+    connect(lstList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        SourceRow* r = rowOf(index);
+        if (r && r->group && index.column() != kColId && !(index.flags() & Qt::ItemIsEditable))
+            setGroupOpen(r, !groupOpen(r));
+    });
 
     btnAdd = editorButton(page, "btnAdd", "SDecSrcAdd");
     btnAddGroup = editorButton(page, "btnAddGroup", "SDecSrcAddGroup");

@@ -97,8 +97,9 @@ public:
     // The row at a place of the list, and the place of a row.
     SourceRow* rowOf(const QModelIndex& index) const;
     QModelIndex indexOf(const SourceRow* row) const;
-    // Whether the rows under a group are shown; a click on a group's number column or the keys
-    // of a tree open or close it. A closed group inside an opened one keeps its rows hidden; a
+    // Whether the rows under a group are shown; a click on a group's number column, a
+    // double-click on its row (but on its title, which is edited) or the keys of a tree open or
+    // close it. A closed group inside an opened one keeps its rows hidden; a
     // group closed around the current row becomes the current row. Every group is open after
     // the rows are shown anew.
     bool groupOpen(const SourceRow* group) const;

@@ -687,6 +687,47 @@ TEST_F(SourceEditor, KeysOpenAndCloseGroupsAndLeftGoesUpToTheGroup) {
     f->reject();
 }
 
+// A double-click on a group's row opens or closes it once, as a click on its number does;
+// on its title, which is edited in place, it opens the title's editor and leaves the group as
+// it was. A double-click on a source's row opens or closes nothing.
+TEST_F(SourceEditor, ADoubleClickOnAGroupOpensOrClosesItOnce) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    nestedGroups(f->rows());
+    f->resize(980, 620);
+    f->show();
+    struct DoubleClick {
+        const char* at;
+        int column;
+        QStringList hidden;
+        bool editing;
+    };
+    const DoubleClick clicks[] = {
+        {"G", SourceRowModel::kColId, {"a", "H", "b"}, false},
+        {"G", SourceRowModel::kColId, {}, false},
+        {"H", SourceRowModel::kColIP, {"b"}, false},
+        {"H", SourceRowModel::kColType, {}, false},
+        {"G", SourceRowModel::kColDisp, {}, true},
+        {"a", SourceRowModel::kColId, {}, false},
+    };
+    for (const DoubleClick& c : clicks) {
+        SCOPED_TRACE(std::string(c.at) + ", column " + std::to_string(c.column));
+        const QModelIndex cell = f->model().indexOf(named(f->rows(), QLatin1String(c.at)), c.column);
+        const QPoint at = list.visualRect(cell).center();
+        ASSERT_TRUE(list.viewport()->rect().contains(at));
+        // Two clicks through the window, the second one within the double-click time.
+        QTest::mouseDClick(f->windowHandle(), Qt::LeftButton, {},
+                           list.viewport()->mapTo(f.get(), at));
+        EXPECT_EQ(hiddenNames(*f), c.hidden);
+        QWidget* const editor = list.indexWidget(cell);
+        EXPECT_EQ(editor != nullptr, c.editing);
+        EXPECT_EQ(f->rowOf(list.currentIndex()), f->rowOf(cell));
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    f->reject();
+}
+
 // Through adds and deletes anywhere in the list, with every group open and with the second
 // group closed, the list keeps one place for each row, one line high, stacked in order; exactly the
 // rows under a closed group are hidden.

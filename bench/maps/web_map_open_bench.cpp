@@ -1,16 +1,16 @@
 // The longest stall of the window's event loop while the live-view map window opens with the
 // embedded browser, as a ratio to one frame (16.7 ms), for the first open of the process and a
-// second open after the first window closed. The toolkit is started first as the console's main
-// window, which the map opens from, starts it (its fonts, menu bar, tabs and lists). The window
-// is opened from the event loop as the console's action opens it (showMapGisForm), so building
-// and showing it lie inside the measured gaps; an open ends when the map page has loaded and its event elements are
-// connected (the work has happened), then the loop turns another 300 ms. What the console does
-// at idle after its own start-up (warmUpMapEngine: the engine's start and a browser made ahead,
-// its page's contents created) is measured on its own before the first open; the first open
-// shows that browser, the second the browser the first window left. The floor is the same
-// timer's longest gap with no window open, measured in the same run. The label names the
-// phases at the two ends of the longest gap of the warm-up and of each open, with the time the
-// window's thread ran and waited for a core in it.
+// second open after the first window closed. The toolkit is started first as the console's
+// main window, which the map opens from, starts it (its fonts, menu bar, tabs and lists). The
+// window is opened from the event loop as the console's action opens it (showMapGisForm), so
+// building and showing it lie inside the measured gaps; an open ends when the map page has
+// loaded and its event elements are connected (the work has happened), then the loop turns
+// another 300 ms. What the console does at idle after its own start-up (warmUpMapEngine: the
+// engine's start and a browser made ahead, its page's contents created) is measured on its
+// own before the first open; the first open shows that browser, the second the browser the
+// first window left. The floor is the same timer's longest gap with no window open, measured
+// in the same run. The label names the phases at the two ends of the longest gap of the
+// warm-up and of each open, with the time the window's thread ran and waited for a core in it.
 // Goal: at most 3 frames for each open on an idle machine. The warm-up runs while the operator
 // leaves the console alone; its longest step is the engine's own start (its first profile) or
 // the creation of the page's contents, each one call that cannot be split; without the sandbox

@@ -15,6 +15,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QMenu>
 #include <atomic>
 #include <latch>
@@ -321,5 +322,35 @@ TEST_F(LiveView, OpensBeforeTheFilesAreReadAndPutsTheMarkersUpWhenTheyAre) {
         EXPECT_EQ(form->cameras().size(), 3);
         ASSERT_EQ(page->pages.size(), 1);
         EXPECT_TRUE(page->pages[0].contains("addMarker"));
+    }
+}
+
+// The console's action builds the window in one turn of the event loop and shows it in the
+// next; a window whose parent went before that turn is never shown.
+TEST_F(LiveView, TheActionShowsTheWindowOnTheTurnAfterItIsBuilt) {
+    const auto shownForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<MapGisForm*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    for (const bool parentGoes : {false, true}) {
+        SCOPED_TRACE(parentGoes ? "parent gone first" : "shown");
+        auto parent = std::make_unique<QWidget>();
+        MapGisForm::Context c;
+        c.pageFactory = fakes::fakeMapPageFactory(&page);
+        EXPECT_FALSE(showMapGisForm(0, c, parent.get()));
+        auto* built = parent->findChild<MapGisForm*>();
+        ASSERT_NE(built, nullptr);
+        EXPECT_FALSE(built->isVisible());
+        if (parentGoes) {
+            parent.reset();
+            vx::test::pumpUntil([] { return false; }, 200);
+            EXPECT_EQ(shownForms(), 0);
+            continue;
+        }
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return built->isVisible(); }, 10000));
+        EXPECT_EQ(shownForms(), 1);
+        built->close();
     }
 }

@@ -16,7 +16,6 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -163,7 +162,6 @@ struct MapBrowser {
     MapBridge* bridge = nullptr;
     QPointer<WebMapView> owner;
     int loads = 0;
-    QUrl shownUrl;  // the latest load of the view that shows it
     bool broken = false;  // its page's process ended
 
 private:
@@ -395,25 +393,20 @@ void MapBrowser::makePage() {
     script.setRunsOnSubFrames(false);
     page->scripts().insert(script);
 
-    // The ends of the loads of the view that shows the browser reach it, not those of a load a
-    // newer one replaced.
-    QObject::connect(page, &QWebEnginePage::loadingChanged, &home,
-                     [this](const QWebEngineLoadingInfo& info) {
-                         if (!owner)
-                             return;
-                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-                             Q_EMIT owner->loadStarted();
-                             return;
-                         }
-                         if (info.url() != shownUrl)
-                             return;
-                         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                             owner->hookEvents();
-                             return;
-                         }
-                         Q_EMIT owner->pageError(QStringLiteral("load failed"));
-                         Q_EMIT owner->loadFinished(false, {});
-                     });
+    QObject::connect(page, &QWebEnginePage::loadStarted, &home, [this] {
+        if (owner)
+            Q_EMIT owner->loadStarted();
+    });
+    QObject::connect(page, &QWebEnginePage::loadFinished, &home, [this](bool ok) {
+        if (!owner)
+            return;
+        if (!ok) {
+            Q_EMIT owner->pageError(QStringLiteral("load failed"));
+            Q_EMIT owner->loadFinished(false, {});
+            return;
+        }
+        owner->hookEvents();
+    });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &home,
                      [this] { broken = true; });
 }
@@ -493,7 +486,6 @@ void WebMapView::loadPage(const QByteArray& page) {
     // A query of its own per load, so that the browser never shows an earlier page again.
     QUrl url = mapPageUrl();
     url.setQuery(QStringLiteral("n=%1").arg(b.loads));
-    b.shownUrl = url;
     b.page->load(url);
 }
 

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
@@ -604,7 +605,9 @@ bool showMapGisForm(int mode, MapGisForm::Context context, QWidget* parent) {
     if (mode == 0) {
         auto* form = new MapGisForm(std::move(context), parent);
         form->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
+        // Built in this turn of the event loop and shown (laid out and drawn) in the next, so
+        // that the console's other windows draw in between.
+        QTimer::singleShot(0, form, [form] { form->show(); });
         return false;
     }
     if (mode == 1) {

@@ -177,8 +177,8 @@ private:
     QSet<QString> untoldPlugins_;  // plug-ins named as unable to report a stopped stream
 };
 
-// Opens the live-view window: mode 0 shows it and returns at once (false; the window goes
-// when closed), mode 1 shows it modally and returns true when it ended with OK; other modes
+// Opens the live-view window: mode 0 builds it, shows it on the next turn of the event loop
+// and returns at once (false; the window goes when closed), mode 1 shows it modally and returns true when it ended with OK; other modes
 // do nothing and return false.
 bool showMapGisForm(int mode, MapGisForm::Context context, QWidget* parent = nullptr);
 

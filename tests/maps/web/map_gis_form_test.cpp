@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QApplication>
 #include <QMenu>
 #include <atomic>
 #include <latch>
@@ -492,4 +493,34 @@ TEST_F(LiveView, AStreamToldDownFollowsTheLanguage) {
     form->hide();
     form->show();
     EXPECT_EQ(form->statusBar()->panel(0), chinese);
+}
+
+// The console's action builds the window in one turn of the event loop and shows it in the
+// next; a window whose parent went before that turn is never shown.
+TEST_F(LiveView, TheActionShowsTheWindowOnTheTurnAfterItIsBuilt) {
+    const auto shownForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<MapGisForm*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    for (const bool parentGoes : {false, true}) {
+        SCOPED_TRACE(parentGoes ? "parent gone first" : "shown");
+        auto parent = std::make_unique<QWidget>();
+        MapGisForm::Context c;
+        c.pageFactory = fakes::fakeMapPageFactory(&page);
+        EXPECT_FALSE(showMapGisForm(0, c, parent.get()));
+        auto* built = parent->findChild<MapGisForm*>();
+        ASSERT_NE(built, nullptr);
+        EXPECT_FALSE(built->isVisible());
+        if (parentGoes) {
+            parent.reset();
+            vx::test::pumpUntil([] { return false; }, 200);
+            EXPECT_EQ(shownForms(), 0);
+            continue;
+        }
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return built->isVisible(); }, 10000));
+        EXPECT_EQ(shownForms(), 1);
+        built->close();
+    }
 }

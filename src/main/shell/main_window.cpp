@@ -197,8 +197,9 @@ void MainWindow::buildCentralArea() {
 }
 
 void MainWindow::buildStatusBar() {
-    setStatusBar(new ConsoleStatusBar(this));
-    QStatusBar* bar = statusBar();
+    auto* bar = new ConsoleStatusBar(this);
+    setStatusBar(bar);
+    statusBar_ = bar;
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPanelCount; ++i) {
         auto* panel = new StatusTextPanel(bar);
@@ -210,7 +211,7 @@ void MainWindow::buildStatusBar() {
         // The hot-standby state is read whole however long the plan line grows.
         if (i == int(StatusPanel::HotStandby))
             panel->setKeepWhole(true);
-        bar->addWidget(panel, i == 3 ? 1 : 0);
+        bar->addPanel(panel, i == 3 ? 1 : 0);
         statusPanels_[size_t(i)] = panel;
     }
     progressBar_ = new QProgressBar(bar);
@@ -219,7 +220,7 @@ void MainWindow::buildStatusBar() {
     progressBar_->setValue(0);
     progressBar_->setFixedWidth(100);
     progressBar_->setTextVisible(false);
-    bar->addPermanentWidget(progressBar_);
+    bar->addPanel(progressBar_);
 
     // The zoom bar "缩放".
     auto* scale = new QToolBar(bar);
@@ -247,11 +248,7 @@ void MainWindow::buildStatusBar() {
             a->setMenu(menu);
         }
     }
-    bar->addPermanentWidget(scale);
-    // A message is cut where the progress bar begins: while it shows, the bar's tool tip is
-    // the whole text.
-    connect(bar, &QStatusBar::messageChanged, bar,
-            [bar](const QString& text) { bar->setToolTip(text); });
+    bar->addPanel(scale);
 }
 
 void MainWindow::buildTimers() {
@@ -444,7 +441,7 @@ QString MainWindow::statusLineText(const QString& text, const QString& shortenab
     const QString line = text.simplified();
     const QString part = shortenable.simplified();
     const qsizetype at = part.isEmpty() ? -1 : line.indexOf(part);
-    const int room = progressBar_ ? progressBar_->x() - kStatusMessageInset : 0;
+    const int room = statusBar_ ? statusBar_->messageWidth() - kStatusMessageInset : 0;
     if (at < 0 || room <= 0)
         return line;
     const QFontMetrics metrics = statusBar()->fontMetrics();
@@ -524,6 +521,7 @@ void MainWindow::setStatusText(int panel, const QString& text) {
 void MainWindow::setStatusSkinName(const QString& skinName) {
     for (StatusTextPanel* panel : statusPanels_)
         panel->setSkinName(skinName);
+    statusBar_->setSkinName(skinName);
 }
 
 QString MainWindow::statusText(int panel) const {

@@ -152,6 +152,18 @@ void MainWindow::buildCentralArea() {
     splNav_->setChildrenCollapsible(false);
     navBar_ = new NavBarWidget(*navGroups_, splNav_);
     navGroups_->changed = [this] { navBar_->sync(); };
+    // What the operator makes of a group is stored at once: the stored layout is applied
+    // again whenever the program shows a group (and after a user switch), and must not undo
+    // it.
+    connect(navBar_, &NavBarWidget::groupChangedByOperator, this, [this](const QString& name) {
+        const NavGroup* g = navGroups_->find(name);
+        if (!g)
+            return;
+        if (layoutEdition().outlookStyle)
+            navGroups_->saveOpenGroup(context_.config());
+        else
+            navGroups_->saveGroupLayout(*g, context_.config());
+    });
 
     splAlarm_ = new QSplitter(Qt::Vertical, splNav_);
     splAlarm_->setObjectName(QStringLiteral("pnlMain"));

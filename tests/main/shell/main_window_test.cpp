@@ -331,6 +331,65 @@ TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
     w.setSilent(true);
 }
 
+// The operator collapses or expands navigation groups; the program showing a group again (a
+// connection, a user switch) leaves them so, the saved layout keeps them and the next
+// window opens with them so: in the classic view, and in the Outlook-like view (one group
+// open at a time) the group left open.
+TEST_F(MainWindowTest, NavigationGroupsKeepTheirExpandedStateInTheLayout) {
+    const struct {
+        bool outlook;
+        std::vector<int> beforeSave;  // the headers clicked (of the first two groups shown)
+        std::vector<int> afterSave;
+    } cases[] = {
+        {false, {0, 1}, {1}},
+        {true, {1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outlook ? "Outlook-like view" : "classic view");
+        edition([&c](OEMConfig& e) { e.outlookStyle = c.outlook; });
+        config([](EncryptIniFile& ini) { ini.eraseSection(QStringLiteral("BarGroup")); });
+        QStringList groups;
+        std::vector<bool> left;  // each group's state as the operator left it
+        {
+            MainWindow w;
+            w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+            w.show();
+            const NavGroupModel& model = w.navGroups();
+            for (int i = 0; i < model.count() && groups.size() < 2; ++i) {
+                if (model.at(i).visible)
+                    groups << model.at(i).name;
+            }
+            ASSERT_EQ(groups.size(), 2) << "two groups shown";
+            for (int g : c.beforeSave)
+                w.navBar()->header(groups[g])->click();
+            w.saveLayout();
+            for (int g : c.afterSave)
+                w.navBar()->header(groups[g])->click();
+            for (const QString& name : groups)
+                left.push_back(model.find(name)->expanded);
+            for (const QString& name : groups)
+                w.setNavBarGroupVisible(name, true, true);
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(groups[i].toStdString());
+                EXPECT_EQ(model.find(groups[i])->expanded, left[size_t(i)]);
+                EXPECT_EQ(w.navBar()->header(groups[i])->isChecked(), left[size_t(i)]);
+            }
+            w.saveLayout();
+            w.context().flushFiles();
+            w.setSilent(true);
+        }
+        MainWindow again;
+        again.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+        again.show();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(groups[i].toStdString());
+            EXPECT_EQ(again.navGroups().find(groups[i])->expanded, left[size_t(i)]);
+            EXPECT_EQ(again.navBar()->header(groups[i])->isChecked(), left[size_t(i)]);
+        }
+        again.setSilent(true);
+    }
+}
+
 // --- Close query ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {

@@ -30,6 +30,9 @@ constexpr BackupText kTexts[] = {
     // Why the files of a restore or a sync were not put in place (none of them is).
     {"SRestoreCannotReplace", u"无法替换 %s", "cannot replace %s"},
     {"SRestoreCannotCreate", u"无法创建 %s", "cannot create %s"},
+    {"SRestoreLeadsOutside", u"文件夹 %s 是指向数据文件夹以外的链接：没有写入任何文件，保持原样",
+     "the folder %s leads outside the data folder (it is a link): nothing was written, it was "
+     "left as it is"},
     {"SRestoreNoTempFolder", u"无法在 %s 中创建临时文件夹", "cannot create a temporary folder in %s"},
     {"SRestoreNoTempLock", u"无法锁定 %s 中的临时文件夹", "cannot lock a temporary folder in %s"},
     {"SRestoreCannotWrite", u"无法写入 %s", "cannot write %s"},

@@ -580,43 +580,40 @@ TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce
             n += text.split(u'\n').contains(told);
         return n;
     };
-    emulator_->setFault(1, tools::BoxFault::Silent);
-    ASSERT_TRUE(vx::test::pumpUntil(
-        [&] {
-            watch();
-            return !row().box.online;
-        },
-        20000));
-    // Several searches (each answered by the box) and checks (none answered).
-    vx::test::pumpUntil(
-        [&] {
-            watch();
-            return false;
-        },
-        4000);
-    EXPECT_GE(searches, 3);
-    EXPECT_GE(emulator_->box(1).methods.count(QStringLiteral("prelogin")), 3);
-    EXPECT_EQ(returns, 0);
-    EXPECT_FALSE(row().box.online);
-    EXPECT_EQ(tellings("SKmBoxesSilent"), 1) << qPrintable(shown.join(u'|'));
-    EXPECT_EQ(tellings("SKmBoxesBack"), 0) << qPrintable(shown.join(u'|'));
-
-    emulator_->setFault(1, tools::BoxFault::None);
-    ASSERT_TRUE(vx::test::pumpUntil(
-        [&] {
-            watch();
-            return row().box.online;
-        },
-        20000));
-    vx::test::pumpUntil(
-        [&] {
-            watch();
-            return false;
-        },
-        2000);
-    EXPECT_EQ(returns, 1);
-    EXPECT_EQ(tellings("SKmBoxesSilent"), 1) << qPrintable(shown.join(u'|'));
-    EXPECT_EQ(tellings("SKmBoxesBack"), 1) << qPrintable(shown.join(u'|'));
+    // Each phase: the row's state once reached, then several searches and checks more.
+    const struct {
+        const char* phase;
+        tools::BoxFault fault;
+        bool online;
+        int returns, toldSilent, toldBack;  // counted from the start
+    } phases[] = {
+        {"answering discovery only", tools::BoxFault::Silent, false, 0, 1, 0},
+        {"answering its checks again", tools::BoxFault::None, true, 1, 1, 1},
+    };
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.phase);
+        emulator_->setFault(1, p.fault);
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] {
+                watch();
+                return row().box.online == p.online;
+            },
+            20000));
+        const int searchesBefore = searches;
+        const qsizetype checksBefore = emulator_->box(1).methods.count(QStringLiteral("prelogin"));
+        vx::test::pumpUntil(
+            [&] {
+                watch();
+                return false;
+            },
+            3000);
+        EXPECT_GE(searches - searchesBefore, 3);
+        EXPECT_GE(emulator_->box(1).methods.count(QStringLiteral("prelogin")) - checksBefore, 3);
+        EXPECT_EQ(row().box.online, p.online);
+        EXPECT_EQ(returns, p.returns);
+        EXPECT_EQ(tellings("SKmBoxesSilent"), p.toldSilent) << qPrintable(shown.join(u'|'));
+        EXPECT_EQ(tellings("SKmBoxesBack"), p.toldBack) << qPrintable(shown.join(u'|'));
+    }
 }
 
 // A box given a new address in its network settings keeps its row, which follows it there:

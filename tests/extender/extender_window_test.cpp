@@ -63,6 +63,15 @@ protected:
             },
             30000));
     }
+    // Opens the window searching every `intervalMs` (answers waited for `answerWindowMs`) with
+    // a short reply time: boxes falling silent, gone or moving are seen within seconds.
+    void openSearchingOften(int intervalMs, int answerWindowMs) {
+        open([=](ExtenderWindowOptions& o) {
+            o.settings.replyTimeoutMs = 400;
+            o.settings.discoveryIntervalMs = intervalMs;
+            o.settings.discoveryAnswerWindowMs = answerWindowMs;
+        });
+    }
     // Waits until only the jobs the test holds on purpose run.
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->jobs().running() <= held_; }, 10000));
@@ -444,11 +453,7 @@ TEST_F(ExtenderWindowTest, ACommandToOneBoxGoesOutWhileAnotherBoxsRequestWaits) 
 // rows stay listed and come back when the boxes answer again. A box that answers discovery
 // but not the checks is on the network: it is never marked gone.
 TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
-    open([](ExtenderWindowOptions& o) {
-        o.settings.replyTimeoutMs = 400;
-        o.settings.discoveryIntervalMs = 1000;
-        o.settings.discoveryAnswerWindowMs = 500;
-    });
+    openSearchingOften(1000, 500);
     ExtenderModel& model = window_->model();
     auto itemOf = [&](int box) {
         const int type = emulator_->box(box).deviceType;
@@ -548,11 +553,7 @@ TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
 // discovery answer alone does not clear the mark. Once it answers checks again it is told
 // back once.
 TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce) {
-    open([](ExtenderWindowOptions& o) {
-        o.settings.replyTimeoutMs = 400;
-        o.settings.discoveryIntervalMs = 700;
-        o.settings.discoveryAnswerWindowMs = 300;
-    });
+    openSearchingOften(700, 300);
     ExtenderModel& model = window_->model();
     const QString mac = emulator_->box(1).mac;  // a TX box
     auto row = [&] { return model.txRows()[model.indexOfMac(kTxBox, mac)]; };
@@ -619,11 +620,7 @@ TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce
 // A box given a new address in its network settings keeps its row, which follows it there:
 // the checks reach it (the row is not marked), and so do later commands.
 TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
-    open([](ExtenderWindowOptions& o) {
-        o.settings.replyTimeoutMs = 400;
-        o.settings.discoveryIntervalMs = 700;
-        o.settings.discoveryAnswerWindowMs = 300;
-    });
+    openSearchingOften(700, 300);
     ExtenderModel& model = window_->model();
     const QString mac = emulator_->box(2).mac;  // an RX box at 127.0.0.142
     auto row = [&] { return model.rxRows()[model.indexOfMac(kRxBox, mac)]; };

@@ -77,6 +77,7 @@ constexpr BackupText kTexts[] = {
     {"SSyncBackupFailed", u"数据备份失败！", "Backup failed."},
     {"SSyncNoSecret", u"没有设置同步密钥（Config\\Setting.ini [Security] SyncSecret），不能同步。",
      "No sync secret is set (Config/Setting.ini [Security] SyncSecret); sync is refused."},
+    {"SSyncDigestMismatch", u"收到的数据与其摘要不符，没有使用", "the data received does not match its digest: it was not used"},
     {"SSyncAuthFailed", u"%s: 同步密钥不符，拒绝.", "%s: wrong sync secret, refused."},
     {"SSyncPeerRefused", u"对方拒绝或不是有效的同步服务：%s", "The peer refused or is no sync service: %s"},
     {"SSyncTimedOut", u"对方在 %s 秒内没有应答，同步超时。",

@@ -436,9 +436,9 @@ private:
         // On this thread: the window goes on meanwhile.
         timer_.stop();
         if (!exchange_->matches(data_))
-            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+            return fail({"SSyncDigestMismatch", {}, {}});
         if (!writeFileAtomic(params_.target, data_))
-            return fail({nullptr, {}, QStringLiteral("cannot write ") + params_.target});
+            return fail({"SRestoreCannotWrite", {params_.target}, {}});
         post({"SSyncReceived", {QString::number(double(data_.size()) / 1024.0, 'f', 2)}, {}});
         if (socket_) {
             socket_->write(exchange_->okLine());

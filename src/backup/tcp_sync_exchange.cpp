@@ -161,7 +161,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
     }
     case Step::Digest:
         if (!line.startsWith("digest:"))
-            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+            return fail({"SSyncDigestMismatch", {}, {}});
         digest_ = line.mid(7);
         step.checkDigest = true;
         step_ = Step::Done;

@@ -246,6 +246,8 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
         EXPECT_FALSE(out.ok) << c.what;
         EXPECT_FALSE(QFile::exists(target_)) << c.what;
         EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("../x.dat")))) << c.what;
+        if (!c.goodDigest)  // told in the operator's language
+            EXPECT_EQ(out.error, text("SSyncDigestMismatch"));
     }
 }
 

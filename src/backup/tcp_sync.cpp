@@ -340,8 +340,7 @@ public:
     explicit Fetch(TcpSyncClient& owner) : owner_(&owner) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            fail({nullptr, {},
-                  connected_ ? QStringLiteral("no answer") : QStringLiteral("no connection")});
+            fail({connected_ ? "SSyncNoAnswer" : "SSyncNoConnection", {}, {}});
         });
     }
     ~Fetch() override { stop(); }
@@ -403,14 +402,14 @@ private:
             }
             if (!socket_->canReadLine()) {
                 if (socket_->bytesAvailable() > kMaxSyncLine)
-                    fail({nullptr, {}, QStringLiteral("an endless line")});
+                    fail({"SSyncEndlessLine", {}, {}});
                 return;
             }
             QByteArray line = socket_->readLine(kMaxSyncLine + 2);
             if (!line.endsWith('\n'))
-                return fail({nullptr, {}, QStringLiteral("an endless line")});
+                return fail({"SSyncEndlessLine", {}, {}});
             if (++lines_ > kMaxLines)
-                return fail({nullptr, {}, QStringLiteral("too many lines")});
+                return fail({"SSyncTooManyLines", {}, {}});
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
             const SyncClientStep step = exchange_->onLine(line);
@@ -548,7 +547,7 @@ void TcpSyncClient::cancel() {
     ++generation_;  // what the fetch still sends is dropped
     busy_ = false;
     QMetaObject::invokeMethod(fetch_, [f = fetch_] { f->stop(); }, Qt::QueuedConnection);
-    Q_EMIT finished(false, QStringLiteral("cancelled"));
+    Q_EMIT finished(false, text("SSyncCancelled"));
 }
 
 void TcpSyncClient::deliver(quint64 generation, bool ok, const QString& error) {

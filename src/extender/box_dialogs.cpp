@@ -378,6 +378,13 @@ void NetParamDialog::showRow() {
     list->clear();
     new QTreeWidgetItem(list, {QStringLiteral("1"), current_.ip, current_.netmask, current_.gateway});
     list->setCurrentItem(list->topLevelItem(0));
+    // Every column whole, its caption and its value: the list is as wide as they are.
+    int width = 2 * list->frameWidth();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
+        width += std::max(list->columnWidth(c), list->header()->sectionSizeHint(c));
+    }
+    list->setMinimumWidth(width);
 }
 
 void NetParamDialog::editRow() {

@@ -4,10 +4,13 @@
 #include "extender/box_dialogs.h"
 #include "extender/extender_texts.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QPushButton>
@@ -299,6 +302,37 @@ TEST_F(ExtenderDialogs, NetworkEditFollowsTheBoxToItsNewAddress) {
         EXPECT_TRUE(dialog.editButton->isEnabled());
         prompts_.clear();
     }
+}
+
+// The network list shows each of its columns whole, its caption and its value, in either
+// language: the gateway is not cut at the list's edge.
+TEST_F(ExtenderDialogs, TheNetworkListShowsEveryColumnWhole) {
+    LangMgr& languages = getLangManager();
+    for (const int code : {2052, 1033}) {
+        SCOPED_TRACE(code);
+        if (code == 1033) {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(code)));
+        }
+        NetParamDialog dialog(*jobs_, {"e0", "127.100.100.101", "255.255.255.0", "127.100.100.254"},
+                              kRxBox);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QHeaderView* header = dialog.list->header();
+        const QTreeWidgetItem* row = dialog.list->topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        for (int c = 0; c < dialog.list->columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            const QFontMetrics metrics = dialog.list->fontMetrics();
+            const int needed = std::max(metrics.horizontalAdvance(dialog.list->headerItem()->text(c)),
+                                        metrics.horizontalAdvance(row->text(c)));
+            EXPECT_GE(header->sectionSize(c), needed);
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                      dialog.list->viewport()->width());
+        }
+    }
+    languages.setLanguagePath(QStringLiteral("/nonexistent"));
+    resourceTexts().reset();
 }
 
 // An error answer to the prelogin shows the box's message before the dialog's own report.

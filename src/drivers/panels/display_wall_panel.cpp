@@ -73,6 +73,13 @@ QString displayWallBusyText(int group) {
     return delphiFormat(wallPanelText(QStringLiteral("SWallPanelBusyFmt")), {group + 1});
 }
 
+bool tellIfWallBusy(const LargeControl* wall, QWidget* parent) {
+    if (!wall || !wall->isBusy())
+        return false;
+    showInformation(displayWallBusyText(wall->group()), parent);
+    return true;
+}
+
 std::span<const RegisteredText> displayWallPanelTexts() {
     return kWallPanelTexts;
 }
@@ -217,15 +224,7 @@ LargeControl* DisplayWallPanel::wallOrTell() {
 
 LargeControl* DisplayWallPanel::idleWallOrTell() {
     LargeControl* c = wallOrTell();
-    if (c && c->isBusy()) {
-        tellBusy();
-        return nullptr;
-    }
-    return c;
-}
-
-void DisplayWallPanel::tellBusy() {
-    showInformation(displayWallBusyText(group_), this);
+    return tellIfWallBusy(c, this) ? nullptr : c;
 }
 
 void DisplayWallPanel::tellNoWall() {
@@ -241,10 +240,8 @@ void DisplayWallPanel::powerWall(bool open) {
         tellNoWall();
         return;
     }
-    if (c && c->isBusy()) {
-        tellBusy();
+    if (tellIfWallBusy(c, this))
         return;
-    }
     walls_.openCloseAll(c ? c->kind() : kind_, open, group_, false);
     refresh();
 }

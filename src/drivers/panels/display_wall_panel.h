@@ -27,6 +27,9 @@ QString displayWallPanelText(const QString& name);
 // The refusal of a command for the display wall of a group (0-based) that still carries out
 // an operation: nothing was sent.
 QString displayWallBusyText(int group);
+// When `wall` still carries out an operation, tells the operator so (nothing was sent) and
+// gives true; false for an idle wall or none.
+bool tellIfWallBusy(const LargeControl* wall, QWidget* parent);
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT
@@ -52,7 +55,6 @@ private:
     void tellNoWall();
     // wallOrTell() while it carries out no operation; a busy wall is told and gives none.
     LargeControl* idleWallOrTell();
-    void tellBusy();
     void powerWall(bool open);
     void rebuildChannelButtons(LargeControl* c);
     QToolButton* addButton(QHBoxLayout* row, const QString& name,

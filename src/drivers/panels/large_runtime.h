@@ -284,16 +284,16 @@ private:
     QString expectedReplyHost_;  // the address the command awaiting its reply went to
     // Commands that went out over UDP and got no answer in time, oldest first, with the
     // address each went to: a datagram from that address while no command waits for one is
-    // the late answer of the oldest (at most kMaxLateUdpAnswers kept).
+    // the late answer of the oldest (at most kMaxLateAnswers kept).
     struct LateUdpAnswer {
         QString host;
         std::function<void()> answered;
     };
-    static constexpr size_t kMaxLateUdpAnswers = 64;
+    static constexpr size_t kMaxLateAnswers = 64;
     std::deque<LateUdpAnswer> lateUdpAnswers_;
     // Commands that went out on a device link (a serial port, the controller's loop-out) and
     // got no answer in time, oldest first, each awaited until its deadline (at most
-    // kMaxLateUdpAnswers kept).
+    // kMaxLateAnswers kept).
     struct LateDeviceAnswer {
         ComType port;
         qint64 untilMs = 0;
@@ -308,7 +308,7 @@ private:
     bool tcpLink_ = false;
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
     // Connections whose command was written and left unanswered, oldest first (at most
-    // kMaxLateUdpAnswers kept): a send to the same panel opens a new one beside them.
+    // kMaxLateAnswers kept): a send to the same panel opens a new one beside them.
     std::deque<std::unique_ptr<QTcpSocket>> lateTcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;

@@ -249,7 +249,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
     QTimer::singleShot(replyTimeoutMs(), targetContext(),
                        [this, serial, address, late = ex.command.answeredLate] {
                            if (late) {
-                               if (lateUdpAnswers_.size() >= kMaxLateUdpAnswers)
+                               if (lateUdpAnswers_.size() >= kMaxLateAnswers)
                                    lateUdpAnswers_.pop_front();
                                lateUdpAnswers_.push_back({address, late});
                            }
@@ -424,7 +424,7 @@ void LargeRuntime::awaitLateTcpAnswer(QTcpSocket* socket, std::function<void()> 
                                  [socket](const auto& c) { return c.get() == socket; });
     if (it == tcpClients_.end())
         return;
-    if (lateTcpClients_.size() >= kMaxLateUdpAnswers)
+    if (lateTcpClients_.size() >= kMaxLateAnswers)
         releaseLateTcpClient(lateTcpClients_.front().get());
     lateTcpClients_.push_back(std::move(*it));
     tcpClients_.erase(it);
@@ -535,7 +535,7 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
         targetFinished(serial, TargetOutcome{true, ex.collected});
     } else if (ex.collected.isEmpty() && now >= ex.deadlineMs) {
         if (ex.command.answeredLate) {
-            if (lateDeviceAnswers_.size() >= kMaxLateUdpAnswers)
+            if (lateDeviceAnswers_.size() >= kMaxLateAnswers)
                 lateDeviceAnswers_.pop_front();
             lateDeviceAnswers_.push_back({port, now + kMaxReplyTimeoutMs, ex.command.answeredLate});
             if (!lateDevicePoll_) {

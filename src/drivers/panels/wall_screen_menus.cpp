@@ -2,7 +2,6 @@
 
 #include "drivers/panels/display_wall_panel.h"
 
-#include "foundation/ui/prompt.h"
 #include "foundation/users/user_rights_rules.h"
 
 #include <QAction>
@@ -37,11 +36,8 @@ WallScreenMenus::WallScreenMenus(DisplayWalls& walls, QWidget* parent)
     rename_ = makeMenu(QStringLiteral("pmLargeRename"), parent);
 }
 
-bool WallScreenMenus::tellIfBusy(const LargeControl& wall, int group) const {
-    if (!wall.isBusy())
-        return false;
-    showInformation(displayWallBusyText(group), qobject_cast<QWidget*>(parent()));
-    return true;
+QWidget* WallScreenMenus::parentWidget() const {
+    return qobject_cast<QWidget*>(parent());
 }
 
 QMenu* WallScreenMenus::makeMenu(const QString& name, QWidget* parent) {
@@ -96,7 +92,8 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible(visible);
         connect(a, &QAction::triggered, this, [this, name, run = std::move(run)] {
             LargeControl* w = target();
-            if (!w || !checkItemRight(QString::fromLatin1(name)) || tellIfBusy(*w, group_))
+            if (!w || !checkItemRight(QString::fromLatin1(name)) ||
+                tellIfWallBusy(w, parentWidget()))
                 return;
             run(*w);
             Q_EMIT cellsChanged(group_);
@@ -127,7 +124,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         connect(a, &QAction::triggered, this, [this, lamp] {
             LargeControl* w = target();
             if (!w || !checkItemRight(QStringLiteral("btnChangeLampCell")) ||
-                tellIfBusy(*w, group_))
+                tellIfWallBusy(w, parentWidget()))
                 return;
             walls_.switchCellLamps(*w, selection_, lamp);
             Q_EMIT cellsChanged(group_);
@@ -151,7 +148,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         const int value = item.value;
         connect(a, &QAction::triggered, this, [this, value] {
             LargeControl* w = target();
-            if (!w || tellIfBusy(*w, group_))
+            if (!w || tellIfWallBusy(w, parentWidget()))
                 return;
             const bool tiled = value >= 200;
             walls_.switchChannel(*w, selection_, value - (tiled ? 200 : 100), tiled);
@@ -178,7 +175,7 @@ void WallScreenMenus::fillCellChannels(QMenu* menu, int group, int row, int col)
         const int channel = item.value - 100;
         connect(a, &QAction::triggered, this, [this, group, row, col, channel] {
             const LargeControl* w = walls_.control(0, group);
-            if (!w || tellIfBusy(*w, group))
+            if (!w || tellIfWallBusy(w, parentWidget()))
                 return;
             walls_.switchCellChannel(group, row, col, channel);
             Q_EMIT cellsChanged(group);

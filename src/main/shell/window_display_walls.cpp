@@ -436,9 +436,24 @@ void WindowDisplayWalls::wireActions() {
                 run();
         });
     };
-    auto power = [this, group](int kind, bool open) {
+    // A wall that still carries out an operation takes no command: the operator is told so.
+    auto busy = [this, group](int kind) {
+        return tellIfWallBusy(walls_->control(kind, group()), &window_);
+    };
+    auto power = [this, group, busy](int kind, bool open) {
+        if (busy(kind))
+            return;
         walls_->openCloseAll(kind, open, group(), false);
         panel_->refresh();
+    };
+    // A mode refused keeps the wall's mode, and its ticks and canvas show it again.
+    auto mode = [this, group, busy](bool channelMode) {
+        const bool refused = busy(0);
+        const LargeControl* c = walls_->control(0, group());
+        if (refused && c)
+            walls_->setWallMode(c->isChannelMode(), false, group());
+        else if (!refused)
+            walls_->setWallMode(channelMode, !getOEMConfig().supportWndSwitchChl, group());
     };
     guarded(QStringLiteral("actScrOpen"), [power] { power(0, true); });
     guarded(QStringLiteral("actScrClose"), [power] { power(0, false); });
@@ -450,23 +465,19 @@ void WindowDisplayWalls::wireActions() {
         guarded(QString::fromLatin1(sides[k - 1][0]), [power, k] { power(k, true); });
         guarded(QString::fromLatin1(sides[k - 1][1]), [power, k] { power(k, false); });
     }
-    guarded(QStringLiteral("actModeScreen"), [this, group] {
-        walls_->setWallMode(true, !getOEMConfig().supportWndSwitchChl, group());
-    });
-    guarded(QStringLiteral("actModeWindow"), [this, group] {
-        walls_->setWallMode(false, !getOEMConfig().supportWndSwitchChl, group());
-    });
-    a.setHandler(QStringLiteral("actScreenAdjust"), [this, group] {
-        if (LargeControl* c = walls_->control(0, group()))
+    guarded(QStringLiteral("actModeScreen"), [mode] { mode(true); });
+    guarded(QStringLiteral("actModeWindow"), [mode] { mode(false); });
+    a.setHandler(QStringLiteral("actScreenAdjust"), [this, group, busy] {
+        if (LargeControl* c = walls_->control(0, group()); c && !busy(0))
             walls_->autoAdjustAll(*c, false);
     });
-    a.setHandler(QStringLiteral("actScreenAutoColor"), [this, group] {
-        if (LargeControl* c = walls_->control(0, group()))
+    a.setHandler(QStringLiteral("actScreenAutoColor"), [this, group, busy] {
+        if (LargeControl* c = walls_->control(0, group()); c && !busy(0))
             walls_->autoAdjustAll(*c, true);
     });
     for (int lamp = 0; lamp < 4; ++lamp)
-        guarded(QStringLiteral("btnLamp%1").arg(lamp), [this, group, lamp] {
-            if (LargeControl* c = walls_->control(0, group()))
+        guarded(QStringLiteral("btnLamp%1").arg(lamp), [this, group, busy, lamp] {
+            if (LargeControl* c = walls_->control(0, group()); c && !busy(0))
                 walls_->switchAllLamps(*c, lamp);
         });
     // The sequential power controller.

@@ -23,6 +23,7 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/support/prompt_recorder.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -180,6 +181,42 @@ TEST_F(WindowDisplayWallsTest, ACellMenuAskedForWhileTheWallIsBusyOpens) {
     ASSERT_TRUE(walls.walls().openCloseCells(*c, Rect(1, 1, 1, 1), true));
     ASSERT_TRUE(c->isBusy());
     EXPECT_TRUE(walls.openCellMenu(0, false));
+}
+
+// The window's commands for the current wall's panels (the ribbon's and the screen control
+// group's) while the wall carries out an operation: each says the wall is busy and that
+// nothing was sent; nothing is sent and the wall mode, its ticks and the canvas stay.
+TEST_F(WindowDisplayWallsTest, EveryWallCommandOfTheWindowWhileTheWallIsBusySaysSo) {
+    getLargeConfig(0, 0)->cmdDelay = 60000;  // the first command waits: the wall stays busy
+    getLargeConfig(0, 0)->allowAutoAdjust = true;
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    test::PromptRecorder prompts;
+    ASSERT_TRUE(walls.walls().openCloseCells(*c, Rect(1, 1, 1, 1), true));
+    ASSERT_TRUE(c->isBusy());
+    const QString told = QStringLiteral("I:") + displayWallBusyText(0);
+    const bool direct = c->isChannelMode();
+    const bool canvasDirect = w.canvas(0)->channelMode();
+    const bool screenTicked = w.action(QStringLiteral("actModeScreen"))->isChecked();
+    const bool windowTicked = w.action(QStringLiteral("actModeWindow"))->isChecked();
+    for (const char* name : {"actScrOpen", "actScrClose", "actModeScreen", "actModeWindow",
+                             "actScreenAdjust", "actScreenAutoColor", "btnLamp0", "btnLamp1",
+                             "btnLamp2", "btnLamp3"}) {
+        SCOPED_TRACE(name);
+        QAction* a = w.action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        sent.clear();
+        const qsizetype before = prompts.summary().size();
+        a->trigger();
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
+        EXPECT_EQ(prompts.summary().mid(before), QStringList{told});
+        EXPECT_EQ(c->isChannelMode(), direct);
+        EXPECT_EQ(w.canvas(0)->channelMode(), canvasDirect);
+        EXPECT_EQ(w.action(QStringLiteral("actModeScreen"))->isChecked(), screenTicked);
+        EXPECT_EQ(w.action(QStringLiteral("actModeWindow"))->isChecked(), windowTicked);
+    }
 }
 
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {

@@ -728,6 +728,56 @@ TEST_F(SourceEditor, ADoubleClickOnAGroupOpensOrClosesItOnce) {
     f->reject();
 }
 
+// Delete and the moves act on the rows the operator sees chosen: a closed group chosen goes
+// with its rows, rows chosen inside a group leave the choice when it closes (none is deleted
+// or moved unseen, nor chosen again when the group opens).
+TEST_F(SourceEditor, DeleteAndMovesActOnTheRowsSeenChosen) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> chosen;
+        std::function<void(DecoderSourceForm&)> act;
+        QStringList left;  // every row, in the list's order
+    };
+    const auto del = [](DecoderSourceForm& f) { f.deleteSelected(); };
+    const Case cases[] = {
+        {"delete beside a closed group", {"b", "c"}, del, {"Conference", "G", "a", "H", "b"}},
+        {"delete a closed group", {"G"}, del, {"Conference", "c"}},
+        {"delete a closed group chosen with its rows", {"G", "a", "b"}, del, {"Conference", "c"}},
+        {"delete nothing seen", {"a", "b"}, del, {"Conference", "G", "a", "H", "b", "c"}},
+        {"move up beside a closed group", {"b", "c"}, [](DecoderSourceForm& f) { f.moveUp(); },
+         {"Conference", "c", "G", "a", "H", "b"}},
+        {"move down a closed group", {"G", "a"}, [](DecoderSourceForm& f) { f.moveDown(); },
+         {"Conference", "c", "G", "a", "H", "b"}},
+        {"move out of a closed group", {"a"}, [](DecoderSourceForm& f) { f.moveLeft(); },
+         {"Conference", "G", "a", "H", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = form();
+        SourceRow* const g = nestedGroups(f->rows());
+        QItemSelection chosen;
+        for (const char* n : c.chosen) {
+            const QModelIndex i = f->indexOf(named(f->rows(), QLatin1String(n)));
+            chosen.select(i, i.siblingAtColumn(SourceRowModel::kColumnCount - 1));
+        }
+        f->lstList->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+        f->setGroupOpen(g, false);
+        c.act(*f);
+        QStringList left;
+        for (const SourceRow* r : f->rows().all())
+            left << r->name;
+        EXPECT_EQ(left, c.left);
+        // Opened again (when still closed), the group shows none of its rows chosen.
+        if (std::find(left.begin(), left.end(), QStringLiteral("G")) != left.end()) {
+            f->setGroupOpen(named(f->rows(), QStringLiteral("G")), true);
+            for (const char* n : {"a", "H", "b"}) {
+                const QModelIndex i = f->indexOf(named(f->rows(), QLatin1String(n)));
+                EXPECT_FALSE(f->lstList->selectionModel()->isRowSelected(i.row(), {})) << n;
+            }
+        }
+    }
+}
+
 // Through adds and deletes anywhere in the list, with every group open and with the second
 // group closed, the list keeps one place for each row, one line high, stacked in order; exactly the
 // rows under a closed group are hidden.

@@ -136,6 +136,7 @@ public:
     void saveSceneLater(int, const QString&, int, std::function<void(bool)> done) override {
         done(false);
     }
+    bool scenesBusy() const override { return false; }
     bool recallWallScene(int, int) override { return false; }
     bool plansAvailable() const override { return s_.plansAvailable; }
     std::vector<PlanEntry> plans() const override { return s_.plans; }
@@ -148,6 +149,7 @@ public:
         return group >= 0 && group < 4 && s_.wallPower[size_t(group)];
     }
     bool switchWall(bool, int) override { return false; }
+    bool wallBusy(int) const override { return false; }
     bool hasDisplayWall(int group) const override { return wallPowerAvailable(group); }
     bool wallScenesAvailable(int) const override { return false; }
     std::optional<Account> account(const QString& name) const override {

@@ -233,6 +233,9 @@ public:
     // this thread (at once for a refusal); false when refused (another recall runs) or the
     // controller did not answer. A recall's outcome says which (RecallOutcome).
     virtual void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) = 0;
+    // Whether a recall or the connection to the controller holds the walls now: a scene recall
+    // or store is then refused as busy.
+    virtual bool scenesBusy() const = 0;
     virtual void saveSceneLater(int id, const QString& name, int group,
                                 std::function<void(bool)> done) = 0;
     virtual bool recallWallScene(int id, int group) = 0;
@@ -263,6 +266,9 @@ public:
     // --- Display-wall power -------------------------------------------------------------------
     virtual bool wallPowerAvailable(int group) const = 0;
     virtual bool switchWall(bool on, int group) = 0;
+    // Whether the group's display wall is still busy with an earlier command (power is then
+    // refused as busy).
+    virtual bool wallBusy(int group) const = 0;
     // Whether the group has a display wall set up (its panels' protocol chosen), and whether
     // that wall keeps scenes of its own to recall.
     virtual bool hasDisplayWall(int group) const = 0;

@@ -188,14 +188,15 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
     switch (call.spec->op) {
         case Op::RecallScene:
         case Op::RecallSceneEx:
-            if (!isSceneId(a[0].i))
+            // While the walls are held, call() refuses it at once with the reason.
+            if (!isSceneId(a[0].i) || c.scenesBusy())
                 break;
             c.recallSceneLater(a[0].i, current, [done = std::move(done)](RecallOutcome o) {
                 done(o == RecallOutcome::Recalled);
             });
             return std::nullopt;
         case Op::SaveScene:
-            if (!isSceneId(a[0].i))
+            if (!isSceneId(a[0].i) || c.scenesBusy())
                 break;
             c.saveSceneLater(a[0].i, a[1].s, current, std::move(done));
             return std::nullopt;
@@ -207,7 +208,7 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         default:
             break;
     }
-    return this->call(call, remoteUser);  // answered false without an exchange
+    return this->call(call, remoteUser);  // answered without an exchange
 }
 
 void RemoteService::followUserSwitch() {
@@ -468,17 +469,20 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         }
         case Op::RecallScene:
         case Op::RecallSceneEx: {
-            const bool done =
-                isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> end) {
-                    c.recallSceneLater(arg(0), current, [end = std::move(end)](RecallOutcome o) {
-                        end(o == RecallOutcome::Recalled);
-                    });
-                });
+            if (isSceneId(arg(0)) && c.scenesBusy())
+                return refuse(numbered("SRemoteSceneBusy", arg(0)));
+            auto outcome = std::make_shared<std::optional<RecallOutcome>>();
+            if (isSceneId(arg(0)))
+                c.recallSceneLater(arg(0), current, [outcome](RecallOutcome o) { *outcome = o; });
+            if (*outcome == RecallOutcome::Busy)
+                return refuse(numbered("SRemoteSceneBusy", arg(0)));
             if (call.spec->op == Op::RecallSceneEx)
                 a[1].s = windowsText(c.windows());
-            return yes(done);
+            return yes(*outcome == RecallOutcome::Recalled);
         }
         case Op::SaveScene:
+            if (isSceneId(arg(0)) && c.scenesBusy())
+                return refuse(numbered("SRemoteSceneSaveBusy", arg(0)));
             return yes(isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {
                            c.saveSceneLater(arg(0), str(1), current, std::move(done));
                        }));
@@ -527,6 +531,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
                 return refuse(numbered("SRemoteNoDisplayWall", current + 1));
             if (!c.wallPowerAvailable(current))
                 return refuse(numbered("SRemoteWallNoPower", current + 1));
+            if (c.wallBusy(current))
+                return refuse(numbered("SRemoteWallBusy", current + 1));
             return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, current));
         case Op::RecallLargeScreen:
             if (!isSceneId(arg(0)))

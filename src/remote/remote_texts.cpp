@@ -92,6 +92,15 @@ constexpr RemoteText kRemoteTexts[] = {
      "Refused: the display wall of wall group %d cannot be switched on or off."},
     {"SRemoteWallNoScenes", u"拒绝：墙组 %d 的大屏幕没有场景可调用。",
      "Refused: the display wall of wall group %d keeps no scenes to recall."},
+    {"SRemoteSceneBusy", u"拒绝：场景 %d 没有调用；正在调用另一个场景或连接控制器，请稍后再试。",
+     "Refused: scene %d was not recalled; another scene recall or the connection to "
+     "the controller is under way. Try again shortly."},
+    {"SRemoteSceneSaveBusy", u"拒绝：场景 %d 没有保存；正在调用场景或连接控制器，请稍后再试。",
+     "Refused: scene %d was not saved; a scene recall or the connection to the "
+     "controller is under way. Try again shortly."},
+    {"SRemoteWallBusy", u"拒绝：墙组 %d 的大屏幕正忙于前一个命令，请稍后再试。",
+     "Refused: the display wall of wall group %d is busy with an earlier command. "
+     "Try again shortly."},
     // The dialog.
     {"SWebFormCaption", u"后台服务", "Background services"},
     {"SWebFormGroup", u"Web 服务", "Web service"},

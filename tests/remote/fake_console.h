@@ -166,14 +166,20 @@ public:
 
     std::vector<SceneEntry> scenes() const override { return sceneList; }
     void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) override {
+        // A busy console sends nothing.
+        if (busy && !recallOutcome)
+            return done(RecallOutcome::Busy);
         calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
-        done(recallOutcome ? *recallOutcome : busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
+        done(recallOutcome ? *recallOutcome : RecallOutcome::Recalled);
     }
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override {
+        if (busy)
+            return done(false);
         calls << QStringLiteral("save %1 %2 group %3").arg(id).arg(name).arg(group);
         done(true);
     }
+    bool scenesBusy() const override { return busy; }
     bool recallWallScene(int id, int group) override {
         calls << QStringLiteral("wall scene %1 group %2").arg(id).arg(group);
         return true;
@@ -207,7 +213,10 @@ public:
     bool hasDisplayWall(int group) const override { return bit(displayWalls, group); }
     bool wallScenesAvailable(int group) const override { return bit(sceneWalls, group); }
     static bool bit(int mask, int group) { return group >= 0 && group < 4 && (mask >> group) & 1; }
+    bool wallBusy(int group) const override { return bit(busyWalls, group); }
     bool switchWall(bool on, int group) override {
+        if (bit(busyWalls, group))
+            return false;  // an earlier command still runs
         calls << QStringLiteral("wall %1 group %2").arg(on ? "on" : "off").arg(group);
         return true;
     }
@@ -241,6 +250,7 @@ public:
     int displayWalls = 3;
     int poweredWalls = 3;
     int sceneWalls = 3;
+    int busyWalls = 0;  // bit g: group g's display wall is busy with an earlier command
     std::optional<RecallOutcome> recallOutcome;  // a recall ends so (else by `busy`)
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels

@@ -155,9 +155,13 @@ TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {
     EXPECT_EQ(result(call(Op::RecallScene, {n(255)})), QStringLiteral("true"));
 }
 
-TEST_F(RemoteServiceTest, ABusyRecallAnswersFalseAndAPlanBehindAnotherSaysWhy) {
+TEST_F(RemoteServiceTest, ABusyRecallAndAPlanBehindAnotherSayWhy) {
     console.busy = true;
-    EXPECT_EQ(result(call(Op::RecallScene, {n(3)})), QStringLiteral("false"));
+    const SoapAnswer recall = call(Op::RecallScene, {n(3)});
+    EXPECT_TRUE(recall.fault);
+    EXPECT_TRUE(recall.body.contains(
+        remoteText("SRemoteSceneBusy").replace(QStringLiteral("%d"), QStringLiteral("3")).toUtf8()))
+        << recall.body.constData();
     const SoapAnswer plan = call(Op::RecallProject, {n(0)});
     EXPECT_TRUE(plan.fault);
     EXPECT_TRUE(plan.body.contains(remoteText("SRemotePlanBusy").toUtf8())) << plan.body.constData();
@@ -165,10 +169,16 @@ TEST_F(RemoteServiceTest, ABusyRecallAnswersFalseAndAPlanBehindAnotherSaysWhy) {
 
 // A state-changing call the console refuses answers a fault that says why, never a bare
 // false: every such operation of the service, on a group without a display wall, on a wall
-// that neither switches power nor keeps scenes, and while another plan runs. The answers of
-// the calls that go keep their type.
+// that neither switches power nor keeps scenes, while another plan runs, and while the
+// console (a recall or the connection) or the display wall is busy; called, or started as
+// the HTTP side starts it. The answers of the calls that go keep their type.
 TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
     const QString group2 = QStringLiteral("%d");
+    // The scene the going arguments name.
+    const auto ofScene = [](const char* name, Op op) {
+        return remoteText(name).replace(QStringLiteral("%d"),
+                                        QString::number(goingArgs().at(op)[0].i));
+    };
     const struct {
         const char* what;
         std::function<void(FakeConsole&)> set;
@@ -186,6 +196,15 @@ TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
           {Op::RecallLargeScreen, remoteText("SRemoteWallNoScenes")}}},
         {"another plan runs", [](FakeConsole& c) { c.planBusy = true; },
          {{Op::RecallProject, remoteText("SRemotePlanBusy")}}},
+        {"a recall or the connection holds the console", [](FakeConsole& c) { c.busy = true; },
+         {{Op::RecallScene, ofScene("SRemoteSceneBusy", Op::RecallScene)},
+          {Op::RecallSceneEx, ofScene("SRemoteSceneBusy", Op::RecallSceneEx)},
+          {Op::SaveScene, ofScene("SRemoteSceneSaveBusy", Op::SaveScene)},
+          {Op::RecallProject, remoteText("SRemotePlanBusy")}}},
+        {"the display wall is busy with an earlier command",
+         [](FakeConsole& c) { c.busyWalls = 15; },
+         {{Op::OpenLargeScreen, remoteText("SRemoteWallBusy")},
+          {Op::CloseLargeScreen, remoteText("SRemoteWallBusy")}}},
     };
     for (const auto& situation : situations) {
         for (const OperationSpec& spec : operations()) {
@@ -210,7 +229,16 @@ TEST_F(RemoteServiceTest, EveryRefusedCallSaysWhy) {
             EXPECT_TRUE(a.fault);
             EXPECT_TRUE(fresh.calls.isEmpty()) << fresh.calls.join(u';').toStdString();
             const QString why = QString(reason->second).replace(group2, QStringLiteral("2"));
+            ASSERT_FALSE(reason->second.isEmpty()) << "an unregistered reason";
             EXPECT_TRUE(a.body.contains(why.toUtf8())) << a.body.constData();
+            // Started, it is answered at once with the same fault.
+            SoapCall started = soapCall(spec.op, args->second);
+            const std::optional<SoapAnswer> s =
+                svc.start(started, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
+            ASSERT_TRUE(s);
+            EXPECT_TRUE(s->fault);
+            EXPECT_TRUE(fresh.calls.isEmpty()) << fresh.calls.join(u';').toStdString();
+            EXPECT_TRUE(s->body.contains(why.toUtf8())) << s->body.constData();
         }
     }
 }

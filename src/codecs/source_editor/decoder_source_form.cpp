@@ -947,8 +947,11 @@ void DecoderSourceForm::deleteServers() {
 }
 
 bool DecoderSourceForm::confirm() {
-    if (searching_)
+    if (searching_) {
+        // The rows are still being searched for or made: nothing to store yet.
+        showInformation(srcText("SDecSrcBusyOk"), this);
         return false;
+    }
     if (rbManual->isChecked()) {
         DecSourceMgr working;
         working.factories = profiles_;

@@ -81,6 +81,9 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcCancel", u"取消(&C)", "&Cancel"},
     {"SDecSrcDeleteQuery", u"确定要删除吗？", "Delete the selected rows?"},
     {"SDecSrcNotAdded", u"没有增加视频源：%s", "No source was added: %s"},
+    {"SDecSrcBusyOk", u"正在搜索或增加视频源，没有保存；请等它完成后再按确定。",
+     "Sources are still being searched for or added; nothing was stored. Press OK once that "
+     "has finished."},
     {"SDecSrcTooMany", u"视频源列表最多保存 %d 个视频源，这样将有 %d 个。",
      "The source list keeps at most %d sources; this would make %d."},
     {"SDecSrcTooLong", u"“%s”最多 %s 个字节（一个汉字占 2 个字节），输入的内容过长，没有保存。",

@@ -419,6 +419,10 @@ void MainRemoteConsole::saveSceneLater(int id, const QString& name, int group,
                                               std::move(done));
 }
 
+bool MainRemoteConsole::scenesBusy() const {
+    return p_.scenes && p_.scenes->isBusy();
+}
+
 bool MainRemoteConsole::recallWallScene(int id, int group) {
     return p_.scenes->recallLargeScreenScene(id, group);
 }
@@ -491,6 +495,12 @@ bool MainRemoteConsole::wallPowerAvailable(int group) const {
 
 bool MainRemoteConsole::switchWall(bool on, int group) {
     return p_.displayWalls && p_.displayWalls->openCloseAll(0, on, group, true);
+}
+
+bool MainRemoteConsole::wallBusy(int group) const {
+    // As the wall's own power command sees it.
+    const LargeControl* c = p_.displayWalls ? p_.displayWalls->control(0, group) : nullptr;
+    return getOEMConfig().supportLargeScr && c && c->isBusy();
 }
 
 bool MainRemoteConsole::hasDisplayWall(int group) const {

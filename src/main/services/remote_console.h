@@ -100,6 +100,7 @@ public:
 
     std::vector<remote::SceneEntry> scenes() const override;
     void recallSceneLater(int id, int group, std::function<void(remote::RecallOutcome)> done) override;
+    bool scenesBusy() const override;
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override;
     bool recallWallScene(int id, int group) override;
@@ -113,6 +114,7 @@ public:
 
     bool wallPowerAvailable(int group) const override;
     bool switchWall(bool on, int group) override;
+    bool wallBusy(int group) const override;
     bool hasDisplayWall(int group) const override;
     bool wallScenesAvailable(int group) const override;
 

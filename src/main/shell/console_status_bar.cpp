@@ -1,6 +1,7 @@
 #include "main/shell/console_status_bar.h"
 
 #include "main/oplog/status_bar_texts.h"
+#include "main/shell/status_text_panel.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -9,40 +10,65 @@
 namespace vx {
 
 ConsoleStatusBar::ConsoleStatusBar(QWidget* parent) : QStatusBar(parent) {
-    connect(this, &QStatusBar::messageChanged, this,
-            [this](const QString& message) { setToolTip(message); });
+    // The message's line: the bar's top margin while a message shows, outside the bar's own
+    // layout (whose items a message would hide).
+    message_ = new StatusTextPanel(this);
+    message_->setObjectName(QStringLiteral("StatusMessage"));
+    message_->hide();
+    connect(this, &QStatusBar::messageChanged, this, &ConsoleStatusBar::showMessageLine);
+}
+
+void ConsoleStatusBar::addPanel(QWidget* widget, int stretch) {
+    addPermanentWidget(widget, stretch);
+}
+
+void ConsoleStatusBar::setSkinName(const QString& name) {
+    message_->setSkinName(name);
+}
+
+void ConsoleStatusBar::showMessageLine(const QString& message) {
+    message_->setText(message);
+    setToolTip(message);
+    setContentsMargins(0, message.isEmpty() ? 0 : message_->sizeHint().height(), 0, 0);
+    placeMessageLine();
+    message_->setVisible(!message.isEmpty());
+}
+
+void ConsoleStatusBar::placeMessageLine() {
+    message_->setGeometry(0, 0, width(), contentsMargins().top());
+}
+
+void ConsoleStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    placeMessageLine();
+}
+
+int ConsoleStatusBar::messageWidth() const {
+    return std::max(0, width() - StatusTextPanel::kTextOffset);
 }
 
 QRect ConsoleStatusBar::messageRect() const {
-    int right = width() - 12;
-    for (const QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        // Widgets that are not permanent are hidden while a message shows.
-        if (w->isVisible())
-            right = std::min(right, w->x() - 2);
-    }
-    constexpr int kLeft = 6;
-    return QRect(kLeft, 0, std::max(0, right - kLeft), height());
+    if (currentMessage().isEmpty())
+        return {};
+    return QRect(StatusTextPanel::kTextOffset, 0, messageWidth(), contentsMargins().top());
 }
 
 QString ConsoleStatusBar::shownMessage() const {
+    // As the message's line draws it.
     const QString message = currentMessage();
     return message.isEmpty() ? QString()
-                             : statusPanelShownText(message, font(), messageRect().width());
+                             : statusPanelShownText(message, message_->font(), messageWidth());
 }
 
 void ConsoleStatusBar::paintEvent(QPaintEvent* event) {
-    if (currentMessage().isEmpty()) {
-        QStatusBar::paintEvent(event);
-        return;
-    }
-    // As the bar paints itself, with the message cut at a word.
+    // As the bar paints itself without a message: the message has its own line.
     QPainter p(this);
     QStyleOption opt;
     opt.initFrom(this);
     style()->drawPrimitive(QStyle::PE_PanelStatusBar, &opt, &p, this);
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect frame = w->geometry().adjusted(-2, -1, 2, 1);
-        if (!w->isVisible() || !event->rect().intersects(frame))
+        if (w == message_ || !w->isVisible() || !event->rect().intersects(frame))
             continue;
         QStyleOption item(0);
         item.rect = frame;
@@ -50,9 +76,6 @@ void ConsoleStatusBar::paintEvent(QPaintEvent* event) {
         item.state = QStyle::State_None;
         style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &item, &p, w);
     }
-    p.setPen(palette().windowText().color());
-    p.drawText(messageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-               shownMessage());
 }
 
 }  // namespace vx

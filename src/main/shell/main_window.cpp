@@ -152,6 +152,18 @@ void MainWindow::buildCentralArea() {
     splNav_->setChildrenCollapsible(false);
     navBar_ = new NavBarWidget(*navGroups_, splNav_);
     navGroups_->changed = [this] { navBar_->sync(); };
+    // What the operator makes of a group is stored at once: the stored layout is applied
+    // again whenever the program shows a group (and after a user switch), and must not undo
+    // it.
+    connect(navBar_, &NavBarWidget::groupChangedByOperator, this, [this](const QString& name) {
+        const NavGroup* g = navGroups_->find(name);
+        if (!g)
+            return;
+        if (layoutEdition().outlookStyle)
+            navGroups_->saveOpenGroup(context_.config());
+        else
+            navGroups_->saveGroupLayout(*g, context_.config());
+    });
 
     splAlarm_ = new QSplitter(Qt::Vertical, splNav_);
     splAlarm_->setObjectName(QStringLiteral("pnlMain"));
@@ -197,8 +209,9 @@ void MainWindow::buildCentralArea() {
 }
 
 void MainWindow::buildStatusBar() {
-    setStatusBar(new ConsoleStatusBar(this));
-    QStatusBar* bar = statusBar();
+    auto* bar = new ConsoleStatusBar(this);
+    setStatusBar(bar);
+    statusBar_ = bar;
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPanelCount; ++i) {
         auto* panel = new StatusTextPanel(bar);
@@ -210,7 +223,7 @@ void MainWindow::buildStatusBar() {
         // The hot-standby state is read whole however long the plan line grows.
         if (i == int(StatusPanel::HotStandby))
             panel->setKeepWhole(true);
-        bar->addWidget(panel, i == 3 ? 1 : 0);
+        bar->addPanel(panel, i == 3 ? 1 : 0);
         statusPanels_[size_t(i)] = panel;
     }
     progressBar_ = new QProgressBar(bar);
@@ -219,7 +232,7 @@ void MainWindow::buildStatusBar() {
     progressBar_->setValue(0);
     progressBar_->setFixedWidth(100);
     progressBar_->setTextVisible(false);
-    bar->addPermanentWidget(progressBar_);
+    bar->addPanel(progressBar_);
 
     // The zoom bar "缩放".
     auto* scale = new QToolBar(bar);
@@ -247,11 +260,7 @@ void MainWindow::buildStatusBar() {
             a->setMenu(menu);
         }
     }
-    bar->addPermanentWidget(scale);
-    // A message is cut where the progress bar begins: while it shows, the bar's tool tip is
-    // the whole text.
-    connect(bar, &QStatusBar::messageChanged, bar,
-            [bar](const QString& text) { bar->setToolTip(text); });
+    bar->addPanel(scale);
 }
 
 void MainWindow::buildTimers() {
@@ -444,7 +453,7 @@ QString MainWindow::statusLineText(const QString& text, const QString& shortenab
     const QString line = text.simplified();
     const QString part = shortenable.simplified();
     const qsizetype at = part.isEmpty() ? -1 : line.indexOf(part);
-    const int room = progressBar_ ? progressBar_->x() - kStatusMessageInset : 0;
+    const int room = statusBar_ ? statusBar_->messageWidth() - kStatusMessageInset : 0;
     if (at < 0 || room <= 0)
         return line;
     const QFontMetrics metrics = statusBar()->fontMetrics();
@@ -524,6 +533,7 @@ void MainWindow::setStatusText(int panel, const QString& text) {
 void MainWindow::setStatusSkinName(const QString& skinName) {
     for (StatusTextPanel* panel : statusPanels_)
         panel->setSkinName(skinName);
+    statusBar_->setSkinName(skinName);
 }
 
 QString MainWindow::statusText(int panel) const {
@@ -534,8 +544,9 @@ QString MainWindow::statusText(int panel) const {
 
 void MainWindow::setProgress(int percent) {
     // The bar repaints itself at the next turn of the loop: a long job turns it between its
-    // slices. The wall is not repainted for a step of progress.
-    progressBar_->setValue(std::clamp(percent, 0, 100));
+    // slices. The wall is not repainted for a step of progress. A job at its end (100) leaves
+    // the bar empty, however it ended: a full bar would stay until the next job.
+    progressBar_->setValue(percent >= 100 ? 0 : std::max(percent, 0));
 }
 
 int MainWindow::progress() const {

@@ -41,6 +41,7 @@ class NavBarWidget;
 class NavGroupModel;
 class OEMConfig;
 class RibbonWidget;
+class ConsoleStatusBar;
 class StatusTextPanel;
 class WndMgr;
 
@@ -82,11 +83,11 @@ public:
     bool isBusy() const { return context_.isBusy(); }
     // Tells the operator on the status line for a while.
     void showStatusMessage(const QString& text);
-    // The text on one line (simplified), as the status line shows it whole left of the
-    // progress bar: when it is wider than that room, `shortenable` (a part of it, such as a
+    // The text on one line (simplified), as the status bar's message line (above the panels)
+    // shows it whole: when it is wider than that line, `shortenable` (a part of it, such as a
     // port's path) gives way in its middle. The text as it is before the window was laid out.
     QString statusLineText(const QString& text, const QString& shortenable = {}) const;
-    // The status line's message starts this many pixels into the bar (its frame and margin).
+    // The pixels of the message line a text leaves free (a margin at its end).
     static constexpr int kStatusMessageInset = 10;
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
@@ -94,7 +95,7 @@ public:
     void setPlanStatusText(const QString& text) { setStatusText(2, text); }
     // The skin in use: the status texts are white under a skin whose name contains "Black".
     void setStatusSkinName(const QString& skinName);
-    // The progress bar (0..100); repaints it and refreshes the current canvas.
+    // The progress bar (0..100; 100, the end of a job, empties it).
     void setProgress(int percent);
     int progress() const;
 
@@ -209,6 +210,7 @@ private:
     QTreeView* logList_ = nullptr;
     QMenuBar* classicMenu_ = nullptr;
     QToolBar* classicToolBar_ = nullptr;
+    ConsoleStatusBar* statusBar_ = nullptr;
     std::array<StatusTextPanel*, kStatusPanelCount> statusPanels_{};
     QProgressBar* progressBar_ = nullptr;
     QHash<QString, QTimer*> timers_;  // lower-case name

@@ -175,6 +175,7 @@ void NavBarWidget::onHeaderToggled(const QString& group, bool expanded) {
         }
     }
     sync();
+    Q_EMIT groupChangedByOperator(g->name);
 }
 
 void NavBarWidget::onGripDragged(const QString& group, int dy) {
@@ -183,6 +184,7 @@ void NavBarWidget::onGripDragged(const QString& group, int dy) {
         return;
     g->height = std::max(kMinContentHeight, g->height + dy);
     sync();
+    Q_EMIT groupChangedByOperator(g->name);
 }
 
 }  // namespace vx

@@ -32,6 +32,10 @@ public:
     // Names of the visible groups from top to bottom, as shown.
     QStringList shownOrder() const;
 
+Q_SIGNALS:
+    // The operator expanded, collapsed or resized the group.
+    void groupChangedByOperator(const QString& group);
+
 private:
     struct Panel {
         QWidget* frame = nullptr;

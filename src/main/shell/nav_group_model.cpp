@@ -9,6 +9,7 @@ namespace vx {
 namespace {
 
 const QString kBarGroupSection = QStringLiteral("BarGroup");
+const QString kOpenGroupKey = QStringLiteral("OpenGroup");
 
 }  // namespace
 
@@ -153,11 +154,34 @@ QString NavGroupModel::orderText() const {
 }
 
 void NavGroupModel::saveGroupLayout(EncryptIniFile& config) const {
+    for (const NavGroup& g : groups_)
+        saveGroupLayout(g, config);
+}
+
+void NavGroupModel::saveGroupLayout(const NavGroup& g, EncryptIniFile& config) const {
+    if (g.resizable)
+        config.writeInteger(kBarGroupSection, g.controlName() + QStringLiteral(".Size"), g.height);
+    config.writeBool(kBarGroupSection, g.name + QStringLiteral(".Expanded"), g.expanded);
+}
+
+void NavGroupModel::loadOpenGroup(const EncryptIniFile& config) {
+    if (!config.valueExists(kBarGroupSection, kOpenGroupKey))
+        return;
+    const QString open = config.readString(kBarGroupSection, kOpenGroupKey);
+    for (NavGroup& g : groups_)
+        g.expanded = !open.isEmpty() && g.name.compare(open, Qt::CaseInsensitive) == 0;
+    notify();
+}
+
+void NavGroupModel::saveOpenGroup(EncryptIniFile& config) const {
+    QString open;
     for (const NavGroup& g : groups_) {
-        if (g.resizable)
-            config.writeInteger(kBarGroupSection, g.controlName() + QStringLiteral(".Size"), g.height);
-        config.writeBool(kBarGroupSection, g.name + QStringLiteral(".Expanded"), g.expanded);
+        if (g.expanded && g.visible) {
+            open = g.name;
+            break;
+        }
     }
+    config.writeString(kBarGroupSection, kOpenGroupKey, open);
 }
 
 void NavGroupModel::notify() const {

@@ -81,6 +81,13 @@ public:
     QString orderText() const;
     // Writes sizes (resizable groups) and expanded states.
     void saveGroupLayout(EncryptIniFile& config) const;
+    // The same for one group.
+    void saveGroupLayout(const NavGroup& group, EncryptIniFile& config) const;
+    // The Outlook-like view's open group: [BarGroup] OpenGroup names the group shown expanded
+    // (empty: none). Loading it leaves the other groups collapsed; nothing stored, nothing
+    // changes.
+    void loadOpenGroup(const EncryptIniFile& config);
+    void saveOpenGroup(EncryptIniFile& config) const;
 
     // Called after every change, so the widget can follow.
     std::function<void()> changed;

@@ -6,11 +6,6 @@
 #include <QPainter>
 
 namespace vx {
-namespace {
-
-constexpr int kTextOffset = 5;
-
-}  // namespace
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QWidget(parent) {}
 

@@ -12,6 +12,9 @@ namespace vx {
 class StatusTextPanel final : public QWidget {
     Q_OBJECT
 public:
+    // How far right of and below the panel's corner the text begins.
+    static constexpr int kTextOffset = 5;
+
     explicit StatusTextPanel(QWidget* parent = nullptr);
 
     QString text() const { return text_; }

@@ -26,6 +26,8 @@ void loadWindowLayout(const EncryptIniFile& c, const LayoutEdition& edition, Win
     if (!edition.outlookStyle) {
         for (int i = 0; i < groups.count(); ++i)
             groups.loadGroupLayout(groups.at(i), c);
+    } else {
+        groups.loadOpenGroup(c);
     }
     groups.applyOrder(c.readString(kBarGroup, QStringLiteral("Order")));
 
@@ -66,6 +68,8 @@ void saveWindowLayout(EncryptIniFile& c, EncryptIniFile* deviceData, const Layou
     c.writeInteger(kLayoutOption, QStringLiteral("Alarm.Height"), layout.alarmHeight);
     if (!edition.outlookStyle)
         groups.saveGroupLayout(c);
+    else
+        groups.saveOpenGroup(c);
     c.writeString(kBarGroup, QStringLiteral("Order"), groups.orderText());
     if (deviceData) {
         deviceData->writeBool(kSysScene, QStringLiteral("ProjectCycle"), plans.projectCycle);

@@ -911,6 +911,27 @@ TEST_F(SourceEditor, ALongRangeIsMadeOverSeveralTurnsAndGoesInAtOnce) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// OK while a range is being made (its button is disabled then, but the confirm can still be
+// reached) says why nothing was stored and leaves the editor open; once the rows went in it
+// stores them.
+TEST_F(SourceEditor, OkWhileARangeIsBeingMadeSaysWhy) {
+    const BatchAddRequest q = rangeOf("10.0.0.1", "10.0.0.254", 0, 255);
+    auto f = form();
+    f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
+    f->batchAdd();
+    ASSERT_TRUE(f->searching());
+    asked.clear();
+    EXPECT_FALSE(f->confirm());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(srcText("SDecSrcBusyOk").isEmpty());
+    EXPECT_EQ(asked[0], srcText("SDecSrcBusyOk"));
+    EXPECT_EQ(catalogue.localSources.count(), 1);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 60000));
+    asked.clear();
+    EXPECT_TRUE(f->confirm());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
 // The editor stores its own sources (type 1), also one an import typed "Hik" without a
 // profile; a video-conference or stream media server source keeps its kind.
 TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) {

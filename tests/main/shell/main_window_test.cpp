@@ -278,6 +278,118 @@ TEST_F(MainWindowTest, ALongStatusMessageIsCutAtAWordWithTheWholeTextInTheToolTi
     w.setSilent(true);
 }
 
+// A message on the status line leaves the panels beside it (the controller's id, the
+// hot-standby state ...) in view and readable, whichever way it was put there; they stay
+// so when it goes.
+TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ASSERT_NE(bar, nullptr);
+    const QString id = deviceIdStatusText(QStringLiteral("1-2-3-4"));
+    const QString standby = QStringLiteral("Hot standby: controller 1 ON");
+    w.setStatusText(int(StatusPanel::DeviceId), id);
+    w.setStatusText(int(StatusPanel::HotStandby), standby);
+    QString message;
+    for (int i = 1; message.size() < 400; ++i)
+        message += QStringLiteral("controller%1 did not answer; ").arg(i);
+    const std::function<void(const QString&)> shows[] = {
+        [&w](const QString& text) { w.showStatusMessage(text); },
+        [bar](const QString& text) { bar->showMessage(text, 15000); },
+    };
+    for (const QString& text : {QStringLiteral("Ready"), message.trimmed()}) {
+        for (size_t way = 0; way < std::size(shows); ++way) {
+            SCOPED_TRACE(text.left(20).toStdString() + " way " + std::to_string(way));
+            shows[way](text);
+            bar->layout()->activate();
+            test::pumpUntil([] { return false; }, 50);
+            ASSERT_EQ(bar->currentMessage(), text);
+            EXPECT_FALSE(bar->shownMessage().isEmpty());
+            for (int i = 0; i < MainWindow::kStatusPanelCount; ++i) {
+                auto* panel = bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(i));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_TRUE(panel->isVisible()) << i;
+                // Nothing of the message is drawn over the panel.
+                EXPECT_FALSE(bar->messageRect().intersects(
+                    QRect(panel->mapTo(bar, QPoint(0, 0)), panel->size())))
+                    << i;
+            }
+            const auto* standbyPanel = bar->findChild<QWidget*>(
+                QStringLiteral("StatusPanel%1").arg(int(StatusPanel::HotStandby)));
+            EXPECT_GE(standbyPanel->width(), standbyPanel->fontMetrics().horizontalAdvance(standby));
+            EXPECT_EQ(w.statusText(int(StatusPanel::DeviceId)), id);
+            bar->clearMessage();
+            test::pumpUntil([] { return false; }, 50);
+            EXPECT_TRUE(bar->shownMessage().isEmpty());
+            for (int i = 0; i < MainWindow::kStatusPanelCount; ++i)
+                EXPECT_TRUE(bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(i))
+                                ->isVisible())
+                    << i;
+        }
+    }
+    w.setSilent(true);
+}
+
+// The operator collapses or expands navigation groups; the program showing a group again (a
+// connection, a user switch) leaves them so, the saved layout keeps them and the next
+// window opens with them so: in the classic view, and in the Outlook-like view (one group
+// open at a time) the group left open.
+TEST_F(MainWindowTest, NavigationGroupsKeepTheirExpandedStateInTheLayout) {
+    const struct {
+        bool outlook;
+        std::vector<int> beforeSave;  // the headers clicked (of the first two groups shown)
+        std::vector<int> afterSave;
+    } cases[] = {
+        {false, {0, 1}, {1}},
+        {true, {1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outlook ? "Outlook-like view" : "classic view");
+        edition([&c](OEMConfig& e) { e.outlookStyle = c.outlook; });
+        config([](EncryptIniFile& ini) { ini.eraseSection(QStringLiteral("BarGroup")); });
+        QStringList groups;
+        std::vector<bool> left;  // each group's state as the operator left it
+        {
+            MainWindow w;
+            w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+            w.show();
+            const NavGroupModel& model = w.navGroups();
+            for (int i = 0; i < model.count() && groups.size() < 2; ++i) {
+                if (model.at(i).visible)
+                    groups << model.at(i).name;
+            }
+            ASSERT_EQ(groups.size(), 2) << "two groups shown";
+            for (int g : c.beforeSave)
+                w.navBar()->header(groups[g])->click();
+            w.saveLayout();
+            for (int g : c.afterSave)
+                w.navBar()->header(groups[g])->click();
+            for (const QString& name : groups)
+                left.push_back(model.find(name)->expanded);
+            for (const QString& name : groups)
+                w.setNavBarGroupVisible(name, true, true);
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(groups[i].toStdString());
+                EXPECT_EQ(model.find(groups[i])->expanded, left[size_t(i)]);
+                EXPECT_EQ(w.navBar()->header(groups[i])->isChecked(), left[size_t(i)]);
+            }
+            w.saveLayout();
+            w.context().flushFiles();
+            w.setSilent(true);
+        }
+        MainWindow again;
+        again.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+        again.show();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(groups[i].toStdString());
+            EXPECT_EQ(again.navGroups().find(groups[i])->expanded, left[size_t(i)]);
+            EXPECT_EQ(again.navBar()->header(groups[i])->isChecked(), left[size_t(i)]);
+        }
+        again.setSilent(true);
+    }
+}
+
 // --- Close query ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {
@@ -800,7 +912,7 @@ TEST_F(MainWindowTest, StatusPanelsProgressAndBusyCounter) {
     EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 1-2-3-4"));
     EXPECT_EQ(w.statusText(9), QString());
     w.setProgress(150);
-    EXPECT_EQ(w.progress(), 100);
+    EXPECT_EQ(w.progress(), 0);  // at or past the end: the job is over
     Q_EMIT getDeviceMagr().progress(40);
     EXPECT_EQ(w.progress(), 40);
     w.beginBusy();
@@ -932,14 +1044,15 @@ TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
 
 // What the links tell on the status line (the window command watch's texts, a serial port
 // that went away) is read whole there in each shipped language, at the window's default size:
-// on one line left of the progress bar. A port's path may be long (the stable names under
+// on the message's one line. A port's path may be long (the stable names under
 // /dev/serial run past 80 characters): the path gives way in its middle, the rest of the text
 // stays whole. A source the busy link keeps off the wall is told there only.
 TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     MainWindow w;
     w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
     w.show();
-    QStatusBar* bar = w.statusBar();
+    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ASSERT_NE(bar, nullptr);
     const QWidget* progress = bar->findChild<QWidget*>(QStringLiteral("pbProgress"));
     ASSERT_NE(progress, nullptr);
     std::vector<QString> names;
@@ -1000,7 +1113,7 @@ TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
             bar->layout()->activate();
             EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown) +
                           MainWindow::kStatusMessageInset,
-                      progress->x())
+                      bar->messageWidth())
                 << shown.toStdString();
             if (row.path.isEmpty()) {
                 EXPECT_EQ(shown, whole);

@@ -655,7 +655,12 @@ void DecoderSourceForm::setGroupOpen(SourceRow* group, bool open) {
             levels.push_back({c, 0, hidden || closed_.contains(c)});
     }
     places->setUpdatesEnabled(true);
-    // A current row now hidden leaves its place to the group (the choice stays as it was).
+    // The rows now hidden leave the choice: none is deleted or moved unseen, nor shown chosen
+    // again when the group opens. A current row among them leaves its place to the group.
+    if (!open && place > at + 1)
+        lstList->selectionModel()->select(
+            QItemSelection(model_->index(at + 1, 0), model_->index(place - 1, kColumnCount - 1)),
+            QItemSelectionModel::Deselect);
     const QModelIndex current = lstList->currentIndex();
     if (!open && current.row() > at && current.row() < place && !outerClosed)
         lstList->selectionModel()->setCurrentIndex(model_->indexOf(group, current.column()),

@@ -99,9 +99,9 @@ public:
     QModelIndex indexOf(const SourceRow* row) const;
     // Whether the rows under a group are shown; a click on a group's number column, a
     // double-click on its row (but on its title, which is edited) or the keys of a tree open or
-    // close it. A closed group inside an opened one keeps its rows hidden; a
-    // group closed around the current row becomes the current row. Every group is open after
-    // the rows are shown anew.
+    // close it. A closed group inside an opened one keeps its rows hidden. The rows
+    // a group hides as it closes leave the choice, and the group becomes the current row when
+    // the current row is among them. Every group is open after the rows are shown anew.
     bool groupOpen(const SourceRow* group) const;
     void setGroupOpen(SourceRow* group, bool open);
 

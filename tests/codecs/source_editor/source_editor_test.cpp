@@ -92,6 +92,17 @@ SourceRow* nestedGroups(SourceRowTree& t) {
     return outer;
 }
 
+// The place in the list of the row of that name, and the name of the list's current row
+// (empty for none).
+QModelIndex placeOf(DecoderSourceForm& f, const char* name, int column = 0) {
+    return f.model().indexOf(named(f.rows(), QLatin1String(name)), column);
+}
+
+QString currentName(DecoderSourceForm& f) {
+    const SourceRow* r = f.rowOf(f.lstList->currentIndex());
+    return r ? r->name : QString();
+}
+
 // The names of the rows the list hides, in its order.
 QStringList hiddenNames(DecoderSourceForm& f) {
     QStringList out;
@@ -656,12 +667,9 @@ TEST_F(SourceEditor, KeysOpenAndCloseGroupsAndLeftGoesUpToTheGroup) {
     for (const Press& p : presses) {
         SCOPED_TRACE(std::string(p.at) + ", key " + QKeySequence(p.key).toString().toStdString());
         list.selectionModel()->setCurrentIndex(
-            f->indexOf(named(f->rows(), QLatin1String(p.at))),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            placeOf(*f, p.at), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QTest::keyClick(&list, p.key);
-        const SourceRow* now = f->rowOf(list.currentIndex());
-        ASSERT_NE(now, nullptr);
-        EXPECT_EQ(now->name, QLatin1String(p.current));
+        EXPECT_EQ(currentName(*f), QLatin1String(p.current));
         EXPECT_EQ(list.selectionModel()->selectedRows(),
                   QModelIndexList{list.currentIndex().siblingAtColumn(0)});
         EXPECT_EQ(hiddenNames(*f), p.hidden);
@@ -677,11 +685,9 @@ TEST_F(SourceEditor, KeysOpenAndCloseGroupsAndLeftGoesUpToTheGroup) {
     for (const Closing& c : closings) {
         SCOPED_TRACE(std::string(c.current) + " current, " + c.closed + " closed");
         f->rebuild();
-        list.setCurrentIndex(f->indexOf(named(f->rows(), QLatin1String(c.current))));
-        f->setGroupOpen(named(f->rows(), QLatin1String(c.closed)), false);
-        const SourceRow* now = f->rowOf(list.currentIndex());
-        ASSERT_NE(now, nullptr);
-        EXPECT_EQ(now->name, QLatin1String(c.becomes));
+        list.setCurrentIndex(placeOf(*f, c.current));
+        f->setGroupOpen(f->rowOf(placeOf(*f, c.closed)), false);
+        EXPECT_EQ(currentName(*f), QLatin1String(c.becomes));
         EXPECT_FALSE(list.isRowHidden(list.currentIndex().row()));
     }
     f->reject();
@@ -712,7 +718,7 @@ TEST_F(SourceEditor, ADoubleClickOnAGroupOpensOrClosesItOnce) {
     };
     for (const DoubleClick& c : clicks) {
         SCOPED_TRACE(std::string(c.at) + ", column " + std::to_string(c.column));
-        const QModelIndex cell = f->model().indexOf(named(f->rows(), QLatin1String(c.at)), c.column);
+        const QModelIndex cell = placeOf(*f, c.at, c.column);
         const QPoint at = list.visualRect(cell).center();
         ASSERT_TRUE(list.viewport()->rect().contains(at));
         // Two clicks through the window, the second one within the double-click time.
@@ -726,6 +732,55 @@ TEST_F(SourceEditor, ADoubleClickOnAGroupOpensOrClosesItOnce) {
             QTest::keyClick(editor, Qt::Key_Escape);
     }
     f->reject();
+}
+
+// Delete and the moves act on the rows the operator sees chosen: a closed group chosen goes
+// with its rows, rows chosen inside a group leave the choice when it closes (none is deleted
+// or moved unseen, nor chosen again when the group opens).
+TEST_F(SourceEditor, DeleteAndMovesActOnTheRowsSeenChosen) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> chosen;
+        std::function<void(DecoderSourceForm&)> act;
+        QStringList left;  // every row, in the list's order
+    };
+    const auto del = [](DecoderSourceForm& f) { f.deleteSelected(); };
+    const Case cases[] = {
+        {"delete beside a closed group", {"b", "c"}, del, {"Conference", "G", "a", "H", "b"}},
+        {"delete a closed group", {"G"}, del, {"Conference", "c"}},
+        {"delete a closed group chosen with its rows", {"G", "a", "b"}, del, {"Conference", "c"}},
+        {"delete nothing seen", {"a", "b"}, del, {"Conference", "G", "a", "H", "b", "c"}},
+        {"move up beside a closed group", {"b", "c"}, [](DecoderSourceForm& f) { f.moveUp(); },
+         {"Conference", "c", "G", "a", "H", "b"}},
+        {"move down a closed group", {"G", "a"}, [](DecoderSourceForm& f) { f.moveDown(); },
+         {"Conference", "c", "G", "a", "H", "b"}},
+        {"move out of a closed group", {"a"}, [](DecoderSourceForm& f) { f.moveLeft(); },
+         {"Conference", "G", "a", "H", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = form();
+        SourceRow* const g = nestedGroups(f->rows());
+        QItemSelection chosen;
+        for (const char* n : c.chosen) {
+            const QModelIndex i = placeOf(*f, n);
+            chosen.select(i, i.siblingAtColumn(SourceRowModel::kColumnCount - 1));
+        }
+        f->lstList->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+        f->setGroupOpen(g, false);
+        c.act(*f);
+        QStringList left;
+        for (const SourceRow* r : f->rows().all())
+            left << r->name;
+        EXPECT_EQ(left, c.left);
+        // Opened again (when still closed), the group shows none of its rows chosen.
+        if (left.contains(QStringLiteral("G"))) {
+            f->setGroupOpen(f->rowOf(placeOf(*f, "G")), true);
+            const QItemSelectionModel& chosenNow = *f->lstList->selectionModel();
+            for (const char* n : {"a", "H", "b"})
+                EXPECT_FALSE(chosenNow.isRowSelected(placeOf(*f, n).row(), {})) << n;
+        }
+    }
 }
 
 // Through adds and deletes anywhere in the list, with every group open and with the second

@@ -12,6 +12,7 @@
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
+#include "toolkit_start.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -28,31 +29,6 @@
 #include <utility>
 
 namespace vx::bench {
-
-// What the console's main window does before any dialog can open: it sets the forms' font
-// (Tahoma, 8 points at 96 dots an inch) and lays out captions in Chinese and its log list (a
-// tree view with a header), so the toolkit reads the font configuration, finds the font and
-// the fallback fonts of Chinese texts and readies its style. A benchmark that opens dialogs
-// without a main window does it first, or the first dialog it measures pays these process
-// start-up costs.
-inline void startToolkitAsTheConsoleDoes() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(CnTranslateForm::scaledFontSize(8, getScreenDPI(false)));
-    QGroupBox box;
-    box.setFont(font);
-    QPushButton button(&box);
-    // Characters of the console's captions (the wall, the controller, the settings).
-    button.setText(QStringLiteral("拼接控制器设置分辨率输出窗口场景预案报警"));
-    box.setTitle(button.text());
-    QStandardItemModel rows(1, 2);
-    rows.setHorizontalHeaderLabels({button.text(), button.text()});
-    QTreeView list(&box);
-    list.setModel(&rows);
-    (void)box.sizeHint();
-    (void)button.sizeHint();
-    (void)list.header()->sizeHint();
-    (void)QFontMetrics(font).horizontalAdvance(button.text());
-}
 
 // A wall of rows x columns full-HD cells on `canvas`: the wall every benchmark drives.
 inline void setUpFullHdWall(WndMgr& canvas, int rows, int columns) {

@@ -73,8 +73,9 @@ data_root="$build_dir/run-data"
 # all of its boxes.
 extender_hub=127.0.0.40
 # Alarm linkage: the simulated alarm host of the HKNetSDK plug-in listens for triggers on
-# 127.0.0.51:8000 once armed; its camera streams from 127.0.0.52:8554; mail goes to the SMTP
-# fake on 127.0.0.1:2525 (build/run-smtp-fake.log).
+# 127.0.0.51:8000 once armed; its camera streams from 127.0.0.52:8554 (a file
+# HKNetSDK.camera-stop in build/run-data/plugins stops its streams until it goes); mail goes
+# to the SMTP fake on 127.0.0.1:2525 (build/run-smtp-fake.log).
 alarm_host=127.0.0.51:8000
 alarm_camera=127.0.0.52
 media_server=127.0.0.3

@@ -9,8 +9,10 @@
 // Single edits at ten times a large site: one source added to and one deleted from a list of
 // 100,000, each with the list's repaint, against the same edits on a list of 10,000 in the
 // same run (the floor), their ratio as "size_ratio". The list's model tells the view of the
-// touched row only; what still grows with the list is the tree view's own pass over its rows
-// after a change and the numbers' one walk. Goal: an edit costs about the same at both sizes.
+// touched row only, places and numbers are read from the rows' order without a walk, and the
+// list's row header changes only its count. What still grows in an add is the row header's
+// pass over its rows' start positions after its count grew (a few hundredths of a millisecond
+// at 100,000). Goal: an edit costs about the same at both sizes ("size_ratio_goal").
 // A range of 4,064 sources added to lists of 10,000 and 100,000, their ratio as "size_ratio".
 
 #include "codecs/source_editor/decoder_source_form.h"
@@ -25,7 +27,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <memory>
 
@@ -92,7 +94,7 @@ void BM_SourceEditorAddsARange(benchmark::State& state) {
         ShownEditor shown(kSources);
         DecoderSourceForm& form = *shown.form;
         form.hooks.batchAdd = [](const DecSrcFactoryMgr*) { return std::optional(range()); };
-        QTreeView& list = *form.lstList;
+        QTableView& list = *form.lstList;
         list.setCurrentIndex(form.model().index(kSources / 2, 0));
         list.viewport()->repaint();
         probe.startTicking();
@@ -124,7 +126,7 @@ BENCHMARK(BM_SourceEditorAddsARange)->UseRealTime()->Unit(benchmark::kMillisecon
 bool timeSingleEdits(int count, int edits, double& addMs, double& deleteMs) {
     ShownEditor shown(count);
     DecoderSourceForm& form = *shown.form;
-    QTreeView& list = *form.lstList;
+    QTableView& list = *form.lstList;
     const QAbstractItemModel& model = form.model();
     list.scrollTo(model.index(count / 2, 0));
     list.viewport()->repaint();
@@ -162,7 +164,7 @@ bool timeRangeAdd(int count, int channels, double& addMs) {
     form.hooks.batchAdd = [channels](const DecSrcFactoryMgr*) {
         return std::optional(range(channels));
     };
-    QTreeView& list = *form.lstList;
+    QTableView& list = *form.lstList;
     list.setCurrentIndex(form.model().index(count / 2, 0));
     list.viewport()->repaint();
     addMs = msOf([&] {
@@ -175,8 +177,7 @@ bool timeRangeAdd(int count, int channels, double& addMs) {
 
 // A range of 4,064 sources (10.0.0.1-254, channels 0-15) added to a list of 100,000 against
 // the same range added to a list of 10,000 in the same run (the floor): the view hears of the
-// range's rows alone, so the two differ by what still grows with the list (the tree view's
-// pass over its rows and the numbers' one walk), "size_ratio".
+// range's rows alone, so the two differ by what grows with the list, "size_ratio".
 void BM_SourceEditorRangeAddAtTenTimesASite(benchmark::State& state) {
     constexpr int kChannels = 16;
     double floor = 0, add = 0;
@@ -202,7 +203,7 @@ void BM_SourceEditorSingleEditsAtTenTimesASite(benchmark::State& state) {
         [](const PromptRequest&) { return PromptButton::Yes; }));
     constexpr int kSite = kSources;
     constexpr int kTenTimes = 10 * kSources;
-    constexpr int kEdits = 5;
+    constexpr int kEdits = 50;
     double addFloor = 0, deleteFloor = 0, add = 0, del = 0;
     for (auto _ : state) {
         if (!timeSingleEdits(kSite, kEdits, addFloor, deleteFloor) ||
@@ -219,6 +220,7 @@ void BM_SourceEditorSingleEditsAtTenTimesASite(benchmark::State& state) {
     state.counters["delete_ms_10000"] = deleteFloor;
     state.counters["delete_size_ratio"] = deleteFloor > 0 ? del / deleteFloor : 0;
     state.counters["edit_goal_ms"] = 100;
+    state.counters["size_ratio_goal"] = 2;
 }
 BENCHMARK(BM_SourceEditorSingleEditsAtTenTimesASite)
     ->UseRealTime()

@@ -373,6 +373,13 @@ void AlarmRuntime::disarm() {
 }
 
 void AlarmRuntime::clearAlarms() {
+    // The operator cleared the alarms: every entry is out of alarm, so the next report of an
+    // input in alarm runs its linkage again, whether or not the input reported normal first.
+    {
+        QMutexLocker lock(&mutex_);
+        for (AlarmCfgItem& item : config_.items)
+            item.alarmType = 0;
+    }
     endHostsOnWorker(&AlarmRuntime::clearHosts);
 }
 

@@ -127,7 +127,8 @@ public:
     void arm();
     // "撤防": disarms every host object; armed is cleared at once.
     void disarm();
-    // "消警": clears every host's alarms; armed is cleared at once.
+    // "消警": clears every host's alarms and ends the alarm state of every entry (the next
+    // alarm of an input runs its linkage again); armed is cleared at once.
     void clearAlarms();
     // Plug-in calls asked and not yet told back.
     int pendingHostCalls() const { return hostCalls_; }

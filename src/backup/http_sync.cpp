@@ -278,11 +278,11 @@ void HttpSyncClient::onFinished() {
     reply_ = nullptr;
     reply->deleteLater();
     if (badLength_ || !lengthIsNumber(*reply)) {
-        Q_EMIT finished(false, QStringLiteral("the answer's Content-Length is not a number"));
+        Q_EMIT finished(false, text("SSyncBadLength"));
         return;
     }
     if (tooLarge_) {
-        Q_EMIT finished(false, QStringLiteral("bad size: more than %1 bytes").arg(kMaxSyncBytes));
+        Q_EMIT finished(false, textf("SSyncTooLarge", {QString::number(kMaxSyncBytes)}));
         return;
     }
     // The transfer's time-out ends the reply as cancelled: said as what it is.
@@ -297,7 +297,7 @@ void HttpSyncClient::onFinished() {
     const QByteArray data = reply->readAll();
     const QByteArray time = reply->property("vxSyncTime").toByteArray();
     if (data.isEmpty() || data.size() > kMaxSyncBytes) {
-        Q_EMIT finished(false, QStringLiteral("bad size %1").arg(data.size()));
+        Q_EMIT finished(false, textf("SSyncBadSize", {QString::number(data.size())}));
         return;
     }
     // The check and the write run on a worker: only the finished package is reported here.

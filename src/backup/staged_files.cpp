@@ -71,6 +71,28 @@ bool replaceableTarget(const QString& target) {
     return S_ISREG(st.st_mode);
 }
 
+// The folder on the way to `path` (`path` itself too) that a link makes lead outside the data
+// root: the one nearest the root. Empty when the way stays inside.
+QString folderLeadingOutOfDataRoot(const QString& path) {
+    QString found;
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int guard = 0; guard < 4096 && !staysInsideDataRoot(at); ++guard) {
+        found = at;
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    return found;
+}
+
+// Why `path` is refused when a link on its way leads outside the data root: the linked folder
+// is named, and it was left as it is.
+QString leadsOutsideText(const QString& path) {
+    const QString folder = folderLeadingOutOfDataRoot(path);
+    return textf("SRestoreLeadsOutside", {folder.isEmpty() ? path : folder});
+}
+
 }  // namespace
 
 int removeStaleStagingFolders(const QString& stagingParent, const std::atomic<bool>* stop) {
@@ -158,11 +180,14 @@ bool StagedFiles::commit(QString* error) {
     };
     // Before anything is written: a target that is not a file, or that a linked folder on
     // its way leads out of the data root, refuses the whole commit.
-    for (const File& f : std::as_const(files_))
-        if (!replaceableTarget(f.target) || !staysInsideDataRoot(f.target))
+    for (const File& f : std::as_const(files_)) {
+        if (!replaceableTarget(f.target))
             return fail(textf("SRestoreCannotReplace", {f.target}));
+        if (!staysInsideDataRoot(f.target))
+            return fail(leadsOutsideText(f.target));
+    }
     if (!staysInsideDataRoot(stagingParent_))
-        return fail(textf("SRestoreCannotCreate", {stagingParent_}));
+        return fail(leadsOutsideText(stagingParent_));
     if (!makeFolderDurably(stagingParent_))
         return fail(textf("SRestoreCannotCreate", {stagingParent_}));
     // The folder's lock is taken before anything is written in it; a sweep of stale folders

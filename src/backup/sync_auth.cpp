@@ -1,5 +1,6 @@
 #include "backup/sync_auth.h"
 
+#include "backup/backup_texts.h"
 #include "foundation/app/file_io.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,9 @@ void checkAndStorePackage(QObject* context, const QString& secret, QByteArray la
     QThreadPool::globalInstance()->start([=, done = std::move(done)] {
         QString error;
         if (!sameMac(digest, syncMac(secret, label, a, b, data)))
-            error = QStringLiteral("the data does not match its digest");
+            error = text("SSyncDigestMismatch");
         else if (!writeFileAtomic(target, data))
-            error = QStringLiteral("cannot write ") + target;
+            error = textf("SRestoreCannotWrite", {target});
         // Back on the application's thread (the clients' thread), where `context` is checked.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

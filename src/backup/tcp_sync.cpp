@@ -340,8 +340,7 @@ public:
     explicit Fetch(TcpSyncClient& owner) : owner_(&owner) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            fail({nullptr, {},
-                  connected_ ? QStringLiteral("no answer") : QStringLiteral("no connection")});
+            fail({connected_ ? "SSyncNoAnswer" : "SSyncNoConnection", {}, {}});
         });
     }
     ~Fetch() override { stop(); }
@@ -403,14 +402,14 @@ private:
             }
             if (!socket_->canReadLine()) {
                 if (socket_->bytesAvailable() > kMaxSyncLine)
-                    fail({nullptr, {}, QStringLiteral("an endless line")});
+                    fail({"SSyncEndlessLine", {}, {}});
                 return;
             }
             QByteArray line = socket_->readLine(kMaxSyncLine + 2);
             if (!line.endsWith('\n'))
-                return fail({nullptr, {}, QStringLiteral("an endless line")});
+                return fail({"SSyncEndlessLine", {}, {}});
             if (++lines_ > kMaxLines)
-                return fail({nullptr, {}, QStringLiteral("too many lines")});
+                return fail({"SSyncTooManyLines", {}, {}});
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
             const SyncClientStep step = exchange_->onLine(line);
@@ -436,9 +435,9 @@ private:
         // On this thread: the window goes on meanwhile.
         timer_.stop();
         if (!exchange_->matches(data_))
-            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+            return fail({"SSyncDigestMismatch", {}, {}});
         if (!writeFileAtomic(params_.target, data_))
-            return fail({nullptr, {}, QStringLiteral("cannot write ") + params_.target});
+            return fail({"SRestoreCannotWrite", {params_.target}, {}});
         post({"SSyncReceived", {QString::number(double(data_.size()) / 1024.0, 'f', 2)}, {}});
         if (socket_) {
             socket_->write(exchange_->okLine());
@@ -548,7 +547,7 @@ void TcpSyncClient::cancel() {
     ++generation_;  // what the fetch still sends is dropped
     busy_ = false;
     QMetaObject::invokeMethod(fetch_, [f = fetch_] { f->stop(); }, Qt::QueuedConnection);
-    Q_EMIT finished(false, QStringLiteral("cancelled"));
+    Q_EMIT finished(false, text("SSyncCancelled"));
 }
 
 void TcpSyncClient::deliver(quint64 generation, bool ok, const QString& error) {

@@ -139,9 +139,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
         const QByteArray nameBytes = line.mid(line.indexOf(':') + 1);
         const QString name = QString::fromUtf8(nameBytes);
         if (!line.contains(':') || !isPackageBareName(name))
-            return fail({nullptr, {},
-                         QStringLiteral("the file name \"%1\" is refused")
-                             .arg(escapeLogBytes(nameBytes, kShownPeerBytes))});
+            return fail({"SSyncBadName", {escapeLogBytes(nameBytes, kShownPeerBytes)}, {}});
         step.log.plain = name;
         step.write = syncLine("-size");
         step_ = Step::Size;
@@ -151,8 +149,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
         bool ok = false;
         const qint64 size = line.trimmed().toLongLong(&ok);
         if (!ok || size <= 0 || size > kMaxSyncBytes)
-            return fail({nullptr, {},
-                         QStringLiteral("bad size \"%1\"").arg(escapeLogBytes(line, 40))});
+            return fail({"SSyncBadSize", {escapeLogBytes(line, 40)}, {}});
         step.log = {"SSyncFileSize", {QString::number(double(size) / 1024.0, 'f', 2)}, {}};
         step.write = syncLine("-ready");
         step.packageBytes = size;
@@ -161,7 +158,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
     }
     case Step::Digest:
         if (!line.startsWith("digest:"))
-            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+            return fail({"SSyncDigestMismatch", {}, {}});
         digest_ = line.mid(7);
         step.checkDigest = true;
         step_ = Step::Done;
@@ -171,7 +168,7 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
         break;
     }
     // A line while the package's bytes are due, or after the end, is no line of this exchange.
-    return fail({nullptr, {}, QStringLiteral("an unexpected line")});
+    return fail({"SSyncUnexpectedLine", {}, {}});
 }
 
 QByteArray SyncClientExchange::packageReceived() {

@@ -350,17 +350,20 @@ NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, int devic
     (new QVBoxLayout(group))->addWidget(list);
     auto* add = new QPushButton(kmText("SKmAddA"), this);
     auto* remove = new QPushButton(kmText("SKmDeleteD"), this);
-    auto* edit = new QPushButton(kmText("SKmEditE"), this);
+    editButton = new QPushButton(kmText("SKmEditE"), this);
     auto* close = new QPushButton(kmText("SKmCloseC"), this);
     add->setEnabled(false);
     remove->setEnabled(false);
-    connect(edit, &QPushButton::clicked, this, &NetParamDialog::editRow);
+    connect(editButton, &QPushButton::clicked, this, &NetParamDialog::editRow);
     connect(list, &QTreeWidget::itemDoubleClicked, this, &NetParamDialog::editRow);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    holdWhileBoxesBusy(jobs_, edit, {current_.ip});
+    // The box, not the address the dialog opened with: after a new address the button
+    // follows the box there.
+    connect(&jobs_, &BoxJobs::boxBusyChanged, editButton,
+            [this] { editButton->setDisabled(jobs_.busyWith(current_.ip)); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttonRow({add, remove, edit, close}));
+    layout->addLayout(buttonRow({add, remove, editButton, close}));
     editor_ = [this](const NetParam& v) -> std::optional<NetParam> {
         IpEditDialog dialog(v, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -375,11 +378,20 @@ void NetParamDialog::showRow() {
     list->clear();
     new QTreeWidgetItem(list, {QStringLiteral("1"), current_.ip, current_.netmask, current_.gateway});
     list->setCurrentItem(list->topLevelItem(0));
+    // Every column whole, its caption and its value: the list is as wide as they are.
+    int width = 2 * list->frameWidth();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
+        width += std::max(list->columnWidth(c), list->header()->sectionSizeHint(c));
+    }
+    list->setMinimumWidth(width);
 }
 
 void NetParamDialog::editRow() {
-    if (jobs_.busyWith(current_.ip))
+    if (jobs_.busyWith(current_.ip)) {
+        showInformation(delphiFormat(kmText("SKmBoxBusy"), {current_.ip}), this);
         return;
+    }
     const auto edited = editor_(current_);
     if (!edited)
         return;
@@ -417,8 +429,12 @@ void NetParamDialog::send(const NetParam& values) {
                 showInformation(rpcFailureText(s.rpc), this);
                 return;
             }
+            const bool moved = p.ip != current_.ip;
             current_ = p;
+            editButton->setDisabled(jobs_.busyWith(current_.ip));
             showRow();
+            if (moved)
+                Q_EMIT boxMoved(current_);
             showInformation(kmText("SActSucc"), this);
         });
 }

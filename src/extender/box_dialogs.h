@@ -96,6 +96,12 @@ public:
     const NetParam& current() const { return current_; }
 
     QTreeWidget* list = nullptr;
+    // Held while a request to the box runs, at whatever address the box has now.
+    QPushButton* editButton = nullptr;
+
+Q_SIGNALS:
+    // The box took new values: it is reached at `now.ip` from here on.
+    void boxMoved(const vx::extender::NetParam& now);
 
 private:
     void showRow();

@@ -175,6 +175,10 @@ void ExtenderModel::boxDiscovered(BoxRecord box) {
 
 void ExtenderModel::boxOffline(const OfflineBox& box) {
     logLine(QStringLiteral("Tarnix::: %1 离线状态.").arg(box.ip));
+    // A check sent before the box moved to another address tells nothing of the box.
+    if (const BoxRow* listed = row(box.deviceType, indexOfMac(box.deviceType, box.mac));
+        listed && !box.ip.isEmpty() && listed->box.address() != box.ip)
+        return;
     BoxRecord r;
     r.mac = box.mac;
     r.deviceType = box.deviceType;
@@ -242,10 +246,20 @@ void ExtenderModel::addRow(const BoxRecord& record) {
 }
 
 void ExtenderModel::answeredAgain(BoxRow& row) {
-    if (!row.box.online)
+    if (!row.box.online) {
         --silentCount_;
+        newlyBack_.append(row.displayName() + QStringLiteral(" (") + row.box.address() + u')');
+    }
     row.box.online = true;
     row.gone = false;
+}
+
+void ExtenderModel::heardOnTheNetwork(BoxRow& row, const BoxRecord& answer) {
+    row.gone = false;
+    if (!answer.interfaces.isEmpty()) {
+        const QSignalBlocker quiet(this);  // the caller tells the change
+        moveBox(row.box.deviceType, row.box.mac, answer.interfaces.first());
+    }
 }
 
 void ExtenderModel::updateRow(const BoxRecord& r) {
@@ -254,7 +268,10 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
         if (i < 0)
             return;
         BoxRow& row = tx_[i];
-        answeredAgain(row);
+        if (r.fromDiscovery)
+            heardOnTheNetwork(row, r);
+        else
+            answeredAgain(row);
         if (r.answerOnly)
             return;
         if (r.usbH1Status >= 0 && r.usbH1Status <= 2)
@@ -273,7 +290,10 @@ void ExtenderModel::updateRow(const BoxRecord& r) {
         if (i < 0)
             return;
         BoxRow& row = rx_[i];
-        answeredAgain(row);
+        if (r.fromDiscovery)
+            heardOnTheNetwork(row, r);
+        else
+            answeredAgain(row);
         if (r.answerOnly)
             return;
         row.usb1Text = rxUsbText(r, false);
@@ -421,6 +441,19 @@ void ExtenderModel::setAlias(int deviceType, int index, const QString& alias) {
         r->box.alias = alias;
         Q_EMIT rowsChanged();
     }
+}
+
+void ExtenderModel::moveBox(int deviceType, const QString& mac, const BoxInterface& now) {
+    BoxRow* r = row(deviceType, indexOfMac(deviceType, mac));
+    if (!r || now.ip.isEmpty() || r->box.address() == now.ip)
+        return;
+    logLine(QStringLiteral("Tarnix::: %1 -> %2").arg(r->box.address(), now.ip));
+    if (r->box.interfaces.isEmpty())
+        r->box.interfaces.append(now);
+    else
+        r->box.interfaces.first() = now;
+    rebuildKeys();
+    Q_EMIT rowsChanged();
 }
 
 void ExtenderModel::setRelation(int txIndex, const QString& relationIp) {

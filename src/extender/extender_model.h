@@ -54,6 +54,10 @@ public:
     // "name (address)" of the boxes whose rows were marked as not answering since the last
     // call (each once per silence).
     QStringList takeNewlySilent() { return std::exchange(newlySilent_, {}); }
+    // "name (address)" of the boxes whose rows were marked as not answering and that answered
+    // a check since the last call (each once per return). A discovery answer alone does not
+    // clear the mark: such a box is on the network but does not answer its checks.
+    QStringList takeNewlyBack() { return std::exchange(newlyBack_, {}); }
     // Rows marked as not answering now (gone ones too).
     int silentCount() const { return silentCount_; }
     // "name (address)" of the boxes whose rows were marked gone since the last call: silent
@@ -93,6 +97,9 @@ public:
 
     // After a command changed a box.
     void setAlias(int deviceType, int index, const QString& alias);
+    // The box of that MAC is reached at the interface's address from now on (its row follows
+    // it; a discovery answer from a new address moves the row the same way).
+    void moveBox(int deviceType, const QString& mac, const BoxInterface& now);
     void setRelation(int txIndex, const QString& relationIp);
 
     // Cell texts: -1 "Boot", 0 "无", 1 "鼠标", 2 "键盘".
@@ -107,8 +114,11 @@ private:
     void rebuildKeys();
     void addRow(const BoxRecord& record);
     void updateRow(const BoxRecord& record);
-    // The row's box answered: its mark goes.
+    // The row's box answered a check: its mark goes.
     void answeredAgain(BoxRow& row);
+    // The row's box answered discovery: it is on the network, not gone, at the answer's
+    // address; a mark of not answering its checks stays.
+    void heardOnTheNetwork(BoxRow& row, const BoxRecord& answer);
     bool macKnown(const QString& mac) const;
     // A box answered (discovery or a check): it is not gone in the cycle open now.
     void heardFrom(int deviceType, const QString& mac);
@@ -119,7 +129,7 @@ private:
     QStringList macs_;
     QSet<QString> addresses_;
     QList<BoxRow> tx_, rx_;
-    QStringList newlySilent_, newlyGone_;
+    QStringList newlySilent_, newlyGone_, newlyBack_;
     bool cycleOpen_ = false;           // a discovery cycle's answer window is open
     QSet<QString> silentAtCycleStart_; // rows silent when it opened (type|MAC)
     QSet<QString> heardInCycle_;       // boxes that answered since (type|MAC)

@@ -123,6 +123,7 @@ constexpr ExtenderText kTexts[] = {
     {"SKmBoxesGone", u"盒子已离线（一整轮搜索都没有应答）：%s。行留在列表中并已标记，盒子再次应答时恢复。",
      "Gone from the network (no answer through a whole search): %s. The rows stay listed, "
      "marked, and come back when the boxes answer."},
+    {"SKmBoxesBack", u"又有应答的盒子：%s。", "Answering again: %s."},
     // Window, columns, menus and status bar.
     {"SKmRxList", u"RX列表", "RX boxes"},
     {"SKmTxList", u"TX列表", "TX boxes"},

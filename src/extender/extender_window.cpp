@@ -384,24 +384,22 @@ void ExtenderWindow::refreshFlags() {
 
 void ExtenderWindow::onApplyTick() {
     model_.applyPending();
-    // Told once when a box falls silent; its row keeps the values last read.
+    // Told once when a box falls silent (its row keeps the values last read), and once when
+    // it answers its checks again.
     const QStringList silent = model_.takeNewlySilent();
     const QStringList gone = model_.takeNewlyGone();
-    if (!silent.isEmpty() || !gone.isEmpty()) {
-        // Boxes that were silent through a whole search are told as gone, once.
-        QStringList told;
-        if (!gone.isEmpty())
-            told << delphiFormat(kmText("SKmBoxesGone"), {boxesText(gone)});
-        if (!silent.isEmpty())
-            told << delphiFormat(kmText("SKmBoxesSilent"), {boxesText(silent)});
-        silentMessage_ = told.join(u'\n');
-        message_->setText(silentMessage_);
-    } else if (!silentMessage_.isEmpty() && model_.silentCount() == 0) {
-        // Every box answers again: the telling goes with the marks.
-        if (message_->text() == silentMessage_)
-            message_->clear();
-        silentMessage_.clear();
-    }
+    const QStringList back = model_.takeNewlyBack();
+    if (silent.isEmpty() && gone.isEmpty() && back.isEmpty())
+        return;
+    // Boxes that were silent through a whole search are told as gone, once.
+    QStringList told;
+    if (!gone.isEmpty())
+        told << delphiFormat(kmText("SKmBoxesGone"), {boxesText(gone)});
+    if (!silent.isEmpty())
+        told << delphiFormat(kmText("SKmBoxesSilent"), {boxesText(silent)});
+    if (!back.isEmpty())
+        told << delphiFormat(kmText("SKmBoxesBack"), {boxesText(back)});
+    message_->setText(told.join(u'\n'));
 }
 
 void ExtenderWindow::onStatusTick() {
@@ -514,6 +512,13 @@ void ExtenderWindow::netParams(int deviceType) {
     const BoxInterface itf = box->interfaces.first();
     NetParamDialog dialog(*jobs_, {QStringLiteral("e0"), itf.ip, itf.netmask, itf.gateway},
                           deviceType, this);
+    // The row follows its box (by its MAC) to a new address at once: the checks and the
+    // commands go there, not to the address the dialog opened with.
+    connect(&dialog, &NetParamDialog::boxMoved, this,
+            [this, deviceType, mac = box->mac, itf](const NetParam& now) {
+                model_.moveBox(deviceType, mac,
+                               {itf.name, now.ip, now.netmask, now.gateway, itf.mac});
+            });
     runDialog(dialog);
 }
 

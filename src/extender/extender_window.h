@@ -137,7 +137,6 @@ private:
     QLabel* discoveryLamp_ = nullptr;
     QLabel* queryLamp_ = nullptr;
     bool closing_ = false;
-    QString silentMessage_;  // the status line's telling of boxes that did not answer
     struct Batch {
         int total = 0, succeeded = 0, failed = 0;
         QString lastFailure;  // "<address> <why>"

@@ -55,18 +55,24 @@ std::optional<int> networkByte(const QString& item) {
 
 }  // namespace
 
-std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line) {
-    if (line.size() > kMaxCtrlNetworkLine)
+std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line,
+                                                      CtrlNetworkFault* why) {
+    auto refuse = [why](CtrlNetworkFault fault) {
+        if (why)
+            *why = fault;
         return std::nullopt;
+    };
+    if (line.size() > kMaxCtrlNetworkLine)
+        return refuse(CtrlNetworkFault::TooLong);
     const QStringList items = line.split(u',');
     if (items.size() <= 18)
-        return std::nullopt;
+        return refuse(CtrlNetworkFault::TooFewItems);
     // Four address, four mask, four gateway and six MAC bytes, each a byte or no record.
     std::array<int, 18> bytes{};
     for (int i = 0; i < 18; ++i) {
         const std::optional<int> b = networkByte(items[i + 1]);
         if (!b)
-            return std::nullopt;
+            return refuse(i < 12 ? CtrlNetworkFault::AddressItem : CtrlNetworkFault::MacItem);
         bytes[size_t(i)] = *b;
     }
     auto address = [&bytes](int first) {

@@ -30,10 +30,23 @@ struct CtrlNetworkRecord {
     QString mac;  // six upper-case hex pairs joined by "-"
 };
 
+// Why a reply line of the network read is no record.
+enum class CtrlNetworkFault {
+    TooLong,      // longer than kMaxCtrlNetworkLine characters
+    TooFewItems,  // 18 items or fewer after the word
+    AddressItem,  // an address, netmask or gateway item that is no decimal byte
+    MacItem,      // a MAC item that is no decimal byte
+};
+inline constexpr CtrlNetworkFault kCtrlNetworkFaults[] = {
+    CtrlNetworkFault::TooLong, CtrlNetworkFault::TooFewItems, CtrlNetworkFault::AddressItem,
+    CtrlNetworkFault::MacItem};
+
 // One reply line of the network read; nullopt for a line of 18 items or fewer, with an item
 // among the first 18 after the word that is no decimal byte (0..255), or longer than
-// kMaxCtrlNetworkLine characters (room for items a later controller may add, no more).
+// kMaxCtrlNetworkLine characters (room for items a later controller may add, no more); then
+// `why` (when given) gets the first of these reasons the line shows, in that order.
 constexpr qsizetype kMaxCtrlNetworkLine = 1024;
-std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line);
+std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line,
+                                                      CtrlNetworkFault* why = nullptr);
 
 }  // namespace vx

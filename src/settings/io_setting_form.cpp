@@ -15,6 +15,7 @@
 #include "settings/settings_texts.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -292,30 +293,41 @@ void FrmIOSet::search() {
     struct Found {
         QStringList lines;
         int leftOut = 0;
-        int malformed = 0;
+        QHash<QString, CtrlNetworkFault> refused;  // each answer that is no record, once
     };
     link_->read(
         [](ControllerChannel& ch) {
             Found found;
             // An answer that is no record takes no place in the list.
             ControllerQueries(ch).readCtrlNetwork(
-                found.lines, true, &found.leftOut,
-                [](const QString& line) { return parseCtrlNetworkLine(line).has_value(); },
-                &found.malformed);
+                found.lines, true, &found.leftOut, [&found](const QString& line) {
+                    CtrlNetworkFault why{};
+                    if (parseCtrlNetworkLine(line, &why))
+                        return true;
+                    found.refused.insert(line, why);
+                    return false;
+                });
             return found;
         },
-        [this](const Found& found) { showFound(found.lines, found.leftOut, found.malformed); },
+        [this](const Found& found) {
+            QMap<CtrlNetworkFault, int> malformed;
+            for (const CtrlNetworkFault why : found.refused)
+                ++malformed[why];
+            showFound(found.lines, found.leftOut, malformed);
+        },
         this);
 }
 
-void FrmIOSet::showFound(const QStringList& lines, int leftOut, int malformed) {
+void FrmIOSet::showFound(const QStringList& lines, int leftOut,
+                         QMap<CtrlNetworkFault, int> malformed) {
     records_.clear();
     lvDevice->clear();
     QList<QTreeWidgetItem*> items;
     for (const QString& line : lines) {
-        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line);
+        CtrlNetworkFault why{};
+        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line, &why);
         if (!r) {
-            ++malformed;
+            ++malformed[why];
             continue;
         }
         records_.append(*r);
@@ -326,8 +338,8 @@ void FrmIOSet::showFound(const QStringList& lines, int leftOut, int malformed) {
     QStringList told;
     if (leftOut > 0)
         told << settings_text::searchListFull(int(lines.size()), leftOut);
-    if (malformed > 0)
-        told << settings_text::searchAnswersMalformed(malformed);
+    for (auto it = malformed.cbegin(); it != malformed.cend(); ++it)
+        told << settings_text::searchAnswersMalformed(it.key(), it.value());
     lblFound->setText(told.join(u' '));
     lblFound->setVisible(!told.isEmpty());
 }

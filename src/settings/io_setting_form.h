@@ -12,6 +12,7 @@
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/ctrl_network.h"
 
+#include <QMap>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -122,7 +123,8 @@ private:
     void overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
                         std::function<void(const SerialOutcome&)> done);
     void restoreLink();
-    void showFound(const QStringList& lines, int leftOut, int malformed);
+    // `malformed`: the answers that were no record, counted by reason.
+    void showFound(const QStringList& lines, int leftOut, QMap<CtrlNetworkFault, int> malformed);
     void showSerialRead(const QStringList& lines);
     void fillAddressFromRow();
     int chosenBaud() const;

@@ -2,9 +2,13 @@
 // The message texts of the controller settings dialogs. Each is a registered resource text
 // (so a language translates it) with the system's own Chinese text as its built-in form.
 
+#include "settings/ctrl_network.h"
+
 #include <QString>
 
 namespace vx::settings_text {
+
+using vx::CtrlNetworkFault;
 
 QString invalidIP();       // "IP 地址格式不正确！"
 QString invalidMac();      // "Mac 地址不正确，请先选择或读取设备参数！"
@@ -15,8 +19,9 @@ QString resetQuery();      // "确定要恢复默认设置吗？..."
 QString notSupported();    // "该设备不支持此功能！"
 // "The list is full: %d answers are listed, %d more were not" after a controller search.
 QString searchListFull(int listed, int leftOut);
-// "%d answers are no network record and are not listed" after a controller search.
-QString searchAnswersMalformed(int count);
+// After a controller search: `count` answers were no network record for that reason and are
+// not listed (the text of one answer when `count` is 1).
+QString searchAnswersMalformed(CtrlNetworkFault why, int count);
 QString readFailed();  // "从设备中读取信息失败，请检查设备状态和通讯设置！"
 QString readFailedOffer();  // the same with the offer of the communication settings
 QString actionDone();       // "操作成功！"

@@ -322,6 +322,51 @@ TEST_F(AlarmRuntimeTest, AnInputInAlarmIgnoresFurtherTriggersUntilItIsNormal) {
     EXPECT_TRUE(linkage.allOnThread(QThread::currentThread()));
 }
 
+// "消警" ends the alarm state of every entry: the next report of an input in alarm runs its
+// linkage again, whether the input went normal in between or not, for a switch input and a
+// CID zone alike.
+TEST_F(AlarmRuntimeTest, AfterClearingTheNextAlarmOfAnInputRunsItsLinkageAgain) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 3);
+    e.sceneId = 9;
+    config.items = {e};
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {
+        {"switch shorted", 2001},
+        {"switch open", 2002},
+        {"CID zone", 1027},
+    };
+    test::FakeAlarmHost& host = armed();
+    linkage.sceneResult = false;  // nothing stops: the state stays set after the run
+    auto fire = [&](int type) {
+        FinishedRequests done(runtime.get());
+        std::thread sdk([&] {
+            if (type == 1027)
+                host.fireCid(type, 3);
+            else
+                host.fireSwitch(type, 3);
+        });
+        sdk.join();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }, 5000));
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fire(c.type);
+        EXPECT_EQ(linkage.steps().size(), ++runs);
+        fire(c.type);  // still in alarm: nothing more
+        EXPECT_EQ(linkage.steps().size(), runs);
+        runtime->clearAlarms();
+        ASSERT_TRUE(settled(*runtime));
+        EXPECT_EQ(runtime->alarmState(0), 0);
+        fire(c.type);  // the input reports alarm again, with no normal report between
+        EXPECT_EQ(linkage.steps().size(), ++runs);
+        runtime->clearAlarms();
+        ASSERT_TRUE(settled(*runtime));
+    }
+}
+
 TEST_F(AlarmRuntimeTest, ManySimultaneousTriggersStartAnEntryOnce) {
     AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
     e.sceneId = 5;

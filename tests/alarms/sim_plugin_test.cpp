@@ -4,6 +4,7 @@
 
 #include "alarm_fakes.h"
 #include "alarms/alarm_runtime.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "foundation/plugins/plugins_srv.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/free_port.h"
@@ -33,13 +34,25 @@ QByteArray trigger(quint16 port, const QByteArray& line, int waitMs = 3000) {
     return reply.trimmed();
 }
 
-TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
+// The simulated plug-in copied into a folder of its own and loaded from there.
+struct SimPluginFolder {
     QTemporaryDir folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE),
-                            folder.filePath(QStringLiteral("HKNetSDK.vxpl"))));
-    PluginsSrv list(folder.path(), nullptr);
-    list.loadPlugins();
-    ASSERT_NE(list.findPlugin(u"HKNetSDK"), nullptr) << list.loadErrors().join(u' ').toStdString();
+    PluginsSrv list{folder.path(), nullptr};
+    // Null when it did not load (loadErrors say why).
+    IxPlugin* load() {
+        if (!QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE),
+                         folder.filePath(QStringLiteral("HKNetSDK.vxpl"))))
+            return nullptr;
+        list.loadPlugins();
+        return list.findPlugin(u"HKNetSDK");
+    }
+    std::string errors() const { return list.loadErrors().join(u' ').toStdString(); }
+};
+
+TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
+    SimPluginFolder sim;
+    ASSERT_NE(sim.load(), nullptr) << sim.errors();
+    PluginsSrv& list = sim.list;
 
     const quint16 port = freeUdpPort();
     AlarmConfig config;
@@ -79,6 +92,63 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
     EXPECT_FALSE(runtime.armed());
     ASSERT_TRUE(vx::test::pumpUntil([&] { return runtime.pendingHostCalls() == 0; }, 30000));
     EXPECT_TRUE(trigger(port, "switch 2001 2", 300).isEmpty());  // nobody reads after disarming
+}
+
+// The simulated camera tells how its stream goes: with no stream server it failed, saying
+// what it could not open; the fault switch file beside the plug-in stops the stream of every
+// camera (empty file) or of the cameras it lists, told as the switch's doing; without it the
+// camera tries the stream again. stopPlay makes it idle.
+TEST(SimAlarmPlugin, TheCamerasStreamStateFollowsTheServerAndTheFaultSwitch) {
+    SimPluginFolder sim;
+    IxPlugin* plugin = sim.load();
+    ASSERT_NE(plugin, nullptr) << sim.errors();
+    plugin->initialize();
+    IxDevice* camera = plugin->createPlayer();
+    ASSERT_NE(camera, nullptr);
+    IxPlayState* state = playStateOf(camera);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getPlayState(), kPlayIdle);
+    const QString port = QString::number(vx::test::freeTcpPort());  // nobody serves there
+    camera->setIP(u"127.0.0.1");
+    camera->setPort(port.toStdU16String().c_str());
+    camera->setUserName(u"admin");
+    camera->setPassword(u"pw");
+    ASSERT_GE(camera->login(), 0);
+    camera->setPlayWindow(1);
+    const auto reason = [&] {
+        char16_t buffer[256] = {};
+        state->getPlayReason(buffer, 256);
+        return QString::fromUtf16(buffer);
+    };
+    const QString switchFile = sim.folder.filePath(QStringLiteral("HKNetSDK.camera-stop"));
+    const struct {
+        const char* name;
+        const char* switchText;  // null: no switch file
+        std::int32_t state;
+        const char* reasonPart;
+    } cases[] = {
+        {"no server", nullptr, kPlayFailed, "cannot open rtsp://127.0.0.1:"},
+        {"every camera stopped", "", kPlayStopped, "fault switch"},
+        {"another camera stopped", "10.9.9.9\n", kPlayFailed, "cannot open"},
+        {"this camera listed", "10.9.9.9 127.0.0.1\n", kPlayStopped, "fault switch"},
+        {"switch gone", nullptr, kPlayFailed, "cannot open"},
+    };
+    ASSERT_EQ(camera->startPlay(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(switchFile);
+        if (c.switchText) {
+            QFile f(switchFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.switchText);
+        }
+        // It looks at the switch every half second and tries the stream every 2 s.
+        EXPECT_TRUE(vx::test::pumpUntil([&] { return state->getPlayState() == c.state; }, 20000));
+        EXPECT_TRUE(reason().contains(QLatin1String(c.reasonPart))) << reason().toStdString();
+    }
+    EXPECT_EQ(camera->stopPlay(), 0);
+    EXPECT_EQ(state->getPlayState(), kPlayIdle);
+    EXPECT_TRUE(reason().isEmpty());
 }
 
 }  // namespace

@@ -405,8 +405,8 @@ TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
 }
 
 // A folder on the way to a restored or synchronised file that is a link to a folder outside
-// the data root: the restore is refused naming the file, as a link in the file's own place
-// is, and nothing is written inside the root or outside it. A link that stays inside the
+// the data root: the restore is refused naming that folder as leading outside the data
+// folder, and nothing is written inside the root or outside it. A link that stays inside the
 // root is followed.
 TEST_F(RestoreFixture, LinkedFolderLeadingOutOfTheDataRootRefusesTheRestore) {
     freeUserMgr();
@@ -468,9 +468,8 @@ TEST_F(RestoreFixture, LinkedFolderLeadingOutOfTheDataRootRefusesTheRestore) {
                     EXPECT_TRUE(QFileInfo(target).isFile());
             } else {
                 EXPECT_FALSE(ok);
-                EXPECT_EQ(error, target.isEmpty()
-                                     ? textf("SRestoreCannotCreate", {c.folder})
-                                     : textf("SRestoreCannotReplace", {target}));
+                // The linked folder is named, not the file that would have gone in it.
+                EXPECT_EQ(error, textf("SRestoreLeadsOutside", {c.folder}));
                 EXPECT_TRUE(QDir(outside.path()).isEmpty() ||
                             tree(outside.path()).isEmpty())
                     << tree(outside.path()).join(u' ').toStdString();

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace vx::backup {
@@ -202,6 +203,40 @@ protected:
     HttpSyncServer server_;
     QString package_;
 };
+
+// A fetched package that does not match its digest, or that cannot be written, is refused
+// with the reason in the operator's language, and nothing is put in place.
+TEST(SyncPackageCheck, ARefusedPackageIsToldInTheOperatorsLanguage) {
+    QTemporaryDir dir;
+    const QByteArray data = "package bytes";
+    const QByteArray good = syncMac(QStringLiteral("k"), "data", "a", "b", data);
+    const QString written = dir.filePath(QStringLiteral("fetched.dat"));
+    // A file stands where the target's folder would be.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.filePath(QStringLiteral("blocker/fetched.dat"));
+    const struct {
+        const char* what;
+        QByteArray digest;
+        QString target;
+        QString told;
+    } cases[] = {
+        {"a digest of other data", QByteArray(64, '0'), written, text("SSyncDigestMismatch")},
+        {"a target that cannot be written", good, unwritable,
+         textf("SRestoreCannotWrite", {unwritable})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject context;
+        std::optional<QString> told;
+        checkAndStorePackage(&context, QStringLiteral("k"), "data", "a", "b", data, c.digest,
+                             c.target, [&told](const QString& error) { told = error; });
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return told.has_value(); }, 10000));
+        EXPECT_EQ(*told, c.told);
+        EXPECT_FALSE(QFile::exists(c.target));
+    }
+}
 
 TEST_F(HttpSyncTest, ServesThePackageOnlyToACallerWithTheSecret) {
     startServer();

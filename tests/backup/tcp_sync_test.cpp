@@ -211,14 +211,19 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
         const char* what;
         QByteArray name, size, data;
         bool goodDigest;
+        QString told;  // in the operator's language
     };
     const Case cases[] = {
-        {"name with folder", "filename:../x.dat", "3", "abc", true},
-        {"name with backslash", "filename:..\\x.dat", "3", "abc", true},
-        {"size no number", "filename:syncdata.dat", "abc", "", true},
-        {"size 0", "filename:syncdata.dat", "0", "", true},
-        {"huge size", "filename:syncdata.dat", "99999999999", "", true},
-        {"bad digest", "filename:syncdata.dat", "3", "abc", false},
+        {"name with folder", "filename:../x.dat", "3", "abc", true,
+         textf("SSyncBadName", {QStringLiteral("../x.dat")})},
+        {"name with backslash", "filename:..\\x.dat", "3", "abc", true,
+         textf("SSyncBadName", {QStringLiteral("..\\\\x.dat")})},
+        {"size no number", "filename:syncdata.dat", "abc", "", true,
+         textf("SSyncBadSize", {QStringLiteral("abc")})},
+        {"size 0", "filename:syncdata.dat", "0", "", true, textf("SSyncBadSize", {QStringLiteral("0")})},
+        {"huge size", "filename:syncdata.dat", "99999999999", "", true,
+         textf("SSyncBadSize", {QStringLiteral("99999999999")})},
+        {"bad digest", "filename:syncdata.dat", "3", "abc", false, text("SSyncDigestMismatch")},
     };
     for (const Case& c : cases) {
         ScriptedServer peer;
@@ -246,6 +251,7 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
         EXPECT_FALSE(out.ok) << c.what;
         EXPECT_FALSE(QFile::exists(target_)) << c.what;
         EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("../x.dat")))) << c.what;
+        EXPECT_EQ(out.error, c.told) << c.what;
     }
 }
 
@@ -261,9 +267,9 @@ TEST_F(TcpSyncTest, APeersBadAnswerIsToldEscapedAndCut) {
          textf("SSyncPeerRefused",
                {QString(QStringLiteral("\\x1B[2J\\xFF") + QString(75, u'A') + QStringLiteral("..."))})},
         {"file name", "file", "filename:\xC0\xAF..\\x", {},
-         QStringLiteral("the file name \"\\xC0\\xAF..\\\\x\" is refused")},
+         textf("SSyncBadName", {QStringLiteral("\\xC0\\xAF..\\\\x")})},
         {"size", "file", "filename:syncdata.dat", "1\xFF\x07",
-         QStringLiteral("bad size \"1\\xFF\\x07\"")},
+         textf("SSyncBadSize", {QStringLiteral("1\\xFF\\x07")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +312,7 @@ TEST_F(TcpSyncTest, ACancelledFetchEndsAtOnceAndItsLateAnswersAreDropped) {
     ASSERT_TRUE(client.fetchFile(target_));
     client.cancel();
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(error, QStringLiteral("cancelled"));
+    EXPECT_EQ(error, text("SSyncCancelled"));
     EXPECT_FALSE(client.isBusy());
     // The fetch's own time-out would have come by now: it is not told a second time.
     test::pumpUntil([] { return false; }, 800);
@@ -314,7 +320,7 @@ TEST_F(TcpSyncTest, ACancelledFetchEndsAtOnceAndItsLateAnswersAreDropped) {
     // The next fetch runs on.
     ASSERT_TRUE(client.fetchFile(target_));
     EXPECT_TRUE(test::pumpUntil([&] { return ends == 2; }, 10000));
-    EXPECT_NE(error, QStringLiteral("cancelled"));
+    EXPECT_NE(error, text("SSyncCancelled"));
 }
 
 TEST_F(TcpSyncTest, SilentPeerTimesOut) {

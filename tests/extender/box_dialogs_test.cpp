@@ -2,10 +2,15 @@
 
 #include "extender/box_addresses.h"
 #include "extender/box_dialogs.h"
+#include "extender/extender_texts.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QPushButton>
@@ -249,6 +254,85 @@ TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {
     EXPECT_TRUE(told.contains(QStringLiteral("没有登录到盒子"))) << told.toStdString();
     EXPECT_EQ(emulator_->box(1).requests, before + 2);  // prelogin and login only
     EXPECT_EQ(emulator_->box(1).address, "127.0.0.121");
+}
+
+// After the box took a new address, Edit follows the box: it is held while a request to the
+// box runs at its new address, not while one runs to the address the dialog opened with,
+// and pressed then it says the box is busy.
+TEST_F(ExtenderDialogs, NetworkEditFollowsTheBoxToItsNewAddress) {
+    NetParamDialog dialog(*jobs_, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"}, kRxBox);
+    QStringList moves;
+    QObject::connect(&dialog, &NetParamDialog::boxMoved,
+                     [&moves](const NetParam& now) { moves << now.ip; });
+    std::optional<NetParam> answer = NetParam{"e0", "127.0.0.121", "255.0.0.0", "127.0.0.1"};
+    dialog.setEditor([&answer](const NetParam&) { return answer; });
+    dialog.editRow();
+    settle();
+    ASSERT_EQ(emulator_->box(1).address, "127.0.0.121");
+    EXPECT_EQ(moves, QStringList{"127.0.0.121"});
+    prompts_.clear();
+
+    const struct {
+        const char* address;
+        bool held;
+    } cases[] = {
+        {"127.0.0.101", false},  // where the box was: nothing answers there
+        {"127.0.0.121", true},   // the box, silent for a while
+    };
+    emulator_->setFault(1, tools::BoxFault::Silent);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto other = std::make_unique<GeneralConfigDialog>(*jobs_, c.address, "KMRX0001", kRxBox);
+        other->readBox();
+        ASSERT_TRUE(jobs_->busyWith(c.address));
+        EXPECT_EQ(dialog.editButton->isEnabled(), !c.held);
+        const int before = emulator_->box(1).requests;
+        answer = NetParam{"e0", "127.0.0.122", "255.0.0.0", "127.0.0.1"};
+        dialog.editRow();
+        if (c.held) {
+            EXPECT_EQ(prompts_.value(0), delphiFormat(kmText("SKmBoxBusy"), {c.address}));
+            EXPECT_EQ(emulator_->box(1).requests, before);
+        } else {
+            EXPECT_TRUE(jobs_->busyWith("127.0.0.121"));  // the edit went to the box
+            EXPECT_FALSE(dialog.editButton->isEnabled());
+        }
+        other.reset();
+        dialog.reject();  // ends the dialog's request too
+        settle();
+        EXPECT_TRUE(dialog.editButton->isEnabled());
+        prompts_.clear();
+    }
+}
+
+// The network list shows each of its columns whole, its caption and its value, in either
+// language: the gateway is not cut at the list's edge.
+TEST_F(ExtenderDialogs, TheNetworkListShowsEveryColumnWhole) {
+    LangMgr& languages = getLangManager();
+    for (const int code : {2052, 1033}) {
+        SCOPED_TRACE(code);
+        if (code == 1033) {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(code)));
+        }
+        NetParamDialog dialog(*jobs_, {"e0", "127.100.100.101", "255.255.255.0", "127.100.100.254"},
+                              kRxBox);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QHeaderView* header = dialog.list->header();
+        const QTreeWidgetItem* row = dialog.list->topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        for (int c = 0; c < dialog.list->columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            const QFontMetrics metrics = dialog.list->fontMetrics();
+            const int needed = std::max(metrics.horizontalAdvance(dialog.list->headerItem()->text(c)),
+                                        metrics.horizontalAdvance(row->text(c)));
+            EXPECT_GE(header->sectionSize(c), needed);
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                      dialog.list->viewport()->width());
+        }
+    }
+    languages.setLanguagePath(QStringLiteral("/nonexistent"));
+    resourceTexts().reset();
 }
 
 // An error answer to the prelogin shows the box's message before the dialog's own report.

@@ -119,11 +119,24 @@ TEST(ExtenderModel, StatusOfflineAndRediscovery) {
     m.boxOffline({"10.0.0.3", "r1", kRxBox});
     applyAll(m);
     EXPECT_EQ(m.takeNewlySilent(), QStringList{m.rxRows()[0].displayName() + " (10.0.0.3)"});
+    EXPECT_EQ(m.takeNewlyBack().size(), 2);  // the two answers above
+    // A discovery answer alone keeps the mark (the box is on the network but does not answer
+    // its checks): not told back, not told silent again by the next failed check.
     m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
     applyAll(m);
     EXPECT_EQ(m.rxRows().size(), 1);
-    EXPECT_TRUE(m.rxRows()[0].box.online);
+    EXPECT_FALSE(m.rxRows()[0].box.online);
     EXPECT_FALSE(m.rxRows()[0].box.duplicate);
+    m.boxOffline({"10.0.0.3", "r1", kRxBox});
+    applyAll(m);
+    EXPECT_TRUE(m.takeNewlySilent().isEmpty());
+    EXPECT_TRUE(m.takeNewlyBack().isEmpty());
+    answered.mac = "r1";
+    answered.deviceType = kRxBox;
+    m.boxStatus(answered);
+    applyAll(m);
+    EXPECT_TRUE(m.rxRows()[0].box.online);
+    EXPECT_EQ(m.takeNewlyBack(), QStringList{m.rxRows()[0].displayName() + " (10.0.0.3)"});
 
     // An offline report removes a record still queued before any row is added.
     m.boxDiscovered(box(kRxBox, "r9", "10.0.0.9"));

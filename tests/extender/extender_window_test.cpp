@@ -63,6 +63,15 @@ protected:
             },
             30000));
     }
+    // Opens the window searching every `intervalMs` (answers waited for `answerWindowMs`) with
+    // a short reply time: boxes falling silent, gone or moving are seen within seconds.
+    void openSearchingOften(int intervalMs, int answerWindowMs) {
+        open([=](ExtenderWindowOptions& o) {
+            o.settings.replyTimeoutMs = 400;
+            o.settings.discoveryIntervalMs = intervalMs;
+            o.settings.discoveryAnswerWindowMs = answerWindowMs;
+        });
+    }
     // Waits until only the jobs the test holds on purpose run.
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->jobs().running() <= held_; }, 10000));
@@ -85,6 +94,10 @@ protected:
             settle();
             l->apply();
             settle();
+        } else if (auto* n = qobject_cast<NetParamDialog*>(&d); n && newNet_) {
+            n->setEditor([this](const NetParam&) { return newNet_; });
+            n->editRow();
+            settle();
         } else if (auto* g = qobject_cast<GeneralConfigDialog*>(&d)) {
             g->readBox();
             settle();
@@ -105,6 +118,7 @@ protected:
     std::pair<QString, QString> prefill_;
     QString linkPassword_ = kTestPassword;
     std::function<void()> beforeApply_;  // runs while the general settings are open
+    std::optional<NetParam> newNet_;      // typed into the network settings
     bool admin_ = true;
     int boxesPerKind_ = 2;
     int held_ = 0;  // jobs a test keeps running on purpose
@@ -251,8 +265,10 @@ TEST_F(ExtenderWindowTest, BoxesThatStopAnsweringKeepTheirRowsAndAreToldOnce) {
         ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
         EXPECT_TRUE(vx::test::pumpUntil(
             [&] {
+                // The boxes are told back (once the last of them answers).
                 return marked(window_->txList) == 0 && marked(window_->rxList) == 0 &&
-                       window_->statusText().isEmpty();
+                       window_->statusText().startsWith(
+                           kmText("SKmBoxesBack").section(QStringLiteral("%s"), 0, 0));
             },
             30000))
             << qPrintable(window_->statusText());
@@ -437,11 +453,7 @@ TEST_F(ExtenderWindowTest, ACommandToOneBoxGoesOutWhileAnotherBoxsRequestWaits) 
 // rows stay listed and come back when the boxes answer again. A box that answers discovery
 // but not the checks is on the network: it is never marked gone.
 TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
-    open([](ExtenderWindowOptions& o) {
-        o.settings.replyTimeoutMs = 400;
-        o.settings.discoveryIntervalMs = 1000;
-        o.settings.discoveryAnswerWindowMs = 500;
-    });
+    openSearchingOften(1000, 500);
     ExtenderModel& model = window_->model();
     auto itemOf = [&](int box) {
         const int type = emulator_->box(box).deviceType;
@@ -525,7 +537,8 @@ TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
                     if (itemOf(box)->text(0) != rowOf(box).displayName())
                         return false;
                 }
-                return window_->statusText().isEmpty();
+                return window_->statusText().startsWith(
+                    kmText("SKmBoxesBack").section(QStringLiteral("%s"), 0, 0));
             },
             20000))
             << qPrintable(window_->statusText());
@@ -534,6 +547,106 @@ TEST_F(ExtenderWindowTest, BoxesSilentThroughAWholeSearchAreMarkedGone) {
     }
     languages.setLanguagePath(dir_.filePath(QStringLiteral("none")));
     resourceTexts().reset();
+}
+
+// A box that answers discovery but no check stays marked as not answering, told once: a
+// discovery answer alone does not clear the mark. Once it answers checks again it is told
+// back once.
+TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce) {
+    openSearchingOften(700, 300);
+    ExtenderModel& model = window_->model();
+    const QString mac = emulator_->box(1).mac;  // a TX box
+    auto row = [&] { return model.txRows()[model.indexOfMac(kTxBox, mac)]; };
+    const QString named = row().displayName() + QStringLiteral(" (127.0.0.141)");
+    // Every change of the status line and every return of the row to answering.
+    QStringList shown;
+    int returns = 0, searches = 0;
+    bool wasOnline = true, wasSearching = false;
+    QObject counting;  // ends the counting with the test
+    QObject::connect(&model, &ExtenderModel::flagsChanged, &counting, [&] {
+        searches += model.discovering() && !wasSearching;
+        wasSearching = model.discovering();
+    });
+    auto watch = [&] {
+        if (shown.isEmpty() || shown.last() != window_->statusText())
+            shown << window_->statusText();
+        const bool online = row().box.online;
+        returns += online && !wasOnline;
+        wasOnline = online;
+    };
+    auto tellings = [&](const char* name) {
+        const QString told = delphiFormat(kmText(name), {named});
+        int n = 0;
+        for (const QString& text : shown)
+            n += text.split(u'\n').contains(told);
+        return n;
+    };
+    // Each phase: the row's state once reached, then several searches and checks more.
+    const struct {
+        const char* phase;
+        tools::BoxFault fault;
+        bool online;
+        int returns, toldSilent, toldBack;  // counted from the start
+    } phases[] = {
+        {"answering discovery only", tools::BoxFault::Silent, false, 0, 1, 0},
+        {"answering its checks again", tools::BoxFault::None, true, 1, 1, 1},
+    };
+    for (const auto& p : phases) {
+        SCOPED_TRACE(p.phase);
+        emulator_->setFault(1, p.fault);
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] {
+                watch();
+                return row().box.online == p.online;
+            },
+            20000));
+        const int searchesBefore = searches;
+        const qsizetype checksBefore = emulator_->box(1).methods.count(QStringLiteral("prelogin"));
+        vx::test::pumpUntil(
+            [&] {
+                watch();
+                return false;
+            },
+            3000);
+        EXPECT_GE(searches - searchesBefore, 3);
+        EXPECT_GE(emulator_->box(1).methods.count(QStringLiteral("prelogin")) - checksBefore, 3);
+        EXPECT_EQ(row().box.online, p.online);
+        EXPECT_EQ(returns, p.returns);
+        EXPECT_EQ(tellings("SKmBoxesSilent"), p.toldSilent) << qPrintable(shown.join(u'|'));
+        EXPECT_EQ(tellings("SKmBoxesBack"), p.toldBack) << qPrintable(shown.join(u'|'));
+    }
+}
+
+// A box given a new address in its network settings keeps its row, which follows it there:
+// the checks reach it (the row is not marked), and so do later commands.
+TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
+    openSearchingOften(700, 300);
+    ExtenderModel& model = window_->model();
+    const QString mac = emulator_->box(2).mac;  // an RX box at 127.0.0.142
+    auto row = [&] { return model.rxRows()[model.indexOfMac(kRxBox, mac)]; };
+    ready();
+    window_->setFocusedRow(kRxBox, model.indexOfMac(kRxBox, mac));
+    newNet_ = NetParam{"e0", "127.0.0.152", "255.0.0.0", "127.0.0.1"};
+    window_->netParams(kRxBox);
+    ASSERT_EQ(emulator_->box(2).address, "127.0.0.152");
+    EXPECT_EQ(row().box.address(), "127.0.0.152");
+    EXPECT_EQ(model.rxRows().size(), 2);
+    // Several checks and searches: the row stays answering, at the new address.
+    bool marked = false;
+    vx::test::pumpUntil(
+        [&] {
+            marked = marked || !row().box.online;
+            return false;
+        },
+        3000);
+    EXPECT_FALSE(marked);
+    EXPECT_EQ(row().box.address(), "127.0.0.152");
+    EXPECT_EQ(model.rxRows().size(), 2);
+    ready();
+    window_->setFocusedRow(kRxBox, model.indexOfMac(kRxBox, mac));
+    dialogs_.clear();
+    window_->generalConfig(kRxBox);
+    EXPECT_EQ(emulator_->box(2).alias, QStringLiteral("会议室"));
 }
 
 class ExtenderWindowManyBoxes : public ExtenderWindowTest {

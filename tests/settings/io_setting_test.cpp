@@ -4,6 +4,8 @@
 
 #include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/modal_driver.h"
 #include "settings/io_setting_form.h"
 #include "settings/settings_fixture.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -67,29 +70,82 @@ TEST(CtrlNetwork, RecordLinesNeedMoreThanEighteenItems) {
 
 // An answer whose address, mask, gateway or MAC items are not decimal bytes is no record.
 TEST(CtrlNetwork, RecordsOfItemsThatAreNoBytesAreRefused) {
+    using enum CtrlNetworkFault;
     const struct {
         const char* name;
-        const char* line;
-        bool record;
+        QString line;
+        std::optional<CtrlNetworkFault> why;  // none: a record
     } cases[] = {
-        {"letters for the address", "RNET,a,b,c,d,255,255,0,0,10,0,0,1,0,26,43,60,77,94", false},
+        {"letters for the address", "RNET,a,b,c,d,255,255,0,0,10,0,0,1,0,26,43,60,77,94",
+         AddressItem},
         {"numbers out of range", "RNET,999,-1,65536,2147483648,255,255,0,0,10,0,0,1,0,26,43,60,77,94",
-         false},
-        {"a MAC byte of 300", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,300,26,43,60,77,94", false},
-        {"a hexadecimal MAC byte", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,0x1A,26,43,60,77,94", false},
-        {"an empty gateway byte", "RNET,10,0,0,5,255,255,0,0,10,,0,1,0,26,43,60,77,94", false},
-        {"a sign", "RNET,+10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77,94", false},
-        {"blanks around bytes", "RNET, 10,0,0,5 ,255,255,0,0,10,0,0,1,0,26,43,60,77,255", true},
+         AddressItem},
+        {"a MAC byte of 300", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,300,26,43,60,77,94", MacItem},
+        {"a hexadecimal MAC byte", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,0x1A,26,43,60,77,94",
+         MacItem},
+        {"an empty gateway byte", "RNET,10,0,0,5,255,255,0,0,10,,0,1,0,26,43,60,77,94",
+         AddressItem},
+        {"a sign", "RNET,+10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77,94", AddressItem},
+        {"too few items", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77", TooFewItems},
+        // Over-long with good bytes first: told as too long, not as a bad address or MAC.
+        {"too long", "RNET,10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77,94" +
+                         QStringLiteral(",1").repeated(kMaxCtrlNetworkLine / 2),
+         TooLong},
+        {"blanks around bytes", "RNET, 10,0,0,5 ,255,255,0,0,10,0,0,1,0,26,43,60,77,255",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(QString::fromLatin1(c.line));
-        EXPECT_EQ(r.has_value(), c.record);
+        CtrlNetworkFault why{};
+        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(c.line, &why);
+        EXPECT_EQ(r.has_value(), !c.why.has_value());
+        if (c.why)
+            EXPECT_EQ(why, *c.why);
         if (r) {
             EXPECT_EQ(r->ip, QStringLiteral("10.0.0.5"));
             EXPECT_EQ(r->mac, QStringLiteral("00-1A-2B-3C-4D-FF"));
         }
     }
+}
+
+// Each reason an answer is no record has its own text, for one answer and for several, in
+// both languages.
+TEST(CtrlNetwork, EachRefusalReasonIsToldInTheRightNumber) {
+    LangMgr& languages = getLangManager();
+    const struct {
+        const char* language;
+        int id;
+        QString one, three;  // how the count is written
+    } cases[] = {
+        {"Chinese", 2052, QStringLiteral("1 个应答"), QStringLiteral("3 个应答")},
+        {"English", 1033, QStringLiteral("One answer "), QStringLiteral("3 answers ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (c.id != 2052) {
+            languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+            ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(c.id)));
+        }
+        QSet<QString> ones, threes;
+        for (const CtrlNetworkFault why : kCtrlNetworkFaults) {
+            SCOPED_TRACE(int(why));
+            const QString one = settings_text::searchAnswersMalformed(why, 1);
+            const QString three = settings_text::searchAnswersMalformed(why, 3);
+            EXPECT_TRUE(one.startsWith(c.one)) << qPrintable(one);
+            EXPECT_TRUE(three.startsWith(c.three)) << qPrintable(three);
+            EXPECT_FALSE(one.contains(u'%') || three.contains(u'%'));
+            ones.insert(one);
+            threes.insert(three);
+        }
+        EXPECT_EQ(ones.size(), int(std::size(kCtrlNetworkFaults)));
+        EXPECT_EQ(threes.size(), int(std::size(kCtrlNetworkFaults)));
+        // An over-long answer is not told as a wrong address or MAC.
+        const QString tooLong = settings_text::searchAnswersMalformed(CtrlNetworkFault::TooLong, 1);
+        for (const CtrlNetworkFault why : {CtrlNetworkFault::AddressItem, CtrlNetworkFault::MacItem})
+            EXPECT_NE(tooLong, settings_text::searchAnswersMalformed(why, 1));
+    }
+    languages.setLanguagePath(QStringLiteral("/nonexistent"));
+    resourceTexts().reset();
 }
 
 TEST(CtrlNetwork, AliasLinesAreTrimmedAndMatchedExactly) {
@@ -130,7 +186,8 @@ TEST_F(IOSetting, AnAnswerThatIsNoRecordIsLeftOutAndTold) {
     ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(f->lvDevice->topLevelItemCount(), 0);
     EXPECT_FALSE(f->lblFound->isHidden());
-    EXPECT_EQ(f->lblFound->text(), settings_text::searchAnswersMalformed(1));
+    EXPECT_EQ(f->lblFound->text(),
+              settings_text::searchAnswersMalformed(CtrlNetworkFault::MacItem, 1));
 
     emulator->state().network.mac[0] = 0;
     f->search();
@@ -142,16 +199,18 @@ TEST_F(IOSetting, AnAnswerThatIsNoRecordIsLeftOutAndTold) {
 // Malformed answers to a search, ahead of the controller's good one: none is listed, those
 // that arrive as answers are told, the search ends on time and the good answer is listed once.
 TEST_F(IOSetting, MalformedAnswersAreLeftOutAndTheGoodAnswerIsListed) {
+    using enum CtrlNetworkFault;
     const struct {
         emu::Malformed kind;
         int told;  // answers told as no record (a frame cut short is no answer at all); for
                    // the flood, at most this many (datagrams may be lost on the way)
+        CtrlNetworkFault why;  // the reason told
     } cases[] = {
-        {emu::Malformed::Cut, 0},
-        {emu::Malformed::Oversized, 1},
-        {emu::Malformed::Garbled, 1},
-        {emu::Malformed::Junk, 1},
-        {emu::Malformed::Flood, emu::FaultRule::kMalformedFlood},
+        {emu::Malformed::Cut, 0, AddressItem},
+        {emu::Malformed::Oversized, 1, TooLong},
+        {emu::Malformed::Garbled, 1, TooFewItems},  // its noise falls on commas too
+        {emu::Malformed::Junk, 1, AddressItem},
+        {emu::Malformed::Flood, emu::FaultRule::kMalformedFlood, AddressItem},
     };
     auto f = form();
     for (const auto& c : cases) {
@@ -169,7 +228,8 @@ TEST_F(IOSetting, MalformedAnswersAreLeftOutAndTheGoodAnswerIsListed) {
             EXPECT_GT(told, 0);
             EXPECT_LE(told, c.told);
         }
-        EXPECT_EQ(f->lblFound->text(), told ? settings_text::searchAnswersMalformed(told) : QString());
+        EXPECT_EQ(f->lblFound->text(),
+                  told ? settings_text::searchAnswersMalformed(c.why, told) : QString());
         EXPECT_EQ(f->lblFound->isHidden(), told == 0);
     }
 }

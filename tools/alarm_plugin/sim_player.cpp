@@ -6,13 +6,19 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace vx::sim {
 namespace {
+
+// An address inside this library, to find the library's own file.
+void simPlayerAnchor() {}
 
 std::string narrowText(const std::u16string& s) {
     std::string out;
@@ -109,7 +115,11 @@ SimPlayer::~SimPlayer() {
 }
 
 void* SimPlayer::queryInterface(const char* iid) {
-    return iid && std::strcmp(iid, kIID_IxDevice) == 0 ? static_cast<IxDevice*>(this) : nullptr;
+    if (iid && std::strcmp(iid, kIID_IxDevice) == 0)
+        return static_cast<IxDevice*>(this);
+    if (iid && std::strcmp(iid, kIID_IxPlayState) == 0)
+        return static_cast<IxPlayState*>(this);
+    return nullptr;
 }
 
 void SimPlayer::logLine(const std::string& text) {
@@ -146,6 +156,7 @@ std::int32_t SimPlayer::startPlay() {
         return -1;
     stopPlay();
     stop_ = false;
+    setState(kPlayStarting, {});
     const std::string url =
         "rtsp://" + narrowText(ip_) + ":" + narrowText(port_) + "/stream.h264";
     logLine("playing " + url);
@@ -158,6 +169,7 @@ std::int32_t SimPlayer::stopPlay() {
         return 0;
     stop_ = true;
     thread_.join();
+    setState(kPlayIdle, {});
     logLine("stopped");
     return 0;
 }
@@ -181,7 +193,108 @@ bool SimPlayer::capture(const char16_t* fileName) {
     return ok;
 }
 
+// The X connection a play thread draws through, for all its connections to the stream.
+struct SimPlayer::Drawing {
+    std::uintptr_t window = 0;
+    xcb_connection_t* x = nullptr;
+    bool haveX = false;
+    xcb_gcontext_t gc = 0;
+};
+
+bool SimPlayer::faultSwitchOn() const {
+    // The switch file beside the plug-in file, found through this library's own address.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&simPlayerAnchor), &info) == 0 || !info.dli_fname)
+        return false;
+    std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           "HKNetSDK.camera-stop";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char text[4096];
+    const std::size_t n = std::fread(text, 1, sizeof text, f);
+    std::fclose(f);
+    const std::string listed(text, n);
+    const std::string ip = narrowText(ip_);
+    bool any = false;
+    std::size_t at = 0;
+    while (at < listed.size()) {
+        const std::size_t begin = listed.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string::npos)
+            break;
+        std::size_t stop = listed.find_first_of(" \t\r\n", begin);
+        if (stop == std::string::npos)
+            stop = listed.size();
+        if (listed.compare(begin, stop - begin, ip) == 0)
+            return true;
+        any = true;
+        at = stop;
+    }
+    return !any;  // an empty file stops every camera
+}
+
+void SimPlayer::setState(std::int32_t state, const std::string& why) {
+    {
+        std::lock_guard lock(reasonMutex_);
+        reason_.clear();
+        for (char c : why)
+            reason_.push_back(char16_t(static_cast<unsigned char>(c)));
+    }
+    if (state_.exchange(state) != state && !why.empty())
+        logLine(why);
+}
+
+std::int32_t SimPlayer::getPlayReason(char16_t* buffer, std::int32_t size) {
+    std::lock_guard lock(reasonMutex_);
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(reason_.size(), std::size_t(size - 1));
+        reason_.copy(buffer, n);
+        buffer[n] = 0;
+    }
+    return std::int32_t(reason_.size());
+}
+
+void SimPlayer::pause(int ms) {
+    for (int waited = 0; waited < ms && !stop_; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 void SimPlayer::play(std::string url, std::uintptr_t window) {
+    Drawing drawing;
+    drawing.window = window;
+    drawing.x = xcb_connect(nullptr, nullptr);
+    drawing.haveX = drawing.x && !xcb_connection_has_error(drawing.x);
+    if (drawing.haveX) {
+        drawing.gc = xcb_generate_id(drawing.x);
+        xcb_create_gc(drawing.x, drawing.gc, xcb_window_t(window), 0, nullptr);
+    }
+    while (!stop_) {
+        if (faultSwitchOn()) {
+            setState(kPlayStopped, "stream stopped by the fault switch (HKNetSDK.camera-stop)");
+            pause(500);
+            continue;
+        }
+        std::string why;
+        const std::int32_t ended = playOnce(url, drawing, why);
+        if (stop_)
+            break;
+        setState(ended, why);
+        pause(2000);  // then try again
+    }
+    if (drawing.haveX)
+        xcb_free_gc(drawing.x, drawing.gc);
+    if (drawing.x)
+        xcb_disconnect(drawing.x);
+}
+
+std::int32_t SimPlayer::playOnce(const std::string& url, Drawing& drawing, std::string& why) {
+    const auto errorText = [](int code) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, text, sizeof text);
+        return std::string(text);
+    };
     AVFormatContext* format = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
@@ -192,10 +305,11 @@ void SimPlayer::play(std::string url, std::uintptr_t window) {
     format = avformat_alloc_context();
     format->interrupt_callback.callback = interrupt;
     format->interrupt_callback.opaque = this;
-    if (avformat_open_input(&format, url.c_str(), nullptr, &options) != 0) {
+    if (const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+        opened != 0) {
         av_dict_free(&options);
-        logLine("cannot open " + url);
-        return;
+        why = "cannot open " + url + ": " + errorText(opened);
+        return kPlayFailed;
     }
     av_dict_free(&options);
     AVCodecContext* decoder = nullptr;
@@ -209,19 +323,33 @@ void SimPlayer::play(std::string url, std::uintptr_t window) {
                         avcodec_open2(decoder, codec, nullptr) < 0))
             avcodec_free_context(&decoder);
     }
-    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-    const bool haveX = x && !xcb_connection_has_error(x);
-    xcb_gcontext_t gc = 0;
-    if (haveX) {
-        gc = xcb_generate_id(x);
-        xcb_create_gc(x, gc, xcb_window_t(window), 0, nullptr);
-    }
+    xcb_connection_t* x = drawing.x;
+    const bool haveX = drawing.haveX;
+    const std::uintptr_t window = drawing.window;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     SwsContext* sws = nullptr;
     std::vector<std::uint32_t> picture;
     int frames = 0;
-    while (decoder && !stop_ && av_read_frame(format, packet) >= 0) {
+    std::int32_t ended = kPlayStopped;
+    why = "the stream ended";
+    if (!decoder) {
+        ended = kPlayFailed;
+        why = "no video in " + url;
+    }
+    auto nextSwitchLook = std::chrono::steady_clock::now();
+    while (decoder && !stop_) {
+        if (std::chrono::steady_clock::now() >= nextSwitchLook) {
+            if (faultSwitchOn()) {
+                why = "stream stopped by the fault switch (HKNetSDK.camera-stop)";
+                break;
+            }
+            nextSwitchLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+        if (const int read = av_read_frame(format, packet); read < 0) {
+            why = "the stream broke off: " + errorText(read);
+            break;
+        }
         if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) == 0) {
             while (!stop_ && avcodec_receive_frame(decoder, frame) == 0) {
                 int w = frame->width, h = frame->height;
@@ -251,9 +379,9 @@ void SimPlayer::play(std::string url, std::uintptr_t window) {
                     const int band = std::max(1, 65536 / std::max(1, w));
                     for (int y = 0; y < h; y += band) {
                         const int rows = std::min(band, h - y);
-                        xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window), gc,
-                                      std::uint16_t(w), std::uint16_t(rows), 0, std::int16_t(y), 0,
-                                      24, std::uint32_t(rows * w * 4),
+                        xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window),
+                                      drawing.gc, std::uint16_t(w), std::uint16_t(rows), 0,
+                                      std::int16_t(y), 0, 24, std::uint32_t(rows * w * 4),
                                       reinterpret_cast<const std::uint8_t*>(picture.data() +
                                                                             std::size_t(y) * w));
                     }
@@ -265,8 +393,10 @@ void SimPlayer::play(std::string url, std::uintptr_t window) {
                     lastWidth_ = w;
                     lastHeight_ = h;
                 }
-                if (++frames == 1)
+                if (++frames == 1) {
+                    setState(kPlayPlaying, {});
                     logLine("first picture shown");
+                }
             }
         }
         av_packet_unref(packet);
@@ -274,12 +404,9 @@ void SimPlayer::play(std::string url, std::uintptr_t window) {
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
-    if (haveX)
-        xcb_free_gc(x, gc);
-    if (x)
-        xcb_disconnect(x);
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
+    return ended;
 }
 
 }  // namespace vx::sim

@@ -3,6 +3,15 @@
 // password; playing pulls "rtsp://<address>:<port>/stream.h264" (the preview tools serve one)
 // on a thread of its own, decodes it with FFmpeg and draws each picture into the play window
 // through the X server. Pictures (capture) are written from the last decoded frame.
+//
+// The player tells how its stream goes (IxPlayState): a stream that cannot be opened is
+// failed, one that breaks off (no data for 3 s, or the server went) is stopped; either way it
+// tries again every 2 s until stopPlay, and plays again with the first picture.
+//
+// Fault switch: while a file "HKNetSDK.camera-stop" lies beside the plug-in file, the streams
+// stop (held closed, told as stopped by the fault switch) and start again when it goes. An
+// empty file stops every camera; otherwise only the cameras whose addresses it lists
+// (separated by blanks or lines).
 
 #include "foundation/plugins/plugin_interfaces.h"
 
@@ -15,7 +24,7 @@
 
 namespace vx::sim {
 
-class SimPlayer final : public IxDevice {
+class SimPlayer final : public IxDevice, public IxPlayState {
 public:
     explicit SimPlayer(IxFrameSrv* frame) : frame_(frame) {}
     ~SimPlayer();
@@ -61,9 +70,19 @@ public:
     void setCaptureMode(std::int32_t mode) override { captureMode_ = mode; }
     bool capture(const char16_t* fileName) override;
 
+    std::int32_t getPlayState() override { return state_; }
+    std::int32_t getPlayReason(char16_t* buffer, std::int32_t size) override;
+
 private:
+    struct Drawing;
     std::int32_t ptz(const char* what, int speed);
     void play(std::string url, std::uintptr_t window);
+    // One connection to the stream until it ends; the state and reason it ended with.
+    std::int32_t playOnce(const std::string& url, Drawing& drawing, std::string& why);
+    bool faultSwitchOn() const;
+    void setState(std::int32_t state, const std::string& why);
+    // Waits up to `ms` unless stopPlay comes first.
+    void pause(int ms);
     void logLine(const std::string& text);
 
     IxFrameSrv* frame_;
@@ -74,6 +93,9 @@ private:
     std::int32_t captureMode_ = 1;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::int32_t> state_{kPlayIdle};
+    std::mutex reasonMutex_;
+    std::u16string reason_;
 
     std::mutex frameMutex_;  // the last decoded picture, 0x00RRGGBB
     std::vector<std::uint32_t> lastFrame_;

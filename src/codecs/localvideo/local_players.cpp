@@ -4,6 +4,7 @@
 #include "codecs/localvideo/stream_player.h"
 #include "codecs/localvideo/video_pane.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "foundation/plugins/plugin_interfaces.h"
 #include "foundation/plugins/player_use.h"
 
@@ -34,7 +35,36 @@ CameraLogin cameraLoginOf(const DecSource& source) {
 
 LocalPlayers::LocalPlayers(IxPluginsSrv* plugins, std::function<QWidget*(int)> paneAt,
                            QObject* parent)
-    : QObject(parent), plugins_(plugins), paneAt_(std::move(paneAt)) {}
+    : QObject(parent), plugins_(plugins), paneAt_(std::move(paneAt)),
+      streams_(new PlayStateWatch(this)) {
+    connect(streams_, &PlayStateWatch::streamDown, this,
+            [this](IxDevice* device, bool failed, const QString& why) {
+                const int pane = paneOfDevice(device);
+                if (pane >= 0)
+                    Q_EMIT pluginStreamDown(pane, pluginPanes_[pane].login.address, failed, why);
+            });
+    connect(streams_, &PlayStateWatch::streamUp, this, [this](IxDevice* device) {
+        const int pane = paneOfDevice(device);
+        if (pane >= 0)
+            Q_EMIT paneResumed(pane, pluginPanes_[pane].login.address);
+    });
+}
+
+int LocalPlayers::paneOfDevice(IxDevice* device) const {
+    for (const auto& [pane, entry] : pluginPanes_) {
+        if (entry.device == device)
+            return pane;
+    }
+    return -1;
+}
+
+void LocalPlayers::forgetPluginPane(int pane) {
+    auto it = pluginPanes_.find(pane);
+    if (it == pluginPanes_.end())
+        return;
+    streams_->forget(it->second.device);
+    pluginPanes_.erase(it);
+}
 
 LocalPlayers::~LocalPlayers() {
     // Stream players end their threads before their views go; plug-in players stay with
@@ -100,7 +130,8 @@ LocalPlayers::PlayResult LocalPlayers::play(int pane, const CameraLogin& login, 
                 *error = QStringLiteral("%1 %2").arg(login.sdkName, login.address);
             return PlayResult::Failed;
         }
-        pluginPanes_[pane] = {login.sdkName, login};
+        pluginPanes_[pane] = {login.sdkName, login, d};
+        streams_->watch(plugin, d);
         return PlayResult::Started;
     }
     if (!login.url.contains(QLatin1String("://")))
@@ -172,10 +203,9 @@ bool LocalPlayers::closePane(int pane) {
         dropStream(pane);
         return true;
     }
-    auto it = pluginPanes_.find(pane);
-    if (it == pluginPanes_.end())
+    if (!pluginPanes_.count(pane))
         return false;
-    pluginPanes_.erase(it);
+    forgetPluginPane(pane);
     const Found f = findByWindow(handleOf(pane));
     if (f.device) {
         f.device->stopPlay();
@@ -187,6 +217,8 @@ bool LocalPlayers::closePane(int pane) {
 }
 
 void LocalPlayers::closeAll() {
+    for (const auto& [pane, entry] : pluginPanes_)
+        streams_->forget(entry.device);
     if (plugins_) {
         for (int p = 0; p < plugins_->count(); ++p) {
             IxPlugin* plugin = plugins_->getPlugin(p);

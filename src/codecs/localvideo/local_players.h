@@ -8,6 +8,10 @@
 //
 // A start that fails removes its player again, so a failed pane holds nothing that later
 // actions could find.
+//
+// A plug-in player that tells how its stream goes (plugin_interfaces.h, IxPlayState) is read
+// about once a second while it plays (play_state_watch.h): a stream that stops or fails is
+// signalled once, its return too. Players without it are shown as they draw.
 
 #include "codecs/preview/preview_decoder.h"
 
@@ -27,6 +31,7 @@ namespace vx {
 class IxDevice;
 class IxPlugin;
 class IxPluginsSrv;
+class PlayStateWatch;
 }  // namespace vx
 
 namespace vx::codecs {
@@ -90,6 +95,9 @@ public:
     // or none) and every stream player; every pane is idle afterwards.
     void closeAll();
 
+    // The reading of the plug-in players that tell how their stream goes.
+    PlayStateWatch* streamWatch() const { return streams_; }
+
     // The plug-in player drawing into the pane, or null.
     IxDevice* deviceOf(int pane) const;
     // The pane's PTZ state; nullopt when the pane is idle.
@@ -111,6 +119,9 @@ Q_SIGNALS:
     // and plays again.
     void paneLost(int pane, const QString& address, const QString& why);
     void paneResumed(int pane, const QString& address);
+    // A plug-in player's stream stopped (failed false) or could not be played (failed true),
+    // with the plug-in's reason (may be empty); paneResumed when it plays again.
+    void pluginStreamDown(int pane, const QString& address, bool failed, const QString& why);
 
 private:
     struct StreamEntry {
@@ -121,6 +132,7 @@ private:
     struct PluginEntry {
         QString name;
         CameraLogin login;
+        IxDevice* device = nullptr;  // watched for its stream's state, when it tells it
     };
     IxPlugin* findPlugin(const QString& name) const;
     // The first player of any plug-in (plug-ins in order, players from the last) drawing into
@@ -133,12 +145,15 @@ private:
     Found findByWindow(std::uintptr_t handle) const;
     std::uintptr_t handleOf(int pane) const;
     void dropStream(int pane);
+    void forgetPluginPane(int pane);
+    int paneOfDevice(IxDevice* device) const;
 
     IxPluginsSrv* plugins_;
     std::function<QWidget*(int)> paneAt_;
     FfmpegPreviewDecoder::Options options_;
     std::map<int, PluginEntry> pluginPanes_;
     std::map<int, StreamEntry> streamPanes_;
+    PlayStateWatch* streams_;
 };
 
 // Text conversions at the plug-in boundary.

@@ -41,10 +41,16 @@ LocalVideoView::LocalVideoView(IxPluginsSrv* plugins, LocalVideoPanes panes, QOb
                     showPtzState(pane);
             });
     // A stream that broke off is told in the status bar (no box: nobody asked for anything),
-    // and so is its return.
+    // and so is its return; a plug-in's stream too when its player tells how it goes.
     connect(players_.get(), &LocalPlayers::paneLost, this,
             [this](int, const QString& address, const QString&) {
                 Q_EMIT statusText(delphiFormat(localVideoText("SLvStreamLost"), {address}));
+            });
+    connect(players_.get(), &LocalPlayers::pluginStreamDown, this,
+            [this](int, const QString& address, bool failed, const QString& why) {
+                Q_EMIT statusText(delphiFormat(
+                    localVideoText(failed ? "SLvPluginStreamFailed" : "SLvPluginStreamStopped"),
+                    {address, why.isEmpty() ? localVideoText("SLvNoReason") : why}));
             });
     connect(players_.get(), &LocalPlayers::paneResumed, this, [this](int, const QString& address) {
         Q_EMIT statusText(delphiFormat(localVideoText("SLvStreamBack"), {address}));

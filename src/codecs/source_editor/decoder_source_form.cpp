@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,8 +34,9 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QPainter>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,11 +64,49 @@ const SourceRow* editorRowAt(const QModelIndex& index) {
     return model ? model->rowAt(index) : nullptr;
 }
 
-// Cell editors: fixed lists, numbers in their ranges, passwords typed masked.
+// Cell editors: fixed lists, numbers in their ranges, passwords typed masked. The number
+// column shows where a row stands: indented by its depth, a group with its open or closed
+// mark.
 class SourceCellDelegate : public QStyledItemDelegate {
 public:
-    SourceCellDelegate(QStringList factories, QObject* parent)
-        : QStyledItemDelegate(parent), factories_(std::move(factories)) {}
+    SourceCellDelegate(QStringList factories, int indent,
+                       std::function<bool(const SourceRow*)> open, QObject* parent)
+        : QStyledItemDelegate(parent),
+          factories_(std::move(factories)),
+          indent_(indent),
+          open_(std::move(open)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const SourceRow* row = editorRowAt(index);
+        if (!row || index.column() != kColId) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        // The cell's background across the indentation, then the mark and the number after it.
+        QStyleOptionViewItem back(o);
+        back.text.clear();
+        back.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &back, painter, widget);
+        const int depth = SourceRowTree::depth(*row);
+        if (row->group) {
+            QStyleOption mark;
+            mark.rect = QRect(o.rect.left() + depth * indent_, o.rect.top(), indent_, o.rect.height());
+            mark.palette = o.palette;
+            mark.state = QStyle::State_Item | QStyle::State_Children |
+                         (open_(row) ? QStyle::State_Open : QStyle::State_None) |
+                         (o.state & QStyle::State_Enabled);
+            style->drawPrimitive(QStyle::PE_IndicatorBranch, &mark, painter, widget);
+            return;
+        }
+        o.rect.setLeft(o.rect.left() + depth * indent_);
+        o.backgroundBrush = Qt::NoBrush;
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -132,6 +172,76 @@ public:
 
 private:
     QStringList factories_;
+    int indent_;
+    std::function<bool(const SourceRow*)> open_;
+};
+
+// The list's places, every row one line high. Qt's header walks all its places after each
+// removed row to move the hidden ones along; while none is hidden all places are alike, and
+// rows added or taken anywhere change only how many there are, at the end (no walk). While a
+// group is closed the header's own handling moves its hidden places.
+class SourceRowPlaces : public QHeaderView {
+public:
+    explicit SourceRowPlaces(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    void setModel(QAbstractItemModel* model) override {
+        QObject::disconnect(came_);
+        QObject::disconnect(went_);
+        QHeaderView::setModel(model);
+        if (!model)
+            return;
+        // Taken off by name, as the header connected them; kept when they cannot be.
+        const bool offCame = disconnect(model, SIGNAL(rowsInserted(QModelIndex,int,int)), this,
+                                        SLOT(sectionsInserted(QModelIndex,int,int)));
+        const bool offWent = disconnect(model, SIGNAL(rowsRemoved(QModelIndex,int,int)), this,
+                                        SLOT(_q_sectionsRemoved(QModelIndex,int,int)));
+        if (offCame && offWent) {
+            came_ = connect(model, &QAbstractItemModel::rowsInserted, this, &SourceRowPlaces::rowsCame);
+            went_ = connect(model, &QAbstractItemModel::rowsRemoved, this, &SourceRowPlaces::rowsWent);
+            return;
+        }
+        if (offCame)
+            connect(model, SIGNAL(rowsInserted(QModelIndex,int,int)), this,
+                    SLOT(sectionsInserted(QModelIndex,int,int)));
+        if (offWent)
+            connect(model, SIGNAL(rowsRemoved(QModelIndex,int,int)), this,
+                    SLOT(_q_sectionsRemoved(QModelIndex,int,int)));
+    }
+
+private:
+    // The header's count may lay out a pending change first (after a reset), counting the
+    // rows already: the places follow the model's count, not the change.
+    void rowsCame(const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        if (hiddenSectionCount() > 0) {
+            sectionsInserted(parent, first, last);
+            return;
+        }
+        const int now = model()->rowCount();
+        if (const int had = count(); had < now)
+            initializeSections(had, now - 1);
+    }
+
+    void rowsWent(const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        if (hiddenSectionCount() > 0) {
+            QMetaObject::invokeMethod(this, "_q_sectionsRemoved", Qt::DirectConnection,
+                                      Q_ARG(QModelIndex, parent), Q_ARG(int, first),
+                                      Q_ARG(int, last));
+            return;
+        }
+        const int now = model()->rowCount();
+        if (count() <= now)
+            return;
+        if (now > 0)
+            initializeSections(0, now - 1);
+        else
+            initializeSections();
+    }
+
+    QMetaObject::Connection came_, went_;
 };
 
 }  // namespace
@@ -157,8 +267,9 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     rbManual->setObjectName(QStringLiteral("rbManual"));
     rbAuto = new QRadioButton(srcText("SDecSrcAuto"), page);
     rbAuto->setObjectName(QStringLiteral("rbAuto"));
-    lstList = new QTreeView(page);
+    lstList = new QTableView(page);
     lstList->setObjectName(QStringLiteral("lstList"));
+    lstList->setVerticalHeader(new SourceRowPlaces(lstList));
     model_ = new SourceRowModel(rows_, this);
     model_->tooLong = [this](const QString& column, int limit) {
         showInformation(delphiFormat(srcText("SDecSrcTooLong"), {column, QString::number(limit)}),
@@ -167,23 +278,45 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     lstList->setModel(model_);
     lstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Every row is one line high: the view need not lay out the rows' texts to find their
-    // heights, which it would do for the whole list after each added or deleted row.
-    lstList->setUniformRowHeights(true);
-    lstList->setAllColumnsShowFocus(true);
+    // A list, not a tree: a tree view lays out every row again after each added or deleted
+    // row, where a list of rows one line high keeps only their count and moves their heights.
+    lstList->setShowGrid(false);
+    lstList->setWordWrap(false);
+    lstList->setCornerButtonEnabled(false);
+    lstList->verticalHeader()->hide();
+    lstList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstList->verticalHeader()->setDefaultSectionSize(lstList->fontMetrics().height() + 6);
+    lstList->horizontalHeader()->setHighlightSections(false);
+    lstList->horizontalHeader()->setStretchLastSection(true);
     lstList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
     QStringList factories;
     for (int i = 0; profiles_ && i < profiles_->count(); ++i)
         factories << profiles_->at(i).factory;
     factories << srcText("SDecSrcCustom");
-    lstList->setItemDelegate(new SourceCellDelegate(factories, lstList));
+    const int indent = lstList->style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, lstList);
+    lstList->setItemDelegate(new SourceCellDelegate(
+        factories, indent, [this](const SourceRow* r) { return groupOpen(r); }, lstList));
     // The number column holds the largest number a catalogue can reach, in a source row
-    // under a group (the tree's indentation takes its place in the same column).
+    // under a group (the indentation takes its place in the same column).
     const int numberWidth = lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
-    lstList->header()->resizeSection(kColId, std::max(60, 2 * lstList->indentation() + numberWidth + 16));
-    lstList->header()->resizeSection(kColIP, 220);
-    lstList->header()->resizeSection(kColDisp, 180);
+    QHeaderView* columns = lstList->horizontalHeader();
+    columns->resizeSection(kColId, std::max(60, 2 * indent + numberWidth + 16));
+    columns->resizeSection(kColIP, 220);
+    columns->resizeSection(kColDisp, 180);
+    lstList->installEventFilter(this);
+    connect(lstList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        SourceRow* r = rowOf(index);
+        if (r && r->group && index.column() == kColId)
+            setGroupOpen(r, !groupOpen(r));
+    });
+    // A double-click elsewhere on a group's row opens or closes it too, once: its first click
+    // on the number has done so already, and the title is edited instead.
+    connect(lstList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        SourceRow* r = rowOf(index);
+        if (r && r->group && index.column() != kColId && !(index.flags() & Qt::ItemIsEditable))
+            setGroupOpen(r, !groupOpen(r));
+    });
 
     btnAdd = editorButton(page, "btnAdd", "SDecSrcAdd");
     btnAddGroup = editorButton(page, "btnAddGroup", "SDecSrcAddGroup");
@@ -309,7 +442,19 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // A fresh fill or a move shows the rows anew: their groups open again.
-    connect(model_, &QAbstractItemModel::modelReset, this, &DecoderSourceForm::expandGroups);
+    // The list keeps its hidden places through a reset, where other rows may now stand.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        closed_.clear();
+        QHeaderView* places = lstList->verticalHeader();
+        if (places->hiddenSectionCount() == 0)
+            return;
+        places->setUpdatesEnabled(false);
+        for (int i = 0; i < model_->rowCount(); ++i)
+            lstList->setRowHidden(i, false);
+        places->setUpdatesEnabled(true);
+    });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { forgetClosed(first, last); });
 
     // Default questions: the real dialogs.
     hooks.batchAdd = [this](const DecSrcFactoryMgr* p) -> std::optional<BatchAddRequest> {
@@ -364,7 +509,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     edtServer->setText(catalogue_.serverUrl);
     edtUser->setText(catalogue_.userName);
     edtPassword->setText(catalogue_.password);
-    rows_.fromCatalogue(catalogue_);  // shown through the model, groups expanded
+    rows_.fromCatalogue(catalogue_);  // shown through the model, groups open
     for (const StrmMediaSrvItem& s : servers_.servers) {
         auto* item = new QTreeWidgetItem(
             lstSrvList, {s.serverName, s.serverIp, QString::number(s.serverPort)});
@@ -438,21 +583,91 @@ SourceRow* DecoderSourceForm::currentRow() const {
     return rowOf(lstList->currentIndex());
 }
 
-void DecoderSourceForm::expandGroups() {
-    // The groups' indexes from the rows' places: no walk of the view's rows, and no expanded
-    // mark on the sources (the view keeps a tracked index for each mark, and every added or
-    // removed row then moves all the marks after it).
-    std::vector<const SourceRow*> groups{&rows_.root()};
-    while (!groups.empty()) {
-        const SourceRow* group = groups.back();
-        groups.pop_back();
-        if (group != &rows_.root())
-            lstList->expand(indexOf(group));
-        for (const auto& c : group->children) {
-            if (c->group)
-                groups.push_back(c.get());
-        }
+bool DecoderSourceForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstList && event->type() == QEvent::KeyPress &&
+        groupKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool DecoderSourceForm::groupKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const bool arrow = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right;
+    const bool sign = key.key() == Qt::Key_Plus || key.key() == Qt::Key_Minus;
+    // Shift may be needed to type a sign; with an arrow it widens the choice.
+    if (!(arrow && mods == Qt::NoModifier) && !(sign && (mods & ~Qt::ShiftModifier) == 0))
+        return false;
+    SourceRow* r = currentRow();
+    if (!r)
+        return false;
+    const bool open = key.key() == Qt::Key_Right || key.key() == Qt::Key_Plus;
+    if (r->group && groupOpen(r) != open) {
+        setGroupOpen(r, open);
+        return true;
     }
+    if (key.key() != Qt::Key_Left || !r->parent || !r->parent->parent)
+        return false;
+    lstList->selectionModel()->setCurrentIndex(
+        model_->indexOf(r->parent, lstList->currentIndex().column()),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+bool DecoderSourceForm::groupOpen(const SourceRow* group) const {
+    return !closed_.contains(group);
+}
+
+void DecoderSourceForm::setGroupOpen(SourceRow* group, bool open) {
+    if (!group || !group->group || groupOpen(group) == open)
+        return;
+    if (open)
+        closed_.erase(group);
+    else
+        closed_.insert(group);
+    const int at = rows_.order().placeOf(group);
+    if (at < 0)
+        return;
+    // The rows under the group follow it in the list's order; those under a closed group
+    // inside it stay hidden when it opens. The list places its rows once after, not once
+    // for each hidden or shown row.
+    QHeaderView* places = lstList->verticalHeader();
+    places->setUpdatesEnabled(false);
+    int place = at + 1;
+    struct Level {
+        const SourceRow* row;
+        std::size_t next;
+        bool hidden;
+    };
+    bool outerClosed = false;
+    for (const SourceRow* p = group->parent; p && p->parent; p = p->parent)
+        outerClosed = outerClosed || closed_.contains(p);
+    std::vector<Level> levels{{group, 0, !open || outerClosed}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.row->children.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const SourceRow* c = level.row->children[level.next++].get();
+        const bool hidden = level.hidden;
+        lstList->setRowHidden(place++, hidden);
+        if (!c->children.empty())
+            levels.push_back({c, 0, hidden || closed_.contains(c)});
+    }
+    places->setUpdatesEnabled(true);
+    // A current row now hidden leaves its place to the group (the choice stays as it was).
+    const QModelIndex current = lstList->currentIndex();
+    if (!open && current.row() > at && current.row() < place && !outerClosed)
+        lstList->selectionModel()->setCurrentIndex(model_->indexOf(group, current.column()),
+                                                   QItemSelectionModel::NoUpdate);
+    lstList->viewport()->update();
+}
+
+void DecoderSourceForm::forgetClosed(int first, int last) {
+    if (closed_.empty())
+        return;
+    for (int place = first; place <= last; ++place)
+        closed_.erase(rows_.order().at(place));
 }
 
 void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
@@ -463,28 +678,19 @@ void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
 void DecoderSourceForm::selectRows(const std::vector<SourceRow*>& rows) {
     if (rows.empty())
         return;
-    // The rows' indexes in the list's order, next siblings merged into one range.
+    // The rows' indexes in the list's order, next rows merged into one range.
     std::vector<QModelIndex> indexes;
     indexes.reserve(rows.size());
     for (const SourceRow* r : rows) {
         if (const QModelIndex i = indexOf(r); i.isValid())
             indexes.push_back(i);
     }
-    const auto place = [](QModelIndex i) {
-        std::vector<int> path;
-        for (; i.isValid(); i = i.parent())
-            path.push_back(i.row());
-        std::reverse(path.begin(), path.end());
-        return path;
-    };
-    std::sort(indexes.begin(), indexes.end(), [&place](const QModelIndex& a, const QModelIndex& b) {
-        return place(a) < place(b);
-    });
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QItemSelection selection;
     for (const QModelIndex& index : indexes) {
         const QModelIndex last = index.siblingAtColumn(kColumnCount - 1);
-        if (!selection.isEmpty() && selection.back().parent() == index.parent() &&
-            selection.back().bottom() == index.row() - 1)
+        if (!selection.isEmpty() && selection.back().bottom() == index.row() - 1)
             selection.back() = QItemSelectionRange(selection.back().topLeft(), last);
         else
             selection.append(QItemSelectionRange(index, last));
@@ -499,7 +705,8 @@ std::vector<SourceRow*> DecoderSourceForm::selectedRows() const {
     const QModelIndexList chosen = lstList->selectionModel()->selectedRows(0);
     out.reserve(std::size_t(chosen.size()));
     for (const QModelIndex& index : chosen) {
-        if (SourceRow* r = rowOf(index))
+        // A range chosen across a closed group holds its hidden rows: they go with the group.
+        if (SourceRow* r = rowOf(index); r && !lstList->isRowHidden(index.row()))
             out.push_back(r);
     }
     return out;
@@ -521,10 +728,9 @@ void DecoderSourceForm::showAdded(const std::vector<SourceRow*>& rows) {
     if (rows.empty())
         return;
     // The model told the view of the added rows alone; they stand together at the end of
-    // their group.
-    const QModelIndex parent = indexOf(rows.front()->parent);
-    if (parent.isValid())
-        lstList->expand(parent);
+    // their group, shown.
+    for (SourceRow* g = rows.front()->parent; g && g->parent; g = g->parent)
+        setGroupOpen(g, true);
     const QModelIndex first = indexOf(rows.front());
     const QModelIndex last = indexOf(rows.back());
     lstList->viewport()->update();  // the numbers after the rows

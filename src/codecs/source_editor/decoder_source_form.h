@@ -19,16 +19,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QModelIndex;
-class QTreeView;
+class QTableView;
 class QTreeWidget;
 
 namespace vx {
@@ -61,8 +63,9 @@ public:
 
     SourceEditorHooks hooks;
 
-    // The rows, over the editor's own model.
-    QTreeView* lstList = nullptr;
+    // The rows, over the editor's own model: one list in the rows' order, the rows under a
+    // group indented after it in the number column, where a group shows whether it is open.
+    QTableView* lstList = nullptr;
     QTreeWidget* lstSrvList = nullptr;
     QRadioButton* rbManual = nullptr;
     QRadioButton* rbAuto = nullptr;
@@ -94,6 +97,13 @@ public:
     // The row at a place of the list, and the place of a row.
     SourceRow* rowOf(const QModelIndex& index) const;
     QModelIndex indexOf(const SourceRow* row) const;
+    // Whether the rows under a group are shown; a click on a group's number column, a
+    // double-click on its row (but on its title, which is edited) or the keys of a tree open or
+    // close it. A closed group inside an opened one keeps its rows hidden; a
+    // group closed around the current row becomes the current row. Every group is open after
+    // the rows are shown anew.
+    bool groupOpen(const SourceRow* group) const;
+    void setGroupOpen(SourceRow* group, bool open);
 
     void applyMode();
     void applyAdvanced();
@@ -117,19 +127,25 @@ public:
     // buttons and OK wait for it.
     bool searching() const { return searching_; }
 
-    // Shows every row anew (groups expanded), the given rows selected.
+    // Shows every row anew (groups open), the given rows selected.
     void rebuild(const std::vector<SourceRow*>& select = {});
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The keys of a tree on the list: Right or + opens the current group, Left or - closes
+    // it, Left on a row inside a group goes to the group. True when the key was used.
+    bool groupKey(const QKeyEvent& key);
     SourceRow* currentRow() const;
     std::vector<SourceRow*> selectedRows() const;
     // Selects rows just added at the end of one group (or the top level), the last one
-    // current, and opens their group.
+    // current, and opens the groups they are in.
     void showAdded(const std::vector<SourceRow*>& rows);
     // Selects the rows, the last in the list's order current.
     void selectRows(const std::vector<SourceRow*>& rows);
-    // Expands every group row and nothing else.
-    void expandGroups();
+    // Forgets closed groups among the rows at places first..last, about to go.
+    void forgetClosed(int first, int last);
     void importFile(const QString& path);
     void startOnvif(const QString& xlsPath);
     void setBusy(bool busy);
@@ -144,6 +160,7 @@ private:
     QString configFolder_;
     SourceRowTree rows_;
     SourceRowModel* model_ = nullptr;
+    std::unordered_set<const SourceRow*> closed_;
     bool searching_ = false;
     std::unique_ptr<JobThread> jobs_;
     // The range add under way (made over several turns); null when none.

@@ -61,10 +61,10 @@ SourceRow* SourceRowModel::rowAt(const QModelIndex& index) const {
 }
 
 QModelIndex SourceRowModel::indexOf(const SourceRow* row, int column) const {
-    if (!row || row == &rows_.root() || !row->parent)
-        return {};
-    const int place = row->indexInParent();
-    return place < 0 ? QModelIndex() : createIndex(place, column, const_cast<SourceRow*>(row));
+    const int place = rows_.order().placeOf(row);
+    return place < 0 || column < 0 || column >= kColumnCount
+               ? QModelIndex()
+               : createIndex(place, column, const_cast<SourceRow*>(row));
 }
 
 void SourceRowModel::reload() {
@@ -73,27 +73,22 @@ void SourceRowModel::reload() {
 }
 
 QModelIndex SourceRowModel::index(int row, int column, const QModelIndex& parent) const {
-    const SourceRow* p = parent.isValid() ? rowAt(parent) : &rows_.root();
-    if (!p || (parent.isValid() && parent.column() != 0) || row < 0 ||
-        std::size_t(row) >= p->children.size() || column < 0 || column >= kColumnCount)
+    if (parent.isValid() || column < 0 || column >= kColumnCount)
         return {};
-    return createIndex(row, column, p->children[std::size_t(row)].get());
+    SourceRow* r = rows_.order().at(row);
+    return r ? createIndex(row, column, r) : QModelIndex();
 }
 
-QModelIndex SourceRowModel::parent(const QModelIndex& child) const {
-    const SourceRow* r = rowAt(child);
-    return r ? indexOf(r->parent) : QModelIndex();
+QModelIndex SourceRowModel::parent(const QModelIndex&) const {
+    return {};
 }
 
 int SourceRowModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return int(rows_.root().children.size());
-    const SourceRow* p = rowAt(parent);
-    return p && parent.column() == 0 ? int(p->children.size()) : 0;
+    return parent.isValid() ? 0 : rows_.order().size();
 }
 
-int SourceRowModel::columnCount(const QModelIndex&) const {
-    return kColumnCount;
+int SourceRowModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 bool SourceRowModel::hasChildren(const QModelIndex& parent) const {
@@ -224,10 +219,8 @@ Qt::ItemFlags SourceRowModel::flags(const QModelIndex& index) const {
     const SourceRow* r = rowAt(index);
     if (!r)
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // A source never holds rows: the view neither asks for its children nor keeps it expanded.
-    if (!r->group)
-        f |= Qt::ItemNeverHasChildren;
+    // The rows under a group follow it in the same list.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() != kColId && (!r->group || index.column() == kColDisp))
         f |= Qt::ItemIsEditable;
     return f;
@@ -240,16 +233,16 @@ QVariant SourceRowModel::headerData(int section, Qt::Orientation orientation, in
     return headers_.at(section);
 }
 
-void SourceRowModel::addingRows(SourceRow& parent, int first, int last) {
-    beginInsertRows(indexOf(&parent), first, last);
+void SourceRowModel::addingRows(int first, int last) {
+    beginInsertRows({}, first, last);
 }
 
 void SourceRowModel::addedRows() {
     endInsertRows();
 }
 
-void SourceRowModel::removingRows(SourceRow& parent, int first, int last) {
-    beginRemoveRows(indexOf(&parent), first, last);
+void SourceRowModel::removingRows(int first, int last) {
+    beginRemoveRows({}, first, last);
 }
 
 void SourceRowModel::removedRows() {

@@ -1,9 +1,10 @@
 #pragma once
-// The decoder source editor's rows as an item model: one model row per editor row, the
-// editor's columns, texts worked out from the rows when shown (no copy per row), typed
-// values checked and kept. The model watches the rows, so an add or a delete tells the view
-// of the touched rows only, a range add of its rows in one step, and a move or a fresh fill
-// as one reset.
+// The decoder source editor's rows as an item model: one list of rows in the rows' order (a
+// group, then the rows under it; the view shows the groups by indenting), the editor's
+// columns, texts worked out from the rows when shown (no copy per row), typed values checked
+// and kept. The model watches the rows, so an add or a delete tells the view of the touched
+// rows only, a range add of its rows in one step, and a move or a fresh fill as one reset. A
+// row's place and number are read from the rows' order, so no edit walks the list.
 
 #include "codecs/source_editor/source_rows.h"
 
@@ -61,9 +62,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    void addingRows(SourceRow& parent, int first, int last) override;
+    void addingRows(int first, int last) override;
     void addedRows() override;
-    void removingRows(SourceRow& parent, int first, int last) override;
+    void removingRows(int first, int last) override;
     void removedRows() override;
     void reshaping() override;
     void reshaped() override;

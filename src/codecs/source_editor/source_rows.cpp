@@ -119,36 +119,204 @@ void appendRow(SourceRow& parent, std::unique_ptr<SourceRow> row) {
     parent.children.push_back(std::move(row));
 }
 
-// Tells the watcher of a change in many places once, before its first step, and after it,
-// the numbers marked stale first (the watcher may have read them in between).
-class RowReshape {
-public:
-    RowReshape(SourceRowWatcher* watcher, bool& numbersStale)
-        : watcher_(watcher), numbersStale_(numbersStale) {}
-    ~RowReshape() {
-        numbersStale_ = true;
-        if (begun_)
-            watcher_->reshaped();
-    }
-    RowReshape(const RowReshape&) = delete;
-    RowReshape& operator=(const RowReshape&) = delete;
-    void begin() {
-        if (watcher_ && !begun_) {
-            begun_ = true;
-            watcher_->reshaping();
-        }
-    }
-
-private:
-    SourceRowWatcher* watcher_;
-    bool& numbersStale_;
-    bool begun_ = false;
-};
-
 // More runs of removed rows than this go as one reshaping.
 constexpr std::size_t kRemovedRunsOneByOne = 64;
 
+// The rows of a block of the list's order: a block is split past the most, in blocks of the
+// usual size.
+constexpr std::size_t kOrderBlockRows = 512;
+constexpr std::size_t kOrderBlockMost = 2 * kOrderBlockRows;
+
+// The last row under a row (the row itself when none is under it).
+const SourceRow& lastUnder(const SourceRow& row) {
+    const SourceRow* last = &row;
+    while (!last->children.empty())
+        last = last->children.back().get();
+    return *last;
+}
+
 }  // namespace
+
+struct SourceRowBlock {
+    std::vector<SourceRow*> rows;
+    int sources = 0;      // rows that are no group
+    std::size_t at = 0;   // in the order's blocks
+    int first = 0;        // the place of its first row
+    int sourcesAhead = 0; // sources in the blocks before it
+};
+
+// Tells the watcher of a change in many places once, before its first step, and after it,
+// the list's order made anew first (the watcher may read the rows once told).
+class SourceRowReshape {
+public:
+    explicit SourceRowReshape(SourceRowTree& tree) : tree_(tree) {}
+    ~SourceRowReshape() {
+        if (!begun_)
+            return;
+        tree_.reorder();
+        if (tree_.watcher_)
+            tree_.watcher_->reshaped();
+    }
+    SourceRowReshape(const SourceRowReshape&) = delete;
+    SourceRowReshape& operator=(const SourceRowReshape&) = delete;
+    void begin() {
+        if (begun_)
+            return;
+        begun_ = true;
+        if (tree_.watcher_)
+            tree_.watcher_->reshaping();
+    }
+
+private:
+    SourceRowTree& tree_;
+    bool begun_ = false;
+};
+
+SourceRowOrder::SourceRowOrder() = default;
+SourceRowOrder::~SourceRowOrder() = default;
+
+void SourceRowOrder::recount(std::size_t from) {
+    int first = 0, ahead = 0;
+    if (from > 0 && from <= blocks_.size()) {
+        const SourceRowBlock& before = *blocks_[from - 1];
+        first = before.first + int(before.rows.size());
+        ahead = before.sourcesAhead + before.sources;
+    } else {
+        from = 0;
+    }
+    for (std::size_t b = from; b < blocks_.size(); ++b) {
+        SourceRowBlock& block = *blocks_[b];
+        block.at = b;
+        block.first = first;
+        block.sourcesAhead = ahead;
+        first += int(block.rows.size());
+        ahead += block.sources;
+    }
+    size_ = first;
+    sources_ = ahead;
+}
+
+std::size_t SourceRowOrder::blockAt(int place) const {
+    // The last block starting at or before the place.
+    const auto after = std::upper_bound(
+        blocks_.begin(), blocks_.end(), place,
+        [](int p, const std::unique_ptr<SourceRowBlock>& b) { return p < b->first; });
+    return after == blocks_.begin() ? 0 : std::size_t(after - blocks_.begin()) - 1;
+}
+
+SourceRow* SourceRowOrder::at(int place) const {
+    if (place < 0 || place >= size_)
+        return nullptr;
+    const SourceRowBlock& b = *blocks_[blockAt(place)];
+    return b.rows[std::size_t(place - b.first)];
+}
+
+int SourceRowOrder::placeOf(const SourceRow* row) const {
+    const SourceRowBlock* b = row ? row->block : nullptr;
+    if (!b)
+        return -1;
+    const auto it = std::find(b->rows.begin(), b->rows.end(), row);
+    return it == b->rows.end() ? -1 : b->first + int(it - b->rows.begin());
+}
+
+int SourceRowOrder::sourcesBefore(const SourceRow* row) const {
+    const SourceRowBlock* b = row ? row->block : nullptr;
+    if (!b)
+        return 0;
+    int n = b->sourcesAhead;
+    for (const SourceRow* r : b->rows) {
+        if (r == row)
+            break;
+        n += r->group ? 0 : 1;
+    }
+    return n;
+}
+
+void SourceRowOrder::insert(int place, const std::vector<SourceRow*>& rows) {
+    if (rows.empty())
+        return;
+    place = std::clamp(place, 0, size_);
+    if (blocks_.empty())
+        blocks_.push_back(std::make_unique<SourceRowBlock>());
+    const std::size_t at = blockAt(place);
+    SourceRowBlock& b = *blocks_[at];
+    b.rows.insert(b.rows.begin() + (place - b.first), rows.begin(), rows.end());
+    for (SourceRow* r : rows) {
+        r->block = &b;
+        b.sources += r->group ? 0 : 1;
+    }
+    if (b.rows.size() > kOrderBlockMost) {
+        // Split into blocks of the usual size, the first staying.
+        std::vector<std::unique_ptr<SourceRowBlock>> split;
+        for (std::size_t from = kOrderBlockRows; from < b.rows.size(); from += kOrderBlockRows) {
+            auto part = std::make_unique<SourceRowBlock>();
+            const auto end = b.rows.begin() + std::ptrdiff_t(std::min(b.rows.size(), from + kOrderBlockRows));
+            part->rows.assign(b.rows.begin() + std::ptrdiff_t(from), end);
+            for (SourceRow* r : part->rows) {
+                r->block = part.get();
+                part->sources += r->group ? 0 : 1;
+            }
+            b.sources -= part->sources;
+            split.push_back(std::move(part));
+        }
+        b.rows.resize(kOrderBlockRows);
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(at) + 1, std::make_move_iterator(split.begin()),
+                       std::make_move_iterator(split.end()));
+    }
+    recount(at);
+}
+
+void SourceRowOrder::erase(int first, int count) {
+    first = std::max(first, 0);
+    count = std::min(count, size_ - first);
+    if (count <= 0)
+        return;
+    const std::size_t from = blockAt(first);
+    for (std::size_t bi = from; count > 0 && bi < blocks_.size(); ++bi) {
+        SourceRowBlock& b = *blocks_[bi];
+        const int offset = std::max(0, first - b.first);
+        const int n = std::min(count, int(b.rows.size()) - offset);
+        const auto begin = b.rows.begin() + offset;
+        for (auto it = begin; it != begin + n; ++it) {
+            (*it)->block = nullptr;
+            b.sources -= (*it)->group ? 0 : 1;
+        }
+        b.rows.erase(begin, begin + n);
+        count -= n;
+    }
+    std::erase_if(blocks_, [](const auto& b) { return b->rows.empty(); });
+    // A block left small joins the next one when both fit in one.
+    if (from < blocks_.size() && from + 1 < blocks_.size() &&
+        blocks_[from]->rows.size() + blocks_[from + 1]->rows.size() <= kOrderBlockRows) {
+        SourceRowBlock& keep = *blocks_[from];
+        SourceRowBlock& next = *blocks_[from + 1];
+        for (SourceRow* r : next.rows)
+            r->block = &keep;
+        keep.rows.insert(keep.rows.end(), next.rows.begin(), next.rows.end());
+        keep.sources += next.sources;
+        blocks_.erase(blocks_.begin() + std::ptrdiff_t(from) + 1);
+    }
+    recount(from > 0 ? from - 1 : 0);
+}
+
+void SourceRowOrder::assign(const std::vector<SourceRow*>& rows) {
+    for (const auto& b : blocks_) {
+        for (SourceRow* r : b->rows)
+            r->block = nullptr;
+    }
+    blocks_.clear();
+    for (std::size_t from = 0; from < rows.size(); from += kOrderBlockRows) {
+        auto b = std::make_unique<SourceRowBlock>();
+        b->rows.assign(rows.begin() + std::ptrdiff_t(from),
+                       rows.begin() + std::ptrdiff_t(std::min(rows.size(), from + kOrderBlockRows)));
+        for (SourceRow* r : b->rows) {
+            r->block = b.get();
+            b->sources += r->group ? 0 : 1;
+        }
+        blocks_.push_back(std::move(b));
+    }
+    recount(0);
+}
 
 int SourceRow::indexInParent() const {
     if (!parent)
@@ -165,21 +333,52 @@ int SourceRow::indexInParent() const {
     return here() ? place : -1;
 }
 
-void SourceRowTree::appendTold(SourceRow& parent, std::unique_ptr<SourceRow> row) {
-    const int at = int(parent.children.size());
+void SourceRowTree::appendTold(SourceRow& parent, std::vector<std::unique_ptr<SourceRow>> rows,
+                               std::vector<SourceRow*>* put) {
+    if (rows.empty())
+        return;
+    // One step for all the rows: the watcher hears of them once. New rows have none under
+    // them, so they stand together after the parent's last row in the list's order.
+    const int at = placeAfter(parent);
+    std::vector<SourceRow*> added;
+    added.reserve(rows.size());
+    for (const auto& r : rows)
+        added.push_back(r.get());
     if (watcher_)
-        watcher_->addingRows(parent, at, at);
-    appendRow(parent, std::move(row));
-    // Stale only now: the watcher may have read the numbers before the row came.
-    numbersStale_ = true;
+        watcher_->addingRows(at, at + int(rows.size()) - 1);
+    // Grown by at least half, so adding rows one by one copies no list each time.
+    auto& children = parent.children;
+    if (children.capacity() < children.size() + rows.size())
+        children.reserve(std::max(children.size() + rows.size(), children.size() * 3 / 2));
+    for (auto& r : rows)
+        appendRow(parent, std::move(r));
+    order_.insert(at, added);
     if (watcher_)
         watcher_->addedRows();
+    if (put)
+        *put = std::move(added);
+}
+
+void SourceRowTree::reorder() {
+    order_.assign(all());
+}
+
+int SourceRowTree::placeAfter(const SourceRow& row) const {
+    const SourceRow& last = lastUnder(row);
+    return &last == &root_ ? 0 : order_.placeOf(&last) + 1;
+}
+
+int SourceRowTree::depth(const SourceRow& row) {
+    int d = 0;
+    for (const SourceRow* p = row.parent; p && p->parent; p = p->parent)
+        ++d;
+    return d;
 }
 
 void SourceRowTree::fromCatalogue(const DecSourceMgr& catalogue) {
-    RowReshape reshape(watcher_, numbersStale_);
+    SourceRowReshape reshape(*this);
     reshape.begin();
-    numbersStale_ = true;
+    order_.assign({});
     root_.children.clear();
     fillRows(root_, catalogue.localNode);
 }
@@ -199,27 +398,27 @@ SourceRow* SourceRowTree::target(SourceRow* focused) {
 }
 
 SourceRow* SourceRowTree::addSource(SourceRow* focused) {
-    numbersStale_ = true;
     SourceRow* t = target(focused);
-    appendTold(*t, std::make_unique<SourceRow>());
+    std::vector<std::unique_ptr<SourceRow>> rows;
+    rows.push_back(std::make_unique<SourceRow>());
+    appendTold(*t, std::move(rows), nullptr);
     return t->children.back().get();
 }
 
 SourceRow* SourceRowTree::addGroup(SourceRow* focused, const QString& title) {
-    numbersStale_ = true;
     SourceRow* t = target(focused);
-    auto g = std::make_unique<SourceRow>();
-    g->group = true;
-    g->name = title;
-    appendTold(*t, std::move(g));
+    std::vector<std::unique_ptr<SourceRow>> rows;
+    rows.push_back(std::make_unique<SourceRow>());
+    rows.back()->group = true;
+    rows.back()->name = title;
+    appendTold(*t, std::move(rows), nullptr);
     return t->children.back().get();
 }
 
 void SourceRowTree::remove(const std::vector<SourceRow*>& rows) {
-    numbersStale_ = true;
-    // Rows below another removed row go with it; each parent's list is walked once.
+    // The chosen rows not under another chosen row (those go with it), in the list's order.
     const std::unordered_set<const SourceRow*> chosen(rows.begin(), rows.end());
-    std::unordered_set<SourceRow*> parents;
+    std::vector<std::pair<int, SourceRow*>> tops;
     for (SourceRow* r : rows) {
         if (r == &root_ || !r->parent)
             continue;
@@ -227,52 +426,74 @@ void SourceRowTree::remove(const std::vector<SourceRow*>& rows) {
         for (const SourceRow* p = r->parent; p && !covered; p = p->parent)
             covered = chosen.contains(p);
         if (!covered)
-            parents.insert(r->parent);
+            tops.emplace_back(order_.placeOf(r), r);
     }
-    // The runs of neighbouring removed rows, in order within each parent.
-    struct Run {
-        SourceRow* parent;
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    // Runs of neighbouring rows of one parent, each with its places in the list's order: its
+    // first row to the last row under its last row.
+    struct Span {
+        SourceRow* firstRow;
+        int count;
         int first, last;
     };
-    std::vector<Run> runs;
-    for (SourceRow* p : parents) {
-        const int count = int(p->children.size());
-        for (int i = 0; i < count; ++i) {
-            if (!chosen.contains(p->children[std::size_t(i)].get()))
-                continue;
-            if (!runs.empty() && runs.back().parent == p && runs.back().last == i - 1)
-                runs.back().last = i;
-            else
-                runs.push_back({p, i, i});
+    std::vector<Span> spans;
+    for (const auto& [place, r] : tops) {
+        const int end = placeAfter(*r) - 1;
+        if (!spans.empty() && spans.back().firstRow->parent == r->parent &&
+            spans.back().last + 1 == place) {
+            ++spans.back().count;
+            spans.back().last = end;
+        } else {
+            spans.push_back({r, 1, place, end});
         }
     }
-    if (!watcher_ || runs.size() > kRemovedRunsOneByOne) {
-        RowReshape reshape(watcher_, numbersStale_);
-        if (!runs.empty())
-            reshape.begin();
+    if (spans.size() > kRemovedRunsOneByOne) {
+        SourceRowReshape reshape(*this);
+        reshape.begin();
+        order_.assign({});  // the rows go before the order is made anew
+        std::unordered_set<SourceRow*> parents;
+        for (const auto& top : tops)
+            parents.insert(top.second->parent);
         for (SourceRow* p : parents)
             std::erase_if(p->children, [&chosen](const auto& c) { return chosen.contains(c.get()); });
         return;
     }
-    // From the last run back, so the places of the runs still to go stay as they were.
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        auto& c = run->parent->children;
-        watcher_->removingRows(*run->parent, run->first, run->last);
-        c.erase(c.begin() + run->first, c.begin() + run->last + 1);
-        numbersStale_ = true;
-        watcher_->removedRows();
+    // From the last span back, so the places of the spans still to go stay as they were.
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        auto& siblings = span->firstRow->parent->children;
+        const auto from = siblings.begin() + std::ptrdiff_t(childIndex(*span->firstRow));
+        if (watcher_)
+            watcher_->removingRows(span->first, span->last);
+        order_.erase(span->first, span->last - span->first + 1);
+        siblings.erase(from, from + span->count);
+        if (watcher_)
+            watcher_->removedRows();
     }
 }
 
+std::size_t SourceRowTree::childIndex(const SourceRow& row) const {
+    const auto& siblings = row.parent->children;
+    if (row.place >= 0 && std::size_t(row.place) < siblings.size() &&
+        siblings[std::size_t(row.place)].get() == &row)
+        return std::size_t(row.place);
+    // A row's siblings stand in the list's order as in their parent: found by halving.
+    const int at = order_.placeOf(&row);
+    const auto it = std::partition_point(siblings.begin(), siblings.end(), [&](const auto& c) {
+        return order_.placeOf(c.get()) < at;
+    });
+    row.place = int(it - siblings.begin());
+    return std::size_t(row.place);
+}
+
 bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
-    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return false;
     const std::set<const SourceRow*> selected(rows.begin(), rows.end());
     auto& c = p->children;
     bool moved = false;
-    RowReshape reshape(watcher_, numbersStale_);
+    SourceRowReshape reshape(*this);
     for (std::size_t i = 1; i < c.size(); ++i) {
         if (selected.count(c[i].get()) && !selected.count(c[i - 1].get())) {
             // The selected block starting here moves past the row before it.
@@ -290,14 +511,13 @@ bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
 }
 
 bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
-    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return false;
     const std::set<const SourceRow*> selected(rows.begin(), rows.end());
     auto& c = p->children;
     bool moved = false;
-    RowReshape reshape(watcher_, numbersStale_);
+    SourceRowReshape reshape(*this);
     for (int i = int(c.size()) - 2; i >= 0; --i) {
         if (!selected.count(c[std::size_t(i)].get()) || selected.count(c[std::size_t(i) + 1].get()))
             continue;
@@ -314,12 +534,11 @@ bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
 }
 
 bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
-    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p || p == &root_ || !p->parent)
         return false;
     SourceRow* level = p->parent;
-    RowReshape reshape(watcher_, numbersStale_);
+    SourceRowReshape reshape(*this);
     reshape.begin();
     for (SourceRow* r : rows)
         appendRow(*level, takeRow(r));
@@ -327,11 +546,10 @@ bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
 }
 
 SourceRow* SourceRowTree::moveIn(const std::vector<SourceRow*>& rows, const QString& title) {
-    numbersStale_ = true;
     SourceRow* p = commonParent(rows);
     if (!p)
         return nullptr;
-    RowReshape reshape(watcher_, numbersStale_);
+    SourceRowReshape reshape(*this);
     reshape.begin();
     int first = int(p->children.size());
     for (const SourceRow* r : rows)
@@ -438,21 +656,7 @@ std::vector<SourceRow*> RangeAdd::finish() {
 std::vector<SourceRow*> SourceRowTree::append(SourceRow& parent,
                                               std::vector<std::unique_ptr<SourceRow>> rows) {
     std::vector<SourceRow*> out;
-    if (rows.empty())
-        return out;
-    out.reserve(rows.size());
-    // One step for all the rows: the watcher hears of them once.
-    const int at = int(parent.children.size());
-    if (watcher_)
-        watcher_->addingRows(parent, at, at + int(rows.size()) - 1);
-    parent.children.reserve(parent.children.size() + rows.size());
-    for (auto& r : rows) {
-        out.push_back(r.get());
-        appendRow(parent, std::move(r));
-    }
-    numbersStale_ = true;
-    if (watcher_)
-        watcher_->addedRows();
+    appendTold(parent, std::move(rows), &out);
     return out;
 }
 
@@ -471,37 +675,10 @@ std::vector<SourceRow*> SourceRowTree::all() {
     return out;
 }
 
-void SourceRowTree::numberRows() const {
-    // Tree order without recursion: a row, then its children, then its next sibling.
-    std::vector<std::pair<const SourceRow*, size_t>> stack{{&root_, 0}};
-    int n = 0;
-    while (!stack.empty()) {
-        auto& [row, next] = stack.back();
-        if (next == row->children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const SourceRow* c = row->children[next++].get();
-        c->number = c->group ? 0 : ++n;
-        if (!c->children.empty())
-            stack.push_back({c, 0});
-    }
-    sourceCount_ = n;
-    numbersStale_ = false;
-}
-
 int SourceRowTree::number(const SourceRow* row) const {
-    if (!row || row->group)
+    if (!row || row->group || !row->block)
         return 0;
-    if (numbersStale_)
-        numberRows();
-    return row->number;
-}
-
-int SourceRowTree::sourceCount() const {
-    if (numbersStale_)
-        numberRows();
-    return sourceCount_;
+    return order_.sourcesBefore(row) + 1;
 }
 
 }  // namespace vx::codecs

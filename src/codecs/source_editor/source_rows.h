@@ -16,14 +16,14 @@
 
 namespace vx::codecs {
 
+struct SourceRowBlock;
+
 struct SourceRow {
-    // The row's place in the tree first: the walks over all rows (the running numbers, the
-    // view's pass over its rows) read these and nothing else, one cache line a row.
     bool group = false;
     SourceRow* parent = nullptr;
     std::vector<std::unique_ptr<SourceRow>> children;
-    // The running number SourceRowTree::number() last worked out (0 for groups).
-    mutable int number = 0;
+    // The block of the list's order that holds the row; null while the row is in none.
+    SourceRowBlock* block = nullptr;
     // The place in the parent's children last worked out; checked before it is used.
     mutable int place = -1;
 
@@ -48,16 +48,53 @@ struct SourceRow {
     int indexInParent() const;
 };
 
+// The rows in the list's order (a row, then the rows under it), kept in blocks of a few
+// hundred, each block knowing its first place and the sources before it. A row's place, the
+// row at a place and a source's running number cost a look within one block; adding or taking
+// rows touches their block and the blocks' running counts, never every row.
+class SourceRowOrder {
+public:
+    SourceRowOrder();
+    ~SourceRowOrder();
+    SourceRowOrder(const SourceRowOrder&) = delete;
+    SourceRowOrder& operator=(const SourceRowOrder&) = delete;
+
+    int size() const { return size_; }
+    int sourceCount() const { return sources_; }
+    // The row at a place; null outside the order.
+    SourceRow* at(int place) const;
+    // The row's place; -1 for a row not in the order.
+    int placeOf(const SourceRow* row) const;
+    // The sources (rows that are no group) before the row in the order.
+    int sourcesBefore(const SourceRow* row) const;
+    // Puts the rows at `place` (0..size), in their order.
+    void insert(int place, const std::vector<SourceRow*>& rows);
+    // Takes `count` rows from `first` out of the order.
+    void erase(int first, int count);
+    // The order anew: these rows and no others.
+    void assign(const std::vector<SourceRow*>& rows);
+
+private:
+    // Counts the blocks' places and sources on from block `from`.
+    void recount(std::size_t from);
+    std::size_t blockAt(int place) const;
+
+    std::vector<std::unique_ptr<SourceRowBlock>> blocks_;
+    int size_ = 0;
+    int sources_ = 0;
+};
+
 // Who is told of changes to the rows' structure (a view's model): before and after rows are
-// added to or taken from one parent, and around changes in many places at once.
+// added or taken (by their places in the list's order), and around changes in many places at
+// once.
 class SourceRowWatcher {
 public:
     virtual ~SourceRowWatcher() = default;
-    // Rows first..last of `parent` are about to be added (they go at the end of its children).
-    virtual void addingRows(SourceRow& parent, int first, int last) = 0;
+    // Rows are about to be added at places first..last of the list's order.
+    virtual void addingRows(int first, int last) = 0;
     virtual void addedRows() = 0;
-    // Rows first..last of `parent` are about to be taken away.
-    virtual void removingRows(SourceRow& parent, int first, int last) = 0;
+    // The rows at places first..last are about to be taken away (a group with its rows).
+    virtual void removingRows(int first, int last) = 0;
     virtual void removedRows() = 0;
     // Rows are about to be moved, filled anew or taken in many places.
     virtual void reshaping() = 0;
@@ -107,7 +144,8 @@ public:
     SourceRow* addSource(SourceRow* focused);
     SourceRow* addGroup(SourceRow* focused, const QString& title);
     // Removes the rows with their sub-rows (rows below a removed row may be named too). Each
-    // run of neighbouring rows goes in one step; many runs go as one reshaping.
+    // run of neighbouring rows goes in one step (found from the list's order, not by walking
+    // the parents' rows); many runs go as one reshaping.
     void remove(const std::vector<SourceRow*>& rows);
     // Moves act only when all rows share one parent; false when nothing moved.
     bool moveUp(const std::vector<SourceRow*>& rows);
@@ -120,22 +158,30 @@ public:
     std::vector<SourceRow*> append(SourceRow& parent, std::vector<std::unique_ptr<SourceRow>> rows);
 
     // The 1-based running number of a source row in tree order (groups not counted); 0 for
-    // groups. The numbers are worked out in one walk on the first look after a change of the
-    // rows' structure, so looking them up costs no walk of the rows.
+    // groups. Read from the list's order: no walk of the rows.
     int number(const SourceRow* row) const;
-    int sourceCount() const;
+    int sourceCount() const { return order_.sourceCount(); }
     // Rows in tree order.
     std::vector<SourceRow*> all();
+    // Every row (not the root) in the list's order: a row, then the rows under it.
+    const SourceRowOrder& order() const { return order_; }
+    // How deep a row stands: 0 at the top level, 1 in a group there, and so on.
+    static int depth(const SourceRow& row);
+    // The place after the row and all the rows under it in the list's order.
+    int placeAfter(const SourceRow& row) const;
 
 private:
-    void numberRows() const;
-    void appendTold(SourceRow& parent, std::unique_ptr<SourceRow> row);
+    friend class SourceRowReshape;
+    void appendTold(SourceRow& parent, std::vector<std::unique_ptr<SourceRow>> rows,
+                    std::vector<SourceRow*>* put);
+    void reorder();
+    // The row's place among its parent's children, without walking them (the row in the
+    // list's order).
+    std::size_t childIndex(const SourceRow& row) const;
 
     SourceRow root_;
     SourceRowWatcher* watcher_ = nullptr;
-    // Every operation above that adds, removes or moves rows marks the numbers stale.
-    mutable int sourceCount_ = 0;
-    mutable bool numbersStale_ = true;
+    SourceRowOrder order_;
 };
 
 // A range add in steps: the range is checked at once, its rows are made off the tree a few at

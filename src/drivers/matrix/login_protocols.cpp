@@ -51,9 +51,7 @@ MatrixLoginDefaults readMatrixLoginDefaults(EncryptIniFile& file) {
 }
 
 bool isLoginRefusal(const QByteArray& reply) {
-    const QByteArray upper = reply.trimmed().toUpper();
-    return reply.contains('\x15') || upper.contains("ERR") || upper.contains("FAIL") ||
-           upper.contains("DENIED") || upper == "NG";
+    return BaseMatrix::isRefusalAnswer(reply);
 }
 
 // --- Panasonic -------------------------------------------------------------------------------

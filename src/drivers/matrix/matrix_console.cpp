@@ -23,6 +23,7 @@ constexpr RegisteredText kMatrixConsoleTexts[] = {
     {"SMatrixSwitchNotSent", u"矩阵切换命令发送失败！"},
     {"SMatrixSwitchUnanswered", u"矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。"},
     {"SMatrixSwitchLate", u"矩阵迟后应答了切换命令：%s 已切换到 %s。"},
+    {"SMatrixSwitchLateRefused", u"矩阵迟后拒绝了切换命令：%s 没有切换到 %s。"},
 };
 
 void registerConsoleTexts() {
@@ -79,9 +80,10 @@ std::span<const RegisteredText> matrixConsoleTexts() {
     return kMatrixConsoleTexts;
 }
 
-QString lateSwitchText(const QString& input, const QString& output) {
+QString lateSwitchText(const QString& input, const QString& output, bool made) {
     registerConsoleTexts();
-    return delphiFormat(resText("SMatrixSwitchLate"), {input, output});
+    return delphiFormat(resText(made ? "SMatrixSwitchLate" : "SMatrixSwitchLateRefused"),
+                        {input, output});
 }
 
 // --- The device manager as port --------------------------------------------------------------
@@ -98,6 +100,16 @@ bool DeviceMagrMatrixPort::switchMatrix(ComType kind, quint8 code, const MatrixR
 void DeviceMagrMatrixPort::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
                                               QObject* receiver, std::function<void(int)> done) {
     magr_.sendDeviceCommandsLater(commands, kind, receiver,
+                                  [done = std::move(done)](int outcome, bool) {
+                                      if (done)
+                                          done(outcome);
+                                  });
+}
+
+void DeviceMagrMatrixPort::sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                                              std::vector<std::pair<int, int>> routes,
+                                              QObject* receiver, std::function<void(int)> done) {
+    magr_.sendSwitchCommandsLater(commands, kind, std::move(routes), receiver,
                                   [done = std::move(done)](int outcome, bool) {
                                       if (done)
                                           done(outcome);
@@ -249,7 +261,7 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
         std::vector<std::pair<int, int>> routes;
         for (int k = first; k <= last; ++k)
             routes.emplace_back(inputs[size_t(k)], outputs[size_t(k)]);
-        sendCommands(list, kind, [this, kind, routes = std::move(routes)](int outcome) {
+        sendCommands(list, kind, [this, kind, routes](int outcome) {
             if (outcome != 0) {
                 if (env_.showError)
                     env_.showError(outcomeText(outcome));
@@ -257,19 +269,25 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
             }
             for (const auto& [input, output] : routes)
                 Q_EMIT switched(kind, input, output);
-        });
+        }, routes);
     }
     return true;
 }
 
 void MatrixConsole::sendCommands(const CmdList& list, ComType kind,
-                                 std::function<void(int)> done) {
+                                 std::function<void(int)> done,
+                                 std::vector<std::pair<int, int>> routes) {
     holdBusy(true);
-    port_.sendDeviceCommands(commandsOf(list), kind, this, [this, done](int outcome) {
+    auto finished = [this, done](int outcome) {
         holdBusy(false);
         if (done)
             done(outcome);
-    });
+    };
+    if (routes.empty())
+        port_.sendDeviceCommands(commandsOf(list), kind, this, std::move(finished));
+    else
+        port_.sendSwitchCommands(commandsOf(list), kind, std::move(routes), this,
+                                 std::move(finished));
 }
 
 namespace {
@@ -327,6 +345,9 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
                 // The batch ends once its commands went out or failed; its routes are told
                 // once they went out.
                 ++batch->waiting;
+                std::vector<std::pair<int, int>> routes;
+                for (int k = first; k <= last; ++k)
+                    routes.emplace_back(batch->inputs[size_t(k)], batch->outputs[size_t(k)]);
                 sendCommands(list, kind, [this, kind, batch, first, last, report](int outcome) {
                     if (outcome != 0 && batch->error.isEmpty())
                         batch->error = outcomeText(outcome);
@@ -337,7 +358,7 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
                     }
                     --batch->waiting;
                     tellOnce(*batch, report ? env_.showError : nullptr);
-                });
+                }, std::move(routes));
             }
             holdBusy(false);
             tellOnce(*batch, report ? env_.showError : nullptr);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace vx {
 class CmdList;
@@ -30,8 +32,9 @@ class MatrixDriver;
 
 // The texts the matrix layer tells the operator.
 std::span<const RegisteredText> matrixConsoleTexts();
-// A switch the matrix left unanswered and answered later: that input is on that output.
-QString lateSwitchText(const QString& input, const QString& output);
+// A switch the matrix left unanswered and answered later: that input is on that output
+// (`made`), or the matrix refused it and the output kept what it showed.
+QString lateSwitchText(const QString& input, const QString& output, bool made = true);
 
 // What the matrix layer uses of the device manager. Every send is a queued exchange: the
 // call returns at once and its completion runs later (never inside the call for the device
@@ -51,6 +54,14 @@ public:
     // unanswered.
     virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
                                     std::function<void(int)> done) = 0;
+    // The commands of matrix switches, as sendDeviceCommands; `routes` are what they make
+    // (input as the operator numbers it, output). A port that can match a matrix's late
+    // answer to them tells it as the device manager's matrixSwitchAnsweredLate.
+    virtual void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                                    std::vector<std::pair<int, int>> /*routes*/,
+                                    QObject* receiver, std::function<void(int)> done) {
+        sendDeviceCommands(commands, kind, receiver, std::move(done));
+    }
     // Sends a line of hexadecimal text to a device's link; `done(0)` when sent.
     virtual void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
                          std::function<void(int)> done) = 0;
@@ -68,6 +79,9 @@ public:
     bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
                       std::function<void(int)> done, QString* why) override;
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(int)> done) override;
+    void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                            std::vector<std::pair<int, int>> routes, QObject* receiver,
                             std::function<void(int)> done) override;
     void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
                  std::function<void(int)> done) override;
@@ -184,7 +198,9 @@ private:
     bool routeThen(ComType kind, int input, int output, bool avSync,
                    std::function<void(const QString&)> done);
     // Hands the commands to the port, busy until they went out; `done(every one sent)`.
-    void sendCommands(const CmdList& list, ComType kind, std::function<void(int)> done);
+    // `routes`: what the commands switch, when they are switches (see sendSwitchCommands).
+    void sendCommands(const CmdList& list, ComType kind, std::function<void(int)> done,
+                      std::vector<std::pair<int, int>> routes = {});
 
     Environment env_;
     MatrixPort& port_;

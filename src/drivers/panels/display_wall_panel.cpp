@@ -44,6 +44,7 @@ constexpr RegisteredText kWallPanelTexts[] = {
     {"SWallPanelTitleFmt", u"大屏幕 %d — %s"},
     {"SWallPanelNoProtocolFmt", u"大屏幕 %d — 未配置"},
     {"SWallPanelNoWallFmt", u"墙组 %d 没有大屏幕，无法进行此操作。"},
+    {"SWallPanelBusyFmt", u"墙组 %d 的大屏幕正在执行上一个操作，这次的命令没有发出。请稍后再试。"},
     // The custom panel numbering of the display-wall settings.
     {"SWallIdCustomCaption", u"屏幕 ID 定制"},
     {"SWallIdCustomInvalid", u"屏幕 ID 必须为整数且不能重复！"},
@@ -66,6 +67,10 @@ QString buttonCaption(const QString& name) {
 
 QString displayWallPanelText(const QString& name) {
     return wallPanelText(name);
+}
+
+QString displayWallBusyText(int group) {
+    return delphiFormat(wallPanelText(QStringLiteral("SWallPanelBusyFmt")), {group + 1});
 }
 
 std::span<const RegisteredText> displayWallPanelTexts() {
@@ -92,19 +97,19 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     addButton(wallRow, QLatin1StringView(side_button::kWallOpen), [this] { powerWall(true); });
     addButton(wallRow, QLatin1StringView(side_button::kWallClose), [this] { powerWall(false); });
     addButton(wallRow, QLatin1StringView(side_button::kWallModeScreen), [this] {
-        if (!wallOrTell())
+        if (!idleWallOrTell())
             return;
         walls_.setWallMode(true, true, group_);
         refresh();
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallModeWindow), [this] {
-        if (!wallOrTell())
+        if (!idleWallOrTell())
             return;
         walls_.setWallMode(false, true, group_);
         refresh();
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallAdjust), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             walls_.autoAdjustAll(*c, false);
     });
     addButton(wallRow, QLatin1StringView(side_button::kWallLinkSetup), [this] {
@@ -125,21 +130,21 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     auto* cellRow = new QHBoxLayout;
     layout->addLayout(cellRow);
     addButton(cellRow, QLatin1StringView(side_button::kCellsOpen), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             walls_.openCloseCells(*c, selection(), true);
         refresh();
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsClose), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             walls_.openCloseCells(*c, selection(), false);
         refresh();
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsAdjust), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             walls_.autoAdjustCells(*c, selection(), false);
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsColour), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             walls_.autoAdjustCells(*c, selection(), true);
     });
     QToolButton* lamps =
@@ -151,7 +156,7 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
         connect(a, &QAction::triggered, this, [this, lamp] {
             if (!checkItemRight(QLatin1StringView(side_button::kCellsLamp), this))
                 return;
-            if (LargeControl* c = wallOrTell())
+            if (LargeControl* c = idleWallOrTell())
                 walls_.switchCellLamps(*c, selection(), lamp);
             refresh();
         });
@@ -159,11 +164,11 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     lamps->setMenu(lampMenu);
     lamps->setPopupMode(QToolButton::InstantPopup);
     addButton(cellRow, QLatin1StringView(side_button::kCellsStatus), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             c->debugCells(selection());
     });
     addButton(cellRow, QLatin1StringView(side_button::kCellsLog), [this] {
-        if (LargeControl* c = wallOrTell())
+        if (LargeControl* c = idleWallOrTell())
             c->logCells(selection());
     });
     cellRow->addStretch();
@@ -210,6 +215,19 @@ LargeControl* DisplayWallPanel::wallOrTell() {
     return c;
 }
 
+LargeControl* DisplayWallPanel::idleWallOrTell() {
+    LargeControl* c = wallOrTell();
+    if (c && c->isBusy()) {
+        tellBusy();
+        return nullptr;
+    }
+    return c;
+}
+
+void DisplayWallPanel::tellBusy() {
+    showInformation(displayWallBusyText(group_), this);
+}
+
 void DisplayWallPanel::tellNoWall() {
     showInformation(delphiFormat(wallPanelText(QStringLiteral("SWallPanelNoWallFmt")), {group_ + 1}),
                     this);
@@ -221,6 +239,10 @@ void DisplayWallPanel::powerWall(bool open) {
     const LargeControl* c = wall();
     if (getOEMConfig().supportLargeScr && !c) {
         tellNoWall();
+        return;
+    }
+    if (c && c->isBusy()) {
+        tellBusy();
         return;
     }
     walls_.openCloseAll(c ? c->kind() : kind_, open, group_, false);
@@ -342,7 +364,7 @@ void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
         b->setChecked(item.pressed);
         const int value = item.value;
         connect(b, &QToolButton::clicked, this, [this, value] {
-            if (LargeControl* w = wall())
+            if (LargeControl* w = idleWallOrTell())
                 walls_.switchChannel(*w, selection(), value >= 200 ? value - 200 : value - 100,
                                      value >= 200);
             refresh();

@@ -24,6 +24,9 @@ std::span<const RegisteredText> displayWallPanelTexts();
 // One of them in the current language ("SWallPanel_actScrOpenCell", "SWallPanelLamp0" ...);
 // the canvas's screen menu shares the panel's texts.
 QString displayWallPanelText(const QString& name);
+// The refusal of a command for the display wall of a group (0-based) that still carries out
+// an operation: nothing was sent.
+QString displayWallBusyText(int group);
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT
@@ -47,6 +50,9 @@ private:
     // wall(), or the operator is told that the group has none.
     LargeControl* wallOrTell();
     void tellNoWall();
+    // wallOrTell() while it carries out no operation; a busy wall is told and gives none.
+    LargeControl* idleWallOrTell();
+    void tellBusy();
     void powerWall(bool open);
     void rebuildChannelButtons(LargeControl* c);
     QToolButton* addButton(QHBoxLayout* row, const QString& name,

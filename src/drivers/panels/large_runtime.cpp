@@ -108,6 +108,8 @@ void LargeRuntime::disconnectLinks() {
         udp_->disconnect();
     for (auto& c : tcpClients_)
         c->disconnect();
+    for (auto& c : lateTcpClients_)
+        c->disconnect();
 }
 
 const LargeScrProtocol* LargeRuntime::protocol() const {
@@ -182,6 +184,7 @@ bool LargeRuntime::updateConnectionOk() {
     disconnectLinks();
     udp_.reset();
     tcpClients_.clear();
+    lateTcpClients_.clear();
     tcpLink_ = false;
     bool ok = false;
     if (const LargeConfig* cfg = config()) {

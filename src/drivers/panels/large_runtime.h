@@ -31,6 +31,7 @@
 #include <vector>
 
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 
 namespace vx {
@@ -246,7 +247,17 @@ private:
     std::optional<TargetOutcome> beginTcp(const QString& host, int port);
     std::optional<TargetOutcome> beginDevice();
     void pollDeviceReply(quint64 serial);
+    // What the device link brought since it was last read (nothing: nothing came).
+    std::optional<QByteArray> readDevice(ComType port);
+    // Bytes on the device link while no command waits for them are the late answer of the
+    // oldest command left unanswered there (read before a command goes out, and every
+    // kDevicePollMs between commands while one is awaited).
+    void takeLateDeviceAnswer();
     void finishTcpReply(quint64 serial);
+    // Keeps the connection of a command written and left unanswered for its late answer:
+    // `late` is told when the panel answers on it (within kMaxReplyTimeoutMs).
+    void awaitLateTcpAnswer(QTcpSocket* socket, std::function<void()> late);
+    void releaseLateTcpClient(QTcpSocket* socket);
     void closeTcpClients();
     // Disconnects the link's sockets, so tearing them down reports nothing.
     void disconnectLinks();
@@ -280,12 +291,25 @@ private:
     };
     static constexpr size_t kMaxLateUdpAnswers = 64;
     std::deque<LateUdpAnswer> lateUdpAnswers_;
+    // Commands that went out on a device link (a serial port, the controller's loop-out) and
+    // got no answer in time, oldest first, each awaited until its deadline (at most
+    // kMaxLateUdpAnswers kept).
+    struct LateDeviceAnswer {
+        ComType port;
+        qint64 untilMs = 0;
+        std::function<void()> answered;
+    };
+    std::deque<LateDeviceAnswer> lateDeviceAnswers_;
+    QTimer* lateDevicePoll_ = nullptr;
     std::unique_ptr<BaseLargeScr> protocol_;
     std::unique_ptr<ProtocolView> view_;
     std::unique_ptr<EncryptIniFile> cellFile_;
     std::unique_ptr<QUdpSocket> udp_;
     bool tcpLink_ = false;
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
+    // Connections whose command was written and left unanswered, oldest first (at most
+    // kMaxLateUdpAnswers kept): a send to the same panel opens a new one beside them.
+    std::deque<std::unique_ptr<QTcpSocket>> lateTcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;
     DatagramDrain udpDrain_;    // reads udp_

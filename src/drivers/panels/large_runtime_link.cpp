@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace vx {
 namespace {
 
@@ -400,18 +402,88 @@ void LargeRuntime::finishTcpReply(quint64 serial) {
     if (ex.socket && ex.collected.size() < kTcpReplyBufferSize)
         ex.collected += ex.socket->read(kTcpReplyBufferSize - ex.collected.size());
     if (ex.collected.isEmpty()) {
-        targetFinished(serial, TargetOutcome{});
+        // Written and not answered in time: the panel may still carry it out (a stopped
+        // panel reads it when it goes on), and its answer is awaited on the connection.
+        if (!ex.tcpWritten) {
+            targetFinished(serial, TargetOutcome{});
+            return;
+        }
+        if (ex.socket && ex.command.answeredLate)
+            awaitLateTcpAnswer(ex.socket, ex.command.answeredLate);
+        targetFinished(serial, TargetOutcome{true, {}, true});
         return;
     }
     addMonitorData(QStringLiteral("<-") + wallMonitorName(), ex.peer, ex.collected);
     targetFinished(serial, TargetOutcome{true, ex.collected});
 }
 
+void LargeRuntime::awaitLateTcpAnswer(QTcpSocket* socket, std::function<void()> late) {
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;  // closed: no answer can come on it
+    const auto it = std::find_if(tcpClients_.begin(), tcpClients_.end(),
+                                 [socket](const auto& c) { return c.get() == socket; });
+    if (it == tcpClients_.end())
+        return;
+    if (lateTcpClients_.size() >= kMaxLateUdpAnswers)
+        releaseLateTcpClient(lateTcpClients_.front().get());
+    lateTcpClients_.push_back(std::move(*it));
+    tcpClients_.erase(it);
+    const QString peer = socket->peerName() + u':' + QString::number(socket->peerPort());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, peer, late = std::move(late)] {
+        const QByteArray answer = socket->readAll();
+        if (answer.isEmpty())
+            return;
+        addMonitorData(QStringLiteral("<-") + wallMonitorName(), peer, answer);
+        releaseLateTcpClient(socket);
+        late();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { releaseLateTcpClient(socket); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, socket] { releaseLateTcpClient(socket); });
+    QTimer::singleShot(kMaxReplyTimeoutMs, socket, [this, socket] { releaseLateTcpClient(socket); });
+}
+
+void LargeRuntime::releaseLateTcpClient(QTcpSocket* socket) {
+    const auto it = std::find_if(lateTcpClients_.begin(), lateTcpClients_.end(),
+                                 [socket](const auto& c) { return c.get() == socket; });
+    if (it == lateTcpClients_.end())
+        return;
+    QTcpSocket* released = it->release();
+    lateTcpClients_.erase(it);
+    released->disconnect(this);
+    released->abort();
+    released->deleteLater();
+}
+
 // --- The device manager's links ------------------------------------------------------------
+
+std::optional<QByteArray> LargeRuntime::readDevice(ComType port) {
+    return options_.deviceRead ? options_.deviceRead(port) : getDeviceMagr().takeRawReply(port);
+}
+
+void LargeRuntime::takeLateDeviceAnswer() {
+    const qint64 now = clock_->nowMs();
+    std::erase_if(lateDeviceAnswers_, [now](const LateDeviceAnswer& l) { return now > l.untilMs; });
+    if (lateDeviceAnswers_.empty()) {
+        if (lateDevicePoll_)
+            lateDevicePoll_->stop();
+        return;
+    }
+    const std::optional<QByteArray> bytes = readDevice(lateDeviceAnswers_.front().port);
+    if (!bytes || bytes->isEmpty())
+        return;
+    const std::function<void()> answered = std::move(lateDeviceAnswers_.front().answered);
+    lateDeviceAnswers_.pop_front();
+    if (answered)
+        answered();
+}
 
 std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginDevice() {
     Exchange& ex = *exchange_;
     const ComType port = devicePort();
+    // What came while nothing waited answers an earlier command, not this one.
+    if (!lateDeviceAnswers_.empty())
+        takeLateDeviceAnswer();
     bool sent = false;
     if (options_.deviceSend) {
         sent = options_.deviceSend(ex.command.data, port);
@@ -443,10 +515,11 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
         return;
     Exchange& ex = *exchange_;
     const ComType port = devicePort();
-    const std::optional<QByteArray> chunk =
-        options_.deviceRead ? options_.deviceRead(port) : getDeviceMagr().takeRawReply(port);
+    const std::optional<QByteArray> chunk = readDevice(port);
     const qint64 now = clock_->nowMs();
     if (chunk && !chunk->isEmpty()) {
+        // Answered in time: what went before on the link is not awaited any more.
+        lateDeviceAnswers_.clear();
         ex.collected +=
             chunk->first(qMin(chunk->size(), kDeviceReplyBufferSize - ex.collected.size()));
         ex.lastChunkMs = now;
@@ -456,11 +529,27 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
         }
     }
     // A stream ends when no byte came for the reply time-out; nothing at all by then is no
-    // reply (the send still counts).
-    if (!ex.collected.isEmpty() && now - ex.lastChunkMs >= replyTimeoutMs())
+    // reply: the command went out and may still be carried out (a stopped panel reads it when
+    // it goes on), and its answer is awaited between the later commands.
+    if (!ex.collected.isEmpty() && now - ex.lastChunkMs >= replyTimeoutMs()) {
         targetFinished(serial, TargetOutcome{true, ex.collected});
-    else if (ex.collected.isEmpty() && now >= ex.deadlineMs)
-        targetFinished(serial, TargetOutcome{true, {}});
+    } else if (ex.collected.isEmpty() && now >= ex.deadlineMs) {
+        if (ex.command.answeredLate) {
+            if (lateDeviceAnswers_.size() >= kMaxLateUdpAnswers)
+                lateDeviceAnswers_.pop_front();
+            lateDeviceAnswers_.push_back({port, now + kMaxReplyTimeoutMs, ex.command.answeredLate});
+            if (!lateDevicePoll_) {
+                lateDevicePoll_ = new QTimer(this);
+                lateDevicePoll_->setInterval(kDevicePollMs);
+                connect(lateDevicePoll_, &QTimer::timeout, this, [this] {
+                    if (!exchange_)  // a command's own wait reads the link
+                        takeLateDeviceAnswer();
+                });
+            }
+            lateDevicePoll_->start();
+        }
+        targetFinished(serial, TargetOutcome{true, {}, true});
+    }
 }
 
 // --- Relay ---------------------------------------------------------------------------------

@@ -47,7 +47,9 @@ void LargeRuntime::beginBusy() {
 void LargeRuntime::endBusy() {
     busy_ = false;
     busyCursor_.show(false);
-    doProgress(100);
+    // However the operation ended, the bar is left empty: its units took it through, and a
+    // full bar left behind would show work that is over.
+    doProgress(0);
 }
 
 PanelUnit LargeRuntime::listUnit(const Rect& cells, bool all,

@@ -2,6 +2,7 @@
 
 #include "drivers/panels/display_wall_panel.h"
 
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_rights_rules.h"
 
 #include <QAction>
@@ -34,6 +35,13 @@ WallScreenMenus::WallScreenMenus(DisplayWalls& walls, QWidget* parent)
     for (int k = 1; k < DisplayWalls::kKinds; ++k)
         sideMenus_[size_t(k)] = makeMenu(QString::fromLatin1(kSideMenuNames[k]), parent);
     rename_ = makeMenu(QStringLiteral("pmLargeRename"), parent);
+}
+
+bool WallScreenMenus::tellIfBusy(const LargeControl& wall, int group) const {
+    if (!wall.isBusy())
+        return false;
+    showInformation(displayWallBusyText(group), qobject_cast<QWidget*>(parent()));
+    return true;
 }
 
 QMenu* WallScreenMenus::makeMenu(const QString& name, QWidget* parent) {
@@ -88,7 +96,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible(visible);
         connect(a, &QAction::triggered, this, [this, name, run = std::move(run)] {
             LargeControl* w = target();
-            if (!w || w->isBusy() || !checkItemRight(QString::fromLatin1(name)))
+            if (!w || !checkItemRight(QString::fromLatin1(name)) || tellIfBusy(*w, group_))
                 return;
             run(*w);
             Q_EMIT cellsChanged(group_);
@@ -118,7 +126,8 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible((offers.lampModes & (1 << lamp)) != 0);
         connect(a, &QAction::triggered, this, [this, lamp] {
             LargeControl* w = target();
-            if (!w || w->isBusy() || !checkItemRight(QStringLiteral("btnChangeLampCell")))
+            if (!w || !checkItemRight(QStringLiteral("btnChangeLampCell")) ||
+                tellIfBusy(*w, group_))
                 return;
             walls_.switchCellLamps(*w, selection_, lamp);
             Q_EMIT cellsChanged(group_);
@@ -142,7 +151,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         const int value = item.value;
         connect(a, &QAction::triggered, this, [this, value] {
             LargeControl* w = target();
-            if (!w || w->isBusy())
+            if (!w || tellIfBusy(*w, group_))
                 return;
             const bool tiled = value >= 200;
             walls_.switchChannel(*w, selection_, value - (tiled ? 200 : 100), tiled);
@@ -169,7 +178,7 @@ void WallScreenMenus::fillCellChannels(QMenu* menu, int group, int row, int col)
         const int channel = item.value - 100;
         connect(a, &QAction::triggered, this, [this, group, row, col, channel] {
             const LargeControl* w = walls_.control(0, group);
-            if (!w || w->isBusy())
+            if (!w || tellIfBusy(*w, group))
                 return;
             walls_.switchCellChannel(group, row, col, channel);
             Q_EMIT cellsChanged(group);

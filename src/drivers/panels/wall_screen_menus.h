@@ -46,6 +46,8 @@ private:
     QMenu* makeMenu(const QString& name, QWidget* parent);
     void fill(QMenu* menu, const DisplayWalls::MenuOffers& offers);
     LargeControl* target() const { return walls_.control(kind_, group_); }
+    // A wall that still carries out an operation takes no command: the operator is told so.
+    bool tellIfBusy(const LargeControl& wall, int group) const;
 
     DisplayWalls& walls_;
     std::array<QMenu*, DisplayWalls::kGroups> groupMenus_{};

@@ -114,6 +114,7 @@ DeviceMagr::DeviceMagr(Options options)
             kickWaits();
     });
     connect(comPorts_, &ComPortPool::bytesArrived, this, [this] {
+        takeLateSerialAnswers();
         Q_EMIT linkDataArrived();
         if (queue_.inFlight() && controllerOnSerial())
             kickQueue();
@@ -121,12 +122,11 @@ DeviceMagr::DeviceMagr(Options options)
     connect(deviceNet_, &DeviceNetLinks::datagramReceived, this,
             [this](int device, const QByteArray& data, const QString& peer) {
                 addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
+                if (lateSwitches_.takes(device)) {
+                    if (std::optional<QByteArray> late = deviceNet_->takeReceived(device))
+                        takeLateAnswer(device, *late);
+                }
                 Q_EMIT linkDataArrived();
-            });
-    // A switch a matrix answered late was made after all: it shows as made.
-    connect(deviceNet_, &DeviceNetLinks::lateSwitchAnswered, this,
-            [this](int device, int input, int output) {
-                Q_EMIT matrixSwitch(device, input, output);
             });
 
     SendQueueEvents events;
@@ -875,6 +875,14 @@ void DeviceMagr::readLineAtLater(int timeoutMs, bool forceNetwork, int device, L
         });
         return;
     }
+    if (device != kCtrlDevice) {
+        // What the device sends while this read runs is its reply, no late answer.
+        lateSwitches_.readBegins(device);
+        done = [this, device, done = std::move(done)](LineRead read) {
+            lateSwitches_.readEnds(device);
+            done(std::move(read));
+        };
+    }
     // A device on a network link of its own (a matrix, the power sequencer) answers there.
     if (!forceNetwork && hasOwnNetworkLink(device)) {
         readDeviceNetReplyLater(timeoutMs, device, std::move(done));
@@ -947,13 +955,11 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
 void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, LineDone done) {
     const bool withoutWaiting = devMode_ && timeoutMs > 0;
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
-    deviceNet_->beginReplyRead(device);
     whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
               [this, device, withoutWaiting, done = std::move(done)](bool) {
                   if (!deviceNet_->hasReceived(device))
                       deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
                   std::optional<QByteArray> reply = deviceNet_->takeReceived(device);
-                  deviceNet_->endReplyRead(device);
                   done(reply ? LineRead{std::move(reply)} : LineRead{std::nullopt, withoutWaiting});
               });
 }

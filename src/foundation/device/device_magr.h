@@ -34,6 +34,7 @@
 #include "foundation/device/card_info.h"
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/controller_net_link.h"
+#include "foundation/device/late_switch_answers.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/device/reply_lines.h"
 #include "foundation/device/send_queue.h"
@@ -53,6 +54,7 @@
 #include <set>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -230,6 +232,13 @@ public:
     // commands: done(-1, false).
     void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
                                  std::function<void(int last, bool allSent)> done);
+    // The commands of matrix switches as such a sequence; `routes` are what they make (the
+    // inputs as the operator numbers them). Left unanswered by a matrix on a link of its own
+    // (UDP, TCP, a serial port), they settle when its answer comes later:
+    // matrixSwitchAnsweredLate tells each route, and matrixSwitch each one made.
+    void sendSwitchCommandsLater(const QByteArrayList& frames, ComType device,
+                                 std::vector<std::pair<int, int>> routes, QObject* receiver,
+                                 std::function<void(int last, bool allSent)> done);
     // One frame for a device's link as such a sequence, without waiting for an answer: a
     // matrix switcher that needs a log-in and is not logged in is logged in first (under the
     // exclusive link, each log-in frame awaiting the device's answer), then the frame goes
@@ -327,6 +336,9 @@ Q_SIGNALS:
     void progress(int percent);
     void cardInfoReceived(const vx::CardInfo& info);
     void matrixSwitch(int matrix, int input, int output);
+    // A matrix answered a switch it had left unanswered (it was stopped and goes on), on any
+    // link of its own: `made` when it took it (matrixSwitch tells it too), else it refused.
+    void matrixSwitchAnsweredLate(int matrix, int input, int output, bool made);
     void inputSignal(const QByteArray& states);
     void inputStatus(int count, const QByteArray& states);
     void timeout(const QString& keyword, int unused);
@@ -428,6 +440,12 @@ private:
     // Takes note of a matrix device's reply (or of its absence): the outcome of a command
     // that went out, 0 or kDeviceUnanswered.
     int replyOutcome(int device, bool answered);
+    // Bytes from the device that came while no read of its reply ran: collected as late
+    // answers to its switches, judged once the line is quiet (see LateSwitchAnswers).
+    void takeLateAnswer(int device, const QByteArray& bytes);
+    void judgeLateAnswersWhenQuiet(int device);
+    // The late bytes waiting on the serial ports of matrices that owe switch answers.
+    void takeLateSerialAnswers();
     // Runs `body` once the device sequences asked for before it have finished; `body` calls
     // the function it is given when it has.
     void runDeviceSequence(std::function<void(std::function<void()> finished)> body);
@@ -465,6 +483,8 @@ private:
     // which it last answered a command: a device that answers there is expected to answer
     // every command it is sent there.
     std::array<std::optional<MatrixSet>, kDeviceCount> answeredOn_;
+    // Switches left unanswered on a matrix's own link, and the answers that come for them.
+    LateSwitchAnswers lateSwitches_;
     CardInfo cardInfo_;
 
     ComPortPool* comPorts_;      // child

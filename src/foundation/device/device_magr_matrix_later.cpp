@@ -6,6 +6,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_net_links.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/lang/lang_mgr.h"
@@ -222,7 +223,7 @@ int DeviceMagr::replyOutcome(int device, bool answered) {
     const MatrixSet now = settings_->device(device);
     if (answered) {
         on = now;
-        deviceNet_->answeredInTime(device);
+        lateSwitches_.answeredInTime(device);
         return 0;
     }
     // Only a matrix that answers its commands on this link tells anything by its silence.
@@ -379,6 +380,74 @@ void DeviceMagr::sendHexToDeviceLater(QByteArrayView hexText, ComType device, QO
                             });
 }
 
+void DeviceMagr::takeLateAnswer(int device, const QByteArray& bytes) {
+    if (lateSwitches_.collect(device, bytes, clock_->nowMs()))
+        judgeLateAnswersWhenQuiet(device);
+}
+
+void DeviceMagr::judgeLateAnswersWhenQuiet(int device) {
+    const std::optional<qint64> at = lateSwitches_.judgeAt(device);
+    if (!at)
+        return;
+    QPointer<DeviceMagr> self(this);
+    whenReady([] { return false; }, *at, [self, device](bool) {
+        if (!self)
+            return;
+        const std::optional<qint64> now = self->lateSwitches_.judgeAt(device);
+        if (now && *now > self->clock_->nowMs()) {
+            self->judgeLateAnswersWhenQuiet(device);  // more came meanwhile
+            return;
+        }
+        const BaseMatrix* driver =
+            device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+        for (const LateSwitchAnswers::Settled& s : self->lateSwitches_.judge(device, driver)) {
+            if (s.made)
+                Q_EMIT self->matrixSwitch(s.device, s.input, s.output);
+            Q_EMIT self->matrixSwitchAnsweredLate(s.device, s.input, s.output, s.made);
+        }
+    });
+}
+
+void DeviceMagr::takeLateSerialAnswers() {
+    for (int device = 0; device < kDeviceCount; ++device) {
+        if (!lateSwitches_.takes(device) || !hasOwnSerialPort(device))
+            continue;
+        for (ComObject* port : comPorts_->portsFor(device)) {
+            // A port the controller or another device reads on keeps its bytes for them.
+            bool shared = false;
+            for (int other = 0; other < kDeviceCount && !shared; ++other)
+                shared = other != device && port->usedBy(other) &&
+                         (other == kCtrlDevice || !lateSwitches_.takes(other));
+            if (shared || port->received().isEmpty())
+                continue;
+            const QByteArray bytes = port->takeReceived();
+            addMonitorData(kindText(QStringLiteral("<-"), device), port->portName(), bytes);
+            takeLateAnswer(device, bytes);
+        }
+    }
+}
+
+void DeviceMagr::sendSwitchCommandsLater(const QByteArrayList& frames, ComType device,
+                                         std::vector<std::pair<int, int>> routes,
+                                         QObject* receiver,
+                                         std::function<void(int, bool)> done) {
+    QPointer<DeviceMagr> self(this);
+    const int index = toIndex(device);
+    const int frameCount = int(frames.size());
+    sendDeviceCommandsLater(
+        frames, device, receiver,
+        [self, index, frameCount, routes = std::move(routes), done = std::move(done)](
+            int last, bool all) mutable {
+            // Left unanswered on a link of its own, the switch settles once its answer comes
+            // after all.
+            if (self && last == kDeviceUnanswered &&
+                (self->hasOwnNetworkLink(index) || self->hasOwnSerialPort(index)))
+                self->lateSwitches_.expect(index, std::move(routes), frameCount);
+            if (done)
+                done(last, all);
+        });
+}
+
 bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route,
                                    QObject* receiver, std::function<void(int)> done) {
     BaseMatrix* driver = matrixObj(matrix);
@@ -405,7 +474,7 @@ bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRout
         frames << commands.getCmd(i);
     QPointer<DeviceMagr> self(this);
     const int output = route.output;
-    sendDeviceCommandsLater(frames, matrix, receiver,
+    sendSwitchCommandsLater(frames, matrix, {{input, output}}, receiver,
                             [self, matrix, driver, device, input, output,
                              done = std::move(done)](int last, bool all) {
                                 // The driver hears of it unless it went meanwhile.
@@ -416,14 +485,6 @@ bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRout
                                 // matrix leaves what the console shows as the matrix routes.
                                 if (self && all)
                                     Q_EMIT self->matrixSwitch(device, input, output);
-                                // One it left unanswered on a network link shows once its
-                                // answer comes after all.
-                                if (self && last == kDeviceUnanswered) {
-                                    const quint8 link =
-                                        self->settings_->device(device).comSet.comType;
-                                    if (link == link_kind::kUdp || link == link_kind::kTcp)
-                                        self->deviceNet_->expectLateAnswer(device, input, output);
-                                }
                                 if (done)
                                     done(last);
                             });

@@ -99,40 +99,7 @@ void DeviceNetLinks::received(int device, const QByteArray& data, const QString&
     if (!slot)
         slot.emplace();
     slot->append(data.first(qMin(room, data.size())));
-    std::optional<std::pair<int, int>> late;
-    if (replyReads_[size_t(device)] == 0 && !lateSwitches_[size_t(device)].empty()) {
-        // Nothing waits for it: the answer to the oldest switch left unanswered.
-        late = lateSwitches_[size_t(device)].front();
-        lateSwitches_[size_t(device)].pop_front();
-        slot.reset();
-    }
     Q_EMIT datagramReceived(device, data.first(qMin(room, data.size())), peer);
-    if (late)
-        Q_EMIT lateSwitchAnswered(device, late->first, late->second);
-}
-
-void DeviceNetLinks::beginReplyRead(int device) {
-    if (device >= 0 && device < kDeviceCount)
-        ++replyReads_[size_t(device)];
-}
-
-void DeviceNetLinks::endReplyRead(int device) {
-    if (device >= 0 && device < kDeviceCount && replyReads_[size_t(device)] > 0)
-        --replyReads_[size_t(device)];
-}
-
-void DeviceNetLinks::expectLateAnswer(int device, int input, int output) {
-    if (device < 0 || device >= kDeviceCount)
-        return;
-    auto& late = lateSwitches_[size_t(device)];
-    if (late.size() >= kMaxLateSwitches)
-        late.pop_front();
-    late.emplace_back(input, output);
-}
-
-void DeviceNetLinks::answeredInTime(int device) {
-    if (device >= 0 && device < kDeviceCount)
-        lateSwitches_[size_t(device)].clear();
 }
 
 std::optional<QByteArray> DeviceNetLinks::takeReceived(int device) {

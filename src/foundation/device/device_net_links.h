@@ -88,15 +88,6 @@ public:
     // How many times frames to the device over TCP were dropped (no connection) since the
     // start: a count taken before a send that grew after it tells the send was lost.
     quint64 tcpDrops(int device) const;
-    // A read of the device's reply begins or ends: what comes while none runs is no reply.
-    void beginReplyRead(int device);
-    void endReplyRead(int device);
-    // A switch of the device (input to output) was left unanswered: an answer that comes
-    // while no read runs answers the oldest such switch (told by lateSwitchAnswered), at most
-    // kMaxLateSwitches kept. A command answered in time ends the wait for them all.
-    static constexpr size_t kMaxLateSwitches = 64;
-    void expectLateAnswer(int device, int input, int output);
-    void answeredInTime(int device);
 
 Q_SIGNALS:
     // Data that came back from a device (a datagram or TCP data), with the sender
@@ -106,9 +97,6 @@ Q_SIGNALS:
     void tcpSendFailed(int device, qsizetype bytes);
     // A UDP frame for the device could not go out (the message names the host).
     void udpSendFailed(int device, const QString& message);
-    // The device answered a switch it had left unanswered (it was stopped and goes on): that
-    // input is on that output.
-    void lateSwitchAnswered(int device, int input, int output);
 
 private:
     struct UdpPeer {
@@ -148,8 +136,6 @@ private:
     std::array<bool, kDeviceCount> udpAwaiting_{};
     quint64 udpSends_ = 0;
     std::array<std::optional<QByteArray>, kDeviceCount> received_;
-    std::array<int, kDeviceCount> replyReads_{};
-    std::array<std::deque<std::pair<int, int>>, kDeviceCount> lateSwitches_;
     QString lastTarget_;
     int lastUdpDevice_ = 0;
     int strangerDatagrams_ = 0;

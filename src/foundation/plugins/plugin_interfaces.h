@@ -29,6 +29,7 @@ inline constexpr char kIID_IxPluginsSrv[] = "{1FB2C044-90D3-4881-9019-68AE0540BF
 inline constexpr char kIID_IxPlugin[] = "{C43C2D97-7502-45C6-A3C9-4D6A7A73BBF8}";
 inline constexpr char kIID_IxDevice[] = "{45BC098A-31B1-4F52-9A85-55EFB7558517}";
 inline constexpr char kIID_IxAlarmHost[] = "{9D3A61E4-2C7B-4F08-B5A2-7E41C0D8F6B3}";
+inline constexpr char kIID_IxPlayState[] = "{44891DEA-5169-4083-8452-BEADA647C79E}";
 
 class IxUnknown {
 public:
@@ -104,6 +105,36 @@ public:
 
 protected:
     ~IxDevice() = default;
+};
+
+// How a player's stream goes: an optional interface of a player, added after IxDevice, whose
+// table stays as it is. A player that can tell returns it from
+// queryInterface(kIID_IxPlayState) (borrowed, valid as long as the player); a player that
+// cannot (every plug-in built before it) returns null there and is shown as it draws.
+//
+// The host reads it on its window's thread, about once a second for each player that plays,
+// so both calls return at once: the player keeps its state up to date from its own threads.
+// A player whose stream stopped may try again by itself; it reports kPlayPlaying again as soon
+// as pictures arrive.
+enum PlayState : std::int32_t {
+    kPlayIdle = 0,      // not started, or ended by stopPlay
+    kPlayStarting = 1,  // startPlay accepted, no picture yet
+    kPlayPlaying = 2,   // pictures arrive
+    kPlayStopped = 3,   // the stream stopped (the camera or the network went quiet, the stream ended)
+    kPlayFailed = 4,    // the stream could not be opened or played
+};
+
+class IxPlayState : public IxUnknown {
+public:
+    // One of PlayState.
+    virtual std::int32_t getPlayState() = 0;
+    // The reason of the last stop or failure in the operator's words, copied zero-terminated
+    // into `buffer` of `size` units (cut to fit); returns the reason's whole length in units,
+    // 0 when there is none.
+    virtual std::int32_t getPlayReason(char16_t* buffer, std::int32_t size) = 0;
+
+protected:
+    ~IxPlayState() = default;
 };
 
 // A network alarm host of a plug-in.

@@ -4,6 +4,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vx {
@@ -23,6 +24,35 @@ bool isMatrixKind(ComType kind) {
 }
 
 }  // namespace
+
+QByteArrayList BaseMatrix::answersIn(const QByteArray& bytes) const {
+    const auto text = [](char c) {
+        return (quint8(c) >= 32 && quint8(c) < 127) || c == '\r' || c == '\n' || c == '\002' ||
+               c == '\003';
+    };
+    if (!std::all_of(bytes.begin(), bytes.end(), text))
+        return bytes.isEmpty() ? QByteArrayList() : QByteArrayList{bytes};
+    QByteArrayList answers;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\n' && c != '>' && c != '\003')
+            continue;
+        const QByteArray answer = bytes.mid(start, i + 1 - start);
+        if (!answer.trimmed().isEmpty())
+            answers << answer;
+        start = i + 1;
+    }
+    if (!bytes.mid(start).trimmed().isEmpty())
+        answers << bytes.mid(start);
+    return answers;
+}
+
+bool BaseMatrix::isRefusalAnswer(const QByteArray& answer) {
+    const QByteArray upper = answer.trimmed().toUpper();
+    return answer.contains('\x15') || upper.contains("ERR") || upper.contains("FAIL") ||
+           upper.contains("DENIED") || upper == "NG";
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "foundation/settings/com_type.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <memory>
 #include <span>
@@ -108,6 +109,17 @@ public:
     // Told by the sender whether the commands of the last list it asked for went out
     // (a driver that remembers device state commits it only when they did).
     virtual void commandsSent(bool /*sent*/) {}
+
+    // Bytes that came from the matrix at once, as the answers they hold, in order (answers
+    // that come late may come together). The base cuts text after each line end, ">" and
+    // ETX; bytes that are no text are one answer.
+    virtual QByteArrayList answersIn(const QByteArray& bytes) const;
+    // The answer to a switch says the matrix did not make it (see isRefusalAnswer).
+    virtual bool refusesSwitch(const QByteArray& answer) const { return isRefusalAnswer(answer); }
+
+    // An answer that refuses: an error word ("ERR", "FAIL", "DENIED", "NG" as a whole answer)
+    // or a NAK byte.
+    static bool isRefusalAnswer(const QByteArray& answer);
 
 protected:
     // Appends cmd when it holds bytes; a refusal comes back as the result. `required`: an

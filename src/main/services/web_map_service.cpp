@@ -43,9 +43,10 @@ void MainWebMaps::attach(MainWindow* window, CatalogueSources* catalogue) {
     if (window) {
         window->actions().setHandler(QStringLiteral("actAlarmMapGIS"),
                                      [this, window] { showLiveView(window); });
-        // The browser's engine starts when the console is idle after its start, so that the
-        // first map window does not hold the window's thread for it; only in editions whose
-        // map windows are the web map, with a map action the operator can reach.
+        // The browser's engine starts, and a browser is made for the first map window, when the
+        // console is idle after its start, so that the map window does not hold the window's
+        // thread for them; only in editions whose map windows are the web map, with a map
+        // action the operator can reach.
         QTimer::singleShot(kEngineWarmUpAfterMs, window, [window] {
             if (!getOEMConfig().supportLocPlay)
                 return;

@@ -544,8 +544,9 @@ QString MainWindow::statusText(int panel) const {
 
 void MainWindow::setProgress(int percent) {
     // The bar repaints itself at the next turn of the loop: a long job turns it between its
-    // slices. The wall is not repainted for a step of progress.
-    progressBar_->setValue(std::clamp(percent, 0, 100));
+    // slices. The wall is not repainted for a step of progress. A job at its end (100) leaves
+    // the bar empty, however it ended: a full bar would stay until the next job.
+    progressBar_->setValue(percent >= 100 ? 0 : std::max(percent, 0));
 }
 
 int MainWindow::progress() const {

@@ -95,7 +95,7 @@ public:
     void setPlanStatusText(const QString& text) { setStatusText(2, text); }
     // The skin in use: the status texts are white under a skin whose name contains "Black".
     void setStatusSkinName(const QString& skinName);
-    // The progress bar (0..100); repaints it and refreshes the current canvas.
+    // The progress bar (0..100; 100, the end of a job, empties it).
     void setProgress(int percent);
     int progress() const;
 

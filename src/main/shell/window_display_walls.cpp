@@ -291,7 +291,8 @@ void WindowDisplayWalls::smallScrPaint(QObject*, SmallScr& screen, QString& text
 bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
     WndMgr* canvas = window_.canvas(group);
     const LargeControl* c = walls_->control(0, group);
-    if (!canvas || !canvas->channelMode() || !c || c->isBusy())
+    // A busy wall's menu opens too: its commands tell that the wall is busy.
+    if (!canvas || !canvas->channelMode() || !c)
         return false;
     const std::optional<Rect> cells = selectedCells(*canvas, 0);
     if (!cells)

@@ -116,16 +116,18 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     connect(&magr, &DeviceMagr::matrixSwitch, this, [this](int kind, int input, int output) {
         setMatrixStatus(ComType(kind), input, output);
     });
-    // A switch told as unanswered that the matrix answered later (it was stopped) is told.
-    connect(&magr.deviceNet(), &DeviceNetLinks::lateSwitchAnswered, this,
-            [this](int kind, int input, int output) {
+    // A switch told as unanswered that the matrix answered later (it was stopped) is told,
+    // made or refused.
+    connect(&magr, &DeviceMagr::matrixSwitchAnsweredLate, this,
+            [this](int kind, int input, int output, bool made) {
                 const auto nameOf = [](const QStringList& names, int port) {
                     return port >= 1 && port <= names.size() ? names.at(port - 1)
                                                              : QString::number(port);
                 };
                 const QString text =
                     matrix::lateSwitchText(nameOf(console_->inputNames(ComType(kind)), input),
-                                           nameOf(console_->outputNames(ComType(kind)), output));
+                                           nameOf(console_->outputNames(ComType(kind)), output),
+                                           made);
                 constexpr int kLateSwitchNoticeMs = 15000;
                 window_.statusBar()->showMessage(text, kLateSwitchNoticeMs);
                 window_.context().operationLog().addOperationLog(

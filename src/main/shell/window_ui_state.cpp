@@ -225,9 +225,13 @@ void WindowUiState::switchUser() {
         window_.statusBar()->showMessage(ctrlset::text("SCtrlBusy"), kSwitchBusyMessageMs);
         return;
     }
+    // The log-in form may tick or untick hot standby: the console's data then lives in another
+    // device folder, and its frames may go to another controller.
+    const bool standbyBefore = getHotStandbyConfig().enabled;
     const bool loggedIn = steps_.showLogin ? steps_.showLogin() : showLogin(nullptr);
     if (!loggedIn)
         return;
+    const bool standbyChanged = getHotStandbyConfig().enabled != standbyBefore;
     MainContext& c = window_.context();
     const UserMgr& users = userMgr();
     // The login stored the new name in the file; the window's own copy of the file follows,
@@ -240,29 +244,37 @@ void WindowUiState::switchUser() {
     }
     c.operationLog().addOperationLog(QStringLiteral("SwitchUser"),
                                      QStringLiteral("User:%1 login.").arg(users.CurrentUser));
-    if (steps_.reloadSceneList)
+    // With hot standby changed the scene list is read once connected again, from the folder
+    // then in use, never beside the other folder's data.
+    if (!standbyChanged && steps_.reloadSceneList)
         steps_.reloadSceneList();
     const OEMConfig& edition = getOEMConfig();
     const bool groups = steps_.hasGroups ? steps_.hasGroups() : info_.hasGroups;
-    if (!(edition.supportGroupPermit && groups)) {
+    const bool groupRights = edition.supportGroupPermit && groups;
+    if (!groupRights && !standbyChanged) {
         switching_ = true;
         finishSwitch();
         return;
     }
-    if (edition.supportLargeScr && steps_.createLargeControls)
-        steps_.createLargeControls();
-    if (steps_.closeAllWindows) {
-        for (int g = 0; g < MainContext::kGroupCount; ++g)
-            steps_.closeAllWindows(g);
+    if (groupRights) {
+        if (edition.supportLargeScr && steps_.createLargeControls)
+            steps_.createLargeControls();
+        if (steps_.closeAllWindows) {
+            for (int g = 0; g < MainContext::kGroupCount; ++g)
+                steps_.closeAllWindows(g);
+        }
     }
     // The windows close on the controller, the queue drains, then the console connects again
     // and sets the walls up for the new user's groups: each step goes on from the one before.
     switching_ = true;
     QPointer<WindowUiState> self(this);
     using Done = SwitchSteps::Done;
-    auto afterApply = [self] {
-        if (self)
-            self->finishSwitch();
+    auto afterApply = [self, standbyChanged] {
+        if (!self)
+            return;
+        if (standbyChanged && self->steps_.reloadSceneList)
+            self->steps_.reloadSceneList();
+        self->finishSwitch();
     };
     auto afterConnect = [self, afterApply] {
         if (!self)

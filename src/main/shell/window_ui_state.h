@@ -65,7 +65,8 @@ public:
     // The three passes, as after a user switch or a connection.
     void applyAll();
     // "切换用户". The switch goes on after the login asynchronously; a switch asked for while
-    // one runs is refused (the status bar says the console is talking to the controller).
+    // one runs is refused (the status bar says the console is talking to the controller). A
+    // log-in that ticked or unticked hot standby connects again: the device folder changed.
     void switchUser();
     bool switching() const { return switching_; }
 

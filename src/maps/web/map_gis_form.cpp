@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "foundation/plugins/player_use.h"
 #include "foundation/ui/prompt.h"
 #include "maps/layouts/design_panel.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
@@ -45,6 +47,10 @@ MapGisForm::MapGisForm(Context context, QWidget* parent)
     resize(1200, 900);
     page_ = context_.pageFactory ? context_.pageFactory(this) : makeWebMapView(this);
     geocoder_ = new Geocoder(loadWebMapSettings(), this);
+    streams_ = new PlayStateWatch(this);
+    connect(streams_, &PlayStateWatch::streamDown, this, &MapGisForm::streamDown);
+    connect(streams_, &PlayStateWatch::streamUp, this, &MapGisForm::streamUp);
+    connect(streams_, &PlayStateWatch::playerGone, this, &MapGisForm::forgetStream);
     buildControls();
     applyTexts();
 
@@ -149,6 +155,7 @@ void MapGisForm::applyTexts() {
 void MapGisForm::doTranslate() {
     CnTranslateForm::doTranslate();
     applyTexts();
+    showStreamState();
 }
 
 void MapGisForm::filesRead(const WebMapFiles& files) {
@@ -427,7 +434,64 @@ bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QStr
     panel->placementName = name;
     if (menu)
         panel->setPopupMenu(menu);
+    watchStream(plugin, player, panel, camera.place.factory);
     return true;
+}
+
+void MapGisForm::watchStream(IxPlugin* plugin, IxDevice* player, DesignPanel* panel,
+                             const QString& factory) {
+    if (streams_->watch(plugin, player)) {
+        streamPanels_.insert(player, panel);
+        return;
+    }
+    // Said once per plug-in: its frozen picture will not be told.
+    if (!untoldPlugins_.contains(factory)) {
+        untoldPlugins_.insert(factory);
+        addLog(webTextf("SWebMapStreamUntold", {factory}));
+    }
+}
+
+void MapGisForm::forgetStream(IxDevice* player) {
+    streams_->forget(player);
+    streamPanels_.remove(player);
+    if (std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; }))
+        showStreamState();
+}
+
+QString MapGisForm::streamCamera(IxDevice* player, QString* address) const {
+    const char16_t* ip = player->getIP();
+    *address = ip ? QString::fromUtf16(ip) : QString();
+    const QPointer<DesignPanel> panel = streamPanels_.value(player);
+    return panel ? panel->placementName : QString();
+}
+
+QString MapGisForm::streamDownText(const StreamDown& down) const {
+    QString address;
+    const QString name = streamCamera(down.player, &address);
+    return webTextf(down.failed ? "SWebMapStreamFailed" : "SWebMapStreamStopped",
+                    {name, address,
+                     down.reason.isEmpty() ? webText("SWebMapStreamNoReason") : down.reason});
+}
+
+void MapGisForm::streamDown(IxDevice* player, bool failed, const QString& reason) {
+    std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; });
+    streamsDown_.push_back({player, failed, reason});
+    addLog(streamDownText(streamsDown_.back()));
+    showStreamState();
+}
+
+void MapGisForm::streamUp(IxDevice* player) {
+    QString address;
+    const QString name = streamCamera(player, &address);
+    std::erase_if(streamsDown_, [player](const StreamDown& d) { return d.player == player; });
+    addLog(webTextf("SWebMapStreamBack", {name, address}));
+    showStreamState();
+}
+
+void MapGisForm::showStreamState() {
+    // The latest stream that is still down, in the current language; nothing when every
+    // stream plays.
+    status_->setPanel(0, streamsDown_.empty() ? QString() : streamDownText(streamsDown_.back()));
 }
 
 void MapGisForm::closeLiveVideo(DesignPanel* panel) {
@@ -444,6 +508,7 @@ void MapGisForm::closeLiveVideo(DesignPanel* panel) {
             IxDevice* player = plugin->getPlayer(j);
             if (!player || player->getPlayWindow() != surface)
                 continue;
+            forgetStream(player);
             player->stopPlay();  // a failing stop is ignored: the player goes anyway
             deletePlayerWhenFree(plugin, j);
             panel->cameraSdkId.clear();
@@ -540,7 +605,9 @@ bool showMapGisForm(int mode, MapGisForm::Context context, QWidget* parent) {
     if (mode == 0) {
         auto* form = new MapGisForm(std::move(context), parent);
         form->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
+        // Built in this turn of the event loop and shown (laid out and drawn) in the next, so
+        // that the console's other windows draw in between.
+        QTimer::singleShot(0, form, [form] { form->show(); });
         return false;
     }
     if (mode == 1) {

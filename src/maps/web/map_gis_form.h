@@ -8,6 +8,11 @@
 // The page is read (map_poller.h) while the window is shown and the map pointed at; page
 // and read errors go to the "日志" tab and are shown once per window.
 //
+// A player that tells how its stream goes (plugin_interfaces.h, IxPlayState) is read about
+// once a second while it plays: a stream that stopped or failed is told on the status line's
+// first panel and in the log, naming the placement, and cleared when it plays again. A plug-in
+// whose players cannot tell is named once in the log; its players are shown as they draw.
+//
 // The placement file and the page template are read on a worker (web_map_files.h): the
 // window shows at once ("SWebGisLoadingFiles") and puts its markers and the map up when they
 // are read; closed before that, it does nothing more.
@@ -18,8 +23,10 @@
 #include "maps/web/map_page_host.h"
 #include "maps/web/web_map_files.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <vector>
 
 class QMenu;
@@ -29,7 +36,10 @@ class QSplitter;
 class QTabWidget;
 
 namespace vx {
+class IxDevice;
+class IxPlugin;
 class IxPluginsSrv;
+class PlayStateWatch;
 }
 
 namespace vx::maps {
@@ -95,6 +105,7 @@ public:
     MapPageHost* page() const { return page_; }
     MapPoller* poller() const { return poller_; }
     MapStatusBar* statusBar() const { return status_; }
+    PlayStateWatch* streamWatch() const { return streams_; }
     QMenu* markerMenu() const { return markerMenu_; }
     QMenu* panelMenu() const { return panelMenu_; }
     bool hooked() const { return hooked_; }
@@ -107,6 +118,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct StreamDown {
+        IxDevice* player;
+        bool failed;
+        QString reason;
+    };
     void buildControls();
     void applyTexts();
     void filesRead(const WebMapFiles& files);
@@ -118,6 +134,14 @@ private:
     DesignPanel* panelOfMenu() const;
     void removeSmallPanel(DesignPanel* panel);
     void shutDown();
+    void watchStream(IxPlugin* plugin, IxDevice* player, DesignPanel* panel,
+                     const QString& factory);
+    void forgetStream(IxDevice* player);
+    void streamDown(IxDevice* player, bool failed, const QString& reason);
+    void streamUp(IxDevice* player);
+    QString streamCamera(IxDevice* player, QString* address) const;
+    QString streamDownText(const StreamDown& down) const;
+    void showStreamState();
 
     Context context_;
     QList<GisCamera> cameras_;
@@ -147,10 +171,14 @@ private:
     bool loading_ = true;
     std::optional<QByteArray> pageTemplate_;
     int following_ = 0;  // pixel answers still out for the last followMap
+    PlayStateWatch* streams_ = nullptr;
+    QHash<IxDevice*, QPointer<DesignPanel>> streamPanels_;  // the watched players' panels
+    std::vector<StreamDown> streamsDown_;  // told and not back, oldest first
+    QSet<QString> untoldPlugins_;  // plug-ins named as unable to report a stopped stream
 };
 
-// Opens the live-view window: mode 0 shows it and returns at once (false; the window goes
-// when closed), mode 1 shows it modally and returns true when it ended with OK; other modes
+// Opens the live-view window: mode 0 builds it, shows it on the next turn of the event loop
+// and returns at once (false; the window goes when closed), mode 1 shows it modally and returns true when it ended with OK; other modes
 // do nothing and return false.
 bool showMapGisForm(int mode, MapGisForm::Context context, QWidget* parent = nullptr);
 

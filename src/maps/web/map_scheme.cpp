@@ -75,7 +75,12 @@ QUrl mapPageUrl() {
 }
 
 MapSchemeHandler::MapSchemeHandler(QString imagesFolder, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), imagesFolder_(std::move(imagesFolder)) {
+    : QWebEngineUrlSchemeHandler(parent) {
+    setImagesFolder(std::move(imagesFolder));
+}
+
+void MapSchemeHandler::setImagesFolder(QString imagesFolder) {
+    imagesFolder_ = std::move(imagesFolder);
     while (imagesFolder_.endsWith(u'/'))
         imagesFolder_.chop(1);
 }

@@ -38,6 +38,8 @@ public:
     MapSchemeHandler(QString imagesFolder, QObject* parent = nullptr);
 
     void setPage(const QByteArray& page) { page_ = page; }
+    // The folder the pictures are served from from now on.
+    void setImagesFolder(QString imagesFolder);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
     // The file a request path names, or empty when the path names none that may be served.

@@ -1,5 +1,6 @@
 #include "maps/web/map_status_bar.h"
 
+#include "foundation/ui/shown_text.h"
 #include "maps/web/web_map_texts.h"
 
 #include <QLabel>
@@ -12,21 +13,31 @@ MapStatusBar::MapStatusBar(QWidget* parent) : QStatusBar(parent) {
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        if (i < 3)
+        if (i == 1 || i == 2)
             panels_[i]->setFixedWidth(widths[i]);
         else
             panels_[i]->setMinimumWidth(widths[i]);
+        if (i == 0)
+            panels_[i]->setMaximumWidth(kStatePanelMaxWidth);
         addWidget(panels_[i], i == 3 ? 1 : 0);
     }
 }
 
 void MapStatusBar::setPanel(int index, const QString& text) {
-    if (index >= 0 && index < 4)
+    if (index < 0 || index >= 4)
+        return;
+    texts_[index] = text;
+    if (index != 0) {
         panels_[index]->setText(text);
+        return;
+    }
+    constexpr int kRoom = kStatePanelMaxWidth - 12;  // the status bar's frame around the panel
+    panels_[0]->setText(statusPanelShownText(text, panels_[0]->font(), kRoom));
+    panels_[0]->setToolTip(text);
 }
 
 QString MapStatusBar::panel(int index) const {
-    return index >= 0 && index < 4 ? panels_[index]->text() : QString();
+    return index >= 0 && index < 4 ? texts_[index] : QString();
 }
 
 QString pointerStatusText(const QHash<QString, QString>& values) {

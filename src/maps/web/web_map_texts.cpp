@@ -43,6 +43,12 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebMapNoFreePanel", u"没有空闲的直播面板。", "No live view panel is free."},
     {"SWebMapNoCamera", u"没有名为“%s”的摆放点。", "No placement is named \"%s\"."},
     {"SWebMapPanelsFallback", u"直播面板", "Live panels"},
+    {"SWebMapStreamStopped", u"摆放点“%s”(%s) 的视频流已中断：%s", "The video of placement \"%s\" (%s) stopped: %s"},
+    {"SWebMapStreamFailed", u"摆放点“%s”(%s) 的视频流无法播放：%s", "The video of placement \"%s\" (%s) cannot be played: %s"},
+    {"SWebMapStreamNoReason", u"插件没有说明原因", "the plug-in gave no reason"},
+    {"SWebMapStreamBack", u"摆放点“%s”(%s) 的视频流已恢复。", "The video of placement \"%s\" (%s) plays again."},
+    {"SWebMapStreamUntold", u"插件“%s”不能报告视频流中断：它的画面停住时地图不会提示。",
+     "The plug-in \"%s\" cannot report a stopped stream: when its picture freezes, the map cannot tell."},
     // Camera setup.
     {"SWebGisCaption", u"Web GIS 引擎设置", "Web GIS engine settings"},
     {"SWebGisParamTab", u"参数配置", "Settings"},

@@ -7,6 +7,7 @@
 #include "maps/web/web_map_texts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -14,11 +15,15 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <utility>
+#include <vector>
 
 namespace vx::maps {
 namespace {
@@ -75,6 +80,11 @@ QString hookScript() {
 // How long a view shown but not drawn waits before it makes the browser.
 constexpr int kUndrawnStartMs = 300;
 
+// How long the operator leaves the mouse and keyboard alone before a step of a browser made
+// ahead runs, and how often that is looked at again while the operator works.
+constexpr int kAheadQuietMs = 3000;
+constexpr int kAheadRetryMs = 1000;
+
 // The profile that started the engine; it lives until the application's end.
 QPointer<QWebEngineProfile>& enginePrimer() {
     static QPointer<QWebEngineProfile> primer;
@@ -89,6 +99,157 @@ void startMapEngineNow() {
     // Gone before the engine's own clean-up at the application's end (clean-up routines run
     // last registered first, and the engine registered its own when it started).
     qAddPostRoutine([] { delete enginePrimer().data(); });
+}
+
+// When the operator last used the mouse or the keyboard anywhere in the console.
+class OperatorInputClock final : public QObject {
+public:
+    explicit OperatorInputClock(QObject* parent) : QObject(parent) {}
+
+    bool quietFor(int ms) const { return !seen_ || sinceInput_.elapsed() >= ms; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                seen_ = true;
+                sinceInput_.start();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer sinceInput_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+// A browser: a profile of its own with the map scheme and the page with the console's channel
+// and script, its contents created; the view that shows it makes a widget of its own for it.
+// The page's events go to the view that shows it (nowhere while it waits for a view).
+struct MapBrowser {
+    MapBrowser() = default;
+    MapBrowser(const MapBrowser&) = delete;
+    MapBrowser& operator=(const MapBrowser&) = delete;
+    ~MapBrowser();
+
+    // Makes the next part; true once the browser is whole (then it does nothing).
+    bool makeStep();
+    bool whole() const { return made_ >= kParts; }
+    // Shown by no view now: the page it showed is frozen (its scripts and timers do not run)
+    // until a view shows it again.
+    void release();
+
+    QObject home;  // holds the profile, the page's channel and bridge
+    QWebEngineProfile* profile = nullptr;
+    MapSchemeHandler* scheme = nullptr;
+    QWebEnginePage* page = nullptr;
+    QPointer<QWebEngineView> view;
+    QWebChannel* channel = nullptr;
+    MapBridge* bridge = nullptr;
+    QPointer<WebMapView> owner;
+    int loads = 0;
+    bool broken = false;  // its page's process ended
+
+private:
+    static constexpr int kParts = 4;
+    void makeProfile();
+    void makePage();
+    void makeContents();
+
+    int made_ = 0;
+};
+
+namespace {
+
+// The browser made ahead for the next view, whole or being made.
+struct MapBrowserAhead {
+    std::unique_ptr<MapBrowser> browser;
+    std::vector<std::function<void()>> told;  // told when it is whole
+    OperatorInputClock* clock = nullptr;
+    int round = 0;  // the making under way; a step of an earlier one does nothing
+    bool cleanUpSet = false;
+};
+
+MapBrowserAhead& browserAhead() {
+    static MapBrowserAhead ahead;
+    return ahead;
+}
+
+// The browser waiting at the application's end goes before the engine's profile and the engine:
+// clean-up routines run last registered first, and theirs were registered when it started.
+void cleanUpBrowserAheadOnce() {
+    MapBrowserAhead& a = browserAhead();
+    if (a.cleanUpSet || !mapEngineStarted())
+        return;
+    a.cleanUpSet = true;
+    qAddPostRoutine([] { browserAhead().browser.reset(); });
+}
+
+void makeBrowserAheadStep(int round) {
+    MapBrowserAhead& a = browserAhead();
+    if (round != a.round || !a.browser || a.browser->whole())
+        return;
+    if (a.clock && !a.clock->quietFor(kAheadQuietMs)) {
+        QTimer::singleShot(kAheadRetryMs, qApp, [round] { makeBrowserAheadStep(round); });
+        return;
+    }
+    a.browser->makeStep();
+    cleanUpBrowserAheadOnce();
+    if (!a.browser->whole()) {
+        QTimer::singleShot(0, qApp, [round] { makeBrowserAheadStep(round); });
+        return;
+    }
+    const std::vector<std::function<void()>> told = std::exchange(a.told, {});
+    for (const std::function<void()>& f : told) {
+        if (f)
+            f();
+    }
+}
+
+// Starts making a browser ahead, when none is made or waits.
+void startBrowserAhead() {
+    MapBrowserAhead& a = browserAhead();
+    if (a.browser)
+        return;
+    a.browser = std::make_unique<MapBrowser>();
+    const int round = ++a.round;
+    QTimer::singleShot(0, qApp, [round] { makeBrowserAheadStep(round); });
+}
+
+// The browser made ahead, whole or in part, for a view to show; none when there is none.
+std::unique_ptr<MapBrowser> takeBrowserAhead() {
+    MapBrowserAhead& a = browserAhead();
+    ++a.round;  // its steps still under way are the view's now
+    std::unique_ptr<MapBrowser> taken = std::move(a.browser);
+    // Those waiting for one made ahead still get one.
+    if (!a.told.empty())
+        startBrowserAhead();
+    return taken;
+}
+
+// A browser no view shows any more waits for the next view, when none waits already.
+void keepBrowserForNextView(std::unique_ptr<MapBrowser> browser) {
+    MapBrowserAhead& a = browserAhead();
+    if (!browser || !browser->whole() || browser->broken || a.browser || !qApp ||
+        QCoreApplication::closingDown())
+        return;
+    browser->release();
+    a.browser = std::move(browser);
+    cleanUpBrowserAheadOnce();
 }
 
 }  // namespace
@@ -130,9 +291,36 @@ void WebMapView::startSteps() {
     QTimer::singleShot(0, this, [this] { runStep(); });
 }
 
-// One step per turn of the event loop.
+// One step per turn of the event loop: the browser made ahead is taken (whole, or its making
+// goes on here), else one is made here; then it is shown.
 void WebMapView::runStep() {
-    switch (step_++) {
+    if (!browser_) {
+        browser_ = takeBrowserAhead();
+        if (browser_) {
+            madeAhead_ = browser_->whole();
+        } else {
+            browser_ = std::make_unique<MapBrowser>();
+            browser_->makeStep();
+        }
+        browser_->owner = this;
+    } else if (!browser_->whole()) {
+        browser_->makeStep();
+    } else {
+        showView();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { runStep(); });
+}
+
+MapBrowser::~MapBrowser() {
+    // The view goes before its page (its parts of the page's contents go with it), and the
+    // page before its profile.
+    delete view.data();
+    delete page;
+}
+
+bool MapBrowser::makeStep() {
+    switch (made_) {
         case 0:
             startMapEngineNow();
             break;
@@ -143,54 +331,59 @@ void WebMapView::runStep() {
             makePage();
             break;
         case 3:
-            makeView();
+            makeContents();
             break;
-        case 4:
-            showView();
-            return;
         default:
-            return;
+            return true;
     }
-    QTimer::singleShot(0, this, [this] { runStep(); });
+    ++made_;
+    return whole();
 }
 
-void WebMapView::makeProfile() {
-    profile_ = new QWebEngineProfile(this);  // off the record: nothing on disk
-    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    scheme_ = new MapSchemeHandler(mapImagesPath(dataRoot()), this);
-    profile_->installUrlSchemeHandler(kMapScheme, scheme_);
+void MapBrowser::makeProfile() {
+    profile = new QWebEngineProfile(&home);  // off the record: nothing on disk
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    scheme = new MapSchemeHandler(mapImagesPath(dataRoot()), &home);
+    profile->installUrlSchemeHandler(kMapScheme, scheme);
 }
 
-void WebMapView::makePage() {
-    auto* page = new MapEnginePage(
-        profile_, [this](const QString& m) { Q_EMIT pageError(m); }, this);
-    page_ = page;
+void MapBrowser::makePage() {
+    auto* enginePage = new MapEnginePage(
+        profile,
+        [this](const QString& m) {
+            if (owner)
+                Q_EMIT owner->pageError(m);
+        },
+        nullptr);
+    page = enginePage;
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
-    bridge_ = new MapBridge(
+    bridge = new MapBridge(
         [this](MapPageEvent e, const QString& name) {
+            if (!owner)
+                return;
             switch (e) {
                 case MapPageEvent::MarkerClicked:
-                    Q_EMIT markerClicked(name);
+                    Q_EMIT owner->markerClicked(name);
                     break;
                 case MapPageEvent::DragStart:
-                    Q_EMIT dragStarted();
+                    Q_EMIT owner->dragStarted();
                     break;
                 case MapPageEvent::Dragging:
-                    Q_EMIT dragging();
+                    Q_EMIT owner->dragging();
                     break;
                 case MapPageEvent::DragEnd:
-                    Q_EMIT dragEnded();
+                    Q_EMIT owner->dragEnded();
                     break;
             }
         },
-        this);
-    channel_ = new QWebChannel(this);
-    channel_->registerObject(QStringLiteral("bridge"), bridge_);
-    page->setWebChannel(channel_, kConsoleWorld);
+        &home);
+    channel = new QWebChannel(&home);
+    channel->registerObject(QStringLiteral("bridge"), bridge);
+    page->setWebChannel(channel, kConsoleWorld);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("vxMapChannel"));
@@ -200,31 +393,56 @@ void WebMapView::makePage() {
     script.setRunsOnSubFrames(false);
     page->scripts().insert(script);
 
-    connect(page, &QWebEnginePage::loadStarted, this, &MapPageHost::loadStarted);
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    QObject::connect(page, &QWebEnginePage::loadStarted, &home, [this] {
+        if (owner)
+            Q_EMIT owner->loadStarted();
+    });
+    QObject::connect(page, &QWebEnginePage::loadFinished, &home, [this](bool ok) {
+        if (!owner)
+            return;
         if (!ok) {
-            Q_EMIT pageError(QStringLiteral("load failed"));
-            Q_EMIT loadFinished(false, {});
+            Q_EMIT owner->pageError(QStringLiteral("load failed"));
+            Q_EMIT owner->loadFinished(false, {});
             return;
         }
-        hookEvents();
+        owner->hookEvents();
     });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &home,
+                     [this] { broken = true; });
 }
 
-void WebMapView::makeView() {
-    view_ = new QWebEngineView(holder_);
-    view_->hide();
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    view_->setPage(page_);
+// The page's contents (its first, empty document) are created in the browser: the longest
+// single call of a browser's making, which the first load would otherwise make. Reading the
+// page's history creates them.
+void MapBrowser::makeContents() {
+    page->history()->count();
+}
+
+void MapBrowser::release() {
+    owner = nullptr;
+    // The next view shows the page in a view of its own.
+    delete view.data();
+    if (page && loads > 0) {
+        page->setVisible(false);
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    }
 }
 
 void WebMapView::showView() {
+    MapBrowser& b = *browser_;
+    // The pictures of the data root in use now, whenever the browser was made.
+    b.scheme->setImagesFolder(mapImagesPath(dataRoot()));
+    if (b.page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+        b.page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    b.view = new QWebEngineView(holder_);
+    b.view->setContextMenuPolicy(Qt::NoContextMenu);
+    b.view->setPage(b.page);
     busy_->removeEventFilter(this);
-    delete holder_->layout()->replaceWidget(busy_, view_);  // the busy line's item is ours
+    delete holder_->layout()->replaceWidget(busy_, b.view);  // the busy line's item is ours
     busy_->hide();
     busy_->deleteLater();
     busy_ = nullptr;
-    view_->show();
+    b.view->show();
     ready_ = true;
     if (pending_) {
         const QByteArray page = *std::move(pending_);
@@ -234,11 +452,10 @@ void WebMapView::showView() {
 }
 
 WebMapView::~WebMapView() {
-    // The page goes before its profile.
-    if (view_)
-        view_->setPage(nullptr);
-    delete page_;
-    delete view_.data();
+    if (browser_ && browser_->view && holder_)
+        holder_->layout()->removeWidget(browser_->view);
+    keepBrowserForNextView(std::move(browser_));
+    browser_.reset();  // not kept: it goes now
     if (holder_ && !holder_->parent())
         delete holder_.data();  // made without a window to hold it
 }
@@ -248,7 +465,11 @@ QWidget* WebMapView::widget() {
 }
 
 QWebEnginePage* WebMapView::page() const {
-    return page_;
+    return browser_ ? browser_->page : nullptr;
+}
+
+MapBridge* WebMapView::bridge() const {
+    return browser_ ? browser_->bridge : nullptr;
 }
 
 void WebMapView::loadPage(const QByteArray& page) {
@@ -259,23 +480,23 @@ void WebMapView::loadPage(const QByteArray& page) {
             startSteps();
         return;
     }
-    scheme_->setPage(page);
-    ++loads_;
+    MapBrowser& b = *browser_;
+    b.scheme->setPage(page);
+    ++b.loads;
     // A query of its own per load, so that the browser never shows an earlier page again.
     QUrl url = mapPageUrl();
-    url.setQuery(QStringLiteral("n=%1").arg(loads_));
-    if (QWebEnginePage* p = this->page())
-        p->load(url);
+    url.setQuery(QStringLiteral("n=%1").arg(b.loads));
+    b.page->load(url);
 }
 
 void WebMapView::hookEvents() {
     QWebEnginePage* p = page();
     if (!p)
         return;
-    const int load = loads_;
+    const int load = browser_->loads;
     QPointer<WebMapView> self(this);
     p->runJavaScript(hookScript(), kConsoleWorld, [self, load](const QVariant& result) {
-        if (!self || load != self->loads_)
+        if (!self || !self->browser_ || load != self->browser_->loads)
             return;
         Q_EMIT self->loadFinished(true, result.toStringList());
     });
@@ -325,12 +546,28 @@ bool mapEngineStarted() {
     return enginePrimer() != nullptr;
 }
 
+bool mapBrowserWaiting() {
+    const MapBrowserAhead& a = browserAhead();
+    return a.browser && a.browser->whole();
+}
+
 void warmUpMapEngine(std::function<void()> done) {
-    QTimer::singleShot(0, qApp, [done = std::move(done)] {
-        startMapEngineNow();
-        if (done)
-            done();
-    });
+    MapBrowserAhead& a = browserAhead();
+    if (!qApp)
+        return;
+    if (!a.clock) {
+        a.clock = new OperatorInputClock(qApp);
+        qApp->installEventFilter(a.clock);
+    }
+    if (a.browser && a.browser->whole()) {
+        QTimer::singleShot(0, qApp, [done = std::move(done)] {
+            if (done)
+                done();
+        });
+        return;
+    }
+    a.told.push_back(std::move(done));
+    startBrowserAhead();
 }
 
 }  // namespace vx::maps

@@ -1,23 +1,30 @@
 #pragma once
 // A camera plug-in in memory for the local video tests: players that record every call as a
 // line ("ptzUp 5", "stopLens 2", "login", ...), with switches for a failing login or start,
-// and a plug-in list around it.
+// and a plug-in list around it. A player made with `tellsState` gives the play state
+// interface (its state and reason set by the test); others answer null for it, as plug-ins
+// built before it do.
 
 #include "foundation/plugins/plugin_interfaces.h"
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vx::codecs::test {
 
-class FakeCamera final : public IxDevice {
+class FakeCamera final : public IxDevice, public IxPlayState {
 public:
     QStringList calls;
     bool failLogin = false;
     bool failStart = false;
+    bool tellsState = false;
+    std::int32_t playState = kPlayIdle;
+    std::u16string playReason;
+    int stateReads = 0;
     bool ptzCapable = true;
     int minSpeed = 1, maxSpeed = 7;
     int captureMode = -9;
@@ -25,7 +32,23 @@ public:
 
     std::int32_t addRef() override { return 1; }
     std::int32_t release() override { return 1; }
-    void* queryInterface(const char*) override { return nullptr; }
+    void* queryInterface(const char* iid) override {
+        if (tellsState && iid && std::string(iid) == kIID_IxPlayState)
+            return static_cast<IxPlayState*>(this);
+        return nullptr;
+    }
+    std::int32_t getPlayState() override {
+        ++stateReads;
+        return playState;
+    }
+    std::int32_t getPlayReason(char16_t* buffer, std::int32_t size) override {
+        if (size > 0) {
+            const std::size_t n = std::min(playReason.size(), std::size_t(size - 1));
+            playReason.copy(buffer, n);
+            buffer[n] = 0;
+        }
+        return std::int32_t(playReason.size());
+    }
 
 #define VX_FAKE_MOVE(name) \
     std::int32_t name(std::int32_t s, std::int32_t) override { \
@@ -76,10 +99,13 @@ public:
     }
     std::int32_t startPlay() override {
         calls << QStringLiteral("startPlay");
+        if (!failStart)
+            playState = kPlayStarting;
         return failStart ? -1 : 0;
     }
     std::int32_t stopPlay() override {
         calls << QStringLiteral("stopPlay");
+        playState = kPlayIdle;
         return 0;
     }
     std::int32_t checkPTZ() override { return ptzCapable ? 0 : -1; }
@@ -111,6 +137,7 @@ public:
         FakeCamera* c = players.back().get();
         c->failLogin = nextFailsLogin;
         c->failStart = nextFailsStart;
+        c->tellsState = nextTellsState;
         return c;
     }
     void removePlayer(IxDevice* player) override {
@@ -140,6 +167,7 @@ public:
     bool initialized = false;
     bool nextFailsLogin = false;
     bool nextFailsStart = false;
+    bool nextTellsState = false;
 
 private:
     std::u16string name_;

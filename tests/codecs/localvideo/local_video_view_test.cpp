@@ -4,6 +4,7 @@
 #include "codecs/localvideo/local_video_view.h"
 #include "codecs/localvideo/fake_camera_plugin.h"
 #include "codecs/localvideo/ptz_panel.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "testsupport/recording_prompts.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,61 @@ TEST_F(LocalVideoViewTest, TheActivePaneTakesThePtzButtonsInItsCamerasRange) {
     view_->paneSelected(1);
     EXPECT_EQ(ptz.last().at(0).toBool(), false);
     EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("无法识别云台。"));
+}
+
+// A plug-in camera whose player tells how its stream goes: a stop or a failure is told on the
+// status line once, with the plug-in's reason, and so is its return (no box). A camera of a
+// plug-in without that interface is not read; a closed pane is read no more.
+TEST_F(LocalVideoViewTest, APluginStreamThatStopsIsToldOnTheStatusLineAndSoIsItsReturn) {
+    hk_->nextTellsState = true;
+    QSignalSpy told(view_.get(), &LocalVideoView::statusText);
+    ASSERT_EQ(view_->players().play(0, camera()), LocalPlayers::PlayResult::Started);
+    FakeCamera* cam = hk_->camera(0);
+    PlayStateWatch* watch = view_->players().streamWatch();
+    EXPECT_TRUE(watch->active());
+    const auto texts = [&] {
+        QStringList all;
+        for (const QList<QVariant>& t : told)
+            all << t.at(0).toString();
+        return all;
+    };
+    const struct {
+        std::int32_t state;
+        const char16_t* reason;
+        const char* text;
+    } cases[] = {
+        {kPlayStopped, u"no picture for 3 s", "摄像机 10.2.0.7 的视频流已中断：no picture for 3 s"},
+        {kPlayFailed, u"connection refused", "摄像机 10.2.0.7 的视频流无法播放：connection refused"},
+        {kPlayStopped, u"", "摄像机 10.2.0.7 的视频流已中断：插件没有说明原因"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        told.clear();
+        cam->playState = kPlayPlaying;
+        watch->readStates();
+        cam->playState = c.state;
+        cam->playReason = c.reason;
+        watch->readStates();
+        watch->readStates();
+        cam->playState = kPlayStarting;
+        watch->readStates();
+        cam->playState = kPlayPlaying;
+        watch->readStates();
+        EXPECT_EQ(texts(), (QStringList{QString::fromUtf8(c.text), QStringLiteral("摄像机 10.2.0.7 恢复播放")}));
+    }
+
+    told.clear();
+    hk_->nextTellsState = false;
+    ASSERT_EQ(view_->players().play(1, camera()), LocalPlayers::PlayResult::Started);
+    FakeCamera* old = hk_->camera(1);
+    old->playState = kPlayStopped;
+    cam->playState = kPlayStopped;
+    EXPECT_TRUE(view_->players().closePane(0));
+    watch->readStates();
+    EXPECT_EQ(old->stateReads, 0);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_FALSE(watch->active());
+    EXPECT_TRUE(prompts_->requests.empty());
 }
 
 TEST(PtzPanelWidget, ButtonsReportTheirTagsAndTheSpeedKeepsItsShare) {

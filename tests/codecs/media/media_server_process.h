@@ -3,8 +3,8 @@
 // stop (SIGSTOP), continue (SIGCONT) or kill it as an operator's server goes away; its frames
 // as it prints them.
 
-#include <QCoreApplication>
-#include <QProcess>
+#include "testsupport/tool_program.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -13,28 +13,21 @@
 
 namespace vx::codecs::test {
 
-inline constexpr int kMediaServerWaitMs = 10000;
+inline constexpr int kMediaServerWaitMs = vx::test::ToolProcess::kWaitMs;
 
 inline QString mediaServerProgram() {
-    QString dir = qEnvironmentVariable("VX_TOOLS_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
-    return dir + QStringLiteral("/media-server-emulator");
+    return vx::test::toolProgram(QStringLiteral("media-server-emulator"));
 }
 
 // The emulator program; its frames as it prints them.
 class MediaServerProcess {
 public:
-    ~MediaServerProcess() { end(); }
-
     // Starts it on `port` (0: one the system chooses); the port it listens on, 0 on failure.
     int start(int port) {
-        process_.start(mediaServerProgram(), {QStringLiteral("--port"), QString::number(port),
-                                              QStringLiteral("--mcu-port"), QStringLiteral("0")});
-        if (!process_.waitForStarted(kMediaServerWaitMs) ||
-            !QTest::qWaitFor([&] { return process_.canReadLine(); }, kMediaServerWaitMs))
-            return 0;
-        const QString ready = QString::fromUtf8(process_.readLine());
+        const QString ready = process_.start(
+            QStringLiteral("media-server-emulator"),
+            {QStringLiteral("--port"), QString::number(port), QStringLiteral("--mcu-port"),
+             QStringLiteral("0")});
         const auto m = QRegularExpression(QStringLiteral("command=127\\.0\\.0\\.1:(\\d+)")).match(ready);
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
@@ -50,28 +43,20 @@ public:
         }
         return false;
     }
-    void end() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process_.processId()), SIGCONT);
-        process_.kill();
-        process_.waitForFinished(kMediaServerWaitMs);
-    }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    void end() { process_.end(); }
+    void signal(int number) { process_.signal(number); }
     // Frames received that it printed so far and that start with `head` (hex as it prints).
     int framesSeen(const QByteArray& head) {
-        while (process_.canReadLine())
-            lines_ << process_.readLine();
-        return int(std::count_if(lines_.begin(), lines_.end(), [&head](const QByteArray& line) {
-            return line.startsWith(QByteArray("<- ").append(head));
-        }));
+        const QString start = QStringLiteral("<- ") + QString::fromLatin1(head);
+        const QStringList& lines = process_.lines();
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&start](const QString& line) { return line.startsWith(start); }));
     }
     int openFramesSeen() { return framesSeen("ff 05 00 00"); }
     int channelQueriesSeen() { return framesSeen("ff 05 01 02"); }
 
 private:
-    QProcess process_;
-    QByteArrayList lines_;
+    vx::test::ToolProcess process_;
 };
 
 }  // namespace vx::codecs::test

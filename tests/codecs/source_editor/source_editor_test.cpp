@@ -11,13 +11,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +79,27 @@ void fourAndGroup(SourceRowTree& t) {
         t.addSource(nullptr)->name = QString::number(i);
     SourceRow* g = t.addGroup(nullptr, QStringLiteral("G"));
     t.addSource(g)->name = QStringLiteral("g1");
+}
+
+// After the rows already there: a group "G" holding "a" and a group "H", "H" holding "b",
+// then "c" at the top level. "G".
+SourceRow* nestedGroups(SourceRowTree& t) {
+    SourceRow* const outer = t.addGroup(nullptr, QStringLiteral("G"));
+    t.addSource(outer)->name = QStringLiteral("a");
+    SourceRow* const inner = t.addGroup(outer, QStringLiteral("H"));
+    t.addSource(inner)->name = QStringLiteral("b");
+    t.addSource(nullptr)->name = QStringLiteral("c");
+    return outer;
+}
+
+// The names of the rows the list hides, in its order.
+QStringList hiddenNames(DecoderSourceForm& f) {
+    QStringList out;
+    for (int i = 0; i < f.model().rowCount(); ++i) {
+        if (f.lstList->isRowHidden(i))
+            out << f.rowOf(f.model().index(i, 0))->name;
+    }
+    return out;
 }
 
 TEST(SourceRows, EditingOperations) {
@@ -321,8 +344,8 @@ TEST(SourceRows, AddsStopAtTheSourceFileLimit) {
     EXPECT_FALSE(tooManySourcesText(kMaxLocalSources + 1).isEmpty());
 }
 
-// A range added into a group shows in the tree numbered on from the rows before it, with
-// exactly the added rows selected and the last one current.
+// A range added into a group shows after the group's rows numbered on from the rows before
+// it, with exactly the added rows selected and the last one current.
 TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     auto f = form();
     f->addGroup();
@@ -332,19 +355,23 @@ TEST_F(SourceEditor, AddedRangeIsSelectedWholeAndNumberedOn) {
     f->batchAdd();
     const QAbstractItemModel& model = f->model();
     QItemSelectionModel& chosen = *f->lstList->selectionModel();
-    ASSERT_EQ(model.rowCount(), 2);
-    const QModelIndex group = model.index(1, 0);
-    ASSERT_EQ(model.rowCount(group), 7);
-    EXPECT_TRUE(f->lstList->isExpanded(group));
+    // The conference, the group, its first row and the range.
+    ASSERT_EQ(model.rowCount(), 9);
+    const SourceRow* group = f->rowOf(model.index(1, 0));
+    ASSERT_TRUE(group && group->group);
+    EXPECT_EQ(group->children.size(), 7u);
+    EXPECT_TRUE(f->groupOpen(group));
     EXPECT_FALSE(chosen.isRowSelected(1, {}));
-    EXPECT_FALSE(chosen.isRowSelected(0, group));
-    for (int i = 1; i < 7; ++i) {
-        EXPECT_TRUE(chosen.isRowSelected(i, group)) << i;
-        EXPECT_EQ(shownAt(model.index(i, 0, group), 0), QString::number(i + 2)) << i;
+    EXPECT_FALSE(chosen.isRowSelected(2, {}));
+    for (int i = 3; i < 9; ++i) {
+        EXPECT_TRUE(chosen.isRowSelected(i, {})) << i;
+        EXPECT_FALSE(f->lstList->isRowHidden(i)) << i;
+        EXPECT_EQ(f->rowOf(model.index(i, 0))->parent, group) << i;
+        EXPECT_EQ(shownAt(model.index(i, 0), 0), QString::number(i)) << i;
     }
     EXPECT_EQ(chosen.selectedRows().size(), 6);
-    EXPECT_EQ(f->lstList->currentIndex(), model.index(6, 0, group));
-    EXPECT_EQ(shownAt(model.index(6, 0, group), 2), QStringLiteral("10.0.1.3"));
+    EXPECT_EQ(f->lstList->currentIndex(), model.index(8, 0));
+    EXPECT_EQ(shownAt(model.index(8, 0), 2), QStringLiteral("10.0.1.3"));
     f->reject();
 }
 
@@ -355,14 +382,15 @@ TEST_F(SourceEditor, TheNumberColumnShowsTheLargestNumberWhole) {
     f->addGroup();
     f->addSource();  // into the new group
     f->lstList->resize(900, 400);
-    f->lstList->expandAll();
-    const QModelIndex group = f->model().index(1, 0);
-    ASSERT_EQ(f->model().rowCount(group), 1);
-    const QRect cell = f->lstList->visualRect(f->model().index(0, 0, group));
+    ASSERT_EQ(f->model().rowCount(), 3);
+    const QModelIndex inGroup = f->model().index(2, 0);
+    ASSERT_EQ(SourceRowTree::depth(*f->rowOf(inGroup)), 1);
+    const QRect cell = f->lstList->visualRect(inGroup);
     const QStyle* style = f->lstList->style();
+    const int indent = style->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, f->lstList);
     const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f->lstList) + 1);
     const int widest = f->lstList->fontMetrics().horizontalAdvance(QString::number(kMaxLocalSources));
-    EXPECT_GE(cell.width() - margins, widest) << "cell " << cell.width() << " px";
+    EXPECT_GE(cell.width() - indent - margins, widest) << "cell " << cell.width() << " px";
     f->reject();
 }
 
@@ -394,27 +422,31 @@ struct ToldChanges {
     int resets = 0;
 };
 
-// A single add or delete changes its own row only: every other row stays where it was with
-// the view's hold on it (a rebuild would reset them all), the view hears of the one row, the
-// added row is the only one selected and the current one, and the numbers shown after the
-// changed row move on or back.
+// A single add or delete changes its own row only: every other row stays with the view's
+// hold on it (a rebuild would reset them all), the view hears of the one row (a group with
+// the rows under it), the added row is the only one selected and the current one, and the
+// numbers shown after the changed row move on or back.
 TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     auto f = form();
     f->addGroup();
     f->addSource();  // into the new group
-    QTreeView& list = *f->lstList;
+    QTableView& list = *f->lstList;
     const QAbstractItemModel& model = f->model();
     list.setCurrentIndex(model.index(0, 0));
     f->addSource();  // at the top level, after the group
-    ASSERT_EQ(model.rowCount(), 3);
+    // The conference, the group, its row, the new row.
+    ASSERT_EQ(model.rowCount(), 4);
     const QPersistentModelIndex first = model.index(0, 0);
     const QPersistentModelIndex group = model.index(1, 0);
-    const QPersistentModelIndex inGroup = model.index(0, 0, group);
-    const QPersistentModelIndex last = model.index(2, 0);
+    const QPersistentModelIndex inGroup = model.index(2, 0);
+    const QPersistentModelIndex last = model.index(3, 0);
     SourceRow* const firstRow = f->rowOf(first);
     SourceRow* const groupRow = f->rowOf(group);
     SourceRow* const inGroupRow = f->rowOf(inGroup);
     SourceRow* const lastRow = f->rowOf(last);
+    ASSERT_TRUE(groupRow->group);
+    ASSERT_EQ(inGroupRow->parent, groupRow);
+    ASSERT_EQ(lastRow->parent, &f->rows().root());
     const auto numbers = [&] {
         QStringList out;
         for (const QModelIndex& i : listed(model))
@@ -426,19 +458,20 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     ToldChanges told(model);
     list.setCurrentIndex(inGroup);
     f->addSource();  // into the group, before the last row
-    ASSERT_EQ(model.rowCount(group), 2);
-    const QModelIndex added = model.index(1, 0, group);
+    ASSERT_EQ(model.rowCount(), 5);
+    const QModelIndex added = model.index(3, 0);
     EXPECT_EQ(f->rowOf(model.index(0, 0)), firstRow);
     EXPECT_EQ(f->rowOf(model.index(1, 0)), groupRow);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
-    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), inGroupRow);
+    EXPECT_EQ(f->rowOf(model.index(4, 0)), lastRow);
     for (const QPersistentModelIndex& kept : {first, group, inGroup, last})
         EXPECT_TRUE(kept.isValid());
+    EXPECT_EQ(last.row(), 4);
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.inserted.size(), 1u);
-    EXPECT_EQ(told.inserted[0].parent, QModelIndex(group));
-    EXPECT_EQ(told.inserted[0].first, 1);
-    EXPECT_EQ(told.inserted[0].last, 1);
+    EXPECT_FALSE(told.inserted[0].parent.isValid());
+    EXPECT_EQ(told.inserted[0].first, 3);
+    EXPECT_EQ(told.inserted[0].last, 3);
     EXPECT_EQ(list.currentIndex(), added);
     EXPECT_EQ(list.selectionModel()->selectedRows(), QModelIndexList{added});
     EXPECT_EQ(f->rowOf(added)->parent, groupRow);
@@ -449,25 +482,25 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     list.selectionModel()->setCurrentIndex(
         inGroup, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     f->deleteSelected();
-    ASSERT_EQ(model.rowCount(group), 1);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), addedRow);
-    EXPECT_EQ(f->rowOf(model.index(2, 0)), lastRow);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), addedRow);
+    EXPECT_EQ(f->rowOf(model.index(3, 0)), lastRow);
     EXPECT_EQ(numbers(), QStringLiteral("1  2 3"));
     EXPECT_EQ(f->rows().sourceCount(), 3);
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.removed.size(), 1u);
-    EXPECT_EQ(told.removed[0].parent, QModelIndex(group));
-    EXPECT_EQ(told.removed[0].first, 0);
-    EXPECT_EQ(told.removed[0].last, 0);
+    EXPECT_FALSE(told.removed[0].parent.isValid());
+    EXPECT_EQ(told.removed[0].first, 2);
+    EXPECT_EQ(told.removed[0].last, 2);
     EXPECT_FALSE(inGroup.isValid());
     for (const QPersistentModelIndex& kept : {first, group, last})
         EXPECT_TRUE(kept.isValid());
 
-    // The group and a row inside it chosen together go as one.
+    // The group and a row inside it chosen together go as one, the group's rows with it.
     told.clear();
     list.selectionModel()->setCurrentIndex(
         group, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list.selectionModel()->setCurrentIndex(model.index(0, 0, group),
+    list.selectionModel()->setCurrentIndex(model.index(2, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f->deleteSelected();
     ASSERT_EQ(model.rowCount(), 2);
@@ -480,55 +513,305 @@ TEST_F(SourceEditor, AnAddOrADeleteChangesItsOwnItemAndTheNumbersAfterIt) {
     ASSERT_EQ(told.removed.size(), 1u);
     EXPECT_FALSE(told.removed[0].parent.isValid());
     EXPECT_EQ(told.removed[0].first, 1);
-    EXPECT_EQ(told.removed[0].last, 1);
+    EXPECT_EQ(told.removed[0].last, 2);
     f->reject();
 }
 
 // A range add tells the view of the range's rows alone, in one insertion after the rows of
 // its group: the rows before it stay where they were and there is no reset of the list.
-// After a rebuild the groups are expanded, nested ones too, and no source is marked
-// expanded: the view keeps a tracked index for each mark and moves every one after an added
-// or removed row, so marks on all sources make each edit cost the whole list.
-TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndOnlyGroupsAreExpanded) {
+// After a rebuild every group is open again and every row shown.
+TEST_F(SourceEditor, ARangeAddMakesItsOwnItemsAndARebuildOpensEveryGroup) {
     auto f = form();
-    QTreeView& list = *f->lstList;
+    QTableView& list = *f->lstList;
     const QAbstractItemModel& model = f->model();
     list.setCurrentIndex(model.index(0, 0));
     f->addGroup();
     f->addSource();  // into the new group
     f->addGroup();   // a group inside the group
-    ASSERT_EQ(model.rowCount(), 2);
+    // The conference, the group, its row, the inner group.
+    ASSERT_EQ(model.rowCount(), 4);
     const QPersistentModelIndex conference = model.index(0, 0);
     const QPersistentModelIndex group = model.index(1, 0);
-    const QPersistentModelIndex inGroup = model.index(0, 0, group);
+    const QPersistentModelIndex inGroup = model.index(2, 0);
     SourceRow* const inGroupRow = f->rowOf(inGroup);
+    SourceRow* const inner = f->rowOf(model.index(3, 0));
+    ASSERT_TRUE(inner->group);
+    ASSERT_EQ(inner->parent, f->rowOf(group));
 
     ToldChanges told(model);
     list.setCurrentIndex(conference);
     const BatchAddRequest q = rangeOf("10.0.2.1", "10.0.2.4", 1, 2);
     f->hooks.batchAdd = [&](const DecSrcFactoryMgr*) { return std::optional(q); };
     f->batchAdd();
-    ASSERT_EQ(model.rowCount(), 10);
+    ASSERT_EQ(model.rowCount(), 12);
     EXPECT_EQ(conference.row(), 0);
     EXPECT_EQ(group.row(), 1);
-    EXPECT_EQ(f->rowOf(model.index(0, 0, group)), inGroupRow);
-    EXPECT_EQ(inGroup, model.index(0, 0, group));
+    EXPECT_EQ(f->rowOf(model.index(2, 0)), inGroupRow);
+    EXPECT_EQ(inGroup, model.index(2, 0));
     EXPECT_EQ(told.resets, 0);
     ASSERT_EQ(told.inserted.size(), 1u);
     EXPECT_FALSE(told.inserted[0].parent.isValid());
-    EXPECT_EQ(told.inserted[0].first, 2);
-    EXPECT_EQ(told.inserted[0].last, 9);
+    EXPECT_EQ(told.inserted[0].first, 4);
+    EXPECT_EQ(told.inserted[0].last, 11);
     EXPECT_EQ(list.selectionModel()->selectedRows().size(), 8);
-    EXPECT_EQ(list.currentIndex(), model.index(9, 0));
-    EXPECT_EQ(shownAt(model.index(9, 0), 0), QStringLiteral("10"));
+    EXPECT_EQ(list.currentIndex(), model.index(11, 0));
+    EXPECT_EQ(shownAt(model.index(11, 0), 0), QStringLiteral("10"));
 
+    f->setGroupOpen(inner, false);
+    f->setGroupOpen(f->rowOf(group), false);
+    ASSERT_TRUE(list.isRowHidden(2));
     f->rebuild();
-    std::vector<std::pair<QString, bool>> expanded;
-    for (const QModelIndex& i : listed(model))
-        expanded.emplace_back(shownAt(i, 2), list.isExpanded(i));
-    ASSERT_EQ(expanded.size(), 12u);
-    for (const auto& [address, open] : expanded)
-        EXPECT_EQ(open, address.isEmpty()) << address.toStdString();  // groups show no address
+    for (int i = 0; i < model.rowCount(); ++i) {
+        EXPECT_FALSE(list.isRowHidden(i)) << i;
+        if (const SourceRow* r = f->rowOf(model.index(i, 0)); r->group) {
+            EXPECT_TRUE(f->groupOpen(r)) << i;
+        }
+    }
+}
+
+// A closed group hides the rows under it, a closed group inside it keeps its rows hidden when
+// the outer one opens, a click on a group's number opens or closes it; a range chosen across a
+// closed group moves as the group and the rows beside it; an add into a closed group opens it.
+TEST_F(SourceEditor, AClosedGroupHidesItsRowsUntilOpenedOrAddedTo) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    const QAbstractItemModel& model = f->model();
+    list.setCurrentIndex(model.index(0, 0));
+    SourceRow* const outer = nestedGroups(f->rows());
+    SourceRow* const inner = named(f->rows(), QStringLiteral("H"));
+    ASSERT_EQ(model.rowCount(), 6);
+    const auto hidden = [&] { return hiddenNames(*f); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList hidden;
+    };
+    const Step steps[] = {
+        {"inner closed", [&] { f->setGroupOpen(inner, false); }, {"b"}},
+        {"outer closed", [&] { f->setGroupOpen(outer, false); }, {"a", "H", "b"}},
+        {"outer opened by a click", [&] { emit list.clicked(model.index(1, 0)); }, {"b"}},
+        {"a click on the title opens nothing", [&] { emit list.clicked(model.index(3, 8)); }, {"b"}},
+        {"inner opened by a click", [&] { emit list.clicked(model.index(3, 0)); }, {}},
+        {"inner closed by a click", [&] { emit list.clicked(model.index(3, 0)); }, {"b"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(hidden(), step.hidden);
+    }
+    EXPECT_FALSE(f->groupOpen(inner));
+    EXPECT_TRUE(f->groupOpen(outer));
+
+    // The outer group closed, G to c chosen: G and c move up past the conference.
+    f->setGroupOpen(outer, false);
+    list.selectionModel()->select(
+        QItemSelection(model.index(1, 0), model.index(5, SourceRowModel::kColumnCount - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    f->moveUp();
+    EXPECT_EQ(rowNames(f->rows().root()), (QStringList{"G", "c", "Conference"}));
+
+    // An add into the closed inner group opens it and the groups around it.
+    f->setGroupOpen(outer, false);
+    f->setGroupOpen(inner, false);
+    list.setCurrentIndex(f->indexOf(inner));
+    f->addSource();
+    EXPECT_TRUE(f->groupOpen(inner));
+    EXPECT_TRUE(f->groupOpen(outer));
+    EXPECT_EQ(hidden(), QStringList());
+    EXPECT_EQ(f->rowOf(list.currentIndex())->parent, inner);
+    f->reject();
+}
+
+// The keys of a tree on the list: Right or + opens the current group, Left or - closes it;
+// Left on a row inside a group (a source, or a group already closed) makes that group the
+// current row, chosen alone. Elsewhere the keys open or close nothing. A group closed around
+// the current row becomes the current row itself.
+TEST_F(SourceEditor, KeysOpenAndCloseGroupsAndLeftGoesUpToTheGroup) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    nestedGroups(f->rows());
+    struct Press {
+        const char* at;
+        Qt::Key key;
+        const char* current;
+        QStringList hidden;
+    };
+    const Press presses[] = {
+        {"G", Qt::Key_Left, "G", {"a", "H", "b"}},
+        {"G", Qt::Key_Left, "G", {"a", "H", "b"}},  // closed, at the top level
+        {"G", Qt::Key_Right, "G", {}},
+        {"G", Qt::Key_Minus, "G", {"a", "H", "b"}},
+        {"G", Qt::Key_Plus, "G", {}},
+        {"G", Qt::Key_Plus, "G", {}},  // already open
+        {"b", Qt::Key_Left, "H", {}},
+        {"H", Qt::Key_Left, "H", {"b"}},
+        {"H", Qt::Key_Left, "G", {"b"}},
+        {"H", Qt::Key_Right, "H", {}},
+        {"a", Qt::Key_Left, "G", {}},
+        {"a", Qt::Key_Minus, "a", {}},
+        {"a", Qt::Key_Plus, "a", {}},
+        {"c", Qt::Key_Left, "c", {}},
+        {"c", Qt::Key_Right, "c", {}},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(std::string(p.at) + ", key " + QKeySequence(p.key).toString().toStdString());
+        list.selectionModel()->setCurrentIndex(
+            f->indexOf(named(f->rows(), QLatin1String(p.at))),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(&list, p.key);
+        const SourceRow* now = f->rowOf(list.currentIndex());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->name, QLatin1String(p.current));
+        EXPECT_EQ(list.selectionModel()->selectedRows(),
+                  QModelIndexList{list.currentIndex().siblingAtColumn(0)});
+        EXPECT_EQ(hiddenNames(*f), p.hidden);
+    }
+
+    // Closed around the current row, from the outside: the nearest shown group takes its place.
+    struct Closing {
+        const char* current;
+        const char* closed;
+        const char* becomes;
+    };
+    const Closing closings[] = {{"b", "H", "H"}, {"b", "G", "G"}, {"a", "G", "G"}, {"c", "G", "c"}};
+    for (const Closing& c : closings) {
+        SCOPED_TRACE(std::string(c.current) + " current, " + c.closed + " closed");
+        f->rebuild();
+        list.setCurrentIndex(f->indexOf(named(f->rows(), QLatin1String(c.current))));
+        f->setGroupOpen(named(f->rows(), QLatin1String(c.closed)), false);
+        const SourceRow* now = f->rowOf(list.currentIndex());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->name, QLatin1String(c.becomes));
+        EXPECT_FALSE(list.isRowHidden(list.currentIndex().row()));
+    }
+    f->reject();
+}
+
+// A double-click on a group's row opens or closes it once, as a click on its number does;
+// on its title, which is edited in place, it opens the title's editor and leaves the group as
+// it was. A double-click on a source's row opens or closes nothing.
+TEST_F(SourceEditor, ADoubleClickOnAGroupOpensOrClosesItOnce) {
+    auto f = form();
+    QTableView& list = *f->lstList;
+    nestedGroups(f->rows());
+    f->resize(980, 620);
+    f->show();
+    struct DoubleClick {
+        const char* at;
+        int column;
+        QStringList hidden;
+        bool editing;
+    };
+    const DoubleClick clicks[] = {
+        {"G", SourceRowModel::kColId, {"a", "H", "b"}, false},
+        {"G", SourceRowModel::kColId, {}, false},
+        {"H", SourceRowModel::kColIP, {"b"}, false},
+        {"H", SourceRowModel::kColType, {}, false},
+        {"G", SourceRowModel::kColDisp, {}, true},
+        {"a", SourceRowModel::kColId, {}, false},
+    };
+    for (const DoubleClick& c : clicks) {
+        SCOPED_TRACE(std::string(c.at) + ", column " + std::to_string(c.column));
+        const QModelIndex cell = f->model().indexOf(named(f->rows(), QLatin1String(c.at)), c.column);
+        const QPoint at = list.visualRect(cell).center();
+        ASSERT_TRUE(list.viewport()->rect().contains(at));
+        // Two clicks through the window, the second one within the double-click time.
+        QTest::mouseDClick(f->windowHandle(), Qt::LeftButton, {},
+                           list.viewport()->mapTo(f.get(), at));
+        EXPECT_EQ(hiddenNames(*f), c.hidden);
+        QWidget* const editor = list.indexWidget(cell);
+        EXPECT_EQ(editor != nullptr, c.editing);
+        EXPECT_EQ(f->rowOf(list.currentIndex()), f->rowOf(cell));
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    f->reject();
+}
+
+// Through adds and deletes anywhere in the list, with every group open and with the second
+// group closed, the list keeps one place for each row, one line high, stacked in order; exactly the
+// rows under a closed group are hidden.
+TEST_F(SourceEditor, EveryRowKeepsItsPlaceThroughAddsAndDeletes) {
+    struct Step {
+        const char* what;
+        std::function<void(DecoderSourceForm&)> edit;
+    };
+    const auto named = [](DecoderSourceForm& f, const char* name) {
+        for (SourceRow* r : f.rows().all()) {
+            if (r->name == QLatin1String(name))
+                return r;
+        }
+        return static_cast<SourceRow*>(nullptr);
+    };
+    const auto remove = [&](DecoderSourceForm& f, std::initializer_list<const char*> names) {
+        QItemSelection chosen;
+        for (const char* n : names) {
+            const QModelIndex i = f.indexOf(named(f, n));
+            chosen.select(i, i.siblingAtColumn(SourceRowModel::kColumnCount - 1));
+        }
+        f.lstList->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+        f.deleteSelected();
+    };
+    const Step steps[] = {
+        {"add at the top level",
+         [](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.model().index(0, 0));
+             f.addSource();
+         }},
+        {"add into the first group",
+         [&](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.indexOf(named(f, "g1")));
+             f.addSource();
+         }},
+        {"a range into the first group",
+         [&](DecoderSourceForm& f) {
+             f.lstList->setCurrentIndex(f.indexOf(named(f, "G")));
+             f.hooks.batchAdd = [](const DecSrcFactoryMgr*) {
+                 return std::optional(rangeOf("10.0.3.1", "10.0.3.2", 0, 2));
+             };
+             f.batchAdd();
+         }},
+        {"delete before the groups", [&](DecoderSourceForm& f) { remove(f, {"t1"}); }},
+        {"delete in a group and after it", [&](DecoderSourceForm& f) { remove(f, {"g2", "t3"}); }},
+        {"delete the second group", [&](DecoderSourceForm& f) { remove(f, {"K"}); }},
+        {"delete every row", [&](DecoderSourceForm& f) {
+             f.lstList->selectAll();
+             f.deleteSelected();
+         }},
+    };
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "a group closed" : "every group open");
+        auto f = form();
+        SourceRowTree& t = f->rows();
+        for (const char* n : {"t1", "t2"})
+            t.addSource(nullptr)->name = QLatin1String(n);
+        SourceRow* g = t.addGroup(nullptr, QStringLiteral("G"));
+        for (const char* n : {"g1", "g2", "g3"})
+            t.addSource(g)->name = QLatin1String(n);
+        SourceRow* k = t.addGroup(nullptr, QStringLiteral("K"));
+        t.addSource(k)->name = QStringLiteral("k1");
+        t.addSource(nullptr)->name = QStringLiteral("t3");
+        if (closing)
+            f->setGroupOpen(k, false);
+        QTableView& list = *f->lstList;
+        const int height = list.verticalHeader()->defaultSectionSize();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.edit(*f);
+            const std::vector<SourceRow*> all = t.all();
+            ASSERT_EQ(list.verticalHeader()->count(), int(all.size()));
+            int y = list.rowViewportPosition(0);
+            for (int i = 0; i < int(all.size()); ++i) {
+                bool underClosed = false;
+                for (const SourceRow* p = all[std::size_t(i)]->parent; p; p = p->parent)
+                    underClosed = underClosed || !f->groupOpen(p);
+                EXPECT_EQ(list.isRowHidden(i), underClosed) << i;
+                EXPECT_EQ(list.rowViewportPosition(i), y) << i;
+                EXPECT_EQ(list.rowHeight(i), underClosed ? 0 : height) << i;
+                y += list.rowHeight(i);
+            }
+        }
+    }
 }
 
 // A range too long for one turn of the window's loop is made over several turns while the

@@ -12,16 +12,16 @@ namespace {
 // Qt's model checker, its complaints gathered as failures of the running test. The checker
 // expects the first column's text of the rows beside an added or removed one to stay as it
 // was; that column shows the running number, which moves on or back there, so those two
-// comparisons are left out.
+// comparisons (and the rows the checker prints before them) are left out.
 class CheckedRowModel {
 public:
     explicit CheckedRowModel(SourceRowTree& rows) : model(rows) {
         complaints_ = &complaints;
         previous_ =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
                 const bool neighbourText = m.contains(QLatin1String("Expected (c.next)")) ||
                                            m.contains(QLatin1String("Expected (c.last)"));
-                if (complaints_ && !neighbourText)
+                if (complaints_ && !neighbourText && type != QtDebugMsg)
                     complaints_->append(m);
             });
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -41,15 +41,19 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-// Each row's model index leads back to the row, and its parent index to the row's parent.
+// The model lists every row in tree order (a group, then the rows under it), and each row's
+// index leads back to the row.
 void expectIndexesLeadBack(SourceRowTree& rows, const SourceRowModel& model) {
-    for (SourceRow* r : rows.all()) {
+    const std::vector<SourceRow*> all = rows.all();
+    ASSERT_EQ(model.rowCount(), int(all.size()));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SourceRow* r = all[i];
         const QModelIndex at = model.indexOf(r, SourceRowModel::kColIP);
         ASSERT_TRUE(at.isValid()) << r->name.toStdString();
+        EXPECT_EQ(at.row(), int(i)) << r->name.toStdString();
         EXPECT_EQ(model.rowAt(at), r) << r->name.toStdString();
-        EXPECT_EQ(model.index(at.row(), 0, model.parent(at)), model.indexOf(r))
-            << r->name.toStdString();
-        EXPECT_EQ(model.parent(at), model.indexOf(r->parent)) << r->name.toStdString();
+        EXPECT_EQ(model.index(at.row(), 0), model.indexOf(r)) << r->name.toStdString();
+        EXPECT_FALSE(model.parent(at).isValid()) << r->name.toStdString();
     }
 }
 
@@ -148,20 +152,23 @@ TEST(SourceRowModel, EveryEditKeepsTheModelWhole) {
 }
 
 // Removed rows are told run by run from the last one back (the places still to be told stay
-// right), each run as one removal; more runs than a few dozen go as one reset.
+// right), each run as one removal of its places in the list (a group with the rows under
+// it); more runs than a few dozen go as one reset.
 TEST(SourceRowModel, RemovalsAreToldRunByRunFromTheBack) {
     struct Case {
         const char* what;
         std::function<std::vector<SourceRow*>(SourceRowTree&)> chosen;
-        QStringList told;  // "<parent name or top>:<first>-<last>", "reset"
+        QStringList told;  // "<first>-<last>", "reset"
     };
-    // The top level: s1..s4, G (s5..s8 after it); G holds g1..g5, H.
+    // The list: s1..s4 (0-3), G (4), g1..g5 (5-9), H (10), s5..s8 (11-14).
     const Case cases[] = {
-        {"one row", rowsNamed({"s2"}), {"top:1-1"}},
-        {"a run", rowsNamed({"s2", "s3", "s4"}), {"top:1-3"}},
-        {"runs chosen out of order", rowsNamed({"s6", "s1", "s2"}), {"top:6-6", "top:0-1"}},
-        {"a group with its rows", rowsNamed({"g2", "G", "g3"}), {"top:4-4"}},
-        {"rows inside a group", rowsNamed({"g1", "g2", "g5"}), {"G:4-4", "G:0-1"}},
+        {"one row", rowsNamed({"s2"}), {"1-1"}},
+        {"a run", rowsNamed({"s2", "s3", "s4"}), {"1-3"}},
+        {"runs chosen out of order", rowsNamed({"s6", "s1", "s2"}), {"12-12", "0-1"}},
+        {"a group with its rows", rowsNamed({"g2", "G", "g3"}), {"4-10"}},
+        {"rows inside a group", rowsNamed({"g1", "g2", "g5"}), {"9-9", "5-6"}},
+        {"a run ending in a group and a row after it", rowsNamed({"s4", "G", "s6"}),
+         {"12-12", "3-10"}},
         {"nothing", rowsNamed({}), {}},
         {"every other row of many",
          [](SourceRowTree& t) {
@@ -183,11 +190,8 @@ TEST(SourceRowModel, RemovalsAreToldRunByRunFromTheBack) {
         QStringList told;
         QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
                          [&](const QModelIndex& parent, int first, int last) {
-                             const SourceRow* p = model.rowAt(parent);
-                             told << QStringLiteral("%1:%2-%3")
-                                         .arg(p ? p->name : QStringLiteral("top"))
-                                         .arg(first)
-                                         .arg(last);
+                             EXPECT_FALSE(parent.isValid());
+                             told << QStringLiteral("%1-%2").arg(first).arg(last);
                          });
         QObject::connect(&model, &QAbstractItemModel::modelReset,
                          [&] { told << QStringLiteral("reset"); });
@@ -195,7 +199,7 @@ TEST(SourceRowModel, RemovalsAreToldRunByRunFromTheBack) {
         rows.remove(chosen);
         EXPECT_EQ(told, c.told);
         EXPECT_LE(rows.sourceCount(), before);
-        EXPECT_EQ(model.rowCount(), int(rows.root().children.size()));
+        expectIndexesLeadBack(rows, model);
     }
 }
 
@@ -248,6 +252,97 @@ TEST(SourceRowModel, NumbersReadWhileTheViewIsToldAreWorkedOutAgainAfter) {
                 << r->name.toStdString();
         }
         EXPECT_EQ(rows.sourceCount(), n);
+    }
+}
+
+}  // namespace
+}  // namespace vx::codecs
+
+namespace vx::codecs {
+namespace {
+
+// The list's order follows every kind of edit on a list of several of its blocks: each row at
+// its place in tree order, each place holding its row, each source numbered by the sources
+// before it, and the count kept; blocks are split by a long range and emptied or joined by
+// removals.
+TEST(SourceRowOrder, FollowsEveryEditAcrossItsBlocks) {
+    struct Edit {
+        const char* what;
+        std::function<void(SourceRowTree&)> edit;
+    };
+    const auto range = [](SourceRowTree& t, SourceRow* into, const char* last, int channels) {
+        BatchAddRequest q;
+        q.ipStart = QStringLiteral("10.0.0.1");
+        q.ipEnd = QString::fromLatin1(last);
+        q.channelStart = 0;
+        q.channelEnd = channels - 1;
+        ASSERT_TRUE(t.batchAdd(into, q).reason.isEmpty());
+    };
+    const Edit edits[] = {
+        {"add at the end", [](SourceRowTree& t) { t.addSource(nullptr); }},
+        {"add to a group in the middle",
+         [](SourceRowTree& t) { t.addSource(byName(t, QStringLiteral("g2"))); }},
+        {"add a group to a group",
+         [](SourceRowTree& t) {
+             t.addSource(t.addGroup(byName(t, QStringLiteral("H")), QStringLiteral("K")));
+         }},
+        {"a long range into a group in the middle",
+         [&](SourceRowTree& t) { range(t, byName(t, QStringLiteral("H")), "10.0.0.100", 30); }},
+        {"a long range at the end",
+         [&](SourceRowTree& t) { range(t, nullptr, "10.0.0.200", 20); }},
+        {"remove a row in the first block",
+         [](SourceRowTree& t) { t.remove({byName(t, QStringLiteral("s3"))}); }},
+        {"remove a group with its rows",
+         [](SourceRowTree& t) { t.remove({byName(t, QStringLiteral("G"))}); }},
+        {"remove a run across blocks",
+         [](SourceRowTree& t) {
+             std::vector<SourceRow*> run;
+             for (int i = 300; i <= 1900; ++i)
+                 run.push_back(byName(t, QStringLiteral("s%1").arg(i)));
+             t.remove(run);
+         }},
+        {"remove many runs",
+         [](SourceRowTree& t) {
+             std::vector<SourceRow*> every;
+             for (auto& c : t.root().children) {
+                 if (!c->group && c->name.mid(1).toInt() % 3 == 0)
+                     every.push_back(c.get());
+             }
+             t.remove(every);
+         }},
+        {"remove everything",
+         [](SourceRowTree& t) {
+             std::vector<SourceRow*> top;
+             for (auto& c : t.root().children)
+                 top.push_back(c.get());
+             t.remove(top);
+         }},
+        {"move up", [](SourceRowTree& t) { t.moveUp({byName(t, QStringLiteral("s1200"))}); }},
+        {"move into a group",
+         [](SourceRowTree& t) {
+             t.moveIn(rowsNamed({"s2000", "s2001"})(t), QStringLiteral("N"));
+         }},
+        {"move out", [](SourceRowTree& t) { t.moveOut(rowsNamed({"g4"})(t)); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        SourceRowTree rows;
+        mixedRows(rows, 3000);
+        SourceRowModel model(rows);  // told of every step, reading the order meanwhile
+        e.edit(rows);
+        const std::vector<SourceRow*> all = rows.all();
+        const SourceRowOrder& order = rows.order();
+        ASSERT_EQ(order.size(), int(all.size()));
+        int sources = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            ASSERT_EQ(order.at(int(i)), all[i]) << i;
+            ASSERT_EQ(order.placeOf(all[i]), int(i)) << i;
+            ASSERT_EQ(rows.number(all[i]), all[i]->group ? 0 : ++sources) << i;
+        }
+        EXPECT_EQ(rows.sourceCount(), sources);
+        EXPECT_EQ(order.sourceCount(), sources);
+        EXPECT_EQ(order.at(int(all.size())), nullptr);
+        EXPECT_EQ(order.at(-1), nullptr);
     }
 }
 

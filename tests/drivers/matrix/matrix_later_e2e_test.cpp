@@ -379,8 +379,7 @@ struct KindRig {
 // and is then stopped or killed leaves the command unanswered (a stopped one may still carry
 // it out); a killed one on TCP refuses the connection and a gone serial port takes nothing:
 // not sent. One that answers late (stopped, then going on) is told as unanswered first; its
-// late answer to a switch on a network link then shows the route as made (a serial port's
-// late bytes cannot be told from noise: the route stays as the console knew it). A device
+// late answer to a switch then shows the route as made, on every link. A device
 // never heard answering (a protocol without answers) cannot tell anything by its silence: its
 // commands count as done at their send. The other kinds are driven elsewhere and are covered
 // there: the controller (the window command table), the display walls (the panel links'
@@ -499,11 +498,13 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
                     EXPECT_EQ(errors, done ? QStringList() : why);
                 }
                 if (late) {
-                    // The late answer comes; a switch's route then shows as made where
-                    // the link tells the answer from the device apart.
+                    // The late answer comes; a switch's route then shows as made.
                     ASSERT_TRUE(pumpUntil([&] { return arrivals > arrivalsBefore; }, 10000));
-                    const bool shown = way != Way::CommandLines && link != LaterLink::Pty;
+                    const bool shown = way != Way::CommandLines;
                     const QStringList made{QStringLiteral("%1:3>5").arg(toIndex(kind))};
+                    if (shown) {
+                        EXPECT_TRUE(pumpUntil([&] { return !told.isEmpty(); }, 10000));
+                    }
                     EXPECT_EQ(told, shown ? made : QStringList());
                 }
             }

@@ -199,4 +199,59 @@ TEST_F(DisplayWallPanelTest, EveryCommandOnAGroupWithoutAWallSaysSo) {
         displayWallPanelText(QStringLiteral("SWallPanelNoWallFmt")), {1})));
 }
 
+// While the wall carries out an operation, every command of the panel that would go to it (the
+// input buttons of a selection included) tells the operator that the wall is busy and that
+// nothing was sent; nothing is sent and the mode stays as it was.
+TEST_F(DisplayWallPanelTest, EveryCommandWhileTheWallIsBusySaysSoAndSendsNothing) {
+    // The first command waits out a long gap: the operation stays busy.
+    getLargeConfig(0, 0)->cmdDelay = 60000;
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    DisplayWallPanel panel(walls);
+    QStringList shown;
+    setPromptService(std::make_shared<FunctionPromptService>([&shown](const PromptRequest& r) {
+        shown << r.text;
+        return PromptButton::Yes;
+    }));
+    ASSERT_TRUE(walls.openCloseCells(c, Rect(1, 1, 1, 1), true));
+    ASSERT_TRUE(c.isBusy());
+    panel.selectCells(Rect(1, 1, 2, 1));
+    const QString told =
+        delphiFormat(displayWallPanelText(QStringLiteral("SWallPanelBusyFmt")), {1});
+    const bool directBefore = c.isChannelMode();
+
+    std::vector<QToolButton*> buttons;
+    for (const SidePanelButton& b : kSidePanelButtons) {
+        // The link settings open a dialog: nothing goes to the wall.
+        if (b.panel != SidePanel::DisplayWall || b.numbered ||
+            QLatin1StringView(b.name) == QLatin1StringView(side_button::kWallLinkSetup))
+            continue;
+        buttons.push_back(panel.button(QString::fromLatin1(b.name)));
+        ASSERT_NE(buttons.back(), nullptr) << b.name;
+    }
+    const qsizetype named = qsizetype(buttons.size());
+    for (QToolButton* b : panel.findChildren<QToolButton*>())
+        if (b->objectName().startsWith(QLatin1StringView(side_button::kCellsChannel)))
+            buttons.push_back(b);
+    ASSERT_GT(qsizetype(buttons.size()), named);  // the selection's input buttons
+
+    for (QToolButton* button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QList<QAction*> lampItems =
+            button->menu() ? button->menu()->actions() : QList<QAction*>{};
+        const int commands = lampItems.isEmpty() ? 1 : int(lampItems.size());
+        sent.clear();
+        shown.clear();
+        if (lampItems.isEmpty())
+            button->click();
+        for (QAction* item : lampItems)
+            item->trigger();
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
+        EXPECT_EQ(shown, QStringList(commands, told)) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(c.isBusy());
+        EXPECT_EQ(c.isChannelMode(), directBefore);
+    }
+}
+
 }  // namespace

@@ -195,6 +195,36 @@ TEST_F(DisplayWallsTest, LampQuestionDefaultsToNoAndSkippedCellsAreShown) {
               QStringLiteral("屏幕 [1,2] 处于关机或散热状态，操作未生效。"));
 }
 
+// However a panel operation ends (carried out, or its panels not reached), the progress bar
+// is left empty when it ends: a full bar stays behind for nothing.
+TEST_F(DisplayWallsTest, TheProgressIsEmptyOnceAnOperationEndsHoweverItEnded) {
+    QList<int> progress;
+    env.progress = [&progress](int percent) { progress << percent; };
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    const struct {
+        const char* what;
+        std::function<bool()> start;
+    } operations[] = {
+        {"whole wall power", [&] { return walls.openCloseAll(0, true, 0, true); }},
+        {"cell power", [&] { return walls.openCloseCells(c, Rect(1, 1, 2, 1), false); }},
+        {"cell input",
+         [&] { return walls.switchChannel(c, Rect(1, 1, 2, 2), int(LargeChannel::lcDVI), false); }},
+    };
+    for (const bool up : {true, false}) {
+        for (const auto& op : operations) {
+            SCOPED_TRACE(std::string(op.what) + (up ? ", carried out" : ", link down"));
+            linkUp = up;
+            progress.clear();
+            ASSERT_TRUE(op.start());
+            ASSERT_TRUE(test::pumpUntil([&] { return !c.isBusy(); }));
+            ASSERT_FALSE(progress.isEmpty());
+            EXPECT_EQ(progress.last(), 0) << progress.size();
+        }
+    }
+}
+
 // Panels whose link does not take the commands are told as not answering, not as off or
 // cooling down; panels skipped because they are off are told as such, each in its line.
 TEST_F(DisplayWallsTest, PanelsThatDidNotAnswerAreToldApartFromPanelsThatAreOff) {

@@ -2,6 +2,7 @@
 
 #include "drivers/panels/action_protocols.h"
 #include "drivers/panels/large_runtime.h"
+#include "drivers/panels/large_scr_registry.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "panel_emulator/panel_emulator.h"
@@ -663,73 +664,112 @@ TEST_F(PanelLinkTest, SamsungAndNecPanelsAnswer) {
     EXPECT_TRUE(wall.cell(1, 2).power);  // a silent panel still obeys
 }
 
-// A panel whose protocol answers its commands and gives no answer is listed. Over TCP a command
-// that found no connection did not go out: not reached. Over UDP the datagram went out whether
-// the panel is stopped or gone, and a stopped panel carries it out when it goes on: the cell is
-// listed as unconfirmed (it may still take effect), keeps its state, and takes the new state
-// when the late answer comes. A protocol without answers is taken at its send, as before. Per
-// cell power and input, for each make, with the panels answering, silent, answering late and
-// gone.
+// A panel whose protocol answers its commands and gives no answer is listed. A command that
+// found no connection (TCP to a panel that is gone, a serial line whose far end is gone) did
+// not go out: not reached. A command that went out (a datagram, bytes written on a TCP
+// connection or a serial line) to a panel that is stopped or silent may still be carried out
+// when the panel goes on: the cell is listed as unconfirmed (it may still take effect), keeps
+// its state, and takes the new state when the late answer comes. A protocol without answers
+// is taken at its send, as before. Per cell power and input, for every make whose cell
+// commands are answered (from the protocol registry) over UDP, TCP and a serial line, and for
+// a make that answers nothing, with the panels answering, silent, answering late and gone.
 TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
     enum class State { Answering, Silent, Late, Gone };
-    const struct Make {
-        const char* factory;
-        bool tcp;
+    struct Make {
+        QString factory;
         bool answers;
-    } makes[] = {
-        {"Samsung", false, true},
-        {"NEC", true, true},
-        {"WP2", true, false},
     };
+    // The makes whose panels answer the commands of one cell's power, as the runtime builds
+    // them; the BARCO kind's own transport takes only whole-wall actions (BarcoHttp tests).
+    std::vector<Make> makes;
+    for (int i = 0; i < largeScrRegistrySize(); ++i) {
+        const LargeScrClass* cls = getLargeScrClass(i);
+        if (cls->info().hasOwnTransport() || !cls->info().canOpenCloseCell())
+            continue;
+        cfg->factory = largeScrClassId(*cls);
+        cfg->connMode = ConnMode::cmUDP;
+        auto rt = makeRuntime(1, 2);
+        BaseLargeScr* protocol = rt->protocolObject();
+        if (!protocol)
+            continue;
+        CmdList open;
+        protocol->addOpenCmds(Rect(2, 1, 2, 1), false, open);
+        bool answered = false;
+        for (int c = 0; c < open.count(); ++c)
+            answered = answered || protocol->answersCommand(open.getCmd(c));
+        if (answered)
+            makes.push_back({cfg->factory, true});
+    }
+    ASSERT_FALSE(makes.empty());
+    makes.push_back({QStringLiteral("WP2"), false});  // answers nothing
     const char* const stateNames[] = {" answering", " silent", " answering late", " gone"};
+    enum class Link { Udp, Tcp, Serial };
+    const char* const linkNames[] = {" udp", " tcp", " serial"};
     for (const Make& m : makes) {
-        for (const State state : {State::Answering, State::Silent, State::Late, State::Gone}) {
-            if (state == State::Late && (m.tcp || !m.answers))
-                continue;  // a late answer is taken from the wall's datagrams
-            SCOPED_TRACE(std::string(m.factory) + stateNames[int(state)]);
-            ASSERT_TRUE(startEmulator({}));
-            cfg->factory = QString::fromLatin1(m.factory);
-            useLink(m.tcp);
-            cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
-            cfg->channelMerges = {};
-            auto rt = makeRuntime(1, 2);
-            QStringList late;
-            rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
-            LargeCellInfo off = rt->readCellInfo(1, 2);  // the cells' file outlives a runtime
-            off.isOn = false;
-            off.channel = quint8(LargeChannel::lcHDMI);
-            rt->writeCellInfo(1, 2, off);
-            emulator->wall().faults().silent = state == State::Silent;
-            if (state == State::Late)
-                emulator->wall().faults().replyDelayMs = 1500;  // the console waits 400 ms
-            if (state == State::Gone)
+        for (const Link link : {Link::Udp, Link::Tcp, Link::Serial}) {
+            const bool tcp = link == Link::Tcp;
+            for (const State state : {State::Answering, State::Silent, State::Late, State::Gone}) {
+                if (state == State::Late && !m.answers)
+                    continue;
+                SCOPED_TRACE(m.factory.toStdString() + linkNames[int(link)] +
+                             stateNames[int(state)]);
+                PanelEmulator::Options o;
+                o.pty = link == Link::Serial;
+                ASSERT_TRUE(startEmulator(o));
+                cfg->factory = m.factory;
+                if (link == Link::Serial) {
+                    QString message;
+                    ASSERT_TRUE(test::openWallOnSerial(emulator->ptyPath(), &message))
+                        << message.toStdString();
+                    cfg->connMode = ConnMode::cmCOM;
+                } else {
+                    useLink(tcp);
+                }
+                cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+                cfg->channelMerges = {};
+                auto rt = makeRuntime(1, 2);
+                QStringList late;
+                rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+                LargeCellInfo off = rt->readCellInfo(1, 2);  // the cells' file outlives a runtime
+                off.isOn = false;
+                off.channel = quint8(LargeChannel::lcHDMI);
+                rt->writeCellInfo(1, 2, off);
+                emulator->wall().faults().silent = state == State::Silent;
+                if (state == State::Late)
+                    emulator->wall().faults().replyDelayMs = 1500;  // the console waits 400 ms
+                if (state == State::Gone)
+                    emulator.reset();
+                const bool wentOut = !(link != Link::Udp && state == State::Gone);
+                const bool reached = m.answers ? state == State::Answering : wentOut;
+                // Went out without an answer, and may still take effect.
+                const bool unconfirmed = !reached && wentOut;
+                const CellCommandResult on = runToEnd(
+                    [&](CellCommandDone d) { return rt->openScreen(Rect(2, 1, 2, 1), false, d); });
+                const CellCommandResult input = runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(2, 1, 2, 1), int(LargeChannel::lcVGA), false, d);
+                });
+                for (const CellCommandResult* r : {&on, &input}) {
+                    EXPECT_EQ(r->ok, reached);
+                    EXPECT_EQ(r->unansweredIds,
+                              reached || unconfirmed ? QString() : QStringLiteral("2"));
+                    EXPECT_EQ(r->unconfirmedIds, unconfirmed ? QStringLiteral("2") : QString());
+                }
+                if (state == State::Late) {
+                    // Both answers come after the console stopped waiting: each is told once
+                    // and the cell takes what it answered.
+                    EXPECT_TRUE(pumpUntil([&] { return late.size() >= 2; }, 10000));
+                    EXPECT_EQ(late, QStringList({QStringLiteral("2"), QStringLiteral("2")}));
+                    EXPECT_TRUE(rt->readCellInfo(1, 2).isOn);
+                    EXPECT_EQ(rt->readCellInfo(1, 2).channel, quint8(LargeChannel::lcVGA));
+                } else {
+                    EXPECT_EQ(rt->readCellInfo(1, 2).isOn, reached);
+                    EXPECT_TRUE(late.isEmpty());
+                }
+                rt.reset();
                 emulator.reset();
-            const bool reached = state == State::Answering || (!m.answers && state == State::Silent);
-            // Went out without an answer, and may still take effect.
-            const bool unconfirmed = !reached && !m.tcp && state != State::Answering;
-            const CellCommandResult on = runToEnd(
-                [&](CellCommandDone d) { return rt->openScreen(Rect(2, 1, 2, 1), false, d); });
-            const CellCommandResult input = runToEnd([&](CellCommandDone d) {
-                return rt->switchChannel(Rect(2, 1, 2, 1), int(LargeChannel::lcVGA), false, d);
-            });
-            for (const CellCommandResult* r : {&on, &input}) {
-                EXPECT_EQ(r->ok, reached);
-                EXPECT_EQ(r->unansweredIds, reached || unconfirmed ? QString() : QStringLiteral("2"));
-                EXPECT_EQ(r->unconfirmedIds, unconfirmed ? QStringLiteral("2") : QString());
+                if (link == Link::Serial)
+                    test::closeWallOnSerial();
             }
-            if (state == State::Late) {
-                // Both answers come after the console stopped waiting: each is told once and
-                // the cell takes what it answered.
-                EXPECT_TRUE(pumpUntil([&] { return late.size() >= 2; }, 10000));
-                EXPECT_EQ(late, QStringList({QStringLiteral("2"), QStringLiteral("2")}));
-                EXPECT_TRUE(rt->readCellInfo(1, 2).isOn);
-                EXPECT_EQ(rt->readCellInfo(1, 2).channel, quint8(LargeChannel::lcVGA));
-            } else {
-                EXPECT_EQ(rt->readCellInfo(1, 2).isOn, reached);
-                EXPECT_TRUE(late.isEmpty());
-            }
-            rt.reset();
-            emulator.reset();
         }
     }
 }

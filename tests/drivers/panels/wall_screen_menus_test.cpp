@@ -2,6 +2,7 @@
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
@@ -126,6 +127,48 @@ TEST_F(WallScreenMenusTest, MenuCommandsReachTheSelectedCells) {
     EXPECT_TRUE(c.readCellInfo(1, 1).isOn);
     EXPECT_TRUE(c.readCellInfo(2, 2).isOn);
     EXPECT_EQ(changed.count(), 2);
+}
+
+// While the wall carries out an operation, every command of the screen menu and of the screen
+// properties menu's input items tells the operator that the wall is busy and that nothing was
+// sent, and nothing is sent.
+TEST_F(WallScreenMenusTest, EveryItemWhileTheWallIsBusySaysSoAndSendsNothing) {
+    // The first command waits out a long gap: the operation stays busy.
+    getLargeConfig(0, 0)->cmdDelay = 60000;
+    getLargeConfig(0, 0)->allowChangeLamp = true;
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    WallScreenMenus menus(walls, &window);
+    QStringList shown;
+    setPromptService(std::make_shared<FunctionPromptService>([&shown](const PromptRequest& r) {
+        shown << r.text;
+        return PromptButton::Yes;
+    }));
+    QMenu* m = menus.prepare(0, 0, Rect(1, 1, 2, 2));
+    ASSERT_NE(m, nullptr);
+    QMenu properties;
+    menus.fillCellChannels(&properties, 0, 1, 1);
+    ASSERT_TRUE(walls.openCloseCells(c, Rect(1, 1, 1, 1), true));
+    ASSERT_TRUE(c.isBusy());
+    const QString told =
+        delphiFormat(displayWallPanelText(QStringLiteral("SWallPanelBusyFmt")), {1});
+
+    QList<QAction*> items;
+    for (const QMenu* menu : {static_cast<const QMenu*>(m), static_cast<const QMenu*>(&properties)})
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (!a->objectName().isEmpty() && !a->menu())  // a sub-menu's entry runs nothing
+                items << a;
+    ASSERT_GE(items.size(), 10);
+    for (QAction* item : items) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        sent.clear();
+        shown.clear();
+        item->trigger();
+        EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
+        EXPECT_EQ(shown, QStringList{told});
+        EXPECT_TRUE(c.isBusy());
+    }
 }
 
 TEST_F(WallScreenMenusTest, WallsWithoutPanelControlOfferNoMenu) {

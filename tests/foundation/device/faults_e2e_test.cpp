@@ -70,6 +70,27 @@ TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
     EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), 5);
 }
 
+// A batch the controller leaves unanswered ends with an empty progress bar on every link, as
+// a batch it took ends full: nothing claims the batch went through.
+TEST_P(FaultTest, ABatchLeftUnansweredEndsWithAnEmptyProgressBar) {
+    QList<int> progress;
+    QObject::connect(magr.get(), &DeviceMagr::progress, [&progress](int p) { progress << p; });
+    magr->queueCommand("<open,1,1,0,0,0,100,100>", 2000);
+    magr->queueCommand("<open,2,1,0,0,0,100,100>", 2000);
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(allConfirmed());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 100);
+
+    emulator->faults().setGlobal(FaultRule::silent());
+    progress.clear();
+    magr->queueCommand("<open,3,1,0,0,0,100,100>", 100);
+    magr->queueCommand("<open,4,1,0,0,0,100,100>", 100);
+    ASSERT_TRUE(drain());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 0);
+}
+
 TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
     // The move's answers are lost; its answer comes late, once the next frame is on its way
     // and waits (the first send of movz is not answered). The late answer is sent when the

@@ -6,6 +6,7 @@
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -15,6 +16,7 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
+#include "main/connection/device_data.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/operation_log.h"
 #include "main/shell/linked_window_fixture.h"
@@ -400,6 +402,64 @@ TEST_F(WindowConnectionTest, UserSwitchConnectsAgainWithoutTheWindowWaiting) {
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);  // connected again
     EXPECT_GE(emulator->frameCount(QStringLiteral("rcn2")), 2);  // the walls set up again
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    w.cleanUp();
+}
+
+// Hot standby ticked or unticked at a user switch's log-in moves the console's data to
+// another device folder (the hot-standby pair's own, or the controller's): the console
+// connects again, so the device data it holds, the scene list read after the log-in and the
+// link all follow the folder in use, never two devices' data at once. A log-in that leaves
+// hot standby as it was connects no more than before.
+TEST_F(WindowConnectionTest, HotStandbyChangedAtAUserSwitchsLogInConnectsAgain) {
+    // Hot standby is off again after the test, whatever it ends with.
+    struct StandbyOff {
+        ~StandbyOff() {
+            getHotStandbyConfig().enabled = false;
+            getHotStandbyConfig().save();
+            freeHotStandbyConfig();
+        }
+    } standbyOff;
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowUiState ui(w, wired.connection().info());
+    WindowUiState::SwitchSteps steps;
+    bool ticked = false;
+    steps.showLogin = [&ticked] {
+        // As the log-in form keeps its hot-standby tick.
+        HotStandbyConfig& standby = getHotStandbyConfig();
+        standby.enabled = ticked;
+        standby.save();
+        return true;
+    };
+    setDeviceSwitchSteps(steps, wired.connection(), *magr);
+    ui.setSwitchSteps(steps);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !magr->isBusy(); }, 30000));
+    ASSERT_NE(w.context().deviceData(), nullptr);
+    ASSERT_FALSE(w.context().deviceData()->fileName().contains(QStringLiteral("hotstandby")));
+
+    const struct {
+        const char* name;
+        bool ticked;
+        int connects;
+    } logins[] = {
+        {"ticked", true, 1},
+        {"left ticked", true, 0},
+        {"unticked", false, 1},
+    };
+    for (const auto& login : logins) {
+        SCOPED_TRACE(login.name);
+        emulator->resetCounters();
+        ticked = login.ticked;
+        ui.switchUser();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.switching() && !w.isBusy(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !magr->isBusy(); }, 30000));
+        EXPECT_EQ(w.context().deviceData()->fileName(), deviceDataFileName());
+        EXPECT_EQ(w.context().deviceData()->fileName().contains(QStringLiteral("hotstandby")),
+                  login.ticked);
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), login.connects);
+    }
     w.cleanUp();
 }
 

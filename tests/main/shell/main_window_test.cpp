@@ -917,7 +917,7 @@ TEST_F(MainWindowTest, StatusPanelsProgressAndBusyCounter) {
     EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 1-2-3-4"));
     EXPECT_EQ(w.statusText(9), QString());
     w.setProgress(150);
-    EXPECT_EQ(w.progress(), 100);
+    EXPECT_EQ(w.progress(), 0);  // at or past the end: the job is over
     Q_EMIT getDeviceMagr().progress(40);
     EXPECT_EQ(w.progress(), 40);
     w.beginBusy();

@@ -34,6 +34,17 @@
 namespace vx {
 namespace {
 
+// The main window with its controller link, wall operations and display walls wired up.
+struct WindowWithWalls {
+    explicit WindowWithWalls(DeviceMagr& magr)
+        : wired(w, magr, ConnectionOptions{}), ops(w, magr, wired.connection().info()),
+          walls(w, wired, ops.operations()) {}
+    MainWindow w;
+    WindowConnection wired;
+    WindowWallOps ops;
+    WindowDisplayWalls walls;
+};
+
 class WindowDisplayWallsTest : public test::UnlinkedWindowFixture {
 protected:
     void SetUp() override {
@@ -44,6 +55,8 @@ protected:
             LargeRuntime::Options o;
             o.relayBasePort = 0;
             o.deviceSend = [this](const QByteArray& b, ComType) {
+                if (!linkUp)
+                    return false;
                 sent << QString::fromLatin1(b.toHex(' ').toUpper());
                 return true;
             };
@@ -67,13 +80,12 @@ protected:
         UnlinkedWindowFixture::TearDown();
     }
     QStringList sent;
+    bool linkUp = true;  // the panels' link takes their commands
 };
 
 TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvasMenu) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     LargeControl* c = walls.walls().control(0, 0);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->rows(), 2);
@@ -114,11 +126,65 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     EXPECT_FALSE(walls.openCellMenu(0, false));
 }
 
+// However a job that moves the progress bar ends (a panel operation carried out or with its
+// panels not reached, a controller batch taken or not), the bar is empty afterwards; while a
+// batch runs it shows how far it got.
+TEST_F(WindowDisplayWallsTest, TheProgressBarIsEmptyAfterEveryEndOfAJob) {
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    const struct {
+        const char* what;
+        bool linkUp;
+        std::function<bool()> run;
+    } jobs[] = {
+        {"panel power carried out", true,
+         [&] { return walls.walls().openCloseCells(*c, Rect(1, 1, 2, 1), true); }},
+        {"panel power not reached", false,
+         [&] { return walls.walls().openCloseCells(*c, Rect(1, 1, 2, 1), false); }},
+        {"panel input not reached", false,
+         [&] { return walls.walls().switchChannel(*c, Rect(1, 1, 2, 2), 34, false); }},
+        {"controller batch", true,
+         [&] {
+             // The device manager ends a batch at 100 when the controller took it, at 0 when not.
+             Q_EMIT getDeviceMagr().progress(0);
+             Q_EMIT getDeviceMagr().progress(50);
+             const bool midway = w.progress() == 50;
+             Q_EMIT getDeviceMagr().progress(100);
+             return midway;
+         }},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.what);
+        linkUp = job.linkUp;
+        w.setProgress(30);
+        ASSERT_TRUE(job.run());
+        ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }));
+        EXPECT_EQ(w.progress(), 0);
+    }
+}
+
+// A cell menu asked for while the wall carries out an operation opens: its commands tell that
+// the wall is busy (a right click that shows nothing leaves the operator guessing).
+TEST_F(WindowDisplayWallsTest, ACellMenuAskedForWhileTheWallIsBusyOpens) {
+    getLargeConfig(0, 0)->cmdDelay = 60000;  // the first command waits: the wall stays busy
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    WndMgr& canvas = *w.canvas(0);
+    w.action(QStringLiteral("actModeScreen"))->trigger();
+    canvas.setCellRange(Rect(0, 0, 1, 0));
+    canvas.setCellRangeKind(0);
+    ASSERT_TRUE(walls.walls().openCloseCells(*c, Rect(1, 1, 1, 1), true));
+    ASSERT_TRUE(c->isBusy());
+    EXPECT_TRUE(walls.openCellMenu(0, false));
+}
+
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     const QString exported = configFile(QStringLiteral("Config2.ini"));
     QFile::remove(exported);
     QAction* action = w.action(QStringLiteral("actSetupLargeScr"));
@@ -171,10 +237,8 @@ TEST_F(WindowDisplayWallsTest, PanelButtonsFollowTheUserAfterASwitch) {
             QStringLiteral("user mode %1 to %2").arg(change.from).arg(change.to).toStdString());
         userMgr().CurrentUser = QStringLiteral("desk");
         userMgr().CurrentUserMode = change.from;
-        MainWindow w;
-        WindowConnection wired(w, *magr, ConnectionOptions{});
-        WindowWallOps ops(w, *magr, wired.connection().info());
-        WindowDisplayWalls walls(w, wired, ops.operations());
+        WindowWithWalls window(*magr);
+        auto& [w, wired, ops, walls] = window;
         WindowUiState ui(w, wired.connection().info());
         walls.followUserSwitches(ui);
         QToolButton* link = walls.panel()->button(QStringLiteral("btnLargeScrSetup"));
@@ -199,10 +263,8 @@ TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
     IniSetting& s = getIniSetting();
     s.scrLine[0] = 3;    // across
     s.scrColumn[0] = 2;  // down
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     const LargeControl* c = walls.walls().control(0, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->rows(), 2);
@@ -214,10 +276,8 @@ TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
 }
 
 TEST_F(WindowDisplayWallsTest, MonitorsAreNumberedByTheirWallAndRenamed) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps ops(w, *magr, wired.connection().info());
-    WindowDisplayWalls walls(w, wired, ops.operations());
+    WindowWithWalls window(*magr);
+    auto& [w, wired, ops, walls] = window;
     WndMgr& canvas = *w.canvas(0);
     SmallScrGroup* left = canvas.getSmallScrGroup(0);
     ASSERT_NE(left, nullptr);

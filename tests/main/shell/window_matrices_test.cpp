@@ -39,6 +39,7 @@
 #include "main/wallops/window_command_watch.h"
 #include "matrix_emulator/front_ends.h"
 #include "testsupport/loopback_links.h"
+#include "testsupport/matrix_emulator_process.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,8 @@
 #include <QTcpServer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <csignal>
 
 namespace vx {
 namespace {
@@ -360,6 +363,104 @@ TEST_F(WindowMatricesTest, ASwitchThatNeverReachedATcpMatrixLeavesTheMonitorsAsT
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::vector<int>{4, 4}; }, 10000));
     EXPECT_EQ(prompts.summary().mid(before).size(), 2);
     w.cleanUp();
+}
+
+// A matrix stopped in the middle of a switch (SIGSTOP) and let go on (SIGCONT), on each link
+// of its own: the switch is told as not confirmed once its answer's time passed and the
+// monitor keeps the input it showed; the matrix's late answer then settles it as every link
+// gets it: the monitor shows the new input when the matrix made the switch and keeps the old
+// one when the matrix refused it (an input it does not have), and the status line tells which.
+TEST_F(WindowMatricesTest, AStoppedMatrixsLateAnswerSettlesTheMonitorOnEveryLink) {
+    const struct {
+        const char* name;
+        quint8 kind;
+    } links[] = {
+        {"udp", link_kind::kUdp},
+        {"tcp", link_kind::kTcp},
+        {"serial", link_kind::kSerial},
+    };
+    const QString unanswered =
+        QStringLiteral("E:矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。");
+    // The emulator's answers as it prints them ("OK" and "ERR" with CR LF, in hex).
+    const QString ok = QStringLiteral("-> 4F 4B 0D 0A");
+    const QString err = QStringLiteral("-> 45 52 52 0D 0A");
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        test::MatrixEmulatorProcess matrix;
+        // Eight inputs: a switch of input 12 is refused.
+        ASSERT_TRUE(matrix.start({QStringLiteral("--inputs"), QStringLiteral("8")}))
+            << test::matrixEmulatorProgram().toStdString();
+        MainWindow w;
+        WindowConnection wired(w, *magr, ConnectionOptions{});
+        WindowWallOps wallOps(w, *magr, wired.connection().info());
+        showConnected(w, QStringLiteral("Korvane"), 16);
+        MatrixSet set = test::loopbackUdpMatrix(matrix.udpPort, QStringLiteral("Korvane"), 16);
+        set.comSet.comType = l.kind;
+        if (l.kind == link_kind::kTcp)
+            set.comSet.remotePort = matrix.tcpPort;
+        if (l.kind == link_kind::kSerial)
+            set.comSet.comName = matrix.ptyPath;
+        settings->devices[toIndex(ComType::ctMatrixVga)] = set;
+        getIniSetting().matrix(ComType::ctMatrixVga) = set;
+        if (l.kind == link_kind::kSerial) {
+            ASSERT_TRUE(magr->openComPorts(nullptr));
+        }
+        WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+        SmallScrGroup* left = selectLeftMonitors(*w.canvas(0), 3);
+        ASSERT_NE(left, nullptr);
+        const SmallScr& monitor = *left->items[0];  // on output 3
+        matrix::MatrixCtrlPanel& ctrl = *matrices.ctrlPanel();
+        const auto switchToOutput3 = [&](int input) {
+            ctrl.inputs()->setCurrentIndex(input - 1);
+            ctrl.outputs()->setCurrentIndex(2);
+            return ctrl.switchToOutput();
+        };
+
+        // Answered in time first: this matrix answers its switches on this link.
+        ASSERT_TRUE(switchToOutput3(5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.inputNo == 5; }, 10000));
+        ASSERT_TRUE(idle(&matrices));
+
+        const struct {
+            int input;
+            bool made;
+            int shownAfter;
+            const char* told;
+        } steps[] = {
+            {6, true, 6, "矩阵迟后应答了切换命令："},
+            {12, false, 6, "矩阵迟后拒绝了切换命令："},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.input);
+            const int shownBefore = monitor.inputNo;
+            const int promptsBefore = int(prompts.summary().size());
+            const int answersBefore = matrix.printed(ok) + matrix.printed(err);
+            matrix.signal(SIGSTOP);
+            ASSERT_TRUE(switchToOutput3(step.input));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return prompts.summary().size() > promptsBefore; }, 10000));
+            ASSERT_TRUE(idle(&matrices));
+            EXPECT_EQ(prompts.summary().mid(promptsBefore), QStringList{unanswered});
+            EXPECT_EQ(monitor.inputNo, shownBefore);
+
+            matrix.signal(SIGCONT);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return matrix.printed(ok) + matrix.printed(err) > answersBefore; }, 10000))
+                << matrix.lines().join(u'\n').toStdString();
+            EXPECT_GT(matrix.printed(step.made ? ok : err), 0)
+                << matrix.lines().join(u'\n').toStdString();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return w.statusBar()->currentMessage().startsWith(
+                        QString::fromUtf8(step.told));
+                },
+                10000))
+                << w.statusBar()->currentMessage().toStdString();
+            EXPECT_EQ(monitor.inputNo, step.shownAfter);
+            EXPECT_EQ(prompts.summary().size(), promptsBefore + 1);
+        }
+        w.cleanUp();
+    }
 }
 
 TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {

@@ -3,6 +3,8 @@
 #include "maps/web/map_gis_form.h"
 
 #include "codecs/localvideo/fake_camera_plugin.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/plugins/play_state_watch.h"
 #include "maps/layouts/design_panel.h"
 #include "maps/layouts/panel_area.h"
 #include "maps/web/camera_placements.h"
@@ -10,11 +12,14 @@
 #include "maps/web/map_poller.h"
 #include "maps/web/map_status_bar.h"
 #include "maps/web/stub_map_page.h"
+#include "maps/web/web_map_texts.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QApplication>
 #include <QMenu>
 #include <atomic>
 #include <latch>
@@ -321,5 +326,201 @@ TEST_F(LiveView, OpensBeforeTheFilesAreReadAndPutsTheMarkersUpWhenTheyAre) {
         EXPECT_EQ(form->cameras().size(), 3);
         ASSERT_EQ(page->pages.size(), 1);
         EXPECT_TRUE(page->pages[0].contains("addMarker"));
+    }
+}
+
+// A player that tells how its stream goes (the play state interface) is read while it plays:
+// a stream that stops or fails is told on the map's status line and in its log, once, naming
+// the placement, the camera and the plug-in's reason (no box: nobody asked for anything); it
+// is cleared when the stream plays again or its panel closes. With several streams down the
+// line shows the latest still down.
+TEST_F(LiveView, AStreamThatStopsIsToldInTheMapAndClearedWhenItPlaysAgain) {
+    hk->nextTellsState = true;
+    FakeCameraPlugin* dh = plugins.add(u"DHNetSDK");
+    dh->nextTellsState = true;
+    open();
+    PlayStateWatch* watch = form->streamWatch();
+    EXPECT_FALSE(watch->active());  // nothing is read while nothing plays
+    form->markerClicked(QStringLiteral("东门"), QPoint(10, 20));
+    form->markerMenu()->hide();
+    page->pixelText = QStringLiteral("120,250");
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return form->smallPanels().size() == 1; }, 10000));
+    ASSERT_EQ(hk->players.size(), 1u);
+    FakeCamera* east = player(0);
+    EXPECT_TRUE(watch->active());
+    const auto line = [&] { return form->statusBar()->panel(0); };
+    const QString back = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已恢复。");
+
+    watch->readStates();  // started, no picture yet: nothing to tell
+    EXPECT_TRUE(line().isEmpty());
+    EXPECT_FALSE(form->logText().contains(back));
+
+    // A text too long for the line is cut at a word's end, the whole text in its tool tip.
+    const struct {
+        std::int32_t state;
+        const char16_t* reason;
+        const char* told;
+        bool cut;
+    } cases[] = {
+        {kPlayStopped, u"no picture for 3 s", "摆放点“东门”(10.0.0.1) 的视频流已中断：no picture for 3 s", false},
+        {kPlayFailed, u"cannot open rtsp://10.0.0.1:8000", "摆放点“东门”(10.0.0.1) 的视频流无法播放：cannot open rtsp://10.0.0.1:8000", false},
+        {kPlayStopped, u"", "摆放点“东门”(10.0.0.1) 的视频流已中断：插件没有说明原因", false},
+        {kPlayStopped, u"the stream broke off after the camera stopped sending pictures for longer than its time-out allows",
+         "摆放点“东门”(10.0.0.1) 的视频流已中断：the stream broke off after the camera stopped sending pictures for longer than its time-out allows", true},
+    };
+    int backs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const QString told = QString::fromUtf8(c.told);
+        east->playState = kPlayPlaying;
+        east->playReason.clear();
+        watch->readStates();
+        east->playState = c.state;
+        east->playReason = c.reason;
+        // The watch's own timer reads it.
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return line() == told; }, 10000));
+        const QLabel* shown = form->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+        EXPECT_EQ(shown->toolTip(), told);
+        if (c.cut) {
+            ASSERT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+            EXPECT_TRUE(told.startsWith(shown->text().chopped(1)));
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->maximumWidth());
+        } else {
+            EXPECT_EQ(shown->text(), told);
+        }
+        east->playReason += u" again";  // a player trying again with another reason
+        watch->readStates();
+        EXPECT_EQ(form->logText().count(told), 1);  // told once
+        EXPECT_EQ(line(), told);
+        east->playState = kPlayStarting;  // trying again: still down
+        watch->readStates();
+        EXPECT_EQ(line(), told);
+        east->playState = kPlayPlaying;
+        watch->readStates();
+        EXPECT_TRUE(line().isEmpty());
+        EXPECT_EQ(form->logText().count(back), ++backs);
+    }
+
+    // A second stream down, then the first: the line shows the latest, then the other one.
+    form->openRealPlayInPanel(QStringLiteral("西门"));
+    ASSERT_EQ(dh->players.size(), 1u);
+    FakeCamera* west = dh->camera(0);
+    west->playState = kPlayStopped;
+    west->playReason = u"w";
+    east->playState = kPlayStopped;
+    east->playReason = u"e";
+    watch->readStates();
+    const QString westDown = QStringLiteral("摆放点“西门”(10.0.0.3) 的视频流已中断：w");
+    const QString eastDown = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已中断：e");
+    EXPECT_TRUE(line() == westDown || line() == eastDown);
+    east->playState = kPlayPlaying;
+    watch->readStates();
+    EXPECT_EQ(line(), westDown);
+    east->playState = kPlayFailed;
+    watch->readStates();
+    EXPECT_EQ(line(), QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流无法播放：e"));
+    // Closing a stream that is down clears what was told of it; the last one closed stops the
+    // reading.
+    form->closePanel(form->smallPanels()[0]);
+    EXPECT_EQ(line(), westDown);
+    form->closePreview(form->panelArea()->panels()[0]);
+    EXPECT_TRUE(line().isEmpty());
+    EXPECT_FALSE(watch->active());
+    EXPECT_TRUE(hk->players.empty());
+    EXPECT_TRUE(dh->players.empty());
+    EXPECT_TRUE(prompts->requests.empty());
+}
+
+// A plug-in built before the play state interface: its players are shown as before (not read,
+// nothing on the status line), and the map says once per plug-in that it cannot tell a
+// stopped stream.
+TEST_F(LiveView, APlayerThatCannotTellItsStreamIsShownAsBeforeAndTheMapSaysSoOnce) {
+    open();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 2u);
+    EXPECT_EQ(player(1)->calls, (QStringList{QStringLiteral("login"), QStringLiteral("startPlay")}));
+    EXPECT_FALSE(form->streamWatch()->active());
+    player(0)->playState = kPlayStopped;
+    form->streamWatch()->readStates();
+    EXPECT_EQ(player(0)->stateReads, 0);
+    EXPECT_TRUE(form->statusBar()->panel(0).isEmpty());
+    EXPECT_EQ(form->logText().count(QStringLiteral("插件“HKNetSDK”不能报告视频流中断")), 1);
+    EXPECT_TRUE(prompts->requests.empty());
+}
+
+// A player removed behind the map's back (closing every local player removes the players of
+// every plug-in) is not read any more, and what was told of it goes.
+TEST_F(LiveView, APlayerRemovedElsewhereIsNotReadAndWhatWasToldOfItGoes) {
+    hk->nextTellsState = true;
+    open();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 1u);
+    player(0)->playState = kPlayStopped;
+    form->streamWatch()->readStates();
+    EXPECT_FALSE(form->statusBar()->panel(0).isEmpty());
+    hk->deletePlayer(0);
+    form->streamWatch()->readStates();
+    EXPECT_TRUE(form->statusBar()->panel(0).isEmpty());
+    EXPECT_FALSE(form->streamWatch()->active());
+}
+
+// A stream told down stays on the status line in the language the operator switches to.
+TEST_F(LiveView, AStreamToldDownFollowsTheLanguage) {
+    hk->nextTellsState = true;
+    open();
+    form->show();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    ASSERT_EQ(hk->players.size(), 1u);
+    player(0)->playState = kPlayStopped;
+    player(0)->playReason = u"r";
+    form->streamWatch()->readStates();
+    const QString chinese = QStringLiteral("摆放点“东门”(10.0.0.1) 的视频流已中断：r");
+    EXPECT_EQ(form->statusBar()->panel(0), chinese);
+    resourceTexts().translate([](const QString& name) -> QString {
+        for (const TranslatedText& t : webMapTexts()) {
+            if (name == QLatin1String(t.name))
+                return QString::fromUtf8(t.english);
+        }
+        return {};
+    });
+    form->hide();
+    form->show();  // a form takes the current language when shown
+    EXPECT_EQ(form->statusBar()->panel(0),
+              QStringLiteral("The video of placement \"东门\" (10.0.0.1) stopped: r"));
+    resourceTexts().reset();
+    form->hide();
+    form->show();
+    EXPECT_EQ(form->statusBar()->panel(0), chinese);
+}
+
+// The console's action builds the window in one turn of the event loop and shows it in the
+// next; a window whose parent went before that turn is never shown.
+TEST_F(LiveView, TheActionShowsTheWindowOnTheTurnAfterItIsBuilt) {
+    const auto shownForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<MapGisForm*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    for (const bool parentGoes : {false, true}) {
+        SCOPED_TRACE(parentGoes ? "parent gone first" : "shown");
+        auto parent = std::make_unique<QWidget>();
+        MapGisForm::Context c;
+        c.pageFactory = fakes::fakeMapPageFactory(&page);
+        EXPECT_FALSE(showMapGisForm(0, c, parent.get()));
+        auto* built = parent->findChild<MapGisForm*>();
+        ASSERT_NE(built, nullptr);
+        EXPECT_FALSE(built->isVisible());
+        if (parentGoes) {
+            parent.reset();
+            vx::test::pumpUntil([] { return false; }, 200);
+            EXPECT_EQ(shownForms(), 0);
+            continue;
+        }
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return built->isVisible(); }, 10000));
+        EXPECT_EQ(shownForms(), 1);
+        built->close();
     }
 }

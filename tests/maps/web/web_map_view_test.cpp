@@ -12,12 +12,18 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QKeyEvent>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QWebEnginePage>
 #include <QLabel>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace vx;
 using namespace vx::maps;
@@ -226,4 +232,98 @@ TEST(MapScheme, BrowserDropsTheZygoteOnlyWithoutTheSandbox) {
     for (const Case& c : cases)
         EXPECT_EQ(browserFlagsWithoutZygote(c.flags, c.sandboxOff), c.expected)
             << c.flags.toStdString() << " sandboxOff=" << c.sandboxOff;
+}
+
+// A browser made ahead serves the next view, under the data root in use then, and passes the
+// page's events to that view; a closed view's browser waits for the next view in its turn.
+TEST(WebMapView, ABrowserMadeAheadServesTheNextViewAndComesBackWhenItCloses) {
+    {
+        test::TempDataRoot earlier;  // the browser is made under another data root
+        bool done = false;
+        warmUpMapEngine([&] { done = true; });
+        ASSERT_TRUE(test::pumpUntil([&] { return done; }, kPageWaitMs));
+        EXPECT_TRUE(mapBrowserWaiting());
+    }
+    const QWebEnginePage* madeAhead = nullptr;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept from the closed view" : "made ahead");
+        auto map = std::make_unique<LoadedStubMap>(
+            QList<MapMarker>{{QStringLiteral("116.41"), QStringLiteral("39.9"), QStringLiteral("东门")}});
+        ASSERT_TRUE(test::pumpUntil([&] { return map->hooked.has_value(); }, kPageWaitMs));
+        EXPECT_EQ(*map->hooked, mapEventElementIds());
+        EXPECT_TRUE(map->view->tookBrowserMadeAhead());
+        EXPECT_FALSE(mapBrowserWaiting());
+        if (kept)
+            EXPECT_EQ(map->view->page(), madeAhead);
+        madeAhead = map->view->page();
+
+        // The marker picture came from this data root's images.
+        EXPECT_TRUE(test::pumpUntil(
+            [&] { return map->run(QStringLiteral("document.querySelectorAll('.mk img').length")).toInt() == 1; },
+            kPageWaitMs));
+        map->run(QStringLiteral("document.querySelectorAll('.mk')[0].click()"));
+        ASSERT_TRUE(test::pumpUntil([&] { return !map->clicked.isEmpty(); }, kPageWaitMs));
+        EXPECT_EQ(map->clicked, QStringList{QStringLiteral("东门")});
+        EXPECT_TRUE(map->errors.isEmpty()) << map->errors.join(u'\n').toStdString();
+
+        map.reset();
+        EXPECT_TRUE(mapBrowserWaiting());
+        // Nothing of the page runs while it waits.
+        EXPECT_EQ(madeAhead->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
+    }
+
+    // While a view shows the browser, another view makes its own.
+    LoadedStubMap first({});
+    LoadedStubMap second({});
+    ASSERT_TRUE(test::pumpUntil([&] { return first.hooked && second.hooked; }, kPageWaitMs));
+    EXPECT_NE(first.view->tookBrowserMadeAhead(), second.view->tookBrowserMadeAhead());
+    EXPECT_EQ(*second.hooked, mapEventElementIds());
+    EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(second.errors.isEmpty()) << second.errors.join(u'\n').toStdString();
+}
+
+// The browser made ahead waits while the operator uses the keyboard or the mouse.
+TEST(WebMapView, ABrowserIsMadeAheadOnlyWhileTheOperatorLeavesTheConsoleAlone) {
+    // One waiting from earlier is taken by a view that stays.
+    QWidget holder;
+    auto* taker = new WebMapView(&holder);
+    if (mapBrowserWaiting()) {
+        taker->loadPage(QByteArray());
+        ASSERT_TRUE(test::pumpUntil([] { return !mapBrowserWaiting(); }, kPageWaitMs));
+    }
+    QWidget console;
+    console.show();
+    struct Input {
+        const char* name;
+        std::function<void()> send;
+    };
+    const Input inputs[] = {
+        {"key",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+             QCoreApplication::sendEvent(&console, &key);
+         }},
+        {"mouse",
+         [&] {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&console, &press);
+         }},
+    };
+    std::vector<std::unique_ptr<WebMapView>> takers;
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        bool done = false;
+        warmUpMapEngine([&] { done = true; });
+        input.send();
+        test::pumpUntil([] { return false; }, 1000);
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(mapBrowserWaiting());
+        ASSERT_TRUE(test::pumpUntil([&] { return done; }, kPageWaitMs));
+        EXPECT_TRUE(mapBrowserWaiting());
+        // Taken, so that the next input meets none waiting.
+        takers.push_back(std::make_unique<WebMapView>(nullptr));
+        takers.back()->loadPage(QByteArray());
+        ASSERT_TRUE(test::pumpUntil([] { return !mapBrowserWaiting(); }, kPageWaitMs));
+    }
 }

@@ -1,0 +1,98 @@
+// Late answers of a matrix matched to the switches it left unanswered: answers that come
+// together settle one switch each, in order; an answer in parts is one answer; a refusal
+// settles its switch as not made; a switch of several frames waits for all its answers; a
+// command of several routes settles them all; bytes that are no text are one answer; what
+// comes while a read runs, or after a command was answered in time, is no late answer.
+
+#include "foundation/device/late_switch_answers.h"
+#include "foundation/services/matrix_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace vx;
+
+namespace {
+
+constexpr int kMatrix = 1;
+
+std::string settledText(const std::vector<LateSwitchAnswers::Settled>& settled) {
+    std::string out;
+    for (const auto& s : settled)
+        out += std::to_string(s.input) + ">" + std::to_string(s.output) +
+               (s.made ? " made;" : " refused;");
+    return out;
+}
+
+}  // namespace
+
+TEST(LateSwitchAnswers, EachAnswerSettlesTheOldestSwitchItAnswers) {
+    using Route = LateSwitchAnswers::Route;
+    struct Case {
+        const char* name;
+        std::function<void(LateSwitchAnswers&)> waiting;
+        QByteArrayList pieces;  // collected one after another
+        const char* settled;    // by the first judgement
+        bool stillTakes;        // a switch still waits for its answer afterwards
+    };
+    const auto two = [](LateSwitchAnswers& l) {
+        l.expect(kMatrix, {Route{4, 3}}, 1);
+        l.expect(kMatrix, {Route{5, 4}}, 1);
+    };
+    const Case cases[] = {
+        {"two answers in one piece", two, {"OK\r\nOK\r\n"}, "4>3 made;5>4 made;", false},
+        {"a refusal, then a made one", two, {"ERR\r\n", "OK\r\n"}, "4>3 refused;5>4 made;",
+         false},
+        {"one answer in parts", two, {"O", "K\r", "\n"}, "4>3 made;", true},
+        {"bracketed answers together", two, {"<ERR><OK>"}, "4>3 refused;5>4 made;", false},
+        {"framed answers together", two, {"\002OK\003\002ERR\003"}, "4>3 made;5>4 refused;",
+         false},
+        {"a NAK refuses", two, {"\x15"}, "4>3 refused;", true},
+        {"bytes that are no text are one answer", two,
+         {QByteArray("\x96\x01\x01\x01\x00\x96\x01\x01\x01\x00", 10)}, "4>3 made;", true},
+        {"a switch of two frames waits for both",
+         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 2); }, {"OK\r\n"}, "",
+         true},
+        {"a switch of two frames is refused by either answer",
+         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 2); },
+         {"OK\r\nERR\r\n"}, "4>3 refused;", false},
+        {"one command of several routes settles them all",
+         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}, Route{4, 4}}, 1); },
+         {"OK\r\n"}, "4>3 made;4>4 made;", false},
+        {"more answers than switches", [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 1);
+         }, {"OK\r\nOK\r\nOK\r\n"}, "4>3 made;", false},
+    };
+    const BaseMatrix driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateSwitchAnswers late;
+        c.waiting(late);
+        ASSERT_TRUE(late.takes(kMatrix));
+        qint64 now = 1000;
+        for (const QByteArray& piece : c.pieces) {
+            late.collect(kMatrix, piece, now);
+            now += 50;
+        }
+        // Judged once quiet: after the last piece, not the first.
+        ASSERT_EQ(late.judgeAt(kMatrix), now - 50 + LateSwitchAnswers::kQuietMs);
+        EXPECT_EQ(settledText(late.judge(kMatrix, &driver)), c.settled);
+        EXPECT_EQ(late.judgeAt(kMatrix), std::nullopt);
+        EXPECT_EQ(late.takes(kMatrix), c.stillTakes);
+    }
+}
+
+TEST(LateSwitchAnswers, NothingIsTakenWhileAReadRunsOrOnceTheMatrixAnsweredInTime) {
+    LateSwitchAnswers late;
+    EXPECT_FALSE(late.takes(kMatrix));  // no switch waits
+    late.expect(kMatrix, {{4, 3}}, 1);
+    late.readBegins(kMatrix);
+    EXPECT_FALSE(late.takes(kMatrix));  // the bytes are that read's reply
+    late.readEnds(kMatrix);
+    EXPECT_TRUE(late.takes(kMatrix));
+    EXPECT_FALSE(late.takes(kMatrix + 1));  // another matrix owes nothing
+    late.answeredInTime(kMatrix);
+    EXPECT_FALSE(late.takes(kMatrix));
+}

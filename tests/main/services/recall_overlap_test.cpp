@@ -38,8 +38,6 @@
 namespace vx {
 namespace {
 
-using remote::test::answerValue;
-
 constexpr int kWaitMs = 30000;
 // The controller answers each frame this late: the first recall is still reading when the
 // second is asked for (well within the read's own time-out).

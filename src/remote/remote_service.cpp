@@ -36,6 +36,11 @@ bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) 
     return outcome->value_or(false);
 }
 
+// The answer of a call refused with the reason.
+SoapAnswer refusalAnswer(const QString& why) {
+    return {true, encodeFault({SoapFault::Code::Client, why})};
+}
+
 // The wall group an operation that changes state acts on; -1 when none.
 int groupActedOn(const SoapCall& call, int currentGroup, int wallGroup) {
     switch (call.spec->op) {
@@ -137,7 +142,7 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
                                    remoteText("SRemoteNoAccount").replace(QStringLiteral("%s"),
                                                                           remoteUser)})};
     if (const std::optional<Refusal> refusal = checkRights(console, call, *account))
-        return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
+        return refusalAnswer(refusal->text);
     std::vector<SoapValue> args = call.args;
     const quint64 mark = console.commandMark();
     QString refusal;
@@ -145,7 +150,7 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     // What the console refused says why (a plan the runner refused or that waits behind
     // another, a group without a display wall), not a bare false.
     if (!refusal.isEmpty())
-        return {true, encodeFault({SoapFault::Code::Client, refusal})};
+        return refusalAnswer(refusal);
     if (result.b && changesWindows(call.spec->op)) {
         result.b = outcomeAtOnce([&](std::function<void(bool)> done) {
             console.whenCommandsEnd(mark, std::move(done));
@@ -187,19 +192,46 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
     const std::vector<SoapValue>& a = call.args;
     switch (call.spec->op) {
         case Op::RecallScene:
-        case Op::RecallSceneEx:
-            // While the walls are held, call() refuses it at once with the reason.
-            if (!isSceneId(a[0].i) || c.scenesBusy())
+        case Op::RecallSceneEx: {
+            if (!isSceneId(a[0].i))
                 break;
-            c.recallSceneLater(a[0].i, current, [done = std::move(done)](RecallOutcome o) {
-                done(o == RecallOutcome::Recalled);
+            // A refusal comes at once: one because the walls are held says why.
+            auto atOnce = std::make_shared<std::optional<RecallOutcome>>();
+            auto later = std::make_shared<std::function<void(bool)>>();
+            c.recallSceneLater(a[0].i, current, [atOnce, later](RecallOutcome o) {
+                if (*later)
+                    (*later)(o == RecallOutcome::Recalled);
+                else
+                    *atOnce = o;
             });
+            if (*atOnce == RecallOutcome::Busy)
+                return refusalAnswer(numbered("SRemoteSceneBusy", a[0].i));
+            if (atOnce->has_value())
+                done(*atOnce == RecallOutcome::Recalled);
+            else
+                *later = std::move(done);
             return std::nullopt;
-        case Op::SaveScene:
-            if (!isSceneId(a[0].i) || c.scenesBusy())
+        }
+        case Op::SaveScene: {
+            if (!isSceneId(a[0].i))
                 break;
-            c.saveSceneLater(a[0].i, a[1].s, current, std::move(done));
+            const bool busy = c.scenesBusy();
+            auto atOnce = std::make_shared<std::optional<bool>>();
+            auto later = std::make_shared<std::function<void(bool)>>();
+            c.saveSceneLater(a[0].i, a[1].s, current, [atOnce, later](bool ok) {
+                if (*later)
+                    (*later)(ok);
+                else
+                    *atOnce = ok;
+            });
+            if (busy && *atOnce == false)
+                return refusalAnswer(numbered("SRemoteSceneSaveBusy", a[0].i));
+            if (atOnce->has_value())
+                done(**atOnce);
+            else
+                *later = std::move(done);
             return std::nullopt;
+        }
         case Op::SwitchDecorderSourceToInput:
             if (!c.hasDecoderSource(a[0].s))
                 break;
@@ -469,8 +501,7 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         }
         case Op::RecallScene:
         case Op::RecallSceneEx: {
-            if (isSceneId(arg(0)) && c.scenesBusy())
-                return refuse(numbered("SRemoteSceneBusy", arg(0)));
+            // The console refuses a recall while the walls are held (and tells so itself).
             auto outcome = std::make_shared<std::optional<RecallOutcome>>();
             if (isSceneId(arg(0)))
                 c.recallSceneLater(arg(0), current, [outcome](RecallOutcome o) { *outcome = o; });
@@ -480,12 +511,17 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
                 a[1].s = windowsText(c.windows());
             return yes(*outcome == RecallOutcome::Recalled);
         }
-        case Op::SaveScene:
-            if (isSceneId(arg(0)) && c.scenesBusy())
+        case Op::SaveScene: {
+            // Likewise a store, which only says it failed.
+            const bool busy = c.scenesBusy();
+            const bool saved =
+                isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {
+                    c.saveSceneLater(arg(0), str(1), current, std::move(done));
+                });
+            if (!saved && busy && isSceneId(arg(0)))
                 return refuse(numbered("SRemoteSceneSaveBusy", arg(0)));
-            return yes(isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {
-                           c.saveSceneLater(arg(0), str(1), current, std::move(done));
-                       }));
+            return yes(saved);
+        }
         case Op::GetProjectCount:
             return num(int(c.plans().size()));
         case Op::GetProject: {

@@ -96,6 +96,8 @@ QToolButton* NavBarWidget::header(const QString& group) const {
 }
 
 void NavBarWidget::sync() {
+    if (outlook_)
+        keepOneGroupOpen();
     syncing_ = true;
     bool stretching = false;
     for (int i = 0; i < model_.count(); ++i) {
@@ -137,18 +139,25 @@ void NavBarWidget::sync() {
 
 void NavBarWidget::setOutlookView(bool on) {
     outlook_ = on;
-    if (!on)
-        return;
-    bool seen = false;
-    for (int i = 0; i < model_.count(); ++i) {
-        NavGroup& g = model_.at(i);
-        if (g.expanded && g.visible) {
-            if (seen)
-                g.expanded = false;
-            seen = true;
+    open_.clear();
+    sync();
+}
+
+void NavBarWidget::keepOneGroupOpen() {
+    // The open group stays open while it is shown; else the first one shown expanded opens.
+    const NavGroup* open = open_.isEmpty() ? nullptr : model_.find(open_);
+    if (!open || !open->visible || !open->expanded) {
+        open_.clear();
+        for (int i = 0; i < model_.count() && open_.isEmpty(); ++i) {
+            if (model_.at(i).visible && model_.at(i).expanded)
+                open_ = model_.at(i).name;
         }
     }
-    sync();
+    for (int i = 0; i < model_.count(); ++i) {
+        NavGroup& g = model_.at(i);
+        if (g.visible && g.expanded && g.name != open_)
+            g.expanded = false;
+    }
 }
 
 QStringList NavBarWidget::shownOrder() const {
@@ -169,6 +178,7 @@ void NavBarWidget::onHeaderToggled(const QString& group, bool expanded) {
         return;
     g->expanded = expanded;
     if (outlook_ && expanded) {
+        open_ = g->name;
         for (int i = 0; i < model_.count(); ++i) {
             if (&model_.at(i) != g)
                 model_.at(i).expanded = false;

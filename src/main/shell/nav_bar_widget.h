@@ -45,6 +45,8 @@ private:
     };
 
     void onHeaderToggled(const QString& group, bool expanded);
+    // Outlook-like view: collapses every shown group but the open one.
+    void keepOneGroupOpen();
     void onGripDragged(const QString& group, int dy);
 
     NavGroupModel& model_;
@@ -52,6 +54,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QHash<QString, Panel> panels_;  // lower-case group name
     bool outlook_ = false;
+    QString open_;  // the Outlook-like view's open group
     bool syncing_ = false;
 };
 

@@ -38,8 +38,6 @@
 namespace vx {
 namespace {
 
-using remote::test::answerValue;
-
 constexpr int kWaitMs = 30000;
 // The controller answers each frame this late: the first recall is still reading when the
 // second is asked for (well within the read's own time-out).
@@ -265,7 +263,11 @@ TEST_F(RecallOverlapTest, ASecondRecallWhileOneRunsSendsNothingAndIsToldOnEveryP
                 EXPECT_TRUE(answer.contains(remote::remoteText("SWebSceneBusy").toUtf8()))
                     << answer.constData();
             } else if (std::string(two.name) == "remote service") {
-                EXPECT_EQ(answerValue(answer, "return"), QStringLiteral("false"));
+                // A fault with the reason, not a bare false.
+                EXPECT_TRUE(answer.contains(remote::remoteText("SRemoteSceneBusy")
+                                                .replace(QStringLiteral("%d"), QStringLiteral("6"))
+                                                .toUtf8()))
+                    << answer.constData();
             } else if (std::string(two.name) == "plan") {
                 EXPECT_TRUE(log->entries.contains(
                     QStringLiteral("Plan|") + plans::sceneNotRecalledText(QStringLiteral("P6"), 6)))

@@ -48,6 +48,13 @@ using test::MainWindowFixture;
 
 class MainWindowTest : public MainWindowFixture {};
 
+// Shows the window at its default size; its status bar.
+ConsoleStatusBar* shownAtDefaultSize(MainWindow& w) {
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    return qobject_cast<ConsoleStatusBar*>(w.statusBar());
+}
+
 TEST_F(MainWindowTest, LayoutSavedAtCleanUpIsLoadedByTheNextWindow) {
     {
         MainWindow w;
@@ -283,9 +290,7 @@ TEST_F(MainWindowTest, ALongStatusMessageIsCutAtAWordWithTheWholeTextInTheToolTi
 // so when it goes.
 TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
     MainWindow w;
-    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
-    w.show();
-    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ConsoleStatusBar* bar = shownAtDefaultSize(w);
     ASSERT_NE(bar, nullptr);
     const QString id = deviceIdStatusText(QStringLiteral("1-2-3-4"));
     const QString standby = QStringLiteral("Hot standby: controller 1 ON");
@@ -1049,9 +1054,7 @@ TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
 // stays whole. A source the busy link keeps off the wall is told there only.
 TEST_F(MainWindowTest, LinkTextsAreReadWholeOnTheStatusLine) {
     MainWindow w;
-    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
-    w.show();
-    auto* bar = qobject_cast<ConsoleStatusBar*>(w.statusBar());
+    ConsoleStatusBar* bar = shownAtDefaultSize(w);
     ASSERT_NE(bar, nullptr);
     const QWidget* progress = bar->findChild<QWidget*>(QStringLiteral("pbProgress"));
     ASSERT_NE(progress, nullptr);

@@ -3,6 +3,7 @@
 #include "main/shell/nav_bar_widget.h"
 
 #include <gtest/gtest.h>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -169,6 +170,39 @@ TEST_F(NavGroupModelTest, ExpandedListGroupsStretchIntoTheBarsFreeHeight) {
     bar.sync();
     bar.resize(260, 120);
     EXPECT_EQ(contentHeight("A"), 100);
+}
+
+// The Outlook-like view keeps one group open: a group the program shows later (a feature that
+// became available, a panel set to start expanded) comes in closed beside the open one, and
+// the group the operator opened stays the one open; a stored layout's open group is taken.
+TEST_F(NavGroupModelTest, TheOutlookViewKeepsOneGroupOpenWhenAGroupIsShownLater) {
+    NavBarWidget bar(model);
+    model.changed = [&bar] { bar.sync(); };
+    bar.setOutlookView(true);
+    const auto open = [this] {
+        QStringList names;
+        for (int i = 0; i < model.count(); ++i) {
+            if (model.at(i).visible && model.at(i).expanded)
+                names << model.at(i).name;
+        }
+        return names;
+    };
+    EXPECT_EQ(open(), QStringList{QStringLiteral("A")});
+    model.setNavBarGroupVisible(QStringLiteral("C"), true, true, ini);  // C starts expanded
+    EXPECT_EQ(open(), QStringList{QStringLiteral("A")});
+    EXPECT_FALSE(bar.header(QStringLiteral("C"))->isChecked());
+
+    bar.header(QStringLiteral("B"))->click();
+    EXPECT_EQ(open(), QStringList{QStringLiteral("B")});
+    model.setNavBarGroupVisible(QStringLiteral("C"), false, true, ini);
+    model.find(QStringLiteral("C"))->expanded = true;
+    model.setNavBarGroupVisible(QStringLiteral("C"), true, true, ini);
+    EXPECT_EQ(open(), QStringList{QStringLiteral("B")});
+
+    ini.writeString(QStringLiteral("BarGroup"), QStringLiteral("OpenGroup"), QStringLiteral("D"));
+    model.loadOpenGroup(ini);
+    EXPECT_EQ(open(), QStringList{QStringLiteral("D")});
+    EXPECT_TRUE(bar.header(QStringLiteral("D"))->isChecked());
 }
 
 TEST(NavGroupTable, HasTheThirteenGroupsInIndexOrder) {

@@ -22,6 +22,7 @@
 #include "main/connection/device_data.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/operation_log.h"
+#include "main/shell/console_status_bar.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_ui_state.h"
@@ -287,15 +288,15 @@ TEST_F(WindowConnectionTest, PostedRecordsReachTheWindowsLogList) {
 }
 
 // A serial port that went away is told without a box: on the status line, where a long path
-// gives way so that the text reads whole left of the progress bar, and whole in the log list.
+// gives way so that the text reads whole on the message's line, and whole in the log list.
 TEST_F(WindowConnectionTest, ALostSerialPortIsToldOnTheStatusLineAndInTheLogList) {
     MainWindow w;
     w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
     w.show();
     ASSERT_TRUE(test::waitWindowIdle(w));
     WindowConnection wired(w, *magr, ConnectionOptions{});
-    const QWidget* progress = w.statusBar()->findChild<QWidget*>(QStringLiteral("pbProgress"));
-    ASSERT_NE(progress, nullptr);
+    const auto* bar = qobject_cast<const ConsoleStatusBar*>(w.statusBar());
+    ASSERT_NE(bar, nullptr);
     const struct {
         const char* path;
         quint32 devices;
@@ -316,7 +317,7 @@ TEST_F(WindowConnectionTest, ALostSerialPortIsToldOnTheStatusLineAndInTheLogList
         EXPECT_EQ(shown == text.simplified(), !c.shortened) << shown.toStdString();
         EXPECT_LE(w.statusBar()->fontMetrics().horizontalAdvance(shown) +
                       MainWindow::kStatusMessageInset,
-                  progress->x())
+                  bar->messageWidth())
             << shown.toStdString();
         ASSERT_FALSE(wired.logList().items().empty());
         EXPECT_EQ(wired.logList().items().back().content, text);

@@ -747,34 +747,54 @@ void DecoderSourceForm::showAdded(const std::vector<SourceRow*>& rows) {
 
 void DecoderSourceForm::deleteSelected() {
     const std::vector<SourceRow*> rows = selectedRows();
-    if (rows.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
+    if (rows.empty()) {
+        showInformation(srcText("SDecSrcChooseRows"), this);
+        return;
+    }
+    if (!askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
         return;
     // The model tells the view of each run of removed rows (or of many runs as one reset).
     rows_.remove(rows);
     lstList->viewport()->update();  // the numbers after the rows
 }
 
+std::vector<SourceRow*> DecoderSourceForm::rowsToMove(bool out) {
+    std::vector<SourceRow*> rows = selectedRows();
+    const char* why = nullptr;
+    if (rows.empty())
+        why = "SDecSrcChooseRows";
+    else if (!std::all_of(rows.begin(), rows.end(),
+                          [&](const SourceRow* r) { return r->parent == rows.front()->parent; }))
+        why = "SDecSrcMoveOneGroup";
+    else if (out && (!rows.front()->parent || !rows.front()->parent->parent))
+        why = "SDecSrcMoveOutTop";
+    if (!why)
+        return rows;
+    showInformation(srcText(why), this);
+    return {};
+}
+
 void DecoderSourceForm::moveUp() {
-    const auto rows = selectedRows();
-    if (rows_.moveUp(rows))
+    const auto rows = rowsToMove(false);
+    if (!rows.empty() && rows_.moveUp(rows))
         selectRows(rows);
 }
 
 void DecoderSourceForm::moveDown() {
-    const auto rows = selectedRows();
-    if (rows_.moveDown(rows))
+    const auto rows = rowsToMove(false);
+    if (!rows.empty() && rows_.moveDown(rows))
         selectRows(rows);
 }
 
 void DecoderSourceForm::moveLeft() {
-    const auto rows = selectedRows();
-    if (rows_.moveOut(rows))
+    const auto rows = rowsToMove(true);
+    if (!rows.empty() && rows_.moveOut(rows))
         selectRows(rows);
 }
 
 void DecoderSourceForm::moveRight() {
-    const auto rows = selectedRows();
-    if (rows_.moveIn(rows, srcText("SDecSrcNewGroup")))
+    const auto rows = rowsToMove(false);
+    if (!rows.empty() && rows_.moveIn(rows, srcText("SDecSrcNewGroup")))
         selectRows(rows);
 }
 

@@ -139,6 +139,9 @@ private:
     bool groupKey(const QKeyEvent& key);
     SourceRow* currentRow() const;
     std::vector<SourceRow*> selectedRows() const;
+    // The chosen rows a move can take (sharing one group; `out`: in a group, not at the top
+    // level); none, and the operator told why, when it cannot.
+    std::vector<SourceRow*> rowsToMove(bool out);
     // Selects rows just added at the end of one group (or the top level), the last one
     // current, and opens the groups they are in.
     void showAdded(const std::vector<SourceRow*>& rows);

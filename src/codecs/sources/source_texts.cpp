@@ -84,6 +84,11 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcBusyOk", u"正在搜索或增加视频源，没有保存；请等它完成后再按确定。",
      "Sources are still being searched for or added; nothing was stored. Press OK once that "
      "has finished."},
+    {"SDecSrcChooseRows", u"请先选择要操作的行。", "Choose the rows first."},
+    {"SDecSrcMoveOneGroup", u"所选的行不在同一个组中，不能一起移动。",
+     "The chosen rows are not in one group and cannot be moved together."},
+    {"SDecSrcMoveOutTop", u"所选的行已在最外层，不能再移出。",
+     "The chosen rows are at the top level already and cannot be moved out."},
     {"SDecSrcTooMany", u"视频源列表最多保存 %d 个视频源，这样将有 %d 个。",
      "The source list keeps at most %d sources; this would make %d."},
     {"SDecSrcTooLong", u"“%s”最多 %s 个字节（一个汉字占 2 个字节），输入的内容过长，没有保存。",

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace vx::codecs {
@@ -779,6 +780,55 @@ TEST_F(SourceEditor, DeleteAndMovesActOnTheRowsSeenChosen) {
             const QItemSelectionModel& chosenNow = *f->lstList->selectionModel();
             for (const char* n : {"a", "H", "b"})
                 EXPECT_FALSE(chosenNow.isRowSelected(placeOf(*f, n).row(), {})) << n;
+        }
+    }
+}
+
+// Delete and the moves that cannot act say why and change nothing: nothing chosen, rows of
+// different groups moved together, rows at the top level moved out.
+TEST_F(SourceEditor, DeleteAndMovesThatCannotActSayWhy) {
+    const std::pair<const char*, std::function<void(DecoderSourceForm&)>> actions[] = {
+        {"delete", [](DecoderSourceForm& f) { f.deleteSelected(); }},
+        {"up", [](DecoderSourceForm& f) { f.moveUp(); }},
+        {"down", [](DecoderSourceForm& f) { f.moveDown(); }},
+        {"out", [](DecoderSourceForm& f) { f.moveLeft(); }},
+        {"in", [](DecoderSourceForm& f) { f.moveRight(); }},
+    };
+    const struct {
+        std::vector<const char*> chosen;
+        std::vector<const char*> refusing;  // the actions refused
+        const char* told;
+    } cases[] = {
+        {{}, {"delete", "up", "down", "out", "in"}, "SDecSrcChooseRows"},
+        {{"a", "c"}, {"up", "down", "out", "in"}, "SDecSrcMoveOneGroup"},
+        {{"G", "c"}, {"out"}, "SDecSrcMoveOutTop"},
+    };
+    for (const auto& c : cases) {
+        for (const char* refused : c.refusing) {
+            SCOPED_TRACE(std::string(c.told) + " " + refused);
+            const auto act =
+                std::find_if(std::begin(actions), std::end(actions),
+                             [&](const auto& a) { return std::string(a.first) == refused; });
+            ASSERT_NE(act, std::end(actions));
+            auto f = form();
+            nestedGroups(f->rows());
+            QItemSelection chosen;
+            for (const char* n : c.chosen) {
+                const QModelIndex i = placeOf(*f, n);
+                chosen.select(i, i.siblingAtColumn(SourceRowModel::kColumnCount - 1));
+            }
+            f->lstList->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+            QStringList before;
+            for (const SourceRow* r : f->rows().all())
+                before << r->name + QString::number(SourceRowTree::depth(*r));
+            asked.clear();
+            act->second(*f);
+            EXPECT_FALSE(srcText(c.told).isEmpty());
+            EXPECT_EQ(asked, QStringList{srcText(c.told)});
+            QStringList after;
+            for (const SourceRow* r : f->rows().all())
+                after << r->name + QString::number(SourceRowTree::depth(*r));
+            EXPECT_EQ(after, before);
         }
     }
 }

@@ -124,10 +124,21 @@ DeviceMagr::DeviceMagr(Options options)
                 addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
                 if (lateSwitches_.takes(device)) {
                     if (std::optional<QByteArray> late = deviceNet_->takeReceived(device))
-                        takeLateAnswer(device, *late);
+                        takeLateAnswer(device, *late, ownTcpConnectionOfFrame(device));
                 }
                 Q_EMIT linkDataArrived();
             });
+    // A connection kept for a late answer carries nothing else.
+    connect(deviceNet_, &DeviceNetLinks::tcpLateReceived, this,
+            [this](int device, quint64 connection, const QByteArray& data, const QString& peer) {
+                addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
+                takeLateAnswer(device, data, connection);
+                Q_EMIT linkDataArrived();
+            });
+    connect(deviceNet_, &DeviceNetLinks::tcpKeptGone, this, [this](int device, quint64 connection) {
+        const BaseMatrix* driver = device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+        tellLateSettled(device, lateSwitches_.forgetConnection(device, connection, driver));
+    });
 
     SendQueueEvents events;
     // In demo mode the frames are not written: no transfer to show.
@@ -810,7 +821,11 @@ int DeviceMagr::deviceReplyWaitMs(int device) const {
 
 void DeviceMagr::sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                         std::function<void(int, QByteArray)> done) {
-    sendDeviceCommandAtLater(bytes, toIndex(device), std::move(done));
+    sendDeviceCommandAtLater(bytes, toIndex(device), false,
+                             [done = std::move(done)](int result, QByteArray reply, quint64) {
+                                 if (done)
+                                     done(result, std::move(reply));
+                             });
 }
 
 void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {

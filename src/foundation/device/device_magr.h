@@ -232,6 +232,12 @@ public:
     // commands: done(-1, false).
     void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
                                  std::function<void(int last, bool allSent)> done);
+    // What a sequence's frames left unanswered: how many, and the TCP connections kept for
+    // their late answers.
+    struct FramesUnanswered {
+        int count = 0;
+        std::vector<quint64> connections;
+    };
     // The commands of matrix switches as such a sequence; `routes` are what they make (the
     // inputs as the operator numbers them). Left unanswered by a matrix on a link of its own
     // (UDP, TCP, a serial port), they settle when its answer comes later:
@@ -430,8 +436,17 @@ private:
     void sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands, int index,
                                  QByteArray secret,
                                  std::function<void(bool answered, QByteArray lastReply)> done);
-    void sendDeviceCommandAtLater(const QByteArray& bytes, int device,
-                                  std::function<void(int, QByteArray)> done);
+    // `keepUnanswered`: a frame left unanswered on a TCP connection of its own keeps that
+    // connection for its late answer, and `done` is given its number (else 0).
+    void sendDeviceCommandAtLater(const QByteArray& bytes, int device, bool keepUnanswered,
+                                  std::function<void(int, QByteArray, quint64)> done);
+    void sendDeviceFramesLater(const QByteArrayList& frames, ComType device, QObject* receiver,
+                               bool keepUnanswered,
+                               std::function<void(int, bool, FramesUnanswered)> done);
+    // The connection a frame to the device just went on when its TCP link makes one for each
+    // frame (no long connection); else 0: the link is one stream.
+    quint64 ownTcpConnectionOfFrame(int device) const;
+    bool framesOnOwnConnections(int device) const;
     // A frame just handed to a device's own TCP link waits for its connection: `done(sent)`
     // runs once it went out (true) or was dropped because no connection could be made
     // (false: the link's drops grew past `dropsBefore`, counted before the send). Other
@@ -442,8 +457,10 @@ private:
     int replyOutcome(int device, bool answered);
     // Bytes from the device that came while no read of its reply ran: collected as late
     // answers to its switches, judged once the line is quiet (see LateSwitchAnswers).
-    void takeLateAnswer(int device, const QByteArray& bytes);
+    void takeLateAnswer(int device, const QByteArray& bytes, quint64 connection = 0);
     void judgeLateAnswersWhenQuiet(int device);
+    // Tells the switches settled, and closes the kept connections no switch waits on.
+    void tellLateSettled(int device, const std::vector<LateSwitchAnswers::Settled>& settled);
     // The late bytes waiting on the serial ports of matrices that owe switch answers.
     void takeLateSerialAnswers();
     // Runs `body` once the device sequences asked for before it have finished; `body` calls
@@ -485,6 +502,7 @@ private:
     std::array<std::optional<MatrixSet>, kDeviceCount> answeredOn_;
     // Switches left unanswered on a matrix's own link, and the answers that come for them.
     LateSwitchAnswers lateSwitches_;
+    std::array<bool, kDeviceCount> lateJudgeSet_{};  // a judgement of late answers is timed
     CardInfo cardInfo_;
 
     ComPortPool* comPorts_;      // child

@@ -42,8 +42,10 @@ struct DeviceSequenceRun {
     int index = 0;
     int outcome = 0;  // -1: one did not go out; else kDeviceUnanswered: one not answered
     bool allSent = true;
+    bool keepUnanswered = false;
+    DeviceMagr::FramesUnanswered unanswered;
     std::function<void()> finished;
-    std::function<void(int, bool)> done;
+    std::function<void(int, bool, DeviceMagr::FramesUnanswered)> done;
 
     bool receiverGone() const { return guarded && !receiver; }
 };
@@ -170,8 +172,19 @@ void DeviceMagr::logInMatrixLater(int device, std::function<void(bool)> done) {
         });
 }
 
-void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
-                                          std::function<void(int, QByteArray)> done) {
+bool DeviceMagr::framesOnOwnConnections(int device) const {
+    if (!hasOwnNetworkLink(device))
+        return false;
+    const MatrixComSet& link = settings_->device(device).comSet;
+    return link.comType == link_kind::kTcp && !link.tcpLongConn;
+}
+
+quint64 DeviceMagr::ownTcpConnectionOfFrame(int device) const {
+    return framesOnOwnConnections(device) ? deviceNet_->tcpConnection(device) : 0;
+}
+
+void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device, bool keepUnanswered,
+                                          std::function<void(int, QByteArray, quint64)> done) {
     // As sendDeviceCommandAt: the exclusive link, the log-in, the frame, the answer. A device
     // on a network link of its own takes nothing of the controller's link: its frames and
     // answers travel on that link, one sequence after another, and a controller that is slow
@@ -181,31 +194,40 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
         if (!ownLink)
             endExclusive();
     };
-    auto exchange = [this, bytes, device, release, done = std::move(done)](bool taken) {
+    auto exchange = [this, bytes, device, keepUnanswered, release,
+                     done = std::move(done)](bool taken) {
         if (!taken) {
-            done(-1, {});
+            done(-1, {}, 0);
             return;
         }
-        logInMatrixLater(device, [this, bytes, device, release, done](bool loggedIn) {
+        logInMatrixLater(device, [this, bytes, device, keepUnanswered, release,
+                                  done](bool loggedIn) {
             const quint64 drops = deviceNet_->tcpDrops(device);
             if (!loggedIn || !sendRawAt(bytes, device, false, false)) {
                 release();
-                done(-1, {});
+                done(-1, {}, 0);
                 return;
             }
+            const quint64 connection = ownTcpConnectionOfFrame(device);
             // A frame that never reached the device (no TCP connection) is not sent.
-            deviceFrameSettledLater(device, drops, [this, device, release, done](bool sent) {
+            deviceFrameSettledLater(device, drops, [this, device, keepUnanswered, connection,
+                                                    release, done](bool sent) {
                 if (!sent) {
                     release();
-                    done(-1, {});
+                    done(-1, {}, 0);
                     return;
                 }
-                readReplyAtLater(deviceReplyWaitMs(device), false, device,
-                                 [this, device, release, done](std::optional<QByteArray> r) {
-                                     release();
-                                     done(replyOutcome(device, r.has_value()),
-                                          r.value_or(QByteArray()));
-                                 });
+                readReplyAtLater(
+                    deviceReplyWaitMs(device), false, device,
+                    [this, device, keepUnanswered, connection, release,
+                     done](std::optional<QByteArray> r) {
+                        release();
+                        const int outcome = replyOutcome(device, r.has_value());
+                        // Its late answer can only come on its own connection: kept open.
+                        const bool kept = outcome == kDeviceUnanswered && keepUnanswered &&
+                                          deviceNet_->keepTcpForLateAnswer(device, connection);
+                        done(outcome, r.value_or(QByteArray()), kept ? connection : 0);
+                    });
             });
         });
     };
@@ -247,12 +269,23 @@ void DeviceMagr::deviceFrameSettledLater(int device, quint64 dropsBefore,
 
 void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType device,
                                          QObject* receiver, std::function<void(int, bool)> done) {
+    sendDeviceFramesLater(frames, device, receiver, false,
+                          [done = std::move(done)](int last, bool all, FramesUnanswered) {
+                              if (done)
+                                  done(last, all);
+                          });
+}
+
+void DeviceMagr::sendDeviceFramesLater(const QByteArrayList& frames, ComType device,
+                                       QObject* receiver, bool keepUnanswered,
+                                       std::function<void(int, bool, FramesUnanswered)> done) {
     auto run = std::make_shared<DeviceSequenceRun>();
     run->frames = frames;
     run->device = toIndex(device);
     run->receiver = receiver;
     run->guarded = receiver != nullptr;
     run->allSent = !frames.isEmpty();
+    run->keepUnanswered = keepUnanswered;
     run->done = std::move(done);
     QPointer<DeviceMagr> self(this);
     runDeviceSequence([self, run](std::function<void()> finished) {
@@ -264,7 +297,8 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
                 auto finished = std::move(run->finished);
                 auto done = std::move(run->done);
                 if (tell && done)
-                    done(run->frames.isEmpty() ? -1 : run->outcome, run->allSent);
+                    done(run->frames.isEmpty() ? -1 : run->outcome, run->allSent,
+                         std::move(run->unanswered));
                 if (finished)
                     finished();
             };
@@ -277,14 +311,20 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
                 return;
             }
             const QByteArray frame = run->frames.at(run->index++);
-            self->sendDeviceCommandAtLater(frame, run->device,
-                                           [run, next = weak.lock()](int result, QByteArray) {
-                                               if (result == -1 || run->outcome == 0)
-                                                   run->outcome = result;
-                                               run->allSent = run->allSent && result == 0;
-                                               if (next)
-                                                   (*next)();
-                                           });
+            self->sendDeviceCommandAtLater(
+                frame, run->device, run->keepUnanswered,
+                [run, next = weak.lock()](int result, QByteArray, quint64 kept) {
+                    if (result == -1 || run->outcome == 0)
+                        run->outcome = result;
+                    run->allSent = run->allSent && result == 0;
+                    if (result == kDeviceUnanswered) {
+                        ++run->unanswered.count;
+                        if (kept)
+                            run->unanswered.connections.push_back(kept);
+                    }
+                    if (next)
+                        (*next)();
+                });
         };
         (*next)();
     });
@@ -380,34 +420,44 @@ void DeviceMagr::sendHexToDeviceLater(QByteArrayView hexText, ComType device, QO
                             });
 }
 
-void DeviceMagr::takeLateAnswer(int device, const QByteArray& bytes) {
-    if (lateSwitches_.collect(device, bytes, clock_->nowMs()))
-        judgeLateAnswersWhenQuiet(device);
+void DeviceMagr::takeLateAnswer(int device, const QByteArray& bytes, quint64 connection) {
+    lateSwitches_.collect(device, bytes, clock_->nowMs(), connection);
+    judgeLateAnswersWhenQuiet(device);
 }
 
 void DeviceMagr::judgeLateAnswersWhenQuiet(int device) {
     const std::optional<qint64> at = lateSwitches_.judgeAt(device);
-    if (!at)
+    if (!at || device < 0 || device >= kDeviceCount || lateJudgeSet_[size_t(device)])
         return;
+    lateJudgeSet_[size_t(device)] = true;
     QPointer<DeviceMagr> self(this);
-    whenReady(
-        [] { return false; }, *at,
-        [self, device](bool) {
-            if (!self)
-                return;
-            const std::optional<qint64> now = self->lateSwitches_.judgeAt(device);
-            if (now && *now > self->clock_->nowMs()) {
-                self->judgeLateAnswersWhenQuiet(device);  // more came meanwhile
-                return;
-            }
-            const BaseMatrix* driver =
-                device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
-            for (const LateSwitchAnswers::Settled& s : self->lateSwitches_.judge(device, driver)) {
-                if (s.made)
-                    Q_EMIT self->matrixSwitch(s.device, s.input, s.output);
-                Q_EMIT self->matrixSwitchAnsweredLate(s.device, s.input, s.output, s.made);
-            }
-        });
+    whenReady([] { return false; }, *at, [self, device](bool) {
+        if (!self)
+            return;
+        self->lateJudgeSet_[size_t(device)] = false;
+        const BaseMatrix* driver =
+            device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+        // The collections quiet by now; one that more came to meanwhile waits on.
+        self->tellLateSettled(device,
+                              self->lateSwitches_.judge(device, driver, self->clock_->nowMs()));
+        if (self)
+            self->judgeLateAnswersWhenQuiet(device);
+    });
+}
+
+void DeviceMagr::tellLateSettled(int device,
+                                 const std::vector<LateSwitchAnswers::Settled>& settled) {
+    QPointer<DeviceMagr> self(this);
+    for (const LateSwitchAnswers::Settled& s : settled) {
+        if (s.made)
+            Q_EMIT matrixSwitch(s.device, s.input, s.output);
+        if (!self)
+            return;
+        Q_EMIT matrixSwitchAnsweredLate(s.device, s.input, s.output, s.made);
+        if (!self)
+            return;
+    }
+    deviceNet_->keepOnlyTcp(device, lateSwitches_.connectionsWaiting(device));
 }
 
 void DeviceMagr::takeLateSerialAnswers() {
@@ -434,16 +484,24 @@ void DeviceMagr::sendSwitchCommandsLater(const QByteArrayList& frames, ComType d
                                          std::function<void(int, bool)> done) {
     QPointer<DeviceMagr> self(this);
     const int index = toIndex(device);
-    const int frameCount = int(frames.size());
-    sendDeviceCommandsLater(
-        frames, device, receiver,
-        [self, index, frameCount, routes = std::move(routes), done = std::move(done)](
-            int last, bool all) mutable {
+    sendDeviceFramesLater(
+        frames, device, receiver, true,
+        [self, index, routes = std::move(routes), done = std::move(done)](
+            int last, bool all, FramesUnanswered unanswered) mutable {
             // Left unanswered on a link of its own, the switch settles once its answer comes
-            // after all.
-            if (self && last == kDeviceUnanswered &&
+            // after all: one for each frame left unanswered (on its own connection when the
+            // link makes one for each frame).
+            // A connection that went cannot bring it.
+            const bool reachable = !unanswered.connections.empty() ||
+                                   !self || !self->framesOnOwnConnections(index);
+            if (self && last == kDeviceUnanswered && reachable &&
                 (self->hasOwnNetworkLink(index) || self->hasOwnSerialPort(index)))
-                self->lateSwitches_.expect(index, std::move(routes), frameCount);
+                self->lateSwitches_.expect(index, std::move(routes), unanswered.count,
+                                           std::move(unanswered.connections));
+            // Kept connections no switch waits on (one it left behind, the oldest past the
+            // bound) are closed.
+            if (self)
+                self->deviceNet_->keepOnlyTcp(index, self->lateSwitches_.connectionsWaiting(index));
             if (done)
                 done(last, all);
         });

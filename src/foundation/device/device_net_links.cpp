@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <utility>
 
 namespace vx {
@@ -33,6 +34,12 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
 }
 
 DeviceNetLinks::~DeviceNetLinks() {
+    for (KeptTcp& kept : keptTcp_) {
+        if (CnTCP* client = kept.client.data()) {
+            QObject::disconnect(client, nullptr, this, nullptr);
+            delete client;
+        }
+    }
     for (int d = 0; d < kDeviceCount; ++d)
         tcp_[size_t(d)].reset();
 }
@@ -132,7 +139,7 @@ bool DeviceNetLinks::tcpFramesWaiting(int device) const {
     if (device < 0 || device >= kDeviceCount)
         return false;
     const std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
-    if (client && client->waitingBytes() > 0)
+    if (tcpRetrying_[size_t(device)] || (client && client->waitingBytes() > 0))
         return true;
     for (const auto& [owner, released] : releasedTcp_) {
         if (owner == device && released && released->waitingBytes() > 0)
@@ -212,11 +219,102 @@ void DeviceNetLinks::sendAwaitingUdp() {
     sendingAwaitingUdp_ = false;
 }
 
+quint64 DeviceNetLinks::tcpConnection(int device) const {
+    return device >= 0 && device < kDeviceCount && tcp_[size_t(device)] ? tcpCurrent_[size_t(device)]
+                                                                        : 0;
+}
+
+bool DeviceNetLinks::isKeptTcp(int device, quint64 connection) const {
+    return std::any_of(keptTcp_.begin(), keptTcp_.end(), [&](const KeptTcp& k) {
+        return k.device == device && k.connection == connection && k.client;
+    });
+}
+
+bool DeviceNetLinks::keepTcpForLateAnswer(int device, quint64 connection) {
+    if (device < 0 || device >= kDeviceCount || connection == 0)
+        return false;
+    if (tcp_[size_t(device)] && tcpCurrent_[size_t(device)] == connection) {
+        tcpKeepCurrent_[size_t(device)] = true;
+        return true;
+    }
+    return isKeptTcp(device, connection);
+}
+
+int DeviceNetLinks::keptTcpCount(int device) const {
+    return int(std::count_if(keptTcp_.begin(), keptTcp_.end(), [device](const KeptTcp& k) {
+        return k.device == device && k.client;
+    }));
+}
+
+void DeviceNetLinks::keepOnlyTcp(int device, const std::vector<quint64>& connections) {
+    std::vector<quint64> going;
+    for (const KeptTcp& k : keptTcp_) {
+        if (k.device == device &&
+            std::find(connections.begin(), connections.end(), k.connection) == connections.end())
+            going.push_back(k.connection);
+    }
+    for (const quint64 connection : going)
+        letGoKeptTcp(device, connection, false);
+    // A current connection no longer waited for is let go as any other once the next frame
+    // comes.
+    if (device >= 0 && device < kDeviceCount &&
+        std::find(connections.begin(), connections.end(), tcpCurrent_[size_t(device)]) ==
+            connections.end())
+        tcpKeepCurrent_[size_t(device)] = false;
+}
+
+void DeviceNetLinks::letGoKeptTcp(int device, quint64 connection, bool tell) {
+    const auto it = std::find_if(keptTcp_.begin(), keptTcp_.end(), [&](const KeptTcp& k) {
+        return k.device == device && k.connection == connection;
+    });
+    if (it == keptTcp_.end())
+        return;
+    if (CnTCP* client = it->client.data()) {
+        // Its frame went out long ago (a kept connection stood when it was let go); the peer
+        // sees it close now, not once the client is freed.
+        QObject::disconnect(client, nullptr, this, nullptr);
+        client->dropConnection();
+        client->deleteLater();
+    }
+    keptTcp_.erase(it);
+    if (tell) {
+        QTimer::singleShot(0, this, [this, device, connection] {
+            Q_EMIT tcpKeptGone(device, connection);
+        });
+    }
+}
+
+void DeviceNetLinks::keepReleasedTcp(int device, quint64 connection, CnTCP* client) {
+    std::erase_if(keptTcp_, [](const KeptTcp& k) { return k.client.isNull(); });
+    // The oldest of the device's kept connections goes when there would be too many.
+    if (keptTcpCount(device) >= kMaxKeptTcp) {
+        const auto oldest = std::find_if(keptTcp_.begin(), keptTcp_.end(),
+                                         [device](const KeptTcp& k) { return k.device == device; });
+        letGoKeptTcp(device, oldest->connection, true);
+    }
+    client->setParent(this);
+    keptTcp_.push_back({device, connection, QPointer<CnTCP>(client)});
+    connect(client, &CnTCP::connectionLost, this, [this, device, connection] {
+        letGoKeptTcp(device, connection, true);
+    });
+    QTimer::singleShot(kKeptTcpMs, this, [this, device, connection] {
+        letGoKeptTcp(device, connection, true);
+    });
+}
+
 void DeviceNetLinks::releaseTcp(int device) {
     std::unique_ptr<CnTCP>& slot = tcp_[size_t(device)];
     if (!slot)
         return;
-    if (!slot->connecting() && slot->waitingBytes() == 0) {
+    const quint64 connection = std::exchange(tcpCurrent_[size_t(device)], 0);
+    const bool keep = std::exchange(tcpKeepCurrent_[size_t(device)], false);
+    const bool idle = !slot->connecting() && slot->waitingBytes() == 0;
+    if (keep && idle && slot->isActive()) {
+        // Its frame went unanswered: the connection stays open for the frame's late answer.
+        keepReleasedTcp(device, connection, slot.release());
+        return;
+    }
+    if (idle) {
         // Let go on this thread: its socket may have data being delivered here, so it is not
         // handed to another thread to be freed there meanwhile. Nothing it reads later counts.
         CnTCP* idle = slot.release();
@@ -248,12 +346,44 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
     std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
     if (!client) {
         client = std::make_unique<CnTCP>();
-        connect(client.get(), &CnTCP::dataReceived, this,
-                [this, device](const QByteArray& data, const QString& fromIP, int port) {
-                    received(device, data, fromIP + u':' + QString::number(port));
-                });
+        const quint64 connection = ++tcpConnections_[size_t(device)];
+        tcpCurrent_[size_t(device)] = connection;
+        tcpKeepCurrent_[size_t(device)] = false;
         CnTCP* raw = client.get();
+        connect(raw, &CnTCP::dataReceived, this,
+                [this, device, raw, connection](const QByteArray& data, const QString& fromIP,
+                                                int port) {
+                    const QString peer = fromIP + u':' + QString::number(port);
+                    // A kept connection carries only the late answer to its own frame.
+                    if (tcp_[size_t(device)].get() != raw && isKeptTcp(device, connection))
+                        Q_EMIT tcpLateReceived(device, connection, data, peer);
+                    else
+                        received(device, data, peer);
+                });
         connect(raw, &CnTCP::sendFailed, this, [this, raw, device](qsizetype bytes) {
+            if (tcp_[size_t(device)].get() == raw && keptTcpCount(device) > 0 &&
+                !tcpRetrying_[size_t(device)]) {
+                // Perhaps refused for the connections kept: they go, and the frame once more.
+                std::vector<quint64> kept;
+                for (const KeptTcp& k : keptTcp_) {
+                    if (k.device == device)
+                        kept.push_back(k.connection);
+                }
+                for (const quint64 connection : kept)
+                    letGoKeptTcp(device, connection, true);
+                tcpRetrying_[size_t(device)] = true;
+                QPointer<CnTCP> guard(raw);
+                const QByteArray frame = tcpFrame_[size_t(device)];
+                QTimer::singleShot(kRetryAfterKeptMs, this, [this, guard, device, frame, bytes] {
+                    tcpRetrying_[size_t(device)] = false;
+                    // Unless a later frame took the link meanwhile: this one is not sent late.
+                    if (guard && tcp_[size_t(device)].get() == guard && guard->sendBufferLater(frame))
+                        return;
+                    ++tcpDrops_[size_t(device)];
+                    Q_EMIT tcpSendFailed(device, bytes);
+                });
+                return;
+            }
             debugLog(QStringLiteral("Device"),
                      QStringLiteral("no TCP connection to %1:%2; %3 bytes not sent")
                          .arg(raw->remoteHost())
@@ -269,6 +399,7 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
     addMonitorData(kindText, link.remoteIP + u':' + QString::number(link.remotePort), monitorData);
     // Not connected, the frame waits for the connection started here: the window's thread
     // never waits for a connect. A connection that cannot be made drops it and is logged.
+    tcpFrame_[size_t(device)] = frame;
     if (!client->sendBufferLater(frame))
         return false;
     tcpLastSend_[size_t(device)] = now;

@@ -7,7 +7,10 @@
 // whose command waits for it (sent, its reply not yet taken), the earliest such command
 // first; with none waiting, to the device that sent there last. TCP data belongs to the
 // device of its connection. A datagram from any other sender, and what would overflow a
-// device's buffer, is dropped at once.
+// device's buffer, is dropped at once. On a TCP link without a long connection every frame
+// goes on a connection of its own, which carries only that frame's answer: a connection whose
+// frame went unanswered can be kept past the next frame for its late answer (what comes on it
+// then is never a reply to a later frame).
 
 #include "foundation/device/link_settings.h"
 #include "foundation/net/datagram_drain.h"
@@ -59,7 +62,10 @@ public:
     // while its connection is being made waits for it, and one that cannot be made drops the
     // frame and says so (tcpSendFailed). With a long connection the client is kept between
     // frames less than 30 s apart; otherwise every frame uses a new connection. Clients that
-    // are let go (after their frame went out) are freed by this thread's event loop.
+    // are let go (after their frame went out) are freed by this thread's event loop. A peer
+    // that takes one connection at a time refuses a new one while connections kept for late
+    // answers stand: those are closed (told as gone) and the frame is sent once more, after
+    // kRetryAfterKeptMs; the frame waits meanwhile.
     bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
                  const MatrixComSet& link, const QString& kindText);
 
@@ -88,6 +94,21 @@ public:
     // How many times frames to the device over TCP were dropped (no connection) since the
     // start: a count taken before a send that grew after it tells the send was lost.
     quint64 tcpDrops(int device) const;
+    // The number of the device's current TCP connection (counted from 1 for each device; 0
+    // without one).
+    quint64 tcpConnection(int device) const;
+    // Keeps the device's connection `connection` open once a later frame lets it go, for the
+    // late answer to its frame: what comes on it then is told by tcpLateReceived. A connection
+    // is kept at most kKeptTcpMs, and at most kMaxKeptTcp for a device (the oldest goes
+    // first). False when that connection is no longer held.
+    static constexpr qint64 kKeptTcpMs = 120000;
+    static constexpr int kMaxKeptTcp = 8;
+    static constexpr int kRetryAfterKeptMs = 200;
+    bool keepTcpForLateAnswer(int device, quint64 connection);
+    // Closes the device's kept connections except `connections` (told by nothing).
+    void keepOnlyTcp(int device, const std::vector<quint64>& connections);
+    // The device's connections kept for late answers (let go by a later frame).
+    int keptTcpCount(int device) const;
 
 Q_SIGNALS:
     // Data that came back from a device (a datagram or TCP data), with the sender
@@ -97,6 +118,12 @@ Q_SIGNALS:
     void tcpSendFailed(int device, qsizetype bytes);
     // A UDP frame for the device could not go out (the message names the host).
     void udpSendFailed(int device, const QString& message);
+    // Data on a kept TCP connection (see keepTcpForLateAnswer), with the sender.
+    void tcpLateReceived(int device, quint64 connection, const QByteArray& data,
+                         const QString& peer);
+    // A kept connection went: its peer closed it, or its time or the count bound ran out.
+    // Told later, from the event loop; connections closed by keepOnlyTcp are not told.
+    void tcpKeptGone(int device, quint64 connection);
 
 private:
     struct UdpPeer {
@@ -117,6 +144,15 @@ private:
     // The device a datagram from that sender is credited to (see above); -1 for none.
     int deviceOfSender(const QHostAddress& address, quint16 port) const;
     void releaseTcp(int device);
+    struct KeptTcp {
+        int device = 0;
+        quint64 connection = 0;
+        QPointer<CnTCP> client;
+    };
+    bool isKeptTcp(int device, quint64 connection) const;
+    void keepReleasedTcp(int device, quint64 connection, CnTCP* client);
+    // Closes the kept connection of `device` numbered `connection`; `tell`: tcpKeptGone.
+    void letGoKeptTcp(int device, quint64 connection, bool tell);
     void received(int device, const QByteArray& data, const QString& peer);
 
     const MonotonicClock& clock_;
@@ -128,6 +164,12 @@ private:
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
     std::array<quint64, kDeviceCount> tcpDrops_{};
+    std::array<quint64, kDeviceCount> tcpConnections_{};  // numbers given so far
+    std::array<quint64, kDeviceCount> tcpCurrent_{};      // the number of tcp_[device]
+    std::array<bool, kDeviceCount> tcpKeepCurrent_{};     // kept once let go
+    std::vector<KeptTcp> keptTcp_;                        // oldest first
+    std::array<QByteArray, kDeviceCount> tcpFrame_;       // the last frame sent
+    std::array<bool, kDeviceCount> tcpRetrying_{};        // sent again after kept ones went
     // Clients let go while their frames still waited for a connection, with their device.
     std::vector<std::pair<int, QPointer<CnTCP>>> releasedTcp_;
     std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go

@@ -5,9 +5,16 @@
 // until the line is quiet for kQuietMs (an answer may come in parts, several may come
 // together), then cut into answers by the matrix's driver, and each answer settles the
 // oldest switch still waiting: made, or refused when its driver reads a refusal in it. A
-// switch of several frames waits for one answer per frame and is refused by any of them.
-// A command the matrix answers in time ends the wait of every earlier switch: it answers
-// again, and what it left unanswered is not matched to answers any more.
+// switch of several frames waits for one answer per frame left unanswered and is refused by
+// any of them. A command the matrix answers in time ends the wait of every earlier switch:
+// it answers again, and what it left unanswered is not matched to answers any more.
+//
+// On a TCP link without a long connection every frame goes on a connection of its own, which
+// carries only that frame's answer: a switch sent so waits for answers on its connections,
+// bytes are collected for each connection apart, and an answer settles the switch whose frame
+// went on its connection, whatever came before it elsewhere. Such a switch waits as long as
+// its connections are kept (forgetConnection), an answer in time on another connection
+// ending nothing of it.
 
 #include "foundation/device/link_settings.h"
 
@@ -25,6 +32,7 @@ class BaseMatrix;
 class LateSwitchAnswers {
 public:
     static constexpr size_t kMaxWaiting = 64;
+    static constexpr size_t kMaxCollections = 16;
     static constexpr qint64 kQuietMs = 200;
 
     struct Settled {
@@ -36,35 +44,55 @@ public:
 
     // A route: the input (as the operator numbers it) and the output.
     using Route = std::pair<int, int>;
-    // A switch of the device (its routes) went unanswered, `frames` answers owed.
-    void expect(int device, std::vector<Route> routes, int frames);
+    // A switch of the device (its routes) went unanswered, `frames` answers owed. With
+    // `connections` (each frame left unanswered on a connection of its own), one answer on
+    // each of them is owed instead.
+    void expect(int device, std::vector<Route> routes, int frames,
+                std::vector<quint64> connections = {});
     void answeredInTime(int device);
     // A read of the device's reply begins or ends: what comes while one runs is its reply.
     void readBegins(int device);
     void readEnds(int device);
     // Whether bytes from the device that come now are late answers.
     bool takes(int device) const;
-    // Collects late bytes; true when they start a collection (judge it once quiet).
-    bool collect(int device, const QByteArray& bytes, qint64 nowMs);
-    // When the device's collection is quiet enough to be judged; nothing when none runs.
+    // Collects late bytes (that came on `connection`, 0 for the link's one stream); true when
+    // they start a collection (judge it once quiet).
+    bool collect(int device, const QByteArray& bytes, qint64 nowMs, quint64 connection = 0);
+    // When the device's earliest collection is quiet enough to be judged; nothing when none
+    // runs.
     std::optional<qint64> judgeAt(int device) const;
-    // Ends the collection: the routes of the switches its answers settle, oldest first.
-    std::vector<Settled> judge(int device, const BaseMatrix* driver);
+    // Ends the collections quiet at `nowMs` (every one without it): the routes of the switches
+    // their answers settle, oldest first.
+    std::vector<Settled> judge(int device, const BaseMatrix* driver,
+                               std::optional<qint64> nowMs = std::nullopt);
+    // The connection is gone: what it brought is judged now, and a switch still waiting for
+    // an answer on it waits no more.
+    std::vector<Settled> forgetConnection(int device, quint64 connection,
+                                          const BaseMatrix* driver);
+    // The connections switches still wait on.
+    std::vector<quint64> connectionsWaiting(int device) const;
 
 private:
     struct Waiting {
         std::vector<Route> routes;
         int owed = 1;
         bool refused = false;
+        std::vector<quint64> connections;  // empty: answers come on the one stream
+    };
+    struct Collection {
+        quint64 connection = 0;
+        QByteArray bytes;
+        qint64 lastAt = 0;
     };
     struct PerDevice {
         std::deque<Waiting> waiting;
         int reads = 0;
-        std::optional<QByteArray> collected;
-        qint64 lastAt = 0;
+        std::vector<Collection> collections;
     };
     PerDevice* at(int device);
     const PerDevice* at(int device) const;
+    static void settle(PerDevice& d, int device, const Collection& c, const BaseMatrix* driver,
+                       std::vector<Settled>& settled);
     std::array<PerDevice, kDeviceCount> devices_;
 };
 

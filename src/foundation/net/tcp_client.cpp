@@ -143,6 +143,12 @@ void CnTCP::flushWaiting(bool connected) {
     Q_EMIT sendFailed(lost);
 }
 
+void CnTCP::dropConnection() {
+    endConnectLater(false);
+    active_ = false;
+    socket_->abort();
+}
+
 void CnTCP::readPending() {
     if (!active_)
         return;

@@ -67,6 +67,8 @@ public:
     // Reads what the connection holds now, without waiting, and delivers it as
     // dataReceived.
     void readPending();
+    // Drops the connection at once (a pending connect ends too); nothing is told of it.
+    void dropConnection();
 
 Q_SIGNALS:
     // Received bytes (at most recvBufSize per signal) with the configured peer's host text

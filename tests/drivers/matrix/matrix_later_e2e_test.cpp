@@ -67,7 +67,7 @@ std::unique_ptr<DeviceMagr> startLaterMagr(std::shared_ptr<StaticLinkSettings> s
 // The emulator on one transport, the frames it received with when they came, and a device
 // manager whose VGA matrix uses it.
 struct LaterRig {
-    MatrixEmulatorCore core{16, 16};
+    MatrixEmulatorCore core;
     UdpFrontEnd udp{core};
     TcpFrontEnd tcp{core};
     PtyFrontEnd pty{core};
@@ -77,7 +77,9 @@ struct LaterRig {
     QStringList received;            // "<-" lines only
     std::vector<qint64> receivedAt;  // when each came
 
-    LaterRig(LaterLink t, const QString& protocol, ComType kind = ComType::ctMatrixVga) {
+    LaterRig(LaterLink t, const QString& protocol, ComType kind = ComType::ctMatrixVga,
+             int matrixInputs = 16)
+        : core(matrixInputs, 16) {
         QString error;
         EXPECT_TRUE(udp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
         EXPECT_TRUE(tcp.listen(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
@@ -309,6 +311,96 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
                 EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }, 10000));
             }
         }
+    }
+}
+
+// A TCP matrix stopped while the console sends it two switches answers both once it goes on,
+// each on the connection its switch came on: a link without a long connection makes one for
+// every frame, and the earlier one is kept for its answer when the next frame goes. Each late
+// answer settles its own switch (made or refused), whichever comes first, and a route the
+// matrix refused never shows as made; on a long connection both answers come on one stream,
+// in the order of the switches.
+TEST(MatrixExchangesLater, EachLateTcpAnswerSettlesTheSwitchItAnswers) {
+    struct Row {
+        const char* name;
+        bool longConnection;
+        int firstInput;  // inputs above 8 are refused by this matrix
+        int secondInput;
+    };
+    const Row rows[] = {
+        {"both made", false, 3, 4},
+        {"first refused", false, 12, 4},
+        {"second refused", false, 3, 12},
+        {"both made, long connection", true, 3, 4},
+        {"first refused, long connection", true, 12, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LaterRig rig(LaterLink::Tcp, QStringLiteral("Korvane"), ComType::ctMatrixVga, 8);
+        MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+        set.inCount = 16;
+        set.outCount = 16;
+        set.comSet.tcpLongConn = row.longConnection;
+        QObject owner;
+        // Answered in time first: this matrix answers its switches.
+        std::optional<int> first;
+        ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {2, 0, 1, 1}, &owner,
+                                                [&first](int r) { first = r; }));
+        ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
+        ASSERT_EQ(*first, 0);
+
+        QStringList late;
+        QStringList made;
+        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
+                         [&late](int, int input, int output, bool ok) {
+                             late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                                 ok ? QStringLiteral("made") : QStringLiteral("refused"));
+                         });
+        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch, &owner,
+                         [&made](int, int input, int output) {
+                             made << QStringLiteral("%1>%2").arg(input).arg(output);
+                         });
+        // Each answer comes well after the console stopped waiting for both.
+        rig.core.faults.delayMs = 8 * kReplyWaitMs;
+        std::vector<int> outcomes;
+        ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                {row.firstInput, 0, 5, 1}, &owner,
+                                                [&outcomes](int r) { outcomes.push_back(r); }));
+        ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                {row.secondInput, 0, 6, 1}, &owner,
+                                                [&outcomes](int r) { outcomes.push_back(r); }));
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2u; }, 10000));
+        EXPECT_EQ(outcomes, (std::vector<int>{DeviceMagr::kDeviceUnanswered,
+                                              DeviceMagr::kDeviceUnanswered}));
+        EXPECT_TRUE(late.isEmpty()) << late.join(u'|').toStdString();
+
+        const auto settled = [](int input, int output) {
+            return QStringLiteral("%1>%2 %3")
+                .arg(input)
+                .arg(output)
+                .arg(input <= 8 ? QStringLiteral("made") : QStringLiteral("refused"));
+        };
+        ASSERT_TRUE(pumpUntil([&] { return late.size() >= 2; }, 10000))
+            << late.join(u'|').toStdString() << "\n"
+            << rig.core.log().join(u'\n').toStdString();
+        // A moment more: nothing else may come.
+        pumpUntil([] { return false; }, 3 * kReplyWaitMs);
+        QStringList expected{settled(row.firstInput, 5), settled(row.secondInput, 6)};
+        late.sort();
+        expected.sort();
+        EXPECT_EQ(late, expected);
+        QStringList expectedMade;
+        for (const auto& [input, output] : {std::pair{row.firstInput, 5}, {row.secondInput, 6}}) {
+            if (input <= 8)
+                expectedMade << QStringLiteral("%1>%2").arg(input).arg(output);
+        }
+        made.sort();
+        EXPECT_EQ(made, expectedMade);
+        // What the matrix routes now is what was told as made.
+        EXPECT_EQ(rig.core.routeOf(5), row.firstInput <= 8 ? row.firstInput : 0);
+        EXPECT_EQ(rig.core.routeOf(6), row.secondInput <= 8 ? row.secondInput : 0);
+        // No connection is kept once no switch waits on it.
+        EXPECT_EQ(rig.magr->deviceNet().keptTcpCount(toIndex(ComType::ctMatrixVga)), 0);
     }
 }
 

@@ -3,6 +3,9 @@
 // settles its switch as not made; a switch of several frames waits for all its answers; a
 // command of several routes settles them all; bytes that are no text are one answer; what
 // comes while a read runs, or after a command was answered in time, is no late answer.
+// Switches whose frames went on TCP connections of their own are settled by the answer on
+// their connection only, in whatever order the connections bring them; a connection that goes
+// has what it brought judged and its switch waits no more.
 
 #include "foundation/device/late_switch_answers.h"
 #include "foundation/services/matrix_driver.h"
@@ -111,5 +114,100 @@ TEST(LateSwitchAnswers, NothingIsTakenWhileAReadRunsOrOnceTheMatrixAnsweredInTim
     EXPECT_TRUE(late.takes(kMatrix));
     EXPECT_FALSE(late.takes(kMatrix + 1));  // another matrix owes nothing
     late.answeredInTime(kMatrix);
+    EXPECT_FALSE(late.takes(kMatrix));
+}
+
+TEST(LateSwitchAnswers, AnAnswerOnAConnectionOfItsOwnSettlesTheSwitchThatWentOnIt) {
+    using Route = LateSwitchAnswers::Route;
+    struct Piece {
+        quint64 connection;
+        QByteArray bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LateSwitchAnswers&)> waiting;
+        std::vector<Piece> pieces;
+        const char* settled;
+        std::vector<quint64> stillWaitingOn;
+    };
+    const auto two = [](LateSwitchAnswers& l) {
+        l.expect(kMatrix, {Route{4, 3}}, 1, {11});
+        l.expect(kMatrix, {Route{5, 4}}, 1, {12});
+    };
+    const Case cases[] = {
+        {"the later switch answered first", two, {{12, "OK\r\n"}}, "5>4 made;", {11}},
+        {"each its own, in reverse order",
+         two,
+         {{12, "OK\r\n"}, {11, "ERR\r\n"}},
+         "5>4 made;4>3 refused;",
+         {}},
+        {"an answer in parts on one connection", two, {{11, "O"}, {11, "K\r\n"}}, "4>3 made;", {12}},
+        {"a connection carries one answer", two, {{11, "OK\r\nOK\r\n"}}, "4>3 made;", {12}},
+        {"the one stream settles none of them", two, {{0, "OK\r\n"}}, "", {11, 12}},
+        {"a connection no switch waits on settles none", two, {{13, "OK\r\n"}}, "", {11, 12}},
+        {"a switch of two frames waits for both connections",
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 2, {11, 12});
+         },
+         {{12, "OK\r\n"}},
+         "",
+         {11}},
+        {"either of its connections refuses it",
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 2, {11, 12});
+         },
+         {{12, "OK\r\n"}, {11, "ERR\r\n"}},
+         "4>3 refused;",
+         {}},
+        {"the stream's switches and the connections' apart",
+         [](LateSwitchAnswers& l) {
+             l.expect(kMatrix, {Route{4, 3}}, 1, {11});
+             l.expect(kMatrix, {Route{5, 4}}, 1);
+         },
+         {{0, "ERR\r\n"}},
+         "5>4 refused;",
+         {11}},
+    };
+    const BaseMatrix driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateSwitchAnswers late;
+        c.waiting(late);
+        for (const Piece& piece : c.pieces)
+            late.collect(kMatrix, piece.bytes, 1000, piece.connection);
+        EXPECT_EQ(settledText(late.judge(kMatrix, &driver)), c.settled);
+        EXPECT_EQ(late.connectionsWaiting(kMatrix), c.stillWaitingOn);
+    }
+}
+
+TEST(LateSwitchAnswers, ASwitchOnItsOwnConnectionWaitsAsLongAsTheConnection) {
+    const BaseMatrix driver;
+    LateSwitchAnswers late;
+    late.expect(kMatrix, {{4, 3}}, 1, {11});
+    late.expect(kMatrix, {{5, 4}}, 1, {12});
+    late.expect(kMatrix, {{6, 5}}, 1);
+    // A command answered in time ends the wait on the one stream only.
+    late.answeredInTime(kMatrix);
+    EXPECT_EQ(late.connectionsWaiting(kMatrix), (std::vector<quint64>{11, 12}));
+    EXPECT_TRUE(late.takes(kMatrix));
+
+    // Collections are judged once each is quiet.
+    late.collect(kMatrix, "OK\r\n", 1000, 11);
+    late.collect(kMatrix, "ERR", 1150, 12);
+    EXPECT_EQ(late.judgeAt(kMatrix), 1000 + LateSwitchAnswers::kQuietMs);
+    EXPECT_EQ(settledText(late.judge(kMatrix, &driver, 1000 + LateSwitchAnswers::kQuietMs)),
+              "4>3 made;");
+    EXPECT_EQ(late.judgeAt(kMatrix), 1150 + LateSwitchAnswers::kQuietMs);
+
+    // The connection goes before its answer was quiet: what it brought is judged now.
+    EXPECT_EQ(settledText(late.forgetConnection(kMatrix, 12, &driver)), "5>4 refused;");
+    EXPECT_EQ(late.judgeAt(kMatrix), std::nullopt);
+
+    // One that goes without an answer: its switch waits no more.
+    late.expect(kMatrix, {{7, 6}}, 1, {13});
+    EXPECT_EQ(settledText(late.forgetConnection(kMatrix, 13, &driver)), "");
+    EXPECT_TRUE(late.connectionsWaiting(kMatrix).empty());
+    late.collect(kMatrix, "OK\r\n", 2000, 13);
+    EXPECT_EQ(settledText(late.judge(kMatrix, &driver)), "");
     EXPECT_FALSE(late.takes(kMatrix));
 }

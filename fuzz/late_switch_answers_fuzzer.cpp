@@ -55,8 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t length = std::min<std::size_t>(next() * 16u + next(), size - at);
             const QByteArray bytes(reinterpret_cast<const char*>(data + at), qsizetype(length));
             at += length;
-            if (connection != 0 || late.takes(device))
+            if (connection != 0 || late.takes(device)) {
                 late.collect(device, bytes, now, connection);
+            } else {
+                // What a read receives: owed answers first, the rest its reply.
+                std::vector<LateSwitchAnswers::Settled> settled;
+                (void)late.takeOwedAnswers(device, bytes, now, (op & 8) ? nullptr : &driver,
+                                           settled);
+            }
             break;
         }
         case 5:

@@ -895,6 +895,7 @@ void DeviceMagr::readLineAtLater(int timeoutMs, bool forceNetwork, int device, L
         lateSwitches_.readBegins(device);
         done = [this, device, done = std::move(done)](LineRead read) {
             lateSwitches_.readEnds(device);
+            judgeLateAnswersWhenQuiet(device);  // an owed answer the read got only in part
             done(std::move(read));
         };
     }
@@ -970,11 +971,28 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
 void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, LineDone done) {
     const bool withoutWaiting = devMode_ && timeoutMs > 0;
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
+    readDeviceNetReplyUntil(deadline, device, withoutWaiting, std::move(done));
+}
+
+void DeviceMagr::readDeviceNetReplyUntil(qint64 deadline, int device, bool withoutWaiting,
+                                         LineDone done) {
+    QPointer<DeviceMagr> self(this);
     whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
-              [this, device, withoutWaiting, done = std::move(done)](bool) {
+              [this, self, deadline, device, withoutWaiting, done = std::move(done)](bool) mutable {
                   if (!deviceNet_->hasReceived(device))
                       deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
                   std::optional<QByteArray> reply = deviceNet_->takeReceived(device);
+                  // A connection of its own carries this frame's answer only.
+                  if (reply && !framesOnOwnConnections(device)) {
+                      reply = afterOwedAnswers(device, *reply);
+                      if (!self)
+                          return;
+                      if (!reply && clock_->nowMs() < deadline) {
+                          readDeviceNetReplyUntil(deadline, device, withoutWaiting,
+                                                  std::move(done));
+                          return;
+                      }
+                  }
                   done(reply ? LineRead{std::move(reply)} : LineRead{std::nullopt, withoutWaiting});
               });
 }
@@ -1069,10 +1087,39 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
         return;
     }
     const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
-    const qint64 readDeadline = clock_->nowMs() + qMax(0, firstWait);
-    auto after = [this, ports, i, timeoutMs, device, port, readDeadline,
+    const qint64 readDeadline = firstWait > 0 ? clock_->nowMs() + firstWait : 0;
+    readSerialPortFromLater(std::move(ports), i, timeoutMs, device, readDeadline, std::move(done));
+}
+
+void DeviceMagr::readSerialPortFromLater(std::shared_ptr<QList<QPointer<ComObject>>> ports,
+                                         qsizetype i, int timeoutMs, int device,
+                                         qint64 readDeadline, LineDone done) {
+    const QPointer<ComObject> port = ports->at(i);
+    QPointer<DeviceMagr> self(this);
+    auto after = [this, self, ports, i, timeoutMs, device, port, readDeadline,
                   done = std::move(done)](bool) mutable {
-        const bool came = port && !port->received().isEmpty();
+        bool came = port && !port->received().isEmpty();
+        std::optional<QByteArray> bytes;
+        if (came && device != kCtrlDevice) {
+            bytes = port->takeReceived();
+            if (hasOwnSerialPort(device)) {
+                // The matrix's own port is one stream: answers it still owes come first.
+                const QByteArray taken = *bytes;
+                bytes = afterOwedAnswers(device, taken);
+                if (!self)
+                    return;
+                const qsizetype owed = taken.size() - (bytes ? bytes->size() : 0);
+                if (owed > 0 && (!bytes || taken.endsWith(*bytes)) && port)
+                    addMonitorData(kindText(QStringLiteral("<-"), device), port->portName(),
+                                   taken.first(owed));
+                if (!bytes && clock_->nowMs() < readDeadline) {
+                    readSerialPortFromLater(std::move(ports), i, timeoutMs, device, readDeadline,
+                                            std::move(done));
+                    return;
+                }
+                came = bytes.has_value();
+            }
+        }
         if (!came) {
             if (!port)
                 done(LineRead::nothingWithoutWaiting());  // the port closed meanwhile
@@ -1089,11 +1136,11 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
                 port, std::move(done),
                 qMax(readDeadline, clock_->nowMs() + FrameAssembler::kDefaultStaleAfterMs));
         } else
-            readSerialRawLater(port, timeoutMs, device, std::make_shared<QByteArray>(port->takeReceived()),
+            readSerialRawLater(port, timeoutMs, device, std::make_shared<QByteArray>(*bytes),
                                std::move(done));
     };
-    whenReady([port] { return !port || !port->received().isEmpty(); },
-              firstWait > 0 ? clock_->nowMs() + firstWait : 0, std::move(after));
+    whenReady([port] { return !port || !port->received().isEmpty(); }, readDeadline,
+              std::move(after));
 }
 
 void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, qint64 giveUpAt) {

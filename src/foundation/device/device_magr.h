@@ -407,10 +407,14 @@ private:
     // the lines before it are dropped), or nothing.
     std::optional<QByteArray> takeNetworkReplyNow(int device);
     void readDeviceNetReplyLater(int timeoutMs, int device, LineDone done);
+    void readDeviceNetReplyUntil(qint64 deadline, int device, bool withoutWaiting, LineDone done);
     void readSerialReplyLater(int timeoutMs, int device, LineDone done);
     void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
                              int timeoutMs, int device, LineDone done,
                              bool leftAlready = false);
+    // Waits for the first bytes on port i until `deadline`, then reads on (or the next port).
+    void readSerialPortFromLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
+                                 int timeoutMs, int device, qint64 deadline, LineDone done);
     // Collects a controller frame on the port; bytes that never close one end the read at
     // `giveUpAt`.
     void readSerialFrameLater(QPointer<ComObject> port, LineDone done, qint64 giveUpAt);
@@ -461,6 +465,10 @@ private:
     void judgeLateAnswersWhenQuiet(int device);
     // Tells the switches settled, and closes the kept connections no switch waits on.
     void tellLateSettled(int device, const std::vector<LateSwitchAnswers::Settled>& settled);
+    // Bytes a read of a matrix's reply received on the link's one stream: the answers its
+    // switches still wait for come first and are told as settled; what follows is the reply
+    // (nothing when nothing does).
+    std::optional<QByteArray> afterOwedAnswers(int device, const QByteArray& bytes);
     // The late bytes waiting on the serial ports of matrices that owe switch answers.
     void takeLateSerialAnswers();
     // Runs `body` once the device sequences asked for before it have finished; `body` calls

@@ -460,6 +460,18 @@ void DeviceMagr::tellLateSettled(int device,
     deviceNet_->keepOnlyTcp(device, lateSwitches_.connectionsWaiting(device));
 }
 
+std::optional<QByteArray> DeviceMagr::afterOwedAnswers(int device, const QByteArray& bytes) {
+    const BaseMatrix* driver = device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+    std::vector<LateSwitchAnswers::Settled> settled;
+    QByteArray reply =
+        lateSwitches_.takeOwedAnswers(device, bytes, clock_->nowMs(), driver, settled);
+    if (!settled.empty())
+        tellLateSettled(device, settled);
+    if (reply.isEmpty())
+        return std::nullopt;
+    return reply;
+}
+
 void DeviceMagr::takeLateSerialAnswers() {
     for (int device = 0; device < kDeviceCount; ++device) {
         if (!lateSwitches_.takes(device) || !hasOwnSerialPort(device))

@@ -33,13 +33,21 @@ void LateSwitchAnswers::answeredInTime(int device) {
 }
 
 void LateSwitchAnswers::readBegins(int device) {
-    if (PerDevice* d = at(device))
-        ++d->reads;
+    if (PerDevice* d = at(device)) {
+        if (d->reads++ == 0)
+            d->owedInRead = false;
+    }
 }
 
 void LateSwitchAnswers::readEnds(int device) {
-    if (PerDevice* d = at(device); d && d->reads > 0)
-        --d->reads;
+    PerDevice* d = at(device);
+    if (!d || d->reads <= 0)
+        return;
+    if (--d->reads > 0 || d->held.isEmpty())
+        return;
+    // Its rest comes as a late answer.
+    const QByteArray held = std::exchange(d->held, {});
+    collect(device, held, d->heldAt);
 }
 
 bool LateSwitchAnswers::takes(int device) const {
@@ -78,6 +86,75 @@ std::optional<qint64> LateSwitchAnswers::judgeAt(int device) const {
     return earliest + kQuietMs;
 }
 
+bool LateSwitchAnswers::settleOldestOnStream(PerDevice& d, int device, const QByteArray& answer,
+                                             const BaseMatrix* driver,
+                                             std::vector<Settled>& settled) {
+    const auto oldest = std::find_if(d.waiting.begin(), d.waiting.end(),
+                                     [](const Waiting& x) { return x.connections.empty(); });
+    if (oldest == d.waiting.end())
+        return false;
+    oldest->refused = oldest->refused || (driver && driver->refusesSwitch(answer));
+    if (--oldest->owed > 0)
+        return true;
+    for (const auto& [input, output] : oldest->routes)
+        settled.push_back({device, input, output, !oldest->refused});
+    d.waiting.erase(oldest);
+    return true;
+}
+
+QByteArray LateSwitchAnswers::takeOwedAnswers(int device, const QByteArray& bytes, qint64 nowMs,
+                                              const BaseMatrix* driver,
+                                              std::vector<Settled>& settled) {
+    PerDevice* d = at(device);
+    const auto onStream = [](const Waiting& w) { return w.connections.empty(); };
+    if (!d)
+        return bytes;
+    if (std::none_of(d->waiting.begin(), d->waiting.end(), onStream)) {
+        // The line end of an owed answer the read took is no reply.
+        return d->owedInRead && bytes.trimmed().isEmpty() ? QByteArray() : bytes;
+    }
+    d->owedInRead = true;
+    // Late bytes collected before the read came before it on the stream, and so did a part
+    // held; each is whole once quiet, else the bytes go on it.
+    QByteArray all;
+    const auto early = std::find_if(d->collections.begin(), d->collections.end(),
+                                    [](const Collection& c) { return c.connection == 0; });
+    if (early != d->collections.end()) {
+        Collection c = std::move(*early);
+        d->collections.erase(early);
+        if (nowMs - c.lastAt >= kQuietMs)
+            settle(*d, device, c, driver, settled);
+        else
+            all = std::move(c.bytes);
+    }
+    if (QByteArray held = std::exchange(d->held, {}); !held.isEmpty()) {
+        if (nowMs - d->heldAt >= kQuietMs)
+            settleOldestOnStream(*d, device, held, driver, settled);
+        else
+            all += held;
+    }
+    all += bytes;
+    const QByteArrayList answers = driver ? driver->answersIn(all) : QByteArrayList{all};
+    qsizetype from = 0;  // where what is not taken yet begins
+    for (const QByteArray& answer : answers) {
+        if (std::none_of(d->waiting.begin(), d->waiting.end(), onStream))
+            break;
+        const qsizetype at = all.indexOf(answer, from);
+        const qsizetype end = at < 0 ? all.size() : at + answer.size();
+        if (end == all.size() && driver && !driver->answerComplete(answer)) {
+            // Cut off: held until its rest comes (a short answer cannot grow past a bound).
+            constexpr qsizetype kMaxHeld = 4096;
+            d->held = answer.first(qMin(answer.size(), kMaxHeld));
+            d->heldAt = nowMs;
+            return {};
+        }
+        settleOldestOnStream(*d, device, answer, driver, settled);
+        from = end;
+    }
+    const QByteArray rest = all.mid(from);
+    return rest.trimmed().isEmpty() ? QByteArray() : rest;
+}
+
 void LateSwitchAnswers::settle(PerDevice& d, int device, const Collection& c,
                                const BaseMatrix* driver, std::vector<Settled>& settled) {
     const QByteArrayList answers = driver ? driver->answersIn(c.bytes) : QByteArrayList{c.bytes};
@@ -103,14 +180,8 @@ void LateSwitchAnswers::settle(PerDevice& d, int device, const Collection& c,
         return;
     }
     for (const QByteArray& answer : answers) {
-        const auto oldest = std::find_if(d.waiting.begin(), d.waiting.end(),
-                                         [](const Waiting& x) { return x.connections.empty(); });
-        if (oldest == d.waiting.end())
+        if (!settleOldestOnStream(d, device, answer, driver, settled))
             break;
-        oldest->refused = oldest->refused || (driver && driver->refusesSwitch(answer));
-        if (--oldest->owed > 0)
-            continue;
-        done(oldest);
     }
 }
 

@@ -9,6 +9,12 @@
 // any of them. A command the matrix answers in time ends the wait of every earlier switch:
 // it answers again, and what it left unanswered is not matched to answers any more.
 //
+// On the one stream the matrix answers in order: while switches still wait for answers there,
+// what a read of a reply receives begins with the answers they owe (oldest first, as many as
+// they owe), and only what follows is the read's reply (takeOwedAnswers). An answer cut off at
+// the end of what the read received is held until its rest comes; once the read ends, what is
+// held is collected as a late answer.
+//
 // On a TCP link without a long connection every frame goes on a connection of its own, which
 // carries only that frame's answer: a switch sent so waits for answers on its connections,
 // bytes are collected for each connection apart, and an answer settles the switch whose frame
@@ -53,6 +59,12 @@ public:
     // A read of the device's reply begins or ends: what comes while one runs is its reply.
     void readBegins(int device);
     void readEnds(int device);
+    // What a read of the device's reply received on the one stream (at `nowMs`): the answers
+    // switches still wait for there come first and settle them (appended to `settled`), with
+    // late bytes collected before the read ahead of them. Gives what follows, the read's reply:
+    // empty when nothing does (the read waits on), `bytes` as they are when no switch waits.
+    QByteArray takeOwedAnswers(int device, const QByteArray& bytes, qint64 nowMs,
+                               const BaseMatrix* driver, std::vector<Settled>& settled);
     // Whether bytes from the device that come now are late answers.
     bool takes(int device) const;
     // Collects late bytes (that came on `connection`, 0 for the link's one stream); true when
@@ -88,11 +100,17 @@ private:
         std::deque<Waiting> waiting;
         int reads = 0;
         std::vector<Collection> collections;
+        QByteArray held;  // an owed answer a read received in part
+        qint64 heldAt = 0;
+        bool owedInRead = false;  // the running read received owed answers
     };
     PerDevice* at(int device);
     const PerDevice* at(int device) const;
     static void settle(PerDevice& d, int device, const Collection& c, const BaseMatrix* driver,
                        std::vector<Settled>& settled);
+    // Settles the oldest switch waiting on the one stream by `answer`; false when none waits.
+    static bool settleOldestOnStream(PerDevice& d, int device, const QByteArray& answer,
+                                     const BaseMatrix* driver, std::vector<Settled>& settled);
     std::array<PerDevice, kDeviceCount> devices_;
 };
 

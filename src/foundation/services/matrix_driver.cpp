@@ -25,11 +25,17 @@ bool isMatrixKind(ComType kind) {
 
 }  // namespace
 
+namespace {
+
+bool isAnswerText(char c) {
+    return (quint8(c) >= 32 && quint8(c) < 127) || c == '\r' || c == '\n' || c == '\002' ||
+           c == '\003';
+}
+
+}  // namespace
+
 QByteArrayList BaseMatrix::answersIn(const QByteArray& bytes) const {
-    const auto text = [](char c) {
-        return (quint8(c) >= 32 && quint8(c) < 127) || c == '\r' || c == '\n' || c == '\002' ||
-               c == '\003';
-    };
+    const auto text = isAnswerText;
     if (!std::all_of(bytes.begin(), bytes.end(), text))
         return bytes.isEmpty() ? QByteArrayList() : QByteArrayList{bytes};
     QByteArrayList answers;
@@ -46,6 +52,15 @@ QByteArrayList BaseMatrix::answersIn(const QByteArray& bytes) const {
     if (!bytes.mid(start).trimmed().isEmpty())
         answers << bytes.mid(start);
     return answers;
+}
+
+bool BaseMatrix::answerComplete(const QByteArray& answer) const {
+    if (answer.isEmpty())
+        return false;
+    if (!std::all_of(answer.begin(), answer.end(), isAnswerText))
+        return true;
+    const char last = answer.back();
+    return last == '\n' || last == '\r' || last == '>' || last == '\003';
 }
 
 bool BaseMatrix::isRefusalAnswer(const QByteArray& answer) {

@@ -114,6 +114,9 @@ public:
     // that come late may come together). The base cuts text after each line end, ">" and
     // ETX; bytes that are no text are one answer.
     virtual QByteArrayList answersIn(const QByteArray& bytes) const;
+    // Whether an answer cut from bytes that stopped there is whole: text ends with a line end,
+    // ">" or ETX; bytes that are no text are whole as they came.
+    virtual bool answerComplete(const QByteArray& answer) const;
     // The answer to a switch says the matrix did not make it (see isRefusalAnswer).
     virtual bool refusesSwitch(const QByteArray& answer) const { return isRefusalAnswer(answer); }
 

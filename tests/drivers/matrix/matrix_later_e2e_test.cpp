@@ -604,6 +604,91 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
     }
 }
 
+// A matrix answers in order on the link's one stream (UDP, a serial port, TCP with a long
+// connection). Stopped a moment, it answers an earlier switch while the reply to the next
+// switch is being read, and that switch's own answer after the read: the earlier answer settles
+// the earlier switch (made or refused), the next switch is told as unanswered and its own
+// answer settles it, so a refused route never shows as made and a made one always does.
+TEST_P(MatrixExchangesLaterByLink, AnEarlierSwitchsAnswerInsideTheNextReadSettlesTheEarlierSwitch) {
+    const LaterLink link = GetParam();
+    // Each answer comes half a reply wait after the next switch's read began.
+    constexpr int kWaitMs = 400;
+    constexpr int kDelayMs = kWaitMs * 3 / 2;
+    for (const bool firstMade : {true, false}) {
+        for (const bool secondMade : {true, false}) {
+            SCOPED_TRACE(std::string(laterLinkName(link)) + (firstMade ? " first made" : " first refused") +
+                         (secondMade ? ", second made" : ", second refused"));
+            // Eight inputs: input 12 is refused.
+            LaterRig rig(link, QStringLiteral("Korvane"), ComType::ctMatrixVga, 8);
+            MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+            set.inCount = 16;
+            set.outCount = 16;
+            set.comSet.delay = kWaitMs;
+            set.comSet.tcpLongConn = true;
+            QObject owner;
+            // Answered in time first: this matrix answers its switches.
+            std::optional<int> inTime;
+            ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {2, 0, 1, 1},
+                                                    &owner, [&inTime](int r) { inTime = r; }));
+            ASSERT_TRUE(pumpUntil([&] { return inTime.has_value(); }, 10000));
+            ASSERT_EQ(*inTime, 0);
+
+            QStringList late;
+            QStringList made;
+            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
+                             [&late](int, int input, int output, bool ok) {
+                                 late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                                     ok ? QStringLiteral("made") : QStringLiteral("refused"));
+                             });
+            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch, &owner,
+                             [&made](int, int input, int output) {
+                                 made << QStringLiteral("%1>%2").arg(input).arg(output);
+                             });
+            rig.core.faults.delayMs = kDelayMs;
+            const int firstInput = firstMade ? 3 : 12;
+            const int secondInput = secondMade ? 4 : 12;
+            std::vector<int> outcomes;
+            QStringList lateAtSecondOutcome;
+            ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                    {firstInput, 0, 5, 1}, &owner,
+                                                    [&outcomes](int r) { outcomes.push_back(r); }));
+            ASSERT_TRUE(rig.magr->switchMatrixLater(
+                ComType::ctMatrixVga, 0xA0, {secondInput, 0, 6, 1}, &owner,
+                [&outcomes, &late, &lateAtSecondOutcome](int r) {
+                    outcomes.push_back(r);
+                    lateAtSecondOutcome = late;
+                }));
+            ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2u; }, 10000));
+            EXPECT_EQ(outcomes, (std::vector<int>{DeviceMagr::kDeviceUnanswered,
+                                                  DeviceMagr::kDeviceUnanswered}))
+                << rig.core.log().join(u'\n').toStdString();
+            const auto settled = [](int input, int output, bool ok) {
+                return QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                    ok ? QStringLiteral("made") : QStringLiteral("refused"));
+            };
+            // The earlier switch is settled by the time the next one is told as unanswered.
+            EXPECT_EQ(lateAtSecondOutcome.join(u'|'), settled(firstInput, 5, firstMade))
+                << rig.core.log().join(u'\n').toStdString();
+            ASSERT_TRUE(pumpUntil([&] { return late.size() >= 2; }, 10000))
+                << late.join(u'|').toStdString() << "\n"
+                << rig.core.log().join(u'\n').toStdString();
+            // A moment more: nothing else may come.
+            pumpUntil([] { return false; }, kWaitMs);
+            EXPECT_EQ(late.join(u'|'), settled(firstInput, 5, firstMade) + u'|' +
+                                           settled(secondInput, 6, secondMade));
+            QStringList expectedMade;
+            if (firstMade)
+                expectedMade << QStringLiteral("3>5");
+            if (secondMade)
+                expectedMade << QStringLiteral("4>6");
+            EXPECT_EQ(made.join(u'|'), expectedMade.join(u'|'));
+            // What the matrix routes is what was told as made.
+            EXPECT_EQ(rig.core.routeOf(5), firstMade ? 3 : 0);
+            EXPECT_EQ(rig.core.routeOf(6), secondMade ? 4 : 0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MatrixExchangesLaterByLink,
                          ::testing::Values(LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty),
                          [](const ::testing::TestParamInfo<LaterLink>& info) {

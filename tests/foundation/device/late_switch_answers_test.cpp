@@ -117,6 +117,104 @@ TEST(LateSwitchAnswers, NothingIsTakenWhileAReadRunsOrOnceTheMatrixAnsweredInTim
     EXPECT_FALSE(late.takes(kMatrix));
 }
 
+// On the one stream a read's bytes begin with the answers switches still owe: those settle
+// them and only what follows is the read's reply; late bytes collected before the read come
+// first (whole once quiet, else the read's bytes go on them); an answer cut off is held until
+// its rest comes, and collected as a late answer once the read ends.
+TEST(LateSwitchAnswers, AReadsBytesGoFirstToTheAnswersSwitchesOwe) {
+    using Route = LateSwitchAnswers::Route;
+    struct Piece {
+        qint64 at;
+        QByteArray bytes;
+        const char* reply;  // what the read is given
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LateSwitchAnswers&)> waiting;
+        QByteArray collectedAt1000;  // late bytes before the read
+        std::vector<Piece> read;
+        const char* settledInRead;
+        const char* settledAfter;  // once the read ended and all is quiet
+    };
+    const auto one = [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 1); };
+    const auto two = [](LateSwitchAnswers& l) {
+        l.expect(kMatrix, {Route{4, 3}}, 1);
+        l.expect(kMatrix, {Route{5, 4}}, 1);
+    };
+    const Case cases[] = {
+        {"no switch waits", [](LateSwitchAnswers&) {}, {}, {{1100, "OK\r\n", "OK\r\n"}}, "", ""},
+        {"the owed answer, nothing after", one, {}, {{1100, "OK\r\n", ""}}, "4>3 made;", ""},
+        {"the owed refusal, then the reply",
+         one,
+         {},
+         {{1100, "ERR\r\nOK\r\n", "OK\r\n"}},
+         "4>3 refused;",
+         ""},
+        {"two owed, oldest first, then the reply",
+         two,
+         {},
+         {{1100, "OK\r\n", ""}, {1150, "ERR\r\nERR\r\n", "ERR\r\n"}},
+         "4>3 made;5>4 refused;",
+         ""},
+        {"an owed answer in parts", one, {}, {{1100, "ER", ""}, {1120, "R\r\nOK\r\n", "OK\r\n"}},
+         "4>3 refused;", ""},
+        {"a line end coming alone is no reply",
+         one,
+         {},
+         {{1100, "OK\r", ""}, {1120, "\n", ""}},
+         "4>3 made;",
+         ""},
+        {"late bytes before the read go on with it",
+         two,
+         "ER",
+         {{1050, "R\r\nOK\r\nOK\r\n", "OK\r\n"}},
+         "4>3 refused;5>4 made;",
+         ""},
+        {"late bytes before the read, quiet since, are whole",
+         two,
+         "ERR",
+         {{1300, "OK\r\nOK\r\n", "OK\r\n"}},
+         "4>3 refused;5>4 made;",
+         ""},
+        {"a part held when the read ends is a late answer",
+         two,
+         {},
+         {{1100, "OK\r\nERR", ""}},
+         "4>3 made;",
+         "5>4 refused;"},
+        {"bytes that are no text are one answer",
+         two,
+         {},
+         {{1100, QByteArray("\x96\x01\x01\x01\x00\x96\x01\x01\x01\x00", 10), ""}},
+         "4>3 made;",
+         ""},
+        {"switches on connections of their own owe nothing here",
+         [](LateSwitchAnswers& l) { l.expect(kMatrix, {Route{4, 3}}, 1, {11}); },
+         {},
+         {{1100, "OK\r\n", "OK\r\n"}},
+         "",
+         ""},
+    };
+    const BaseMatrix driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateSwitchAnswers late;
+        c.waiting(late);
+        if (!c.collectedAt1000.isEmpty())
+            late.collect(kMatrix, c.collectedAt1000, 1000);
+        late.readBegins(kMatrix);
+        std::vector<LateSwitchAnswers::Settled> settled;
+        for (const Piece& piece : c.read) {
+            EXPECT_EQ(late.takeOwedAnswers(kMatrix, piece.bytes, piece.at, &driver, settled),
+                      QByteArray(piece.reply))
+                << piece.bytes.toStdString();
+        }
+        EXPECT_EQ(settledText(settled), c.settledInRead);
+        late.readEnds(kMatrix);
+        EXPECT_EQ(settledText(late.judge(kMatrix, &driver, 5000)), c.settledAfter);
+    }
+}
+
 TEST(LateSwitchAnswers, AnAnswerOnAConnectionOfItsOwnSettlesTheSwitchThatWentOnIt) {
     using Route = LateSwitchAnswers::Route;
     struct Piece {

@@ -83,6 +83,9 @@ public:
     // What a device behind the controller answers to exactly these bytes.
     void setLoopOutAnswer(const QByteArray& request, const QByteArray& answer);
     std::optional<QByteArray> loopOutAnswer(const QByteArray& request) const;
+    // How late the devices behind the controller answer on the forward port (0: at once).
+    void setLoopOutDelay(int ms) { loopOutDelayMs_ = ms; }
+    int loopOutDelayMs() const { return loopOutDelayMs_; }
 
     // "<" + the line in the system code page + ">".
     static QByteArray frame(const QString& line);
@@ -96,6 +99,7 @@ private:
     QList<QByteArray> received_;
     QList<LoopOutRecord> loopOut_;
     std::map<QByteArray, QByteArray> loopOutAnswers_;
+    int loopOutDelayMs_ = 0;
     FrameLog log_;
 };
 

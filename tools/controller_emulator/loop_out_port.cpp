@@ -1,6 +1,8 @@
 #include "controller_emulator/loop_out_port.h"
 
 #include <QNetworkDatagram>
+#include <QPointer>
+#include <QTimer>
 #include <QTcpSocket>
 
 namespace vx::emu {
@@ -41,8 +43,11 @@ void LoopOutPort::readDatagrams() {
         core_.recordLoopOut(QStringLiteral("udp"), datagram.data());
         core_.logFrame(u"rx", u"forward-udp", peer, datagram.data());
         if (const auto answer = core_.loopOutAnswer(datagram.data())) {
-            core_.logFrame(u"tx", u"forward-udp", peer, *answer);
-            udp_.writeDatagram(*answer, datagram.senderAddress(), quint16(datagram.senderPort()));
+            answerAfterDelay([this, peer, answer = *answer, to = datagram.senderAddress(),
+                              port = quint16(datagram.senderPort())] {
+                core_.logFrame(u"tx", u"forward-udp", peer, answer);
+                udp_.writeDatagram(answer, to, port);
+            });
         }
     }
 }
@@ -57,12 +62,23 @@ void LoopOutPort::accept() {
             core_.recordLoopOut(QStringLiteral("tcp"), bytes);
             core_.logFrame(u"rx", u"forward-tcp", peer, bytes);
             if (const auto answer = core_.loopOutAnswer(bytes)) {
-                core_.logFrame(u"tx", u"forward-tcp", peer, *answer);
-                socket->write(*answer);
+                answerAfterDelay([this, peer, answer = *answer, socket = QPointer(socket)] {
+                    if (!socket)
+                        return;
+                    core_.logFrame(u"tx", u"forward-tcp", peer, answer);
+                    socket->write(answer);
+                });
             }
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
+}
+
+void LoopOutPort::answerAfterDelay(std::function<void()> write) {
+    if (core_.loopOutDelayMs() > 0)
+        QTimer::singleShot(core_.loopOutDelayMs(), this, std::move(write));
+    else
+        write();
 }
 
 }  // namespace vx::emu

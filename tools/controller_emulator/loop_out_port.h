@@ -2,7 +2,7 @@
 // The controller's forward port (UDP and TCP on one port number): bytes that arrive there
 // are meant for the devices behind the controller's loop-out serial port. They are
 // recorded as they come; a device answer configured for exactly those bytes goes back to
-// the sender.
+// the sender (after the core's loop-out delay, as a device that was stopped a moment).
 
 #include "controller_emulator/emulator_core.h"
 
@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUdpSocket>
+
+#include <functional>
 
 namespace vx::emu {
 
@@ -25,6 +27,8 @@ public:
 private:
     void readDatagrams();
     void accept();
+    // Runs `write` now or after the core's loop-out delay.
+    void answerAfterDelay(std::function<void()> write);
 
     EmulatorCore& core_;
     QUdpSocket udp_;

@@ -51,11 +51,11 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
                       [this](const QNetworkDatagram& d) { onDatagram(d); });
     connect(ctrlTcp_, &CnTCP::dataReceived, this,
             [this](const QByteArray& data, const QString& ip, int port) {
-                readStream(data, ip, port, ctrlTcpAssembler_);
+                readStream(data, ip, port, ctrlTcpAssembler_, false);
             });
     connect(forwardTcp_, &CnTCP::dataReceived, this,
             [this](const QByteArray& data, const QString& ip, int port) {
-                readStream(data, ip, port, forwardTcpAssembler_);
+                readStream(data, ip, port, forwardTcpAssembler_, true);
             });
     connect(ctrlTcp_, &CnTCP::connectionLost, this, [this] { ctrlTcpLost_ = true; });
     connect(ctrlTcp_, &CnTCP::connectionMade, this, [this] {
@@ -96,6 +96,17 @@ QHostAddress ControllerNetLink::addressNow(const QString& host) const {
     return r.state == HostResolver::State::Known ? r.address : QHostAddress();
 }
 
+namespace {
+
+// The forward port when datagrams from it can be told from the command port's; else 0.
+quint16 forwardPortApart(int remotePort, int forwardPort) {
+    return forwardPort > 0 && forwardPort <= 65535 && forwardPort != remotePort
+               ? quint16(forwardPort)
+               : 0;
+}
+
+}  // namespace
+
 void ControllerNetLink::setControllerPeer(const QString& host, int remotePort, int forwardPort) {
     peerHost_ = host;
     peerAddress_ = addressNow(host);
@@ -111,6 +122,7 @@ void ControllerNetLink::setControllerPeer(const QString& host, int remotePort, i
         if (port > 0 && port <= 65535)
             peerPorts_.append(quint16(port));
     }
+    peerForwardPort_ = forwardPortApart(remotePort, forwardPort);
 }
 
 bool ControllerNetLink::acceptsSender(const QHostAddress& address, quint16 port) const {
@@ -130,8 +142,11 @@ void ControllerNetLink::onDatagram(const QNetworkDatagram& d) {
         return;
     }
     const QByteArray line = d.data().trimmed();
+    const bool forwarded = peerForwardPort_ != 0 && port == peerForwardPort_ &&
+                           !peerAddress_.isNull() &&
+                           sender.isEqual(peerAddress_, QHostAddress::TolerantConversion);
     if (!line.isEmpty())
-        Q_EMIT linesReceived({line}, peerText(sender.toString(), port));
+        Q_EMIT linesReceived({line}, peerText(sender.toString(), port), forwarded);
 }
 
 void ControllerNetLink::pollDatagrams() {
@@ -147,10 +162,10 @@ void ControllerNetLink::pollReceived() {
 }
 
 void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp, int port,
-                                   FrameAssembler& assembler) {
+                                   FrameAssembler& assembler, bool forwarded) {
     const QList<QByteArray> lines = assembler.feed(data, clock_.nowMs());
     if (!lines.isEmpty())
-        Q_EMIT linesReceived(lines, peerText(fromIp, port));
+        Q_EMIT linesReceived(lines, peerText(fromIp, port), forwarded);
 }
 
 bool ControllerNetLink::controllerTcpUp() const {
@@ -382,6 +397,7 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
             if (p > 0 && p <= 65535 && !peerPorts_.contains(quint16(p)))
                 peerPorts_.append(quint16(p));
         }
+        peerForwardPort_ = forwardPortApart(r.ctl.remotePort, r.ctl.forwardPort);
     }
     if (ctrlSocket_->writeDatagram(r.frame, address, quint16(port)) != r.frame.size())
         return false;

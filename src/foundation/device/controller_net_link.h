@@ -125,8 +125,10 @@ public:
     void pollReceived();
 
 Q_SIGNALS:
-    // Lines received from a controller, with the sender as "address:port".
-    void linesReceived(const QByteArrayList& lines, const QString& peer);
+    // Lines received from a controller, with the sender as "address:port". `forwarded`: they
+    // came from its forward port, the answers of the devices behind it (told apart only where
+    // that port differs from the command port, or on its own TCP connection).
+    void linesReceived(const QByteArrayList& lines, const QString& peer, bool forwarded);
     // A frame went out on the controller's own TCP client.
     void controllerTcpSent();
     // The controller's TCP connection stands again after it was lost (not told for the
@@ -162,7 +164,7 @@ private:
     void onDatagram(const QNetworkDatagram& d);
     bool acceptsSender(const QHostAddress& address, quint16 port) const;
     void readStream(const QByteArray& data, const QString& fromIp, int port,
-                    FrameAssembler& assembler);
+                    FrameAssembler& assembler, bool forwarded);
     // Everything of send() up to the broadcast: the outcome, or nothing when the request is
     // a broadcast still to send on `port`.
     std::optional<bool> sendUpToBroadcast(const NetSendRequest& request, quint16* broadcastPort);
@@ -198,6 +200,7 @@ private:
     QString lastTarget_ = QStringLiteral("unkown");
     QHostAddress peerAddress_;
     QList<quint16> peerPorts_;
+    quint16 peerForwardPort_ = 0;  // 0: not told apart from the command port
     bool anySender_ = false;  // a broadcast or network-settings frame is out
     int strangerDatagrams_ = 0;
     QByteArrayList standbyExclusions_;

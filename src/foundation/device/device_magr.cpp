@@ -393,12 +393,19 @@ void DeviceMagr::controllerHeard() {
     });
 }
 
-void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& peer) {
+void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& peer,
+                                   bool forwarded) {
     controllerLinesHeard_ += quint64(lines.size());
     if (!lines.isEmpty())
         controllerHeard();
     bool any = false;
+    QPointer<DeviceMagr> self(this);
     for (const QByteArray& line : lines) {
+        if (forwarded && takeForwardedAnswer(line, peer)) {
+            if (!self)
+                return;
+            continue;
+        }
         if (handleCardReport(line))
             continue;
         if (!awaitingReplies()) {

@@ -421,7 +421,13 @@ private:
     void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
                             std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);
-    void onControllerLines(const QByteArrayList& lines, const QString& peer);
+    void onControllerLines(const QByteArrayList& lines, const QString& peer, bool forwarded);
+    // A line from the controller's forward port: the answer of a matrix behind it that owes
+    // switch answers is taken here (true), late or ahead of the reply its read waits for.
+    bool takeForwardedAnswer(const QByteArray& line, const QString& peer);
+    // Whether the answers of a matrix behind the controller come told apart from the
+    // controller's own (its forward port on the network), so they can be matched to its switches.
+    bool forwardedAnswersApart(int device) const;
     // The controller said something (a line or a serial frame).
     void controllerHeard();
     bool handleCardReport(const QByteArray& line);

@@ -472,6 +472,42 @@ std::optional<QByteArray> DeviceMagr::afterOwedAnswers(int device, const QByteAr
     return reply;
 }
 
+bool DeviceMagr::forwardedAnswersApart(int device) const {
+    if (!isMatrixDevice(device) ||
+        settings_->device(device).comSet.comType != link_kind::kControllerLoopOut)
+        return false;
+    const CtlSet ctl = settings_->controller();
+    return ctl.netSelect && (ctl.netUsetcp || ctl.forwardPort != ctl.remotePort);
+}
+
+bool DeviceMagr::takeForwardedAnswer(const QByteArray& line, const QString& peer) {
+    // The matrices behind the controller share its loop-out port: the one whose switch has
+    // waited longest is answered first.
+    int device = -1;
+    std::optional<quint64> since;
+    for (int d = 0; d <= kLastMatrixDevice; ++d) {
+        const std::optional<quint64> owes = lateSwitches_.owesSince(d);
+        if (owes && (!since || *owes < *since) && forwardedAnswersApart(d)) {
+            device = d;
+            since = owes;
+        }
+    }
+    if (device < 0)
+        return false;
+    // The link cut the line end off: each line is one answer.
+    const QByteArray answer = line + '\n';
+    if (lateSwitches_.takes(device)) {
+        addMonitorData(kindText(QStringLiteral("<-"), device), peer, line);
+        takeLateAnswer(device, answer);
+        return true;
+    }
+    // A read of its reply runs: what its switches owe comes first, then the reply.
+    if (afterOwedAnswers(device, answer))
+        return false;
+    addMonitorData(kindText(QStringLiteral("<-"), device), peer, line);
+    return true;
+}
+
 void DeviceMagr::takeLateSerialAnswers() {
     for (int device = 0; device < kDeviceCount; ++device) {
         if (!lateSwitches_.takes(device) || !hasOwnSerialPort(device))
@@ -507,7 +543,8 @@ void DeviceMagr::sendSwitchCommandsLater(const QByteArrayList& frames, ComType d
             const bool reachable = !unanswered.connections.empty() ||
                                    !self || !self->framesOnOwnConnections(index);
             if (self && last == kDeviceUnanswered && reachable &&
-                (self->hasOwnNetworkLink(index) || self->hasOwnSerialPort(index)))
+                (self->hasOwnNetworkLink(index) || self->hasOwnSerialPort(index) ||
+                 self->forwardedAnswersApart(index)))
                 self->lateSwitches_.expect(index, std::move(routes), unanswered.count,
                                            std::move(unanswered.connections));
             // Kept connections no switch waits on (one it left behind, the oldest past the

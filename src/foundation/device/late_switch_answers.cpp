@@ -23,7 +23,18 @@ void LateSwitchAnswers::expect(int device, std::vector<Route> routes, int frames
     if (d->waiting.size() >= kMaxWaiting)
         d->waiting.pop_front();
     const int owed = connections.empty() ? qMax(1, frames) : int(connections.size());
-    d->waiting.push_back({std::move(routes), owed, false, std::move(connections)});
+    d->waiting.push_back({std::move(routes), owed, false, std::move(connections), ++expected_});
+}
+
+std::optional<quint64> LateSwitchAnswers::owesSince(int device) const {
+    const PerDevice* d = at(device);
+    if (!d)
+        return std::nullopt;
+    for (const Waiting& w : d->waiting) {
+        if (w.connections.empty())
+            return w.order;
+    }
+    return std::nullopt;
 }
 
 void LateSwitchAnswers::answeredInTime(int device) {

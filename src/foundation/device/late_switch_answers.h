@@ -65,6 +65,9 @@ public:
     // empty when nothing does (the read waits on), `bytes` as they are when no switch waits.
     QByteArray takeOwedAnswers(int device, const QByteArray& bytes, qint64 nowMs,
                                const BaseMatrix* driver, std::vector<Settled>& settled);
+    // When the oldest switch of the device waiting on the one stream was expected (in the
+    // order of expect() over every device); nothing when none waits there.
+    std::optional<quint64> owesSince(int device) const;
     // Whether bytes from the device that come now are late answers.
     bool takes(int device) const;
     // Collects late bytes (that came on `connection`, 0 for the link's one stream); true when
@@ -90,6 +93,7 @@ private:
         int owed = 1;
         bool refused = false;
         std::vector<quint64> connections;  // empty: answers come on the one stream
+        quint64 order = 0;
     };
     struct Collection {
         quint64 connection = 0;
@@ -112,6 +116,7 @@ private:
     static bool settleOldestOnStream(PerDevice& d, int device, const QByteArray& answer,
                                      const BaseMatrix* driver, std::vector<Settled>& settled);
     std::array<PerDevice, kDeviceCount> devices_;
+    quint64 expected_ = 0;
 };
 
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/window_commands.h"
+#include "foundation/services/matrix_driver.h"
 
 #include <QSignalSpy>
 
@@ -295,6 +296,121 @@ TEST_P(EmulatorLinkTest, DevicesBehindTheControllerGoThroughItsForwardPort) {
     if (GetParam() != Via::Serial) {
         // On the network the device's answer comes back as a line of the controller link.
         EXPECT_EQ(reply, QByteArray("OK 1 2"));
+    }
+}
+
+namespace {
+
+// A matrix behind the controller whose switch frames are "SW input output" and a CR.
+class LoopOutMatrix : public BaseMatrix {
+public:
+    MatrixCmd getSwitchCmd(quint8, quint8, const MatrixRoute& r) const override {
+        return "SW " + QByteArray::number(r.input) + ' ' + QByteArray::number(r.output) + '\r';
+    }
+};
+
+}  // namespace
+
+// A matrix behind the controller, stopped a moment, answers its switches late on the
+// controller's forward port: on the network those answers are told apart from the
+// controller's own lines, so each settles its switch (made or refused) as a matrix on a link
+// of its own does, the earlier one's answer first even when it comes while the next switch's
+// reply is read. On a serial controller the matrix's answers come on the controller's own port
+// among its frames and are never read as answers: a switch there counts as made once sent,
+// and nothing says it was not made.
+TEST_P(EmulatorLinkTest, ALateAnswerFromBehindTheControllerSettlesItsSwitch) {
+    constexpr int kWaitMs = 400;
+    MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
+    vga.valid = true;
+    vga.inCount = 16;
+    vga.outCount = 16;
+    vga.comSet.comType = link_kind::kControllerLoopOut;
+    vga.comSet.delay = kWaitMs;
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<LoopOutMatrix>());
+    struct Cleared {
+        ~Cleared() { clearMatrixObjs(); }
+    } cleared;
+    emulator->core().setLoopOutAnswer("SW 2 1\r", "OK\r\n");
+    emulator->core().setLoopOutAnswer("SW 3 5\r", "OK\r\n");
+    emulator->core().setLoopOutAnswer("SW 12 6\r", "ERR\r\n");
+    const bool apart = GetParam() != Via::Serial;
+    QObject owner;
+    QStringList late;
+    QStringList made;
+    QObject::connect(magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
+                     [&late](int, int input, int output, bool ok) {
+                         late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                             ok ? QStringLiteral("made") : QStringLiteral("refused"));
+                     });
+    QObject::connect(magr.get(), &DeviceMagr::matrixSwitch, &owner,
+                     [&made](int, int input, int output) {
+                         made << QStringLiteral("%1>%2").arg(input).arg(output);
+                     });
+    // Answered in time first: this matrix answers its switches.
+    std::vector<int> outcomes;
+    QString lateByLastOutcome;  // what was settled when the last switch was told
+    const auto switchTo = [&](int input, int output) {
+        ASSERT_TRUE(magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {input, 0, output, 1},
+                                            &owner, [&](int r) {
+                                                outcomes.push_back(r);
+                                                lateByLastOutcome = late.join(u'|');
+                                            }));
+    };
+    switchTo(2, 1);
+    ASSERT_TRUE(test::waitFor([&] { return outcomes.size() == 1u; }));
+    EXPECT_EQ(outcomes.front(), 0);
+
+    // Each answer comes half a reply wait after the next switch's read began.
+    emulator->core().setLoopOutDelay(kWaitMs * 3 / 2);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> switches;
+        const char* settled;
+        const char* settledByLastOutcome;  // the earlier switches' answers come first
+    } steps[] = {
+        {"made", {{3, 5}}, "3>5 made", ""},
+        {"refused", {{12, 6}}, "12>6 refused", ""},
+        {"refused, then made", {{12, 6}, {3, 5}}, "12>6 refused|3>5 made", "12>6 refused"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        late.clear();
+        made.clear();
+        outcomes.clear();
+        for (const auto& [input, output] : step.switches)
+            switchTo(input, output);
+        ASSERT_TRUE(test::waitFor([&] { return outcomes.size() == step.switches.size(); }));
+        QStringList madeAtSend;
+        for (const auto& [input, output] : step.switches)
+            madeAtSend << QStringLiteral("%1>%2").arg(input).arg(output);
+        if (!apart) {
+            // Never heard answering here: done at its send, and shown as made.
+            EXPECT_EQ(outcomes, std::vector<int>(step.switches.size(), 0));
+            ASSERT_TRUE(test::waitFor([&] {
+                return emulator->loopOutTraffic().size() >= 1 &&
+                       emulator->loopOutTraffic().last().bytes ==
+                           QByteArray("SW ") + QByteArray::number(step.switches.back().first) +
+                               ' ' + QByteArray::number(step.switches.back().second) + '\r';
+            }));
+            test::waitFor([] { return false; }, 2 * kWaitMs);
+            EXPECT_EQ(made, madeAtSend);
+            EXPECT_TRUE(late.isEmpty()) << late.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(outcomes,
+                  std::vector<int>(step.switches.size(), DeviceMagr::kDeviceUnanswered));
+        EXPECT_EQ(lateByLastOutcome, QString::fromLatin1(step.settledByLastOutcome));
+        const int count = int(step.switches.size());
+        ASSERT_TRUE(test::waitFor([&] { return late.size() >= count; }))
+            << late.join(u'|').toStdString();
+        test::waitFor([] { return false; }, kWaitMs);  // nothing more comes
+        EXPECT_EQ(late.join(u'|'), QString::fromLatin1(step.settled));
+        QStringList expectedMade;
+        for (const QString& s : late) {
+            if (s.endsWith(QStringLiteral(" made")))
+                expectedMade << s.section(u' ', 0, 0);
+        }
+        EXPECT_EQ(made.join(u'|'), expectedMade.join(u'|'));
     }
 }
 

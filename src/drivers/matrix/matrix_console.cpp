@@ -24,6 +24,7 @@ constexpr RegisteredText kMatrixConsoleTexts[] = {
     {"SMatrixSwitchUnanswered", u"矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。"},
     {"SMatrixSwitchLate", u"矩阵迟后应答了切换命令：%s 已切换到 %s。"},
     {"SMatrixSwitchLateRefused", u"矩阵迟后拒绝了切换命令：%s 没有切换到 %s。"},
+    {"SMatrixSwitchRefused", u"矩阵拒绝了切换命令：切换没有生效。"},
 };
 
 void registerConsoleTexts() {
@@ -46,6 +47,8 @@ QString outcomeText(int outcome) {
     registerConsoleTexts();
     if (outcome == 0)
         return {};
+    if (outcome == DeviceMagr::kDeviceRefused)
+        return resText("SMatrixSwitchRefused");
     return outcome == DeviceMagr::kDeviceUnanswered ? resText("SMatrixSwitchUnanswered")
                                                     : notSentText();
 }

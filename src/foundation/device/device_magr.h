@@ -210,6 +210,8 @@ public:
     // has now, left it unanswered: it may have taken effect or may still do so (a stopped
     // program), or the device is gone.
     static constexpr int kDeviceUnanswered = -2;
+    // A matrix answered a switch's command in time with a refusal: the switch was not made.
+    static constexpr int kDeviceRefused = -3;
     // Under the exclusive link (a device on a network link of its own takes none of the
     // controller's): a matrix switcher that needs it is logged in, the bytes are sent, then
     // the device's reply is read. `done(0 when sent, the reply)`; -1 when it did
@@ -263,7 +265,8 @@ public:
     // goes out (no driver, the driver refused the route); else the commands go out as such a
     // sequence, matrixSwitch is told once they all went out and `done(outcome)` runs (as
     // sendDeviceCommandsLater's: -1 when one could not go out, a TCP link without a
-    // connection too; kDeviceUnanswered when a matrix that answers left one unanswered).
+    // connection too; kDeviceUnanswered when a matrix that answers left one unanswered;
+    // kDeviceRefused when it refused one in its answer, and matrixSwitch is not told).
     bool switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route, QObject* receiver,
                            std::function<void(int result)> done);
     // The console's own worker for controller read sequences (see DeviceJobs): sequences run

@@ -313,7 +313,15 @@ void DeviceMagr::sendDeviceFramesLater(const QByteArrayList& frames, ComType dev
             const QByteArray frame = run->frames.at(run->index++);
             self->sendDeviceCommandAtLater(
                 frame, run->device, run->keepUnanswered,
-                [run, next = weak.lock()](int result, QByteArray, quint64 kept) {
+                [run, next = weak.lock()](int result, QByteArray reply, quint64 kept) {
+                    // The answer to a switch's command may refuse it (a switch sequence keeps
+                    // what it leaves unanswered).
+                    const BaseMatrix* driver = run->device <= kLastMatrixDevice
+                                                   ? matrixObj(ComType(run->device))
+                                                   : nullptr;
+                    if (result == 0 && run->keepUnanswered && driver && !reply.isEmpty() &&
+                        driver->refusesSwitch(reply))
+                        result = kDeviceRefused;
                     if (result == -1 || run->outcome == 0)
                         run->outcome = result;
                     run->allSent = run->allSent && result == 0;

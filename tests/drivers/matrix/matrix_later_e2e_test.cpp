@@ -689,6 +689,47 @@ TEST_P(MatrixExchangesLaterByLink, AnEarlierSwitchsAnswerInsideTheNextReadSettle
     }
 }
 
+// A matrix that answers a switch in time with a refusal did not make it: the switch's outcome
+// says refused, the route is never told as made, and the matrix panel tells the refusal; a
+// switch answered with its OK is made and told as before.
+TEST_P(MatrixExchangesLaterByLink, ASwitchRefusedInTimeIsToldAndNeverShownAsMade) {
+    const LaterLink link = GetParam();
+    const QString refusedText = QStringLiteral("矩阵拒绝了切换命令：切换没有生效。");
+    for (const bool refused : {false, true}) {
+        for (const bool fromPanel : {false, true}) {
+            SCOPED_TRACE(std::string(laterLinkName(link)) + (refused ? " refused" : " made") +
+                         (fromPanel ? " from the panel" : ""));
+            // Eight inputs: input 12 is refused.
+            LaterRig rig(link, QStringLiteral("Korvane"), ComType::ctMatrixVga, 8);
+            MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+            setKorvaneMatrix(set);
+            ToldConsole watched(*rig.magr, set, ComType::ctMatrixVga);
+            ASSERT_TRUE(watched.console->reloadDrivers());
+            const int input = refused ? 12 : 3;
+            std::optional<int> outcome;
+            QObject owner;
+            if (fromPanel) {
+                ASSERT_TRUE(watched.console->route(ComType::ctMatrixVga, input, 5));
+            } else {
+                ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                        {input, 0, 5, 1}, &owner,
+                                                        [&outcome](int r) { outcome = r; }));
+            }
+            ASSERT_TRUE(pumpUntil(
+                [&] { return fromPanel ? !watched.console->isBusy() : outcome.has_value(); },
+                10000));
+            ASSERT_TRUE(pumpUntil([&] { return !rig.core.log().isEmpty(); }, 10000));
+            if (!fromPanel) {
+                EXPECT_EQ(*outcome, refused ? DeviceMagr::kDeviceRefused : 0);
+            }
+            EXPECT_EQ(watched.told.join(u'|'),
+                      refused ? QString() : QStringLiteral("1:3>5"));
+            EXPECT_EQ(watched.errors.join(u'|'), refused && fromPanel ? refusedText : QString());
+            EXPECT_EQ(rig.core.routeOf(5), refused ? 0 : 3);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MatrixExchangesLaterByLink,
                          ::testing::Values(LaterLink::Udp, LaterLink::Tcp, LaterLink::Pty),
                          [](const ::testing::TestParamInfo<LaterLink>& info) {

@@ -314,6 +314,36 @@ TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
     }
 }
 
+namespace {
+
+// What a device manager tells of its switches: each settled by a late answer
+// ("input>output made" or "... refused") and each told as made ("input>output").
+struct SwitchWatch {
+    QStringList late;
+    QStringList made;
+    SwitchWatch(DeviceMagr& magr, QObject& owner) {
+        QObject::connect(&magr, &DeviceMagr::matrixSwitchAnsweredLate, &owner,
+                         [this](int, int input, int output, bool ok) {
+                             late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                                 ok ? QStringLiteral("made") : QStringLiteral("refused"));
+                         });
+        QObject::connect(&magr, &DeviceMagr::matrixSwitch, &owner,
+                         [this](int, int input, int output) {
+                             made << QStringLiteral("%1>%2").arg(input).arg(output);
+                         });
+    }
+};
+
+// One switch (2 -> 1) the matrix answers in time: it is then known to answer its switches.
+bool answeredInTime(LaterRig& rig, QObject& owner) {
+    std::optional<int> outcome;
+    return rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {2, 0, 1, 1}, &owner,
+                                       [&outcome](int r) { outcome = r; }) &&
+           pumpUntil([&] { return outcome.has_value(); }, 10000) && *outcome == 0;
+}
+
+}  // namespace
+
 // A TCP matrix stopped while the console sends it two switches answers both once it goes on,
 // each on the connection its switch came on: a link without a long connection makes one for
 // every frame, and the earlier one is kept for its answer when the next frame goes. Each late
@@ -343,23 +373,10 @@ TEST(MatrixExchangesLater, EachLateTcpAnswerSettlesTheSwitchItAnswers) {
         set.comSet.tcpLongConn = row.longConnection;
         QObject owner;
         // Answered in time first: this matrix answers its switches.
-        std::optional<int> first;
-        ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {2, 0, 1, 1}, &owner,
-                                                [&first](int r) { first = r; }));
-        ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
-        ASSERT_EQ(*first, 0);
-
-        QStringList late;
-        QStringList made;
-        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
-                         [&late](int, int input, int output, bool ok) {
-                             late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
-                                 ok ? QStringLiteral("made") : QStringLiteral("refused"));
-                         });
-        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch, &owner,
-                         [&made](int, int input, int output) {
-                             made << QStringLiteral("%1>%2").arg(input).arg(output);
-                         });
+        ASSERT_TRUE(answeredInTime(rig, owner));
+        SwitchWatch watch(*rig.magr, owner);
+        QStringList& late = watch.late;
+        QStringList& made = watch.made;
         // Each answer comes well after the console stopped waiting for both.
         rig.core.faults.delayMs = 8 * kReplyWaitMs;
         std::vector<int> outcomes;
@@ -627,23 +644,10 @@ TEST_P(MatrixExchangesLaterByLink, AnEarlierSwitchsAnswerInsideTheNextReadSettle
             set.comSet.tcpLongConn = true;
             QObject owner;
             // Answered in time first: this matrix answers its switches.
-            std::optional<int> inTime;
-            ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {2, 0, 1, 1},
-                                                    &owner, [&inTime](int r) { inTime = r; }));
-            ASSERT_TRUE(pumpUntil([&] { return inTime.has_value(); }, 10000));
-            ASSERT_EQ(*inTime, 0);
-
-            QStringList late;
-            QStringList made;
-            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
-                             [&late](int, int input, int output, bool ok) {
-                                 late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
-                                     ok ? QStringLiteral("made") : QStringLiteral("refused"));
-                             });
-            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch, &owner,
-                             [&made](int, int input, int output) {
-                                 made << QStringLiteral("%1>%2").arg(input).arg(output);
-                             });
+            ASSERT_TRUE(answeredInTime(rig, owner));
+            SwitchWatch watch(*rig.magr, owner);
+            QStringList& late = watch.late;
+            QStringList& made = watch.made;
             rig.core.faults.delayMs = kDelayMs;
             const int firstInput = firstMade ? 3 : 12;
             const int secondInput = secondMade ? 4 : 12;

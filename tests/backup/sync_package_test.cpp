@@ -6,14 +6,14 @@
 #include "backup/sync_auth.h"
 #include "backup/sync_package.h"
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
-#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/users/user_mgr.h"
 #include "slow_disk.h"
 #include "testsupport/endless_sender.h"
+#include "shipped_languages.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 
@@ -627,21 +627,17 @@ TEST_F(HttpSyncTest, EveryFailureOfThePeerIsToldInTheOperatorsLanguage) {
          "SSyncAnswerCut", {}},
         {"empty body", status("200 OK"), "SSyncBadSize", QStringLiteral("0")},
     };
-    LangMgr& languages = getLangManager();
-    languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
-    for (const int language : {2052, 1033}) {
-        ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(language)));
+    inEachShippedLanguage([&](bool english) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (language == 1033 ? " in English" : " in Chinese"));
+            SCOPED_TRACE(c.what);
             std::optional<CannedHttpPeer> peer;
             quint16 port = 0;
             if (c.answer) {
                 peer.emplace(*c.answer);
                 port = peer->port();
             } else {
-                QTcpServer gone;
-                ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
-                port = gone.serverPort();
+                port = test::freeTcpPort();
+                ASSERT_NE(port, 0);
             }
             HttpSyncClient client;
             client.secret = QStringLiteral("k");
@@ -660,18 +656,16 @@ TEST_F(HttpSyncTest, EveryFailureOfThePeerIsToldInTheOperatorsLanguage) {
             ASSERT_FALSE(told.isEmpty());
             EXPECT_EQ(told[0].toStdString(),
                       (c.arg.isEmpty() ? text(c.reason) : textf(c.reason, {c.arg})).toStdString());
-            if (language == 2052)
+            if (!english) {
                 EXPECT_TRUE(told[0].contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
                     << told[0].toStdString();
+            }
             // The detail, if any, names the peer after the reason.
             for (qsizetype i = 1; i < told.size(); ++i)
                 EXPECT_TRUE(told[i].startsWith(QStringLiteral("127.0.0.1:%1").arg(port)))
                     << told[i].toStdString();
         }
-    }
-    ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(2052)));
-    languages.setLanguagePath(QStringLiteral("/nonexistent"));
-    resourceTexts().reset();
+    });
 }
 
 // Opens the form's service on a port found free; the port, or 0. Another program on the machine

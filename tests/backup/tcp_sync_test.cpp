@@ -3,11 +3,11 @@
 #include "backup/data_sync_form.h"
 #include "backup/http_sync.h"
 #include "backup/sync_auth.h"
-#include "foundation/lang/lang_mgr.h"
-#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "backup/tcp_sync.h"
+#include "shipped_languages.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -277,12 +277,9 @@ TEST_F(TcpSyncTest, AConnectionThatFailsIsToldInTheOperatorsLanguage) {
         {"closed without an answer", "syncdata", "SSyncNoAnswer"},
         {"package broken off", "-ready", "SSyncAnswerCut"},
     };
-    LangMgr& languages = getLangManager();
-    languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
-    for (const int language : {2052, 1033}) {
-        ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(language)));
+    inEachShippedLanguage([&](bool) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (language == 1033 ? " in English" : " in Chinese"));
+            SCOPED_TRACE(c.what);
             std::optional<ScriptedServer> peer;
             quint16 port = 0;
             QByteArray clientNonce, serverNonce = makeNonce();
@@ -306,9 +303,8 @@ TEST_F(TcpSyncTest, AConnectionThatFailsIsToldInTheOperatorsLanguage) {
                 peer->closeAfter = [&c](const QByteArray& line) { return line == c.closeAfter; };
                 port = peer->server.serverPort();
             } else {
-                QTcpServer gone;
-                ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
-                port = gone.serverPort();
+                port = test::freeTcpPort();
+                ASSERT_NE(port, 0);
             }
             TcpSyncClient client;
             client.host = QStringLiteral("127.0.0.1");
@@ -332,10 +328,7 @@ TEST_F(TcpSyncTest, AConnectionThatFailsIsToldInTheOperatorsLanguage) {
             EXPECT_TRUE(told.size() > 1 && told.last().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
                 << told.join(u'|').toStdString();
         }
-    }
-    ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(2052)));
-    languages.setLanguagePath(QStringLiteral("/nonexistent"));
-    resourceTexts().reset();
+    });
 }
 
 // A peer's unreadable answer is told with its bytes escaped and cut, never as they came.

@@ -72,6 +72,18 @@ protected:
             o.settings.discoveryAnswerWindowMs = answerWindowMs;
         });
     }
+    // Opens the window searching often, with the focus on the RX box at 127.0.0.142: its MAC.
+    QString openOnTheSecondRxBox() {
+        openSearchingOften(700, 300);
+        const QString mac = emulator_->box(2).mac;
+        ready();
+        window_->setFocusedRow(kRxBox, window_->model().indexOfMac(kRxBox, mac));
+        return mac;
+    }
+    BoxRow rxRow(const QString& mac) const {
+        const ExtenderModel& model = window_->model();
+        return model.rxRows()[model.indexOfMac(kRxBox, mac)];
+    }
     // Waits until only the jobs the test holds on purpose run.
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->jobs().running() <= held_; }, 10000));
@@ -623,12 +635,9 @@ TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce
 // A box given a new address in its network settings keeps its row, which follows it there:
 // the checks reach it (the row is not marked), and so do later commands.
 TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
-    openSearchingOften(700, 300);
+    const QString mac = openOnTheSecondRxBox();
     ExtenderModel& model = window_->model();
-    const QString mac = emulator_->box(2).mac;  // an RX box at 127.0.0.142
-    auto row = [&] { return model.rxRows()[model.indexOfMac(kRxBox, mac)]; };
-    ready();
-    window_->setFocusedRow(kRxBox, model.indexOfMac(kRxBox, mac));
+    auto row = [&] { return rxRow(mac); };
     newNet_ = NetParam{"e0", "127.0.0.152", "255.0.0.0", "127.0.0.1"};
     window_->netParams(kRxBox);
     ASSERT_EQ(emulator_->box(2).address, "127.0.0.152");
@@ -656,12 +665,8 @@ TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
 // network settings are open here: the dialog's row shows where the box is now, and Edit goes
 // to the box there.
 TEST_F(ExtenderWindowTest, AnOpenNetworkDialogFollowsItsBoxGivenANewAddressElsewhere) {
-    openSearchingOften(700, 300);
-    ExtenderModel& model = window_->model();
-    const QString mac = emulator_->box(2).mac;  // an RX box at 127.0.0.142
-    auto row = [&] { return model.rxRows()[model.indexOfMac(kRxBox, mac)]; };
-    ready();
-    window_->setFocusedRow(kRxBox, model.indexOfMac(kRxBox, mac));
+    const QString mac = openOnTheSecondRxBox();
+    auto row = [&] { return rxRow(mac); };
     bool ran = false;
     whileNetOpen_ = [&](NetParamDialog& dialog) {
         ran = true;

@@ -274,6 +274,9 @@ void WindowUiState::switchUser() {
             return;
         if (standbyChanged && self->steps_.reloadSceneList)
             self->steps_.reloadSceneList();
+        // The walls' controls follow the wall links of the folder now in use.
+        if (standbyChanged && getOEMConfig().supportLargeScr && self->steps_.createLargeControls)
+            self->steps_.createLargeControls();
         self->finishSwitch();
     };
     auto afterConnect = [self, afterApply] {

@@ -108,8 +108,9 @@ protected:
             EXPECT_EQ(r.outcome, FrameOutcome::Confirmed);
         std::optional<std::pair<int, QByteArray>> answer;
         magr->sendDeviceCommandLater("SW 1 " + QByteArray::number(firstWindow) + "\r",
-                                     ComType::ctMatrixVga,
-                                     [&answer](int r, QByteArray reply) { answer = {r, reply}; });
+                                     ComType::ctMatrixVga, [&answer](int r, QByteArray reply) {
+                                         answer = {r, reply};
+                                     });
         ASSERT_TRUE(test::pumpUntil([&] { return answer.has_value(); }, 10000));
         EXPECT_EQ(answer->first, 0);
         EXPECT_EQ(answer->second, "OK 1 " + QByteArray::number(firstWindow));
@@ -179,14 +180,13 @@ TEST_P(StandbyLinkTest, TheControllerInServiceGetsTheFramesAndTheOtherOnlyItsCop
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LinkByControllerInService, StandbyLinkTest,
-    ::testing::Values(StandbyCase{Via::Udp, InService::Master},
-                      StandbyCase{Via::Udp, InService::Slave},
-                      StandbyCase{Via::Udp, InService::SwitchedOver},
-                      StandbyCase{Via::Tcp, InService::Master},
-                      StandbyCase{Via::Tcp, InService::Slave},
-                      StandbyCase{Via::Tcp, InService::SwitchedOver}),
-    standbyCaseName);
+INSTANTIATE_TEST_SUITE_P(LinkByControllerInService, StandbyLinkTest,
+                         ::testing::Values(StandbyCase{Via::Udp, InService::Master},
+                                           StandbyCase{Via::Udp, InService::Slave},
+                                           StandbyCase{Via::Udp, InService::SwitchedOver},
+                                           StandbyCase{Via::Tcp, InService::Master},
+                                           StandbyCase{Via::Tcp, InService::Slave},
+                                           StandbyCase{Via::Tcp, InService::SwitchedOver}),
+                         standbyCaseName);
 
 }  // namespace

@@ -693,10 +693,11 @@ TEST_F(WindowFeaturesTest, EveryEditionReadsTheSceneListAgainForTheNewUser) {
     }
 }
 
-// A log-in that ticks or unticks hot standby moves the console to another device folder: once
-// connected again and the folder's settings applied, the display walls' controls are made
-// again from that folder's wall links, never kept from the folder left (whose wall make and
-// ports the panel would otherwise go on showing and driving).
+// A log-in that ticks or unticks hot standby moves the console to another device folder and
+// controller: once connected again and the folder's settings applied, the display walls'
+// controls are made again from that folder's wall links, never kept from the folder left
+// (whose wall make and ports the panel would otherwise go on showing and driving), and the
+// canvases are read back from the controller now in service; the switch ends after that.
 TEST_F(WindowFeaturesTest, ALogInThatChangesHotStandbySetsTheWallsUpFromTheNewFolder) {
     struct StandbyOff {
         ~StandbyOff() {
@@ -736,11 +737,15 @@ TEST_F(WindowFeaturesTest, ALogInThatChangesHotStandbySetsTheWallsUpFromTheNewFo
                 later(std::move(done));
             };
             steps.createLargeControls = [&calls] { calls << QStringLiteral("walls"); };
+            steps.readWallsBack = [&calls, later](std::function<void()> done) {
+                calls << QStringLiteral("read windows");
+                later(std::move(done));
+            };
             ui.setSwitchSteps(steps);
             ui.switchUser();
             ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
             // Group rights also set the walls up for the new user's groups before connecting.
-            const QStringList setUp{"connect", "apply", "walls"};
+            const QStringList setUp{"connect", "apply", "walls", "read windows"};
             EXPECT_EQ(calls, groupRights ? QStringList{"walls"} + setUp : setUp);
         }
     }

@@ -386,11 +386,15 @@ TEST_P(EmulatorLinkTest, ALateAnswerFromBehindTheControllerSettlesItsSwitch) {
         if (!apart) {
             // Never heard answering here: done at its send, and shown as made.
             EXPECT_EQ(outcomes, std::vector<int>(step.switches.size(), 0));
+            // The port may bring frames sent one after the other in one piece.
+            const QByteArray last = QByteArray("SW ") +
+                                    QByteArray::number(step.switches.back().first) + ' ' +
+                                    QByteArray::number(step.switches.back().second) + '\r';
             ASSERT_TRUE(test::waitFor([&] {
-                return emulator->loopOutTraffic().size() >= 1 &&
-                       emulator->loopOutTraffic().last().bytes ==
-                           QByteArray("SW ") + QByteArray::number(step.switches.back().first) +
-                               ' ' + QByteArray::number(step.switches.back().second) + '\r';
+                QByteArray all;
+                for (const auto& record : emulator->loopOutTraffic())
+                    all += record.bytes;
+                return all.endsWith(last);
             }));
             test::waitFor([] { return false; }, 2 * kWaitMs);
             EXPECT_EQ(made, madeAtSend);

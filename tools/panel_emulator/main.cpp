@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption stateFile("state-file", "Write the panel state here.", "file");
     const QCommandLineOption httpPort(
         "http-port", "Serve a BARCO wall's HTTP actions on 127.0.0.1 (0: any).", "port");
-    parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, oneConnection, pty, silent,
-                       errors, dropEvery, delay, badCheck, stateFile, httpPort});
+    parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, oneConnection, pty, silent, errors,
+                       dropEvery, delay, badCheck, stateFile, httpPort});
     parser.process(app);
 
     vx::emu::PanelEmulator::Options options;

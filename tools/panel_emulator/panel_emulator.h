@@ -72,8 +72,8 @@ private:
     std::vector<std::unique_ptr<QUdpSocket>> udp_;
     quint16 udpPort_ = 0;
     std::unique_ptr<QTcpServer> tcp_;
-    quint16 tcpPort_ = 0;       // the port listened on (kept while it does not listen)
-    int tcpConnections_ = 0;    // standing, with oneTcpConnection
+    quint16 tcpPort_ = 0;     // the port listened on (kept while it does not listen)
+    int tcpConnections_ = 0;  // standing, with oneTcpConnection
     std::unique_ptr<QHttpServer> http_;
     quint16 httpPort_ = 0;
     int ptyMaster_ = -1;

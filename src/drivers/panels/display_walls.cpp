@@ -10,7 +10,10 @@
 #include "foundation/ui/prompt.h"
 
 #include <QColor>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -49,6 +52,20 @@ int cellsOf(const Rect& r) {
 
 }  // namespace
 
+void tellWallNotice(PromptKind kind, const QString& text) {
+    static QString up;  // the text of the wall notice still up
+    if (!up.isEmpty())
+        prompts().withdrawLater(up);
+    up = text;
+    PromptRequest request;
+    request.kind = kind;
+    request.text = text;
+    prompts().askLater(request, [text](PromptButton) {
+        if (up == text)
+            up.clear();
+    });
+}
+
 DisplayWalls::DisplayWalls(Environment env) : env_(std::move(env)) {}
 DisplayWalls::~DisplayWalls() = default;
 
@@ -66,15 +83,8 @@ void DisplayWalls::createAll() {
             if (env_.progress)
                 slot->setProgressHandler(env_.progress);
             // Panels that answer a command late are told without stopping anything.
-            slot->setLateAnswerHandler([this, group](const QString& ids) {
-                if (env_.notice) {
-                    env_.notice(lateAnswerText(ids));
-                } else {
-                    PromptRequest request;
-                    request.kind = PromptKind::Information;
-                    request.text = lateAnswerText(ids);
-                    prompts().askLater(request, [](PromptButton) {});
-                }
+            slot->setLateAnswerHandler([this, kind, group](const QString& ids) {
+                gatherLateAnswer(kind, group, ids);
                 if (env_.repaint)
                     env_.repaint(group);
             });
@@ -166,7 +176,42 @@ QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
 
 void DisplayWalls::showCellFailures(const CellCommandResult& result) const {
     if (const QString text = cellFailureText(result); !text.isEmpty())
-        showWarning(text);
+        tellWallNotice(PromptKind::Warning, text);
+}
+
+void DisplayWalls::gatherLateAnswer(int kind, int group, const QString& ids) {
+    auto wall = std::find_if(lateAnswers_.begin(), lateAnswers_.end(), [&](const LateAnswers& l) {
+        return l.kind == kind && l.group == group;
+    });
+    if (wall == lateAnswers_.end())
+        wall = lateAnswers_.insert(lateAnswers_.end(), LateAnswers{kind, group, {}, {}});
+    for (const QString& id : splitCommaText(ids)) {
+        if (!wall->seen.contains(id)) {
+            wall->seen.insert(id);
+            wall->ids << id;
+        }
+    }
+    if (!lateTimer_) {
+        lateTimer_ = std::make_unique<QTimer>();
+        lateTimer_->setSingleShot(true);
+        lateTimer_->setInterval(kLateAnswersTogetherMs);
+        QObject::connect(lateTimer_.get(), &QTimer::timeout, [this] { tellLateAnswers(); });
+    }
+    if (!lateTimer_->isActive())
+        lateTimer_->start();
+}
+
+void DisplayWalls::tellLateAnswers() {
+    QStringList texts;
+    for (const LateAnswers& wall : std::exchange(lateAnswers_, {}))
+        texts << lateAnswerText(wall.ids.join(u','));
+    if (texts.isEmpty())
+        return;
+    const QString text = texts.join(u' ');
+    if (env_.notice)
+        env_.notice(text);
+    else
+        tellWallNotice(PromptKind::Information, text);
 }
 
 QString DisplayWalls::noPanelControlText() {

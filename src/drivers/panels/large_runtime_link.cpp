@@ -426,11 +426,10 @@ bool LargeRuntime::retryRefusedTcp(quint64 serial, QTcpSocket* socket, const QSt
                                               "closed, the command goes once more")
                                    .arg(ex.peer)
                                    .arg(kept.size() + (letGoPrevious ? 1 : 0)));
-    QTimer::singleShot(kRetryAfterClosingMs, ex.context.data(),
-                       [this, serial, socket, host, port] {
-                           if (exchange_ && serial == targetSerial_)
-                               connectTcp(serial, socket, host, port);
-                       });
+    QTimer::singleShot(kRetryAfterClosingMs, ex.context.data(), [this, serial, socket, host, port] {
+        if (exchange_ && serial == targetSerial_)
+            connectTcp(serial, socket, host, port);
+    });
     return true;
 }
 

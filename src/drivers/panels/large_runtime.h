@@ -174,6 +174,9 @@ public:
     int cmdDelay() const;
     ComType devicePort() const;
     static int replyTimeoutMs();
+    // The TCP connections the link holds: the last command's to each address, and those kept
+    // for late answers.
+    int tcpConnectionsHeld() const { return int(tcpClients_.size() + lateTcpClients_.size()); }
     // The local UDP port of the link (0 without one) and of the relay (0 without one).
     int udpLocalPort() const;
     int relayPort() const;

@@ -328,6 +328,17 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
     // go on this thread: none of its signals reaches an exchange any more (a late answer or
     // close of it would otherwise be read as the new exchange's), and the event loop frees it.
     bool letGoPrevious = false;
+    // Connections their peers closed (a closed one no longer names its peer) go too.
+    for (auto it = tcpClients_.begin(); it != tcpClients_.end();) {
+        if ((*it)->state() != QAbstractSocket::UnconnectedState) {
+            ++it;
+            continue;
+        }
+        QTcpSocket* closed = it->release();
+        it = tcpClients_.erase(it);
+        closed->disconnect();
+        closed->deleteLater();
+    }
     for (auto it = tcpClients_.begin(); it != tcpClients_.end(); ++it) {
         QTcpSocket* c = it->get();
         if (c->peerName().compare(host, Qt::CaseInsensitive) == 0 && c->peerPort() == port) {

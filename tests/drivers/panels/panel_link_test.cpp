@@ -783,12 +783,15 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
 }
 
 // A box on loopback that takes one TCP connection at a time and answers every read with
-// `answer` (nothing when empty); once its connection closes it listens again after
-// `listenAgainMs` (never when negative: the box is gone).
+// `answer` (nothing when empty), closing the connection after it when told; once its
+// connection closes it listens again after `listenAgainMs` (never when negative: the box is
+// gone).
 class OneConnectionBox {
 public:
-    OneConnectionBox(QByteArray answer, int listenAgainMs)
-        : answer_(std::move(answer)), listenAgainMs_(listenAgainMs) {
+    OneConnectionBox(QByteArray answer, int listenAgainMs, bool closeAfterAnswer = false)
+        : answer_(std::move(answer)),
+          listenAgainMs_(listenAgainMs),
+          closeAfterAnswer_(closeAfterAnswer) {
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
         port_ = server_.serverPort();
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
@@ -799,6 +802,8 @@ public:
                     s->readAll();
                     if (!answer_.isEmpty())
                         s->write(answer_);
+                    if (closeAfterAnswer_)
+                        s->disconnectFromHost();
                 });
                 QObject::connect(s, &QTcpSocket::disconnected, &server_, [this] {
                     if (listenAgainMs_ >= 0)
@@ -817,8 +822,29 @@ private:
     QTcpServer server_;
     QByteArray answer_;
     int listenAgainMs_;
+    bool closeAfterAnswer_;
     quint16 port_ = 0;
 };
+
+// A panel (or a box in front of it) that closes the connection once it answered: the console
+// lets go of what it held for it, however many commands went (each closed connection was held
+// until the runtime ended).
+TEST_F(PanelLinkTest, ConnectionsThePanelsClosedAreNotHeld) {
+    OneConnectionBox box("ack", 0, true);
+    useTcp(box.port());
+    cfg->factory = QStringLiteral("NEC");
+    auto rt = makeRuntime(1, 2);
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(exchange(*rt, Rect(2, 1, 2, 1), "status?").reply, QByteArray("ack"));
+        ASSERT_TRUE(pumpUntil([&] {
+            return box.taken.size() == size_t(n + 1) &&
+                   box.taken.back()->state() == QAbstractSocket::UnconnectedState;
+        }));
+    }
+    // The last one closed after its command is let go at the next command at the latest.
+    EXPECT_LE(rt->tcpConnectionsHeld(), 1);
+}
 
 // Panels behind a box that takes one TCP connection at a time (a serial-to-network box): while
 // a connection of the console stands (one kept for a command's late answer, or the one the

@@ -917,6 +917,24 @@ TEST_F(PanelLinkTest, PanelsBehindABoxTakingOneConnectionAtATimeGetTheNextComman
     }
 }
 
+// A command waiting to go once more (its connect was refused while the previous command's
+// connection stood) when the wall's link is set up again: it ends as not sent and is never
+// sent later on the old link.
+TEST_F(PanelLinkTest, ACommandWaitingToGoAgainIsNotSentOnceTheLinkIsSetUpAgain) {
+    OneConnectionBox box("ack", 100);  // listens again 100 ms after a connection closed
+    useTcp(box.port());
+    cfg->factory = QStringLiteral("NEC");
+    auto rt = makeRuntime(1, 2);
+    EXPECT_EQ(exchange(*rt, Rect(2, 1, 2, 1), "first").reply, QByteArray("ack"));
+    // The box refuses the next connect at once; the command would go again after 200 ms.
+    QTimer::singleShot(50, [&] { rt->updateConnectionOk(); });
+    const PanelSendResult second = exchange(*rt, Rect(2, 1, 2, 1), "second");
+    EXPECT_FALSE(second.sent);
+    EXPECT_FALSE(second.unconfirmed);
+    pumpUntil([] { return false; }, 600);
+    EXPECT_EQ(box.taken.size(), 1u);
+}
+
 // Frames a display rejects leave every panel as it was; scenes of the ChangRui boards come
 // back as saved; the WP remote key toggles.
 TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {

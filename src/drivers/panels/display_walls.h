@@ -190,7 +190,7 @@ private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
     // What an operation of a group tells when it ends: its failed cells (when shown) and a
     // repaint of the wall (when asked).
-    CellCommandDone reportEnd(int group, bool showFailures, bool repaint);
+    CellCommandDone reportEnd(const LargeControl& c, bool showFailures, bool repaint);
     // A late answer of cells `ids` (comma text) of a wall: told with those arriving with it.
     void gatherLateAnswer(int kind, int group, const QString& ids);
     void tellLateAnswers();
@@ -207,6 +207,15 @@ private:
     };
     std::vector<LateAnswers> lateAnswers_;
     std::unique_ptr<QTimer> lateTimer_;  // tells them (single shot)
+    // The last outcome told when it named only cells that did not answer: those not answered
+    // since, and its text.
+    struct Awaited {
+        int kind = 0;
+        int group = 0;
+        QSet<QString> ids;
+        QString text;
+    };
+    std::optional<Awaited> awaited_;
 };
 
 }  // namespace vx

@@ -297,6 +297,26 @@ TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherA
         EXPECT_EQ(messages, QStringList{DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4"))});
         EXPECT_TRUE(c->readCellInfo(2, 2).isOn);
         EXPECT_EQ(boxes->modal, QStringList{});
+        EXPECT_EQ(boxes->open, QStringList{DisplayWalls::screenOffText(QStringLiteral("1,3"))});
+
+        // The notice of screens that did not answer goes once they all answered; while one
+        // has not, it stays.
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(all ? "all answer" : "one does not");
+            ASSERT_TRUE(
+                walls.walls().switchChannel(*c, Rect(1, 1, 1, 2), int(LargeChannel::lcVGA), false));
+            ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }, 20000));
+            const QString unconfirmed = DisplayWalls::unconfirmedText(QStringLiteral("1,3"));
+            EXPECT_EQ(boxes->open, QStringList{unconfirmed});
+            messages.clear();
+            // Answers settle the oldest commands first: screen 3's left from the first round.
+            for (int n = 0; n < (all ? 3 : 1); ++n)
+                answers.push_back("answer");
+            ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
+            test::pumpUntil([] { return false; }, 700);
+            EXPECT_EQ(boxes->open, all ? QStringList{} : QStringList{unconfirmed});
+        }
+        EXPECT_EQ(boxes->modal, QStringList{});
     }
     setPromptService(previous);
 }

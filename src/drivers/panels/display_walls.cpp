@@ -50,10 +50,6 @@ int cellsOf(const Rect& r) {
     return std::max(0, r.right - r.left + 1) * std::max(0, r.bottom - r.top + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The text of the wall notice still up (empty: none).
 QString& wallNoticeUp() {
     static QString up;

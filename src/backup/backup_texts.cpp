@@ -86,6 +86,8 @@ constexpr BackupText kTexts[] = {
     {"SSyncBadSize", u"大小 “%s” 不正确", "bad size \"%s\""},
     {"SSyncTooLarge", u"大小超过 %s 字节", "bad size: more than %s bytes"},
     {"SSyncBadLength", u"回答的 Content-Length 不是数字", "the answer's Content-Length is not a number"},
+    {"SSyncAnswerCut", u"对方的回答没有传完就断开了", "the peer's answer broke off before its end"},
+    {"SSyncBadAnswer", u"对方的回答不是同步服务的 HTTP 回答", "the peer's answer is not a sync service's HTTP answer"},
     {"SSyncCancelled", u"已取消", "cancelled"},
     {"SSyncDigestMismatch", u"收到的数据与其摘要不符，没有使用", "the data received does not match its digest: it was not used"},
     {"SSyncAuthFailed", u"%s: 同步密钥不符，拒绝.", "%s: wrong sync secret, refused."},

@@ -28,6 +28,7 @@ DataSync2Form::DataSync2Form(Sync2Hooks hooks, bool groupMode, const QString& re
     server_->packagePath = packagePath();
     server_->onLog = [this](const QString& l) { appendLog(syncLogLine(l)); };
     client_->secret = hooks_.secret;
+    client_->onLog = [this](const QString& l) { appendLog(syncLogLine(l)); };
     connect(client_, &HttpSyncClient::finished, this, &DataSync2Form::onFetched);
 
     edBindIP->setReadOnly(true);
@@ -42,6 +43,7 @@ DataSync2Form::DataSync2Form(Sync2Hooks hooks, bool groupMode, const QString& re
 
 DataSync2Form::~DataSync2Form() {
     server_->onLog = nullptr;
+    client_->onLog = nullptr;
     server_->close();
 }
 

@@ -39,6 +39,36 @@ bool lengthIsNumber(const QNetworkReply& reply) {
     return true;
 }
 
+// The reason a fetch failed, in the operator's language: the network's own words are only the
+// detail for the log.
+QString replyFailure(const QNetworkReply& reply, int timeoutMs) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    switch (reply.error()) {
+        case QNetworkReply::OperationCanceledError:  // the transfer's time-out ends it so
+        case QNetworkReply::TimeoutError:
+            return textf("SSyncTimedOut", {QString::number(timeoutMs / 1000.0)});
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+            return text("SSyncNoConnection");
+        default:
+            break;
+    }
+    if (status.isValid() && status.toInt() >= 300)
+        return textf("SSyncPeerRefused", {QStringLiteral("HTTP %1").arg(status.toInt())});
+    if (reply.error() == QNetworkReply::RemoteHostClosedError)
+        return text(status.isValid() ? "SSyncAnswerCut" : "SSyncNoAnswer");
+    return text("SSyncBadAnswer");
+}
+
 }  // namespace
 
 // What the service's threads share: the checks' state and the log allowance.
@@ -285,13 +315,15 @@ void HttpSyncClient::onFinished() {
         Q_EMIT finished(false, textf("SSyncTooLarge", {QString::number(kMaxSyncBytes)}));
         return;
     }
-    // The transfer's time-out ends the reply as cancelled: said as what it is.
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        Q_EMIT finished(false, textf("SSyncTimedOut", {QString::number(timeoutMs / 1000.0)}));
-        return;
-    }
     if (reply->error() != QNetworkReply::NoError) {
-        Q_EMIT finished(false, reply->errorString());
+        const QString detail = textf(
+            "SSyncException",
+            {QStringLiteral("%1:%2").arg(reply->url().host()).arg(reply->url().port()),
+             reply->errorString()});
+        const QPointer<HttpSyncClient> self(this);
+        Q_EMIT finished(false, replyFailure(*reply, timeoutMs));
+        if (self && onLog)
+            onLog(detail);
         return;
     }
     const QByteArray data = reply->readAll();

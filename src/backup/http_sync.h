@@ -70,6 +70,9 @@ public:
 
     QString secret;
     int timeoutMs = 5000;
+    // The technical detail of a failed fetch (the peer and the network's own words), after
+    // finished() told its reason; owning thread.
+    std::function<void(const QString&)> onLog;
 
     // GETs the package from host:port into `targetFile` (written only when whole and
     // checked); finished() reports the end. False while a fetch runs.

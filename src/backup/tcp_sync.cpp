@@ -362,8 +362,17 @@ public:
             socket_->write(exchange_->start());
         });
         connect(socket_, &QTcpSocket::readyRead, this, &Fetch::onReadable);
+        // Told in the operator's words; the network's own follow in the log.
         connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            fail({nullptr, {}, socket_->errorString()});
+            if (!socket_)
+                return;
+            const SyncText detail{
+                "SSyncException",
+                {QStringLiteral("%1:%2").arg(params_.host).arg(params_.port), socket_->errorString()},
+                {}};
+            fail({!connected_ ? "SSyncNoConnection" : receiving_ ? "SSyncAnswerCut" : "SSyncNoAnswer",
+                  {}, {}});
+            post(detail);
         });
         timer_.start(p.timeoutMs);
         socket_->connectToHost(p.host, p.port);

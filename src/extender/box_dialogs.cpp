@@ -387,6 +387,17 @@ void NetParamDialog::showRow() {
     list->setMinimumWidth(width);
 }
 
+void NetParamDialog::followBox(const NetParam& now) {
+    if (now.ip.isEmpty() || (now.ip == current_.ip && now.netmask == current_.netmask &&
+                             now.gateway == current_.gateway))
+        return;
+    current_.ip = now.ip;
+    current_.netmask = now.netmask;
+    current_.gateway = now.gateway;
+    editButton->setDisabled(jobs_.busyWith(current_.ip));
+    showRow();
+}
+
 void NetParamDialog::editRow() {
     if (jobs_.busyWith(current_.ip)) {
         showInformation(delphiFormat(kmText("SKmBoxBusy"), {current_.ip}), this);

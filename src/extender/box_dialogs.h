@@ -94,6 +94,9 @@ public:
     // Sends new values for the row (after the checks of editRow).
     void send(const NetParam& values);
     const NetParam& current() const { return current_; }
+    // The box took other values elsewhere (another console, seen by discovery): the row and
+    // Edit follow it there.
+    void followBox(const NetParam& now);
 
     QTreeWidget* list = nullptr;
     // Held while a request to the box runs, at whatever address the box has now.

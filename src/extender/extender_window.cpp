@@ -519,6 +519,19 @@ void ExtenderWindow::netParams(int deviceType) {
                 model_.moveBox(deviceType, mac,
                                {itf.name, now.ip, now.netmask, now.gateway, itf.mac});
             });
+    // And the dialog follows the box when it moves elsewhere (another console; discovery
+    // hears it at its new address).
+    connect(&model_, &ExtenderModel::rowsChanged, &dialog,
+            [this, &dialog, deviceType, mac = box->mac] {
+                const int i = model_.indexOfMac(deviceType, mac);
+                if (i < 0)
+                    return;
+                const BoxRecord& now = model_.rows(deviceType)[i].box;
+                if (now.interfaces.isEmpty())
+                    return;
+                const BoxInterface& at = now.interfaces.first();
+                dialog.followBox({QStringLiteral("e0"), at.ip, at.netmask, at.gateway});
+            });
     runDialog(dialog);
 }
 

@@ -1,5 +1,6 @@
 #include "remote/web_page.h"
 
+#include "drivers/panels/display_wall_panel.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/users/group_limits.h"
 #include "foundation/users/user_rights_rules.h"
@@ -251,6 +252,10 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
         // The edition's user permits, as for the console's own buttons.
         if (!pageRuleAdmits(cmd, remote, op))
             return red("SWebRefused");
+        // A wall still carrying out an earlier command gets nothing: told in the display-wall
+        // panel's own words.
+        if (c.wallBusy(command.group))
+            return coloured("red", displayWallBusyText(command.group));
         return c.switchWall(cmd == QLatin1String("openscr"), command.group) ? blue("SWebScreenDone")
                                                                             : red("SWebScreenFailed");
     }

@@ -11,7 +11,9 @@
 #include "foundation/users/user_mgr.h"
 #include "slow_disk.h"
 #include "testsupport/endless_sender.h"
+#include "shipped_languages.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -571,6 +574,98 @@ TEST_F(HttpSyncTest, ASilentPeerIsToldAsTimedOutWithTheTime) {
     EXPECT_FALSE(*ok);
     EXPECT_EQ(error, textf("SSyncTimedOut", {QStringLiteral("0.3")}));
     EXPECT_FALSE(QFile::exists(target()));
+}
+
+// A peer on loopback that answers the first request's head with fixed bytes (none: it closes
+// the connection without a word), then closes.
+class CannedHttpPeer {
+public:
+    explicit CannedHttpPeer(QByteArray answer) : answer_(std::move(answer)) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server_.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                head_ += s->readAll();
+                if (!head_.contains("\r\n\r\n"))
+                    return;
+                s->write(answer_);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_, head_;
+};
+
+// However the peer fails the fetch (refuses the connection, leaves the request unanswered,
+// answers an HTTP error, or an answer that is no package), the reason told is one of the
+// registered texts in the operator's language, never the network library's English; its
+// technical detail follows in the log.
+TEST_F(HttpSyncTest, EveryFailureOfThePeerIsToldInTheOperatorsLanguage) {
+    const auto status = [](const char* line) -> QByteArray {
+        return QByteArray("HTTP/1.1 ") + line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    const struct {
+        const char* what;
+        std::optional<QByteArray> answer;  // none: nothing listens on the port
+        const char* reason;
+        QString arg;
+    } cases[] = {
+        {"connection refused", std::nullopt, "SSyncNoConnection", {}},
+        {"closed without an answer", QByteArray(), "SSyncNoAnswer", {}},
+        {"wrong secret", status("403 Forbidden"), "SSyncPeerRefused", QStringLiteral("HTTP 403")},
+        {"no such file", status("404 Not Found"), "SSyncPeerRefused", QStringLiteral("HTTP 404")},
+        {"server error", status("500 Internal Server Error"), "SSyncPeerRefused",
+         QStringLiteral("HTTP 500")},
+        // Lines that are no HTTP at all are no answer to an HTTP request.
+        {"not HTTP", QByteArray("-error\r\n"), "SSyncNoAnswer", {}},
+        {"body cut short",
+         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
+         "SSyncAnswerCut", {}},
+        {"empty body", status("200 OK"), "SSyncBadSize", QStringLiteral("0")},
+    };
+    inEachShippedLanguage([&](bool english) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<CannedHttpPeer> peer;
+            quint16 port = 0;
+            if (c.answer) {
+                peer.emplace(*c.answer);
+                port = peer->port();
+            } else {
+                port = test::freeTcpPort();
+                ASSERT_NE(port, 0);
+            }
+            HttpSyncClient client;
+            client.secret = QStringLiteral("k");
+            QStringList told;  // the reason, then the log lines
+            client.onLog = [&told](const QString& line) { told << line; };
+            std::optional<bool> ok;
+            QObject::connect(&client, &HttpSyncClient::finished, [&](bool o, const QString& e) {
+                ok = o;
+                told << e;
+            });
+            QFile::remove(target());
+            client.fetch(QStringLiteral("127.0.0.1"), port, target());
+            ASSERT_TRUE(test::pumpUntil([&] { return ok.has_value(); }, 10000));
+            EXPECT_FALSE(*ok);
+            EXPECT_FALSE(QFile::exists(target()));
+            ASSERT_FALSE(told.isEmpty());
+            EXPECT_EQ(told[0].toStdString(),
+                      (c.arg.isEmpty() ? text(c.reason) : textf(c.reason, {c.arg})).toStdString());
+            if (!english) {
+                EXPECT_TRUE(told[0].contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+                    << told[0].toStdString();
+            }
+            // The detail, if any, names the peer after the reason.
+            for (qsizetype i = 1; i < told.size(); ++i)
+                EXPECT_TRUE(told[i].startsWith(QStringLiteral("127.0.0.1:%1").arg(port)))
+                    << told[i].toStdString();
+        }
+    });
 }
 
 // Opens the form's service on a port found free; the port, or 0. Another program on the machine

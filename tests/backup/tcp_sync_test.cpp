@@ -5,7 +5,9 @@
 #include "backup/sync_auth.h"
 #include "foundation/ui/prompt.h"
 #include "backup/tcp_sync.h"
+#include "shipped_languages.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace vx::backup {
@@ -190,15 +193,22 @@ TEST_F(TcpSyncTest, ServerWordsFirstWithoutCaseLaterExact) {
 class ScriptedServer {
 public:
     std::function<QByteArray(const QByteArray& line)> answer;
+    // Whether the peer closes the connection once it answered the line (none: it never does).
+    std::function<bool(const QByteArray& line)> closeAfter;
     ScriptedServer() {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             QTcpSocket* s = server.nextPendingConnection();
             QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
                 while (s->canReadLine()) {
-                    const QByteArray reply = answer(s->readLine().trimmed());
+                    const QByteArray line = s->readLine().trimmed();
+                    const QByteArray reply = answer(line);
                     if (!reply.isNull())
                         s->write(reply);
+                    if (closeAfter && closeAfter(line)) {
+                        s->disconnectFromHost();
+                        return;
+                    }
                 }
             });
         });
@@ -253,6 +263,72 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
         EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("../x.dat")))) << c.what;
         EXPECT_EQ(out.error, c.told) << c.what;
     }
+}
+
+// A connection that cannot be made or that the peer ends early is told in the operator's
+// language, never in the network's own words; those follow as detail in the log.
+TEST_F(TcpSyncTest, AConnectionThatFailsIsToldInTheOperatorsLanguage) {
+    const struct {
+        const char* what;
+        const char* closeAfter;  // the line after which the peer closes; none: nothing listens
+        const char* reason;
+    } cases[] = {
+        {"connection refused", nullptr, "SSyncNoConnection"},
+        {"closed without an answer", "syncdata", "SSyncNoAnswer"},
+        {"package broken off", "-ready", "SSyncAnswerCut"},
+    };
+    inEachShippedLanguage([&](bool) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<ScriptedServer> peer;
+            quint16 port = 0;
+            QByteArray clientNonce, serverNonce = makeNonce();
+            if (c.closeAfter) {
+                peer.emplace();
+                peer->answer = [&](const QByteArray& line) -> QByteArray {
+                    if (line.startsWith("-auth:")) {
+                        clientNonce = line.mid(6);
+                        return "auth:" + serverNonce + ':' +
+                               syncMac(kSecret, "server", clientNonce, serverNonce) + "\r\n";
+                    }
+                    if (line == "-filename")
+                        return "filename:syncdata.dat\r\n";
+                    if (line == "-size")
+                        return "10\r\n";
+                    if (line == "-ready")
+                        return "abc";  // 3 of the 10 bytes
+                    return line == "syncdata" && QByteArray(c.closeAfter) != line ? "file\r\n"
+                                                                                 : QByteArray();
+                };
+                peer->closeAfter = [&c](const QByteArray& line) { return line == c.closeAfter; };
+                port = peer->server.serverPort();
+            } else {
+                port = test::freeTcpPort();
+                ASSERT_NE(port, 0);
+            }
+            TcpSyncClient client;
+            client.host = QStringLiteral("127.0.0.1");
+            client.port = port;
+            client.secret = kSecret;
+            client.timeoutMs = 8000;
+            QStringList told;  // the reason, then the log lines
+            client.onLog = [&told](const QString& line) { told << line; };
+            std::optional<bool> ok;
+            QObject::connect(&client, &TcpSyncClient::finished, [&](bool o, const QString& e) {
+                ok = o;
+                told.prepend(e);
+            });
+            ASSERT_TRUE(client.fetchFile(target_));
+            ASSERT_TRUE(test::pumpUntil([&] { return ok.has_value(); }, 6000));
+            test::pumpUntil([] { return false; }, 50);  // the detail that follows
+            EXPECT_FALSE(*ok);
+            EXPECT_FALSE(QFile::exists(target_));
+            EXPECT_EQ(told.value(0).toStdString(), text(c.reason).toStdString());
+            // The detail names the peer and follows the reason.
+            EXPECT_TRUE(told.size() > 1 && told.last().contains(QStringLiteral("127.0.0.1:%1").arg(port)))
+                << told.join(u'|').toStdString();
+        }
+    });
 }
 
 // A peer's unreadable answer is told with its bytes escaped and cut, never as they came.

@@ -72,6 +72,18 @@ protected:
             o.settings.discoveryAnswerWindowMs = answerWindowMs;
         });
     }
+    // Opens the window searching often, with the focus on the RX box at 127.0.0.142: its MAC.
+    QString openOnTheSecondRxBox() {
+        openSearchingOften(700, 300);
+        const QString mac = emulator_->box(2).mac;
+        ready();
+        window_->setFocusedRow(kRxBox, window_->model().indexOfMac(kRxBox, mac));
+        return mac;
+    }
+    BoxRow rxRow(const QString& mac) const {
+        const ExtenderModel& model = window_->model();
+        return model.rxRows()[model.indexOfMac(kRxBox, mac)];
+    }
     // Waits until only the jobs the test holds on purpose run.
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->jobs().running() <= held_; }, 10000));
@@ -94,6 +106,8 @@ protected:
             settle();
             l->apply();
             settle();
+        } else if (auto* n = qobject_cast<NetParamDialog*>(&d); n && whileNetOpen_) {
+            whileNetOpen_(*n);
         } else if (auto* n = qobject_cast<NetParamDialog*>(&d); n && newNet_) {
             n->setEditor([this](const NetParam&) { return newNet_; });
             n->editRow();
@@ -119,6 +133,7 @@ protected:
     QString linkPassword_ = kTestPassword;
     std::function<void()> beforeApply_;  // runs while the general settings are open
     std::optional<NetParam> newNet_;      // typed into the network settings
+    std::function<void(NetParamDialog&)> whileNetOpen_;  // runs while they are open
     bool admin_ = true;
     int boxesPerKind_ = 2;
     int held_ = 0;  // jobs a test keeps running on purpose
@@ -620,12 +635,9 @@ TEST_F(ExtenderWindowTest, ABoxAnsweringOnlyDiscoveryIsToldSilentOnceAndBackOnce
 // A box given a new address in its network settings keeps its row, which follows it there:
 // the checks reach it (the row is not marked), and so do later commands.
 TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
-    openSearchingOften(700, 300);
+    const QString mac = openOnTheSecondRxBox();
     ExtenderModel& model = window_->model();
-    const QString mac = emulator_->box(2).mac;  // an RX box at 127.0.0.142
-    auto row = [&] { return model.rxRows()[model.indexOfMac(kRxBox, mac)]; };
-    ready();
-    window_->setFocusedRow(kRxBox, model.indexOfMac(kRxBox, mac));
+    auto row = [&] { return rxRow(mac); };
     newNet_ = NetParam{"e0", "127.0.0.152", "255.0.0.0", "127.0.0.1"};
     window_->netParams(kRxBox);
     ASSERT_EQ(emulator_->box(2).address, "127.0.0.152");
@@ -647,6 +659,40 @@ TEST_F(ExtenderWindowTest, ABoxGivenANewAddressKeepsItsRowThere) {
     dialogs_.clear();
     window_->generalConfig(kRxBox);
     EXPECT_EQ(emulator_->box(2).alias, QStringLiteral("会议室"));
+}
+
+// A box given a new address elsewhere (another console; discovery hears it there) while its
+// network settings are open here: the dialog's row shows where the box is now, and Edit goes
+// to the box there.
+TEST_F(ExtenderWindowTest, AnOpenNetworkDialogFollowsItsBoxGivenANewAddressElsewhere) {
+    const QString mac = openOnTheSecondRxBox();
+    auto row = [&] { return rxRow(mac); };
+    bool ran = false;
+    whileNetOpen_ = [&](NetParamDialog& dialog) {
+        ran = true;
+        BoxJobs otherConsole(testSettings(emulator_->port()));
+        NetParamDialog there(otherConsole, {"e0", "127.0.0.142", "255.0.0.0", "127.0.0.1"}, kRxBox);
+        there.setEditor([](const NetParam&) {
+            return NetParam{"e0", "127.0.0.153", "255.0.0.0", "127.0.0.1"};
+        });
+        there.editRow();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return row().box.address() == "127.0.0.153"; }, 15000));
+        EXPECT_EQ(dialog.current().ip, "127.0.0.153");
+        EXPECT_EQ(dialog.list->topLevelItem(0)->text(1), "127.0.0.153");
+        ready();
+        dialog.setEditor([](const NetParam&) {
+            return NetParam{"e0", "127.0.0.154", "255.0.0.0", "127.0.0.1"};
+        });
+        prompts_.clear();
+        dialog.editRow();
+        settle();
+        EXPECT_EQ(prompts_.value(0), kmText("SActSucc"));
+        EXPECT_EQ(emulator_->box(2).address, "127.0.0.154");
+        EXPECT_EQ(dialog.list->topLevelItem(0)->text(1), "127.0.0.154");
+    };
+    window_->netParams(kRxBox);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(row().box.address(), "127.0.0.154");
 }
 
 class ExtenderWindowManyBoxes : public ExtenderWindowTest {

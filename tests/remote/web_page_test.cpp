@@ -1,4 +1,5 @@
 #include "fake_console.h"
+#include "drivers/panels/display_wall_panel.h"
 #include "remote/console_snapshot.h"
 #include "remote/web_page.h"
 #include "testsupport/user_kinds.h"
@@ -349,6 +350,35 @@ TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
     const QString group = runPageCommand(console, {"project", 0, 0}, kAdmin);
     EXPECT_TRUE(group.startsWith(QLatin1String("<font color=red>"))) << group.toStdString();
     EXPECT_TRUE(group.contains(QStringLiteral("没有操作此预案的墙组的权限"))) << group.toStdString();
+}
+
+// A screen command of the page on a display wall still busy with an earlier command says the
+// wall is busy and nothing was sent, in the display-wall panel's own words, in the failure
+// colour; it does not send the asker to the wall's communication settings.
+TEST(WebPageCommand, EveryScreenCommandOnABusyWallSaysItIsBusyAndSendsNothing) {
+    int screenCommands = 0;
+    for (const PageCommandRule& rule : pageCommandRules()) {
+        if (*rule.item == 0)
+            continue;  // scene recalls and plans tell their own business
+        ++screenCommands;
+        for (const int group : {0, 1}) {
+            SCOPED_TRACE(std::string(rule.cmd) + " on group " + std::to_string(group));
+            FakeConsole console;
+            console.busyWalls = 1 << group;
+            const QString result =
+                runPageCommand(console, {QString::fromLatin1(rule.cmd), 0, group}, kAdmin);
+            const QString busy = QStringLiteral("<font color=red>") +
+                                 htmlEscaped(displayWallBusyText(group)) + QStringLiteral("</font>");
+            EXPECT_EQ(result.toStdString(), busy.toStdString());
+            EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();
+            // The other group's wall is idle: its command goes out.
+            const int other = 1 - group;
+            EXPECT_EQ(runPageCommand(console, {QString::fromLatin1(rule.cmd), 0, other}, kAdmin),
+                      QStringLiteral("<font color=blue>操作成功！</font>"));
+            EXPECT_EQ(console.calls.size(), 1);
+        }
+    }
+    EXPECT_EQ(screenCommands, 2);  // open and close
 }
 
 // A plan's outcome is told as it ended, not as it started: completed, failed in the failure

@@ -58,6 +58,10 @@ quint16 ControllerEmulator::tcpPort() const {
     return tcp_ ? tcp_->port() : 0;
 }
 
+int ControllerEmulator::tcpConnections() const {
+    return tcp_ ? tcp_->connectionCount() : 0;
+}
+
 quint16 ControllerEmulator::forwardPort() const {
     return forward_ ? forward_->port() : 0;
 }

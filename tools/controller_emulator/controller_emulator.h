@@ -45,6 +45,8 @@ public:
     quint16 forwardPort() const;
     // The port the stranger fault sends from (0 before it was used).
     quint16 strangerPort() const;
+    // Connections open on the controller's TCP port now.
+    int tcpConnections() const;
     QString ptyPath() const;
     QHostAddress bindAddress() const { return bindAddress_; }
     // "controller-emulator ready udp=127.0.0.1:5000 tcp=... forward=... pty=... id=...".

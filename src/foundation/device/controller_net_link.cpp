@@ -333,8 +333,8 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
     QString ctrlHost;
     QString standbyHost;
     if (r.standby.enabled) {
-        ctrlHost = r.standby.runDeviceNo == 1 ? r.standby.masterIp : r.standby.slaveIp;
-        standbyHost = r.standby.runDeviceNo == 1 ? r.standby.slaveIp : r.standby.masterIp;
+        ctrlHost = r.standby.inService();
+        standbyHost = r.standby.outOfService();
     } else if (isSnet) {
         ctrlHost = r.broadcastTarget;
     } else {
@@ -345,7 +345,14 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
     // 2. Port, target text and the monitor record.
     const int port = r.viaCtrl ? r.ctl.forwardPort : r.ctl.remotePort;
     CnTCP* tcp = r.viaCtrl ? forwardTcp_ : ctrlTcp_;
-    tcp->setRemoteHost(r.ctl.netIP);
+    // In hot standby the connection goes to the controller in service: one standing to the
+    // other controller (the pair switched over) is dropped, and the frame connects anew.
+    const QString tcpHost = r.standby.enabled ? ctrlHost : r.ctl.netIP;
+    if (r.ctl.netUsetcp && !r.demo && tcp->remoteHost() != tcpHost) {
+        tcp->dropConnection();
+        (tcp == ctrlTcp_ ? ctrlTcpAssembler_ : forwardTcpAssembler_).reset();
+    }
+    tcp->setRemoteHost(tcpHost);
     tcp->setRemotePort(port);
     lastTarget_ = ctrlHost;
     addMonitorData(r.kindText, peerText(ctrlHost, port), r.monitorData);

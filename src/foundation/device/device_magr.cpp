@@ -615,13 +615,16 @@ QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
 
 bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
                             bool useTcp) {
-    lastTarget_ = host;
-    controllerHost_ = host;
+    // In hot standby the link goes to the controller in service, whatever address is given.
+    const StandbyLinkSettings standby = settings_->standby();
+    const QString target = standby.enabled ? standby.inService() : host;
+    lastTarget_ = target;
+    controllerHost_ = target;
     if (settings_->edition().channelVersion)
         return true;
     if (useTcp)
-        return net_->connectTcp(host, remotePort, forwardPort);
-    net_->setControllerPeer(host, remotePort, forwardPort);
+        return net_->connectTcp(target, remotePort, forwardPort);
+    net_->setControllerPeer(target, remotePort, forwardPort);
     return net_->bindCtrlSocket(localPort);
 }
 

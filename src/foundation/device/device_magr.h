@@ -278,6 +278,8 @@ public:
     static int ownerThreadWaitsInProcess();
 
     // --- Links ---------------------------------------------------------------------------
+    // Opens the controller's network link to `host` (in hot standby to the controller in
+    // service instead).
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
                     bool useTcp);
     bool openComPorts(QString* message);

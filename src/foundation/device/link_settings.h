@@ -50,6 +50,11 @@ struct StandbyLinkSettings {
     int runDeviceNo = 1;
     bool masterState = true;
     bool slaveState = true;
+
+    // The address of the controller in service (1 the master, any other the slave), and of
+    // the other one.
+    const QString& inService() const { return runDeviceNo == 1 ? masterIp : slaveIp; }
+    const QString& outOfService() const { return runDeviceNo == 1 ? slaveIp : masterIp; }
 };
 
 // Edition switches the link depends on.

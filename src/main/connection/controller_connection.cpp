@@ -546,20 +546,23 @@ void ControllerConnection::applySourceGroupWishes() {
 void ControllerConnection::reconnectDevice(std::function<void()> then) {
     host_.setWallsRead(false);
     host_.resetPreviewCardCheck();
-    connectDevice(true, [this, then = std::move(then)] {
-        if (magr_.offlineMode()) {
-            if (then)
-                then();
+    connectDevice(true, [this, then = std::move(then)] { readWallsBack(then); });
+}
+
+void ControllerConnection::readWallsBack(std::function<void()> then) {
+    if (magr_.offlineMode()) {
+        if (then)
+            then();
+        return;
+    }
+    host_.setWallsRead(false);
+    QPointer<ControllerConnection> self(this);
+    host_.readWallsFromDevice([self, then = std::move(then)] {
+        if (!self)
             return;
-        }
-        QPointer<ControllerConnection> self(this);
-        host_.readWallsFromDevice([self, then] {
-            if (!self)
-                return;
-            self->host_.setWallsRead(true);
-            if (then)
-                then();
-        });
+        self->host_.setWallsRead(true);
+        if (then)
+            then();
     });
 }
 

@@ -62,6 +62,9 @@ public:
     void connectDevice(bool showSettings, std::function<void()> then = {});
     // Connects with the settings allowed, then reads the walls back; `then` after that.
     void reconnectDevice(std::function<void()> then = {});
+    // Reads the windows of the walls back from the controller onto the canvases (nothing
+    // offline); `then` after that.
+    void readWallsBack(std::function<void()> then = {});
     // A connection runs (or waits to run).
     bool connecting() const { return running_; }
     // Opens the controller link from the settings; `done` gets the device manager's connected

@@ -274,7 +274,22 @@ void WindowUiState::switchUser() {
             return;
         if (standbyChanged && self->steps_.reloadSceneList)
             self->steps_.reloadSceneList();
-        self->finishSwitch();
+        if (!standbyChanged) {
+            self->finishSwitch();
+            return;
+        }
+        // Another controller, or the one in service again: the walls' controls follow the
+        // wall links of the folder now in use, and the canvases show what it holds.
+        if (getOEMConfig().supportLargeScr && self->steps_.createLargeControls)
+            self->steps_.createLargeControls();
+        if (!self->steps_.readWallsBack) {
+            self->finishSwitch();
+            return;
+        }
+        self->steps_.readWallsBack([self] {
+            if (self)
+                self->finishSwitch();
+        });
     };
     auto afterConnect = [self, afterApply] {
         if (!self)
@@ -340,6 +355,10 @@ void setDeviceSwitchSteps(WindowUiState::SwitchSteps& steps, ControllerConnectio
             if (done)
                 done();
         });
+    };
+    steps.readWallsBack = [connection](Done done) {
+        if (connection)
+            connection->readWallsBack(std::move(done));
     };
     steps.waitIdle = [device](int ms, Done done) {
         if (device)

@@ -37,6 +37,8 @@ public:
         std::function<void(int group)> closeAllWindows;
         std::function<void(bool showSettings, Done done)> connectDevice;
         std::function<void(Done done)> applyDeviceConfig;
+        // The windows of the walls read back from the controller onto the canvases.
+        std::function<void(Done done)> readWallsBack;
         std::function<void()> createLargeControls;
         // Until the device queue is idle, at most `ms`.
         std::function<void(int ms, Done done)> waitIdle;

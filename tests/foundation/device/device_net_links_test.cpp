@@ -77,7 +77,7 @@ TEST(DeviceNetLinks, AConnectionKeptForALateAnswerCarriesOnlyThatAnswer) {
     std::map<QByteArray, QTcpSocket*> socketOf;  // by the frame that came on it
     QObject::connect(&matrix, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* s = matrix.nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::readyRead, [s, &socketOf] {
+            QObject::connect(s, &QTcpSocket::readyRead, &matrix, [s, &socketOf] {
                 socketOf[s->readAll()] = s;
             });
         }
@@ -159,8 +159,9 @@ TEST(DeviceNetLinks, APeerTakingOneConnectionAtATimeGetsTheNextFrameOnceTheKeptO
     QObject::connect(&matrix, &QTcpServer::newConnection, [&] {
         QTcpSocket* s = matrix.nextPendingConnection();
         matrix.close();
-        QObject::connect(s, &QTcpSocket::readyRead, [s, &frames] { frames << s->readAll(); });
-        QObject::connect(s, &QTcpSocket::disconnected, [&, s] {
+        QObject::connect(s, &QTcpSocket::readyRead, &matrix, [s, &frames] { frames << s->readAll(); });
+        // The server as context: its end closes its sockets without listening again.
+        QObject::connect(s, &QTcpSocket::disconnected, &matrix, [&, s] {
             s->deleteLater();
             refusedAgain += matrix.listen(QHostAddress::LocalHost, port) ? 0 : 1;
         });

@@ -449,9 +449,16 @@ TEST_F(WindowConnectionTest, HotStandbyChangedAtAUserSwitchsLogInConnectsAgain) 
         {"left ticked", true, 0},
         {"unticked", false, 1},
     };
+    int nextWindow = 2;
     for (const auto& login : logins) {
         SCOPED_TRACE(login.name);
         emulator->resetCounters();
+        // The controller now in service holds a window the canvas does not show yet.
+        emu::Window held;
+        held.id = nextWindow++;
+        held.channel = 3;
+        held.rect = Rect(0, 0, 960, 540);
+        emulator->state().walls[0].windows = {held};
         ticked = login.ticked;
         ui.switchUser();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.switching() && !w.isBusy(); }, 60000));
@@ -460,6 +467,13 @@ TEST_F(WindowConnectionTest, HotStandbyChangedAtAUserSwitchsLogInConnectsAgain) 
         EXPECT_EQ(w.context().deviceData()->fileName().contains(QStringLiteral("hotstandby")),
                   login.ticked);
         EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), login.connects);
+        if (login.connects > 0) {
+            // Connected again (to the other controller of the pair, or back to the single
+            // one): the canvas shows what that controller holds.
+            EXPECT_TRUE(w.context().wallsRead());
+            ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+            EXPECT_EQ(w.canvas(0)->getWnd(0)->wndId, held.id);
+        }
     }
     w.cleanUp();
 }

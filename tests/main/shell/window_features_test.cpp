@@ -3,6 +3,7 @@
 // switch, external tools and the controller list, the launchers' rights.
 
 #include "foundation/app/refused_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
@@ -689,6 +690,64 @@ TEST_F(WindowFeaturesTest, EveryEditionReadsTheSceneListAgainForTheNewUser) {
         ui.setSwitchSteps(steps);
         ui.switchUser();
         EXPECT_EQ(calls, QStringList{"scenes"});
+    }
+}
+
+// A log-in that ticks or unticks hot standby moves the console to another device folder and
+// controller: once connected again and the folder's settings applied, the display walls'
+// controls are made again from that folder's wall links, never kept from the folder left
+// (whose wall make and ports the panel would otherwise go on showing and driving), and the
+// canvases are read back from the controller now in service; the switch ends after that.
+TEST_F(WindowFeaturesTest, ALogInThatChangesHotStandbySetsTheWallsUpFromTheNewFolder) {
+    struct StandbyOff {
+        ~StandbyOff() {
+            getHotStandbyConfig().enabled = false;
+            freeHotStandbyConfig();
+        }
+    } standbyOff;
+    for (const bool groupRights : {false, true}) {
+        for (const bool tick : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << "group rights " << groupRights << ", ticked " << tick);
+            edition([groupRights](OEMConfig& e) {
+                e.supportGroupPermit = groupRights;
+                e.supportLargeScr = true;
+            });
+            info.hasGroups = groupRights;
+            getHotStandbyConfig().enabled = !tick;
+            MainWindow w;
+            WindowUiState ui(w, info);
+            QStringList calls;
+            WindowUiState::SwitchSteps steps;
+            steps.showLogin = [tick] {
+                getHotStandbyConfig().enabled = tick;
+                return true;
+            };
+            auto later = [](std::function<void()> done) {
+                QTimer::singleShot(0, [done = std::move(done)] { done(); });
+            };
+            steps.delay = [later](int, std::function<void()> done) { later(std::move(done)); };
+            steps.waitIdle = [later](int, std::function<void()> done) { later(std::move(done)); };
+            steps.connectDevice = [&calls, later](bool, std::function<void()> done) {
+                calls << QStringLiteral("connect");
+                later(std::move(done));
+            };
+            steps.applyDeviceConfig = [&calls, later](std::function<void()> done) {
+                calls << QStringLiteral("apply");
+                later(std::move(done));
+            };
+            steps.createLargeControls = [&calls] { calls << QStringLiteral("walls"); };
+            steps.readWallsBack = [&calls, later](std::function<void()> done) {
+                calls << QStringLiteral("read windows");
+                later(std::move(done));
+            };
+            ui.setSwitchSteps(steps);
+            ui.switchUser();
+            ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
+            // Group rights also set the walls up for the new user's groups before connecting.
+            const QStringList setUp{"connect", "apply", "walls", "read windows"};
+            EXPECT_EQ(calls, groupRights ? QStringList{"walls"} + setUp : setUp);
+        }
     }
 }
 

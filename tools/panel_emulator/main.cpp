@@ -2,8 +2,8 @@
 // the other makes the console drives).
 //
 //   panel-emulator [--rows N] [--cols N] [--udp-address A[,A...]] [--udp-port P]
-//                  [--tcp-port P] [--pty] [--silent] [--error-replies] [--drop-every N]
-//                  [--reply-delay MS] [--bad-check-replies] [--state-file FILE]
+//                  [--tcp-port P] [--one-connection] [--pty] [--silent] [--error-replies]
+//                  [--drop-every N] [--reply-delay MS] [--bad-check-replies] [--state-file FILE]
 //                  [--http-port P]
 //
 // Prints its ready line, then one line per frame received or answered. With --state-file
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
                                         "127.0.0.2");
     const QCommandLineOption udpPort("udp-port", "UDP port (0: any).", "port", "0");
     const QCommandLineOption tcpPort("tcp-port", "TCP port on 127.0.0.1 (0: any).", "port", "0");
+    const QCommandLineOption oneConnection(
+        "one-connection", "Take one TCP connection at a time (others are refused meanwhile).");
     const QCommandLineOption pty("pty", "Also listen on a pseudo-terminal.");
     const QCommandLineOption silent("silent", "Answer nothing.");
     const QCommandLineOption errors("error-replies", "Answer ERR to status reads.");
@@ -39,8 +41,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption stateFile("state-file", "Write the panel state here.", "file");
     const QCommandLineOption httpPort(
         "http-port", "Serve a BARCO wall's HTTP actions on 127.0.0.1 (0: any).", "port");
-    parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, pty, silent, errors, dropEvery,
-                       delay, badCheck, stateFile, httpPort});
+    parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, oneConnection, pty, silent, errors,
+                       dropEvery, delay, badCheck, stateFile, httpPort});
     parser.process(app);
 
     vx::emu::PanelEmulator::Options options;
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     }
     options.udpPort = static_cast<quint16>(parser.value(udpPort).toUInt());
     options.tcpPort = static_cast<quint16>(parser.value(tcpPort).toUInt());
+    options.oneTcpConnection = parser.isSet(oneConnection);
     options.pty = parser.isSet(pty);
     if (parser.isSet(httpPort))
         options.httpPort = parser.value(httpPort).toInt();

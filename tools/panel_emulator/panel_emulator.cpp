@@ -90,6 +90,7 @@ bool PanelEmulator::start(QString* error) {
                 *error = QStringLiteral("TCP: %1").arg(tcp_->errorString());
             return false;
         }
+        tcpPort_ = tcp_->serverPort();
         connect(tcp_.get(), &QTcpServer::newConnection, this, &PanelEmulator::onTcpConnection);
     }
     if (options_.httpPort >= 0 && !startHttp(error))
@@ -114,7 +115,7 @@ bool PanelEmulator::start(QString* error) {
 }
 
 quint16 PanelEmulator::tcpPort() const {
-    return tcp_ ? tcp_->serverPort() : 0;
+    return tcp_ ? tcpPort_ : 0;
 }
 
 QString PanelEmulator::readyLine() const {
@@ -123,7 +124,7 @@ QString PanelEmulator::readyLine() const {
         udp << s->localAddress().toString() + u':' + QString::number(s->localPort());
     QString line = QStringLiteral("panel-emulator ready udp=%1").arg(udp.join(u','));
     if (tcp_)
-        line += QStringLiteral(" tcp=%1:%2").arg(tcp_->serverAddress().toString()).arg(tcpPort());
+        line += QStringLiteral(" tcp=%1:%2").arg(options_.tcpAddress.toString()).arg(tcpPort());
     if (!ptyPath_.isEmpty())
         line += QStringLiteral(" pty=") + ptyPath_;
     if (http_)
@@ -177,6 +178,26 @@ void PanelEmulator::onUdp(QUdpSocket* socket) {
 void PanelEmulator::onTcpConnection() {
     while (QTcpSocket* client = tcp_->nextPendingConnection()) {
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        if (options_.oneTcpConnection) {
+            if (tcpConnections_ > 0) {
+                client->abort();  // came in with the one taken: refused as well
+                continue;
+            }
+            ++tcpConnections_;
+            tcp_->close();
+            addLog(QStringLiteral("tcp %1:%2 taken: no other connection until it closes")
+                       .arg(client->peerAddress().toString())
+                       .arg(client->peerPort()));
+            // The server is the context: nothing is told while it is being torn down.
+            connect(client, &QTcpSocket::disconnected, tcp_.get(), [this] {
+                if (--tcpConnections_ > 0)
+                    return;
+                const bool listening = tcp_->listen(options_.tcpAddress, tcpPort_);
+                addLog(listening ? QStringLiteral("tcp closed: listening again")
+                                 : QStringLiteral("tcp closed: cannot listen again: %1")
+                                       .arg(tcp_->errorString()));
+            });
+        }
         auto buffer = std::make_shared<QByteArray>();
         connect(client, &QTcpSocket::readyRead, this, [this, client, buffer] {
             *buffer += client->readAll();

@@ -32,6 +32,9 @@ public:
         bool tcp = true;
         QHostAddress tcpAddress{QStringLiteral("127.0.0.1")};
         quint16 tcpPort = 0;
+        // Takes one TCP connection at a time, as a serial-to-network box in front of panels
+        // does: while a connection stands the port does not listen, so others are refused.
+        bool oneTcpConnection = false;
         bool pty = false;
         // The BARCO wall's HTTP actions on tcpAddress: -1 none, 0 a port the system chooses.
         int httpPort = -1;
@@ -69,6 +72,8 @@ private:
     std::vector<std::unique_ptr<QUdpSocket>> udp_;
     quint16 udpPort_ = 0;
     std::unique_ptr<QTcpServer> tcp_;
+    quint16 tcpPort_ = 0;     // the port listened on (kept while it does not listen)
+    int tcpConnections_ = 0;  // standing, with oneTcpConnection
     std::unique_ptr<QHttpServer> http_;
     quint16 httpPort_ = 0;
     int ptyMaster_ = -1;

@@ -73,10 +73,10 @@ QString displayWallBusyText(int group) {
     return delphiFormat(wallPanelText(QStringLiteral("SWallPanelBusyFmt")), {group + 1});
 }
 
-bool tellIfWallBusy(const LargeControl* wall, QWidget* parent) {
+bool tellIfWallBusy(const LargeControl* wall) {
     if (!wall || !wall->isBusy())
         return false;
-    showInformation(displayWallBusyText(wall->group()), parent);
+    tellWallNotice(PromptKind::Information, displayWallBusyText(wall->group()));
     return true;
 }
 
@@ -224,7 +224,7 @@ LargeControl* DisplayWallPanel::wallOrTell() {
 
 LargeControl* DisplayWallPanel::idleWallOrTell() {
     LargeControl* c = wallOrTell();
-    return tellIfWallBusy(c, this) ? nullptr : c;
+    return tellIfWallBusy(c) ? nullptr : c;
 }
 
 void DisplayWallPanel::tellNoWall() {
@@ -240,7 +240,7 @@ void DisplayWallPanel::powerWall(bool open) {
         tellNoWall();
         return;
     }
-    if (tellIfWallBusy(c, this))
+    if (tellIfWallBusy(c))
         return;
     walls_.openCloseAll(c ? c->kind() : kind_, open, group_, false);
     refresh();

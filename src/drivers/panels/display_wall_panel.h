@@ -27,9 +27,9 @@ QString displayWallPanelText(const QString& name);
 // The refusal of a command for the display wall of a group (0-based) that still carries out
 // an operation: nothing was sent.
 QString displayWallBusyText(int group);
-// When `wall` still carries out an operation, tells the operator so (nothing was sent) and
-// gives true; false for an idle wall or none.
-bool tellIfWallBusy(const LargeControl* wall, QWidget* parent);
+// When `wall` still carries out an operation, tells the operator so (nothing was sent) in a
+// wall notice (see tellWallNotice) and gives true; false for an idle wall or none.
+bool tellIfWallBusy(const LargeControl* wall);
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT

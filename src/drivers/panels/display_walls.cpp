@@ -10,7 +10,10 @@
 #include "foundation/ui/prompt.h"
 
 #include <QColor>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -47,7 +50,33 @@ int cellsOf(const Rect& r) {
     return std::max(0, r.right - r.left + 1) * std::max(0, r.bottom - r.top + 1);
 }
 
+// The text of the wall notice still up (empty: none).
+QString& wallNoticeUp() {
+    static QString up;
+    return up;
+}
+
+// Takes the wall notice with this text away if it is still up.
+void withdrawWallNotice(const QString& text) {
+    if (wallNoticeUp() != text)
+        return;
+    prompts().withdrawLater(text);
+    wallNoticeUp().clear();
+}
+
 }  // namespace
+
+void tellWallNotice(PromptKind kind, const QString& text) {
+    withdrawWallNotice(wallNoticeUp());
+    wallNoticeUp() = text;
+    PromptRequest request;
+    request.kind = kind;
+    request.text = text;
+    prompts().askLater(request, [text](PromptButton) {
+        if (wallNoticeUp() == text)
+            wallNoticeUp().clear();
+    });
+}
 
 DisplayWalls::DisplayWalls(Environment env) : env_(std::move(env)) {}
 DisplayWalls::~DisplayWalls() = default;
@@ -66,15 +95,8 @@ void DisplayWalls::createAll() {
             if (env_.progress)
                 slot->setProgressHandler(env_.progress);
             // Panels that answer a command late are told without stopping anything.
-            slot->setLateAnswerHandler([this, group](const QString& ids) {
-                if (env_.notice) {
-                    env_.notice(lateAnswerText(ids));
-                } else {
-                    PromptRequest request;
-                    request.kind = PromptKind::Information;
-                    request.text = lateAnswerText(ids);
-                    prompts().askLater(request, [](PromptButton) {});
-                }
+            slot->setLateAnswerHandler([this, kind, group](const QString& ids) {
+                gatherLateAnswer(kind, group, ids);
                 if (env_.repaint)
                     env_.repaint(group);
             });
@@ -166,7 +188,50 @@ QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
 
 void DisplayWalls::showCellFailures(const CellCommandResult& result) const {
     if (const QString text = cellFailureText(result); !text.isEmpty())
-        showWarning(text);
+        tellWallNotice(PromptKind::Warning, text);
+}
+
+void DisplayWalls::gatherLateAnswer(int kind, int group, const QString& ids) {
+    auto wall = std::find_if(lateAnswers_.begin(), lateAnswers_.end(), [&](const LateAnswers& l) {
+        return l.kind == kind && l.group == group;
+    });
+    if (wall == lateAnswers_.end())
+        wall = lateAnswers_.insert(lateAnswers_.end(), LateAnswers{kind, group, {}, {}});
+    for (const QString& id : splitCommaText(ids)) {
+        if (!wall->seen.contains(id)) {
+            wall->seen.insert(id);
+            wall->ids << id;
+        }
+    }
+    if (!lateTimer_) {
+        lateTimer_ = std::make_unique<QTimer>();
+        lateTimer_->setSingleShot(true);
+        lateTimer_->setInterval(kLateAnswersTogetherMs);
+        QObject::connect(lateTimer_.get(), &QTimer::timeout, [this] { tellLateAnswers(); });
+    }
+    if (!lateTimer_->isActive())
+        lateTimer_->start();
+}
+
+void DisplayWalls::tellLateAnswers() {
+    QStringList texts;
+    for (const LateAnswers& wall : std::exchange(lateAnswers_, {})) {
+        texts << lateAnswerText(wall.ids.join(u','));
+        if (awaited_ && awaited_->kind == wall.kind && awaited_->group == wall.group)
+            awaited_->ids -= wall.seen;
+    }
+    if (texts.isEmpty())
+        return;
+    // The notice of cells that did not answer no longer holds once they all did.
+    if (awaited_ && awaited_->ids.isEmpty()) {
+        withdrawWallNotice(awaited_->text);
+        awaited_.reset();
+    }
+    const QString text = texts.join(u' ');
+    if (env_.notice)
+        env_.notice(text);
+    else
+        tellWallNotice(PromptKind::Information, text);
 }
 
 QString DisplayWalls::noPanelControlText() {
@@ -181,10 +246,19 @@ std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView b
     return c->sendRaw(Rect(), true, bytes);
 }
 
-CellCommandDone DisplayWalls::reportEnd(int group, bool showFailures, bool repaint) {
-    return [this, group, showFailures, repaint](const CellCommandResult& r) {
-        if (showFailures && !r.ok)
+CellCommandDone DisplayWalls::reportEnd(const LargeControl& c, bool showFailures, bool repaint) {
+    return [this, kind = c.kind(), group = c.group(), showFailures,
+            repaint](const CellCommandResult& r) {
+        if (showFailures && !r.ok) {
             showCellFailures(r);
+            // A notice of unconfirmed cells only goes once they all answered.
+            awaited_.reset();
+            if (r.failedIds.isEmpty() && r.unansweredIds.isEmpty() && !r.unconfirmedIds.isEmpty()) {
+                const QStringList ids = splitCommaText(r.unconfirmedIds);
+                awaited_ =
+                    Awaited{kind, group, QSet<QString>(ids.begin(), ids.end()), cellFailureText(r)};
+            }
+        }
         if (repaint && env_.repaint)
             env_.repaint(group);
     };
@@ -215,7 +289,7 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
         return false;
     if (countdown)
         env_.countdown(open, cfg->openCloseDelaySeconds);
-    const CellCommandDone done = reportEnd(group, !silent, true);
+    const CellCommandDone done = reportEnd(*c, !silent, true);
     return open ? c->openScreen(wholeWall(*c), true, done)
                 : c->closeScreen(wholeWall(*c), true, done);
 }
@@ -226,7 +300,7 @@ bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open)
     // A wall whose panels cannot be powered one by one is powered as a whole.
     const bool single = c.canOpenCloseCell();
     const Rect target = single ? cells : wholeWall(c);
-    const CellCommandDone done = reportEnd(c.group(), true, true);
+    const CellCommandDone done = reportEnd(c, true, true);
     return open ? c.openScreen(target, !single, done) : c.closeScreen(target, !single, done);
 }
 
@@ -244,7 +318,7 @@ bool DisplayWalls::switchLamps(LargeControl& c, const Rect& cells, int lamp,
         return false;
     if (!ask(resText("SChangeLamp"), false))
         return false;
-    return c.switchLamp(cells, lamp, wholeWallAllowed, reportEnd(c.group(), true, true));
+    return c.switchLamp(cells, lamp, wholeWallAllowed, reportEnd(c, true, true));
 }
 
 bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
@@ -252,14 +326,14 @@ bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
         return false;
     if (!ask(resText("SAdjustAllScrQuery") + QStringLiteral("\r\n") + cellMenuHint(), true))
         return false;
-    const CellCommandDone done = reportEnd(c.group(), true, false);
+    const CellCommandDone done = reportEnd(c, true, false);
     return color ? c.autoColor(wholeWall(c), true, done) : c.autoAdjust(wholeWall(c), true, done);
 }
 
 bool DisplayWalls::autoAdjustCells(LargeControl& c, const Rect& cells, bool color) {
     if (c.isBusy() || !(color ? c.canAutoColor() : c.canAutoAdjust()))
         return false;
-    const CellCommandDone done = reportEnd(c.group(), true, false);
+    const CellCommandDone done = reportEnd(c, true, false);
     return color ? c.autoColor(cells, false, done) : c.autoAdjust(cells, false, done);
 }
 
@@ -267,7 +341,7 @@ bool DisplayWalls::switchChannel(LargeControl& c, const Rect& cells, int channel
                                  bool asOneRegion) {
     if (c.isBusy() || !c.canSwitchChannel())
         return false;
-    return c.switchChannel(cells, channel, asOneRegion, reportEnd(c.group(), true, true));
+    return c.switchChannel(cells, channel, asOneRegion, reportEnd(c, true, true));
 }
 
 void DisplayWalls::setWallMode(bool channelMode, bool sendToWall, int group) {

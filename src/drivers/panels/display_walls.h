@@ -6,8 +6,10 @@
 
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
+#include "foundation/ui/prompt.h"
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,12 +18,21 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 namespace vx {
+
+// Tells a notice of the display walls in a box that does not stop the operator (asked for
+// later, on any path): the wall notice still up (an operation's outcome, a busy wall) gives
+// way to it, so one stands at a time.
+void tellWallNotice(PromptKind kind, const QString& text);
 
 class DisplayWalls {
 public:
     static constexpr int kKinds = 5;
     static constexpr int kGroups = 4;
+    // Late answers within this time of the first one still untold are told together.
+    static constexpr int kLateAnswersTogetherMs = 500;
 
     struct Geometry {
         int rows = 0;
@@ -44,8 +55,9 @@ public:
         // The name of port `port` (1-based) of a first-level matrix kind; empty when it has
         // none (optional).
         std::function<QString(ComType kind, int port)> matrixPortName;
-        // Tells a notice that needs no answer and must not stop the operator: a command the
-        // panels answered late (optional; without it the notice is a box shown later).
+        // Tells a notice that needs no answer and must not stop the operator: commands the
+        // panels answered late, those arriving together told at once (optional; without it
+        // the notice is a wall notice box).
         std::function<void(const QString& text)> notice;
     };
 
@@ -178,11 +190,32 @@ private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
     // What an operation of a group tells when it ends: its failed cells (when shown) and a
     // repaint of the wall (when asked).
-    CellCommandDone reportEnd(int group, bool showFailures, bool repaint);
+    CellCommandDone reportEnd(const LargeControl& c, bool showFailures, bool repaint);
+    // A late answer of cells `ids` (comma text) of a wall: told with those arriving with it.
+    void gatherLateAnswer(int kind, int group, const QString& ids);
+    void tellLateAnswers();
 
     Environment env_;
     std::function<bool(const QString& name)> runCustomCommand_;
     std::array<std::array<std::unique_ptr<LargeControl>, kGroups>, kKinds> controls_;
+    // Late answers not told yet, per wall in the order they came: each cell once.
+    struct LateAnswers {
+        int kind = 0;
+        int group = 0;
+        QStringList ids;
+        QSet<QString> seen;
+    };
+    std::vector<LateAnswers> lateAnswers_;
+    std::unique_ptr<QTimer> lateTimer_;  // tells them (single shot)
+    // The last outcome told when it named only cells that did not answer: those not answered
+    // since, and its text.
+    struct Awaited {
+        int kind = 0;
+        int group = 0;
+        QSet<QString> ids;
+        QString text;
+    };
+    std::optional<Awaited> awaited_;
 };
 
 }  // namespace vx

@@ -76,6 +76,9 @@ public:
     static constexpr int kDevicePollMs = 10;
     // The largest payload of a UDP datagram: replies and relayed commands up to it are read.
     static constexpr qint64 kMaxPanelDatagram = 65507;
+    // How long a connect refused for the console's own connections to the peer waits, once
+    // they closed, before it is made again.
+    static constexpr int kRetryAfterClosingMs = 200;
 
     LargeRuntime(int wallIndex, int groupIndex);
     LargeRuntime(int wallIndex, int groupIndex, Options options);
@@ -171,6 +174,9 @@ public:
     int cmdDelay() const;
     ComType devicePort() const;
     static int replyTimeoutMs();
+    // The TCP connections the link holds: the last command's to each address, and those kept
+    // for late answers.
+    int tcpConnectionsHeld() const { return int(tcpClients_.size() + lateTcpClients_.size()); }
     // The local UDP port of the link (0 without one) and of the relay (0 without one).
     int udpLocalPort() const;
     int relayPort() const;
@@ -253,6 +259,16 @@ private:
     // oldest command left unanswered there (read before a command goes out, and every
     // kDevicePollMs between commands while one is awaited).
     void takeLateDeviceAnswer();
+    // Connects the target's socket, ending the target when that takes longer than the reply
+    // time-out.
+    void connectTcp(quint64 serial, QTcpSocket* socket, const QString& host, int port);
+    // A connect refused while the console's own connections to that peer stood (kept for late
+    // answers, or the previous command's just let go), as by a box that takes one connection
+    // at a time: the kept ones are closed and the command is sent once more after
+    // kRetryAfterClosingMs, waiting meanwhile; never after its target is over. False when
+    // there is nothing to try again (the refusal stands).
+    bool retryRefusedTcp(quint64 serial, QTcpSocket* socket, const QString& host, int port,
+                         bool letGoPrevious);
     void finishTcpReply(quint64 serial);
     // Keeps the connection of a command written and left unanswered for its late answer:
     // `late` is told when the panel answers on it (within kMaxReplyTimeoutMs).
@@ -308,7 +324,8 @@ private:
     bool tcpLink_ = false;
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
     // Connections whose command was written and left unanswered, oldest first (at most
-    // kMaxLateAnswers kept): a send to the same panel opens a new one beside them.
+    // kMaxLateAnswers kept): a send to the same panel opens a new one beside them (and
+    // closes them when the panel refuses it, see retryRefusedTcp).
     std::deque<std::unique_ptr<QTcpSocket>> lateTcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;

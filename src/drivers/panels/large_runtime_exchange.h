@@ -33,6 +33,10 @@ struct LargeRuntime::Exchange {
     QString peer;  // "address:port" of the target, for the monitor
     QTcpSocket* socket = nullptr;
     bool tcpWritten = false;
+    // The connect being made (counted from 1 for the target) and whether it is the second,
+    // made once the console's other connections to the peer closed (see retryRefusedTcp).
+    int tcpAttempt = 0;
+    bool tcpRetried = false;
     bool collecting = false;
     QByteArray collected;
     qint64 deadlineMs = 0;

@@ -179,6 +179,8 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTarget() {
     ex.waitingUdp = false;
     ex.socket = nullptr;
     ex.tcpWritten = false;
+    ex.tcpAttempt = 0;
+    ex.tcpRetried = false;
     ex.collecting = false;
     ex.collected.clear();
     // The target's deadline, whatever its link does: a wait that never ends would hold every
@@ -325,6 +327,18 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
     // A connection is made afresh for every send; the previous one to the same peer is let
     // go on this thread: none of its signals reaches an exchange any more (a late answer or
     // close of it would otherwise be read as the new exchange's), and the event loop frees it.
+    bool letGoPrevious = false;
+    // Connections their peers closed (a closed one no longer names its peer) go too.
+    for (auto it = tcpClients_.begin(); it != tcpClients_.end();) {
+        if ((*it)->state() != QAbstractSocket::UnconnectedState) {
+            ++it;
+            continue;
+        }
+        QTcpSocket* closed = it->release();
+        it = tcpClients_.erase(it);
+        closed->disconnect();
+        closed->deleteLater();
+    }
     for (auto it = tcpClients_.begin(); it != tcpClients_.end(); ++it) {
         QTcpSocket* c = it->get();
         if (c->peerName().compare(host, Qt::CaseInsensitive) == 0 && c->peerPort() == port) {
@@ -333,6 +347,7 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
             old->disconnect();
             old->abort();
             old->deleteLater();
+            letGoPrevious = true;
             break;
         }
     }
@@ -377,21 +392,56 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
         if (exchange_ && exchange_->collecting)
             finishTcpReply(serial);
     });
-    connect(socket, &QAbstractSocket::errorOccurred, context, [this, serial] {
-        if (!exchange_)
-            return;
-        if (exchange_->collecting)
-            finishTcpReply(serial);
-        else
-            targetFinished(serial, TargetOutcome{exchange_->tcpWritten, {}});
-    });
+    connect(socket, &QAbstractSocket::errorOccurred, context,
+            [this, serial, socket, host, port, letGoPrevious] {
+                if (!exchange_ || serial != targetSerial_)
+                    return;
+                if (exchange_->collecting)
+                    finishTcpReply(serial);
+                else if (exchange_->tcpWritten ||
+                         !retryRefusedTcp(serial, socket, host, port, letGoPrevious))
+                    targetFinished(serial, TargetOutcome{exchange_->tcpWritten, {}});
+            });
+    connectTcp(serial, socket, host, port);
+    return std::nullopt;
+}
+
+void LargeRuntime::connectTcp(quint64 serial, QTcpSocket* socket, const QString& host, int port) {
+    const int attempt = ++exchange_->tcpAttempt;
     // Not connected within the time-out: not sent; written but not gone: sent.
-    QTimer::singleShot(timeout, context, [this, serial] {
-        if (exchange_ && !exchange_->collecting)
+    QTimer::singleShot(replyTimeoutMs(), exchange_->context.data(), [this, serial, attempt] {
+        if (exchange_ && serial == targetSerial_ && exchange_->tcpAttempt == attempt &&
+            !exchange_->collecting)
             targetFinished(serial, TargetOutcome{exchange_->tcpWritten, {}});
     });
     socket->connectToHost(host, static_cast<quint16>(port));
-    return std::nullopt;
+}
+
+bool LargeRuntime::retryRefusedTcp(quint64 serial, QTcpSocket* socket, const QString& host,
+                                   int port, bool letGoPrevious) {
+    Exchange& ex = *exchange_;
+    if (ex.tcpRetried)
+        return false;
+    std::vector<QTcpSocket*> kept;
+    for (const auto& c : lateTcpClients_) {
+        if (c->peerName().compare(host, Qt::CaseInsensitive) == 0 && c->peerPort() == port)
+            kept.push_back(c.get());
+    }
+    if (kept.empty() && !letGoPrevious)
+        return false;
+    // Their late answers are not awaited any more: their cells stay as told (unconfirmed).
+    for (QTcpSocket* k : kept)
+        releaseLateTcpClient(k);
+    ex.tcpRetried = true;
+    debugLog(kWallMonitorName, QStringLiteral("%1 refused the connection while %2 of ours stood; "
+                                              "closed, the command goes once more")
+                                   .arg(ex.peer)
+                                   .arg(kept.size() + (letGoPrevious ? 1 : 0)));
+    QTimer::singleShot(kRetryAfterClosingMs, ex.context.data(), [this, serial, socket, host, port] {
+        if (exchange_ && serial == targetSerial_)
+            connectTcp(serial, socket, host, port);
+    });
+    return true;
 }
 
 void LargeRuntime::finishTcpReply(quint64 serial) {

@@ -92,8 +92,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible(visible);
         connect(a, &QAction::triggered, this, [this, name, run = std::move(run)] {
             LargeControl* w = target();
-            if (!w || !checkItemRight(QString::fromLatin1(name)) ||
-                tellIfWallBusy(w, parentWidget()))
+            if (!w || !checkItemRight(QString::fromLatin1(name)) || tellIfWallBusy(w))
                 return;
             run(*w);
             Q_EMIT cellsChanged(group_);
@@ -123,8 +122,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible((offers.lampModes & (1 << lamp)) != 0);
         connect(a, &QAction::triggered, this, [this, lamp] {
             LargeControl* w = target();
-            if (!w || !checkItemRight(QStringLiteral("btnChangeLampCell")) ||
-                tellIfWallBusy(w, parentWidget()))
+            if (!w || !checkItemRight(QStringLiteral("btnChangeLampCell")) || tellIfWallBusy(w))
                 return;
             walls_.switchCellLamps(*w, selection_, lamp);
             Q_EMIT cellsChanged(group_);
@@ -148,7 +146,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         const int value = item.value;
         connect(a, &QAction::triggered, this, [this, value] {
             LargeControl* w = target();
-            if (!w || tellIfWallBusy(w, parentWidget()))
+            if (!w || tellIfWallBusy(w))
                 return;
             const bool tiled = value >= 200;
             walls_.switchChannel(*w, selection_, value - (tiled ? 200 : 100), tiled);
@@ -175,7 +173,7 @@ void WallScreenMenus::fillCellChannels(QMenu* menu, int group, int row, int col)
         const int channel = item.value - 100;
         connect(a, &QAction::triggered, this, [this, group, row, col, channel] {
             const LargeControl* w = walls_.control(0, group);
-            if (!w || tellIfWallBusy(w, parentWidget()))
+            if (!w || tellIfWallBusy(w))
                 return;
             walls_.switchCellChannel(group, row, col, channel);
             Q_EMIT cellsChanged(group);

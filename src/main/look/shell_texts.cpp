@@ -24,10 +24,18 @@ constexpr TranslatedText kShellTexts[] = {
      "The logo could not be sent; check the device and the communication settings!"},
     {"SFrontMatrixNoSwitch", u"前置矩阵不支持通道切换！", "A front matrix cannot switch inputs!"},
     {"SPanelSceneRecallFailed", u"调取场景%1失败！", "Scene %1 could not be recalled!"},
-    {"SPanelMatrixSwitchedScreensOff", u"矩阵已切换；屏幕 [%s] 处于关机或散热状态，没有切换到矩阵的输入。",
-     "The matrix switched; screens [%s] are off or cooling down and were not switched to the matrix's input."},
-    {"SPanelMatrixSwitchedScreensUnanswered", u"矩阵已切换；屏幕 [%s] 没有应答，可能没有切换到矩阵的输入。",
+    {"SPanelMatrixSwitchedScreensOff",
+     u"矩阵已切换；屏幕 [%s] 处于关机或散热状态，没有切换到矩阵的输入。",
+     "The matrix switched; screens [%s] are off or cooling down and were not switched to the "
+     "matrix's input."},
+    {"SPanelMatrixSwitchedScreensUnanswered",
+     u"矩阵已切换；屏幕 [%s] 没有应答，可能没有切换到矩阵的输入。",
      "The matrix switched; screens [%s] did not answer and may not show the matrix's input."},
+    {"SPanelMatrixSwitchedScreensUnconfirmed",
+     u"矩阵已切换；屏幕 [%s] "
+     u"没有应答：命令已发出，可能仍会切换到矩阵的输入；屏幕应答后显示其状态。",
+     "The matrix switched; screens [%s] did not answer: the command went out and they may still "
+     "switch to the matrix's input; their state shows once they answer."},
     {"SMatrixLinkIncomplete", u"部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！",
      "The matrix links of some screens are not set up; ask the installer to set them up."},
     {"SSelectSourceFirst", u"请先选择一个信号源！", "Choose a source first!"},
@@ -89,7 +97,8 @@ constexpr TranslatedText kShellTexts[] = {
     {"SInMenuShowLogo", u"显示台标", "Show the logo"},
     {"SInMenuLogoSet", u"台标设置", "Channel logo"},
     {"SLogoReadFailed", u"读取台标状态失败：控制器没有应答，台标菜单项未显示。",
-     "The logo state could not be read: the controller did not answer; the logo items are not shown."},
+     "The logo state could not be read: the controller did not answer; the logo items are not "
+     "shown."},
     {"SInMenuCardCfg", u"输入卡配置", "Input card settings"},
     {"SInMenuSourceInfo", u"信号源信息", "Source information"},
     {"SInMenuClearSource", u"清除视频源", "Clear the video source"},

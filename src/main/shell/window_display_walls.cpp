@@ -437,9 +437,7 @@ void WindowDisplayWalls::wireActions() {
         });
     };
     // A wall that still carries out an operation takes no command: the operator is told so.
-    auto busy = [this, group](int kind) {
-        return tellIfWallBusy(walls_->control(kind, group()), &window_);
-    };
+    auto busy = [this, group](int kind) { return tellIfWallBusy(walls_->control(kind, group())); };
     auto power = [this, group, busy](int kind, bool open) {
         if (busy(kind))
             return;

@@ -96,9 +96,13 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
     // The panels switch after this returns; cells that could not switch are told then, with
     // the matrix's part when it switched.
     const bool matrixSwitched = result == PanelSwitchResult::Sent;
+    // Told from the panels' completion: in a wall notice unless the caller tells it.
+    std::function<void(const QString&)> warn = hooks.showWarning;
+    if (!warn)
+        warn = [](const QString& text) { tellWallNotice(PromptKind::Warning, text); };
     wall.switchChannel(
         cells, static_cast<int>(*code), true,
-        [tell, matrixSwitched, warn = hooks.showWarning](const CellCommandResult& switched) {
+        [tell, matrixSwitched, warn = std::move(warn)](const CellCommandResult& switched) {
             if (!matrixSwitched) {
                 if (const QString text = DisplayWalls::cellFailureText(switched); !text.isEmpty())
                     tell(warn, text);
@@ -111,6 +115,9 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
             if (!switched.unansweredIds.isEmpty())
                 lines << delphiFormat(shellText("SPanelMatrixSwitchedScreensUnanswered"),
                                       {switched.unansweredIds});
+            if (!switched.unconfirmedIds.isEmpty())
+                lines << delphiFormat(shellText("SPanelMatrixSwitchedScreensUnconfirmed"),
+                                      {switched.unconfirmedIds});
             if (!lines.isEmpty())
                 tell(warn, lines.join(QStringLiteral("\r\n")));
         });
@@ -153,7 +160,6 @@ void PanelMatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
         return console_.batchSwitch(kind, inputs, outputs);
     };
     hooks.showError = [](const QString& text) { showError(text); };
-    hooks.showWarning = [](const QString& text) { showWarning(text); };
     switchPanelRange(*wall, *config, cells, kind, input, hooks);
     if (panelsChanged_)
         panelsChanged_();

@@ -36,6 +36,8 @@ struct PanelSwitchHooks {
     // Switches inputs[k] to outputs[k] on the kind's matrix; false when not all went out.
     std::function<bool(std::span<const int> inputs, std::span<const int> outputs)> send;
     std::function<void(const QString&)> showError;
+    // The panels' outcome, told when they have switched (none: a wall notice, see
+    // tellWallNotice).
     std::function<void(const QString&)> showWarning;
 };
 

@@ -94,6 +94,32 @@ protected:
         return result->value_or(PanelSendResult{false, "no report"});
     }
 
+    // The makes whose panels answer the commands of one cell's power, as the runtime builds
+    // them (from the protocol registry); the BARCO kind's own transport takes only whole-wall
+    // actions (BarcoHttp tests).
+    std::vector<QString> makesAnsweringCellPower() {
+        std::vector<QString> makes;
+        for (int i = 0; i < largeScrRegistrySize(); ++i) {
+            const LargeScrClass* cls = getLargeScrClass(i);
+            if (cls->info().hasOwnTransport() || !cls->info().canOpenCloseCell())
+                continue;
+            cfg->factory = largeScrClassId(*cls);
+            cfg->connMode = ConnMode::cmUDP;
+            auto rt = makeRuntime(1, 2);
+            BaseLargeScr* protocol = rt->protocolObject();
+            if (!protocol)
+                continue;
+            CmdList open;
+            protocol->addOpenCmds(Rect(2, 1, 2, 1), false, open);
+            bool answered = false;
+            for (int c = 0; c < open.count(); ++c)
+                answered = answered || protocol->answersCommand(open.getCmd(c));
+            if (answered)
+                makes.push_back(cfg->factory);
+        }
+        return makes;
+    }
+
     int framesLogged(const QString& what) const {
         int n = 0;
         for (const QString& l : emulator->log())
@@ -679,27 +705,9 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
         QString factory;
         bool answers;
     };
-    // The makes whose panels answer the commands of one cell's power, as the runtime builds
-    // them; the BARCO kind's own transport takes only whole-wall actions (BarcoHttp tests).
     std::vector<Make> makes;
-    for (int i = 0; i < largeScrRegistrySize(); ++i) {
-        const LargeScrClass* cls = getLargeScrClass(i);
-        if (cls->info().hasOwnTransport() || !cls->info().canOpenCloseCell())
-            continue;
-        cfg->factory = largeScrClassId(*cls);
-        cfg->connMode = ConnMode::cmUDP;
-        auto rt = makeRuntime(1, 2);
-        BaseLargeScr* protocol = rt->protocolObject();
-        if (!protocol)
-            continue;
-        CmdList open;
-        protocol->addOpenCmds(Rect(2, 1, 2, 1), false, open);
-        bool answered = false;
-        for (int c = 0; c < open.count(); ++c)
-            answered = answered || protocol->answersCommand(open.getCmd(c));
-        if (answered)
-            makes.push_back({cfg->factory, true});
-    }
+    for (const QString& make : makesAnsweringCellPower())
+        makes.push_back({make, true});
     ASSERT_FALSE(makes.empty());
     makes.push_back({QStringLiteral("WP2"), false});  // answers nothing
     const char* const stateNames[] = {" answering", " silent", " answering late", " gone"};
@@ -772,6 +780,159 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
             }
         }
     }
+}
+
+// A box on loopback that takes one TCP connection at a time and answers every read with
+// `answer` (nothing when empty), closing the connection after it when told; once its
+// connection closes it listens again after `listenAgainMs` (never when negative: the box is
+// gone).
+class OneConnectionBox {
+public:
+    OneConnectionBox(QByteArray answer, int listenAgainMs, bool closeAfterAnswer = false)
+        : answer_(std::move(answer)),
+          listenAgainMs_(listenAgainMs),
+          closeAfterAnswer_(closeAfterAnswer) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        port_ = server_.serverPort();
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                taken.emplace_back(s)->setParent(nullptr);
+                // The server is the context: nothing runs once the box is going.
+                QObject::connect(s, &QTcpSocket::readyRead, &server_, [this, s] {
+                    s->readAll();
+                    if (!answer_.isEmpty())
+                        s->write(answer_);
+                    if (closeAfterAnswer_)
+                        s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, &server_, [this] {
+                    if (listenAgainMs_ >= 0)
+                        QTimer::singleShot(listenAgainMs_, &server_, [this] {
+                            server_.listen(QHostAddress::LocalHost, port_);
+                        });
+                });
+            }
+            server_.close();
+        });
+    }
+    quint16 port() const { return port_; }
+    std::vector<std::unique_ptr<QTcpSocket>> taken;  // every connection it took
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    int listenAgainMs_;
+    bool closeAfterAnswer_;
+    quint16 port_ = 0;
+};
+
+// A panel (or a box in front of it) that closes the connection once it answered: the console
+// lets go of what it held for it, however many commands went (each closed connection was held
+// until the runtime ended).
+TEST_F(PanelLinkTest, ConnectionsThePanelsClosedAreNotHeld) {
+    OneConnectionBox box("ack", 0, true);
+    useTcp(box.port());
+    cfg->factory = QStringLiteral("NEC");
+    auto rt = makeRuntime(1, 2);
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(exchange(*rt, Rect(2, 1, 2, 1), "status?").reply, QByteArray("ack"));
+        ASSERT_TRUE(pumpUntil([&] {
+            return box.taken.size() == size_t(n + 1) &&
+                   box.taken.back()->state() == QAbstractSocket::UnconnectedState;
+        }));
+    }
+    // The last one closed after its command is let go at the next command at the latest.
+    EXPECT_LE(rt->tcpConnectionsHeld(), 1);
+}
+
+// Panels behind a box that takes one TCP connection at a time (a serial-to-network box): while
+// a connection of the console stands (one kept for a command's late answer, or the one the
+// previous command used), the box refuses the next. The console closes its connections to
+// the box and sends the command once more after a short pause: it reaches a panel that
+// answers again, goes out unanswered (unconfirmed, may still take effect) to a panel still
+// silent, reaches the panel when the box was slow to listen again after the previous answered
+// command, and is not reached when the box is gone for good (it took the first connection
+// and never listens again). Every make whose cell commands are answered; the first two rows
+// against the panel emulator taking one connection at a time.
+TEST_F(PanelLinkTest, PanelsBehindABoxTakingOneConnectionAtATimeGetTheNextCommand) {
+    enum class Then { Answers, StaysSilent, SlowToListenAgain, BoxGone };
+    const char* const thenNames[] = {" answers again", " stays silent", " slow to listen again",
+                                     " box gone"};
+    const std::vector<QString> makes = makesAnsweringCellPower();
+    ASSERT_FALSE(makes.empty());
+    for (const QString& make : makes) {
+        for (const Then then :
+             {Then::Answers, Then::StaysSilent, Then::SlowToListenAgain, Then::BoxGone}) {
+            SCOPED_TRACE(make.toStdString() + thenNames[int(then)]);
+            std::unique_ptr<OneConnectionBox> box;
+            if (then == Then::SlowToListenAgain)
+                box = std::make_unique<OneConnectionBox>("ack", 100);
+            else if (then == Then::BoxGone)
+                box = std::make_unique<OneConnectionBox>(QByteArray(), -1);
+            PanelEmulator::Options o;
+            o.oneTcpConnection = true;
+            ASSERT_TRUE(startEmulator(o));
+            if (box)
+                useTcp(box->port());
+            else
+                useLink(true);
+            cfg->factory = make;
+            cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+            cfg->channelMerges = {};
+            auto rt = makeRuntime(1, 2);
+            LargeCellInfo before = rt->readCellInfo(1, 2);  // the cells' file outlives a runtime
+            before.channel = quint8(LargeChannel::lcHDMI);
+            rt->writeCellInfo(1, 2, before);
+            emulator->wall().faults().silent = true;
+            const CellCommandResult on = runToEnd(
+                [&](CellCommandDone d) { return rt->openScreen(Rect(2, 1, 2, 1), false, d); });
+            // Unanswered, its connection waits for its late answer; answered, it stands until
+            // the next command.
+            ASSERT_EQ(on.unconfirmedIds,
+                      then == Then::SlowToListenAgain ? QString() : QStringLiteral("2"));
+            emulator->wall().faults().silent = then == Then::StaysSilent;
+            const CellCommandResult input = runToEnd([&](CellCommandDone d) {
+                return rt->switchChannel(Rect(2, 1, 2, 1), int(LargeChannel::lcVGA), false, d);
+            });
+            const bool reached = then == Then::Answers || then == Then::SlowToListenAgain;
+            EXPECT_EQ(input.ok, reached);
+            EXPECT_EQ(input.unconfirmedIds,
+                      then == Then::StaysSilent ? QStringLiteral("2") : QString());
+            EXPECT_EQ(input.unansweredIds, then == Then::BoxGone ? QStringLiteral("2") : QString());
+            EXPECT_EQ(rt->readCellInfo(1, 2).channel == quint8(LargeChannel::lcVGA), reached);
+            if (box) {
+                // The first connection was closed for the next command.
+                ASSERT_GE(box->taken.size(), 1u);
+                EXPECT_TRUE(pumpUntil(
+                    [&] { return box->taken[0]->state() == QAbstractSocket::UnconnectedState; },
+                    5000));
+                EXPECT_EQ(box->taken.size(), then == Then::BoxGone ? 1u : 2u);
+            } else {
+                EXPECT_EQ(framesLogged(QStringLiteral("tcp")), 2);  // each command once
+            }
+            rt.reset();
+            emulator.reset();
+        }
+    }
+}
+
+// A command waiting to go once more (its connect was refused while the previous command's
+// connection stood) when the wall's link is set up again: it ends as not sent and is never
+// sent later on the old link.
+TEST_F(PanelLinkTest, ACommandWaitingToGoAgainIsNotSentOnceTheLinkIsSetUpAgain) {
+    OneConnectionBox box("ack", 100);  // listens again 100 ms after a connection closed
+    useTcp(box.port());
+    cfg->factory = QStringLiteral("NEC");
+    auto rt = makeRuntime(1, 2);
+    EXPECT_EQ(exchange(*rt, Rect(2, 1, 2, 1), "first").reply, QByteArray("ack"));
+    // The box refuses the next connect at once; the command would go again after 200 ms.
+    QTimer::singleShot(50, [&] { rt->updateConnectionOk(); });
+    const PanelSendResult second = exchange(*rt, Rect(2, 1, 2, 1), "second");
+    EXPECT_FALSE(second.sent);
+    EXPECT_FALSE(second.unconfirmed);
+    pumpUntil([] { return false; }, 600);
+    EXPECT_EQ(box.taken.size(), 1u);
 }
 
 // Frames a display rejects leave every panel as it was; scenes of the ChangRui boards come

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -217,6 +218,107 @@ TEST_F(WindowDisplayWallsTest, EveryWallCommandOfTheWindowWhileTheWallIsBusySays
         EXPECT_EQ(w.action(QStringLiteral("actModeScreen"))->isChecked(), screenTicked);
         EXPECT_EQ(w.action(QStringLiteral("actModeWindow"))->isChecked(), windowTicked);
     }
+}
+
+// The boxes as the operator sees them: those asked and waited for (modal), and those asked
+// for later that are still open (until taken back).
+class WallBoxes : public PromptService {
+public:
+    PromptButton ask(const PromptRequest& r) override {
+        modal << r.text;
+        return r.defaultButton;
+    }
+    void askLater(const PromptRequest& r, std::function<void(PromptButton)>) override {
+        open << r.text;
+    }
+    void withdrawLater(const QString& text) override { open.removeAll(text); }
+    QStringList modal;
+    QStringList open;
+};
+
+// Panels whose commands are answered (NEC) on a link that takes the commands and brings no
+// answer in time. An operation's outcome is told in one box that does not stop the operator,
+// the wall notice still up (a busy notice, an earlier outcome) giving way to it, so one stands
+// at a time; no box waits for an answer on these paths. Late answers arriving together are
+// told in one status-line notice naming the screens.
+TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherAreToldOnce) {
+    root.write(QStringLiteral("Config/Config2.ini"), "[Option]\r\nDelay=200\r\n");
+    std::deque<QByteArray> answers;  // what the panels' link brings, one answer a read
+    setLargeControlFactory([&](int kind, int group) -> std::unique_ptr<LargeControl> {
+        LargeRuntime::Options o;
+        o.relayBasePort = 0;
+        o.deviceSend = [](const QByteArray&, ComType) { return true; };
+        o.deviceRead = [&answers](ComType) -> std::optional<QByteArray> {
+            if (answers.empty())
+                return std::nullopt;
+            const QByteArray a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        o.deviceLineReplies = [](ComType) { return true; };
+        return std::make_unique<LargeRuntime>(kind, group, o);
+    });
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->factory = QStringLiteral("NEC");
+    cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+    auto boxes = std::make_shared<WallBoxes>();
+    const std::shared_ptr<PromptService> previous = setPromptService(boxes);
+    {
+        WindowWithWalls window(*magr);
+        auto& [w, wired, ops, walls] = window;
+        LargeControl* c = walls.walls().control(0, 0);
+        ASSERT_NE(c, nullptr);
+        QStringList messages;
+        QObject::connect(w.statusBar(), &QStatusBar::messageChanged, [&](const QString& m) {
+            if (!m.isEmpty())
+                messages << m;
+        });
+
+        ASSERT_TRUE(walls.walls().openCloseCells(*c, Rect(1, 1, 2, 2), true));
+        w.action(QStringLiteral("actScrClose"))->trigger();
+        EXPECT_EQ(boxes->open, QStringList{displayWallBusyText(0)});
+        ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }, 20000));
+        EXPECT_EQ(boxes->open,
+                  QStringList{DisplayWalls::unconfirmedText(QStringLiteral("1,2,3,4"))});
+
+        // The cells are still off as far as is known: the next operation skips them.
+        ASSERT_TRUE(
+            walls.walls().switchChannel(*c, Rect(1, 1, 1, 2), int(LargeChannel::lcVGA), false));
+        ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }, 20000));
+        EXPECT_EQ(boxes->open, QStringList{DisplayWalls::screenOffText(QStringLiteral("1,3"))});
+        EXPECT_EQ(boxes->modal, QStringList{});
+
+        // The four power commands are answered at once.
+        messages.clear();
+        for (int n = 0; n < 4; ++n)
+            answers.push_back("answer");
+        ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
+        test::pumpUntil([] { return false; }, 1000);  // anything told after it
+        EXPECT_EQ(messages, QStringList{DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4"))});
+        EXPECT_TRUE(c->readCellInfo(2, 2).isOn);
+        EXPECT_EQ(boxes->modal, QStringList{});
+        EXPECT_EQ(boxes->open, QStringList{DisplayWalls::screenOffText(QStringLiteral("1,3"))});
+
+        // The notice of screens that did not answer goes once they all answered; while one
+        // has not, it stays.
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(all ? "all answer" : "one does not");
+            ASSERT_TRUE(
+                walls.walls().switchChannel(*c, Rect(1, 1, 1, 2), int(LargeChannel::lcVGA), false));
+            ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }, 20000));
+            const QString unconfirmed = DisplayWalls::unconfirmedText(QStringLiteral("1,3"));
+            EXPECT_EQ(boxes->open, QStringList{unconfirmed});
+            messages.clear();
+            // Answers settle the oldest commands first: screen 3's left from the first round.
+            for (int n = 0; n < (all ? 3 : 1); ++n)
+                answers.push_back("answer");
+            ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
+            test::pumpUntil([] { return false; }, 700);
+            EXPECT_EQ(boxes->open, all ? QStringList{} : QStringList{unconfirmed});
+        }
+        EXPECT_EQ(boxes->modal, QStringList{});
+    }
+    setPromptService(previous);
 }
 
 TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {

@@ -8,9 +8,12 @@
 
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/rect.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
+#include "main/look/shell_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +169,43 @@ TEST_F(PanelRangeTest, ScreensThatAreOffAreToldApartFromTheMatrixThatSwitched) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(c.warning); }, 10000))
             << told.join(u'\n').toStdString();
     }
+}
+
+// Panels whose commands are answered (NEC) and did not answer in time after the matrix
+// switched: the commands went out, so the panels may still switch; the warning says so (it
+// said nothing). Without a warning of the caller's, the console tells it in a wall notice that
+// does not stop the operator: the panels' outcome comes from a completion.
+TEST_F(PanelRangeTest, PanelsThatDidNotAnswerAfterTheMatrixSwitchedAreTold) {
+    root.write(QStringLiteral("Config/Config2.ini"), "[Option]\r\nDelay=100\r\n");
+    config->factory = QStringLiteral("NEC");
+    wall->updateProtocol();
+    const QString warning =
+        delphiFormat(shellText("SPanelMatrixSwitchedScreensUnconfirmed"), {QStringLiteral("1,2")});
+    EXPECT_EQ(switchPanelRange(*wall, *config, Rect(1, 1, 2, 1), ComType::ctMatrixVga, 9, hooks),
+              PanelSwitchResult::Sent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wall->isBusy(); }, 10000));
+    EXPECT_EQ(told, QStringList{QStringLiteral("W:") + warning});
+
+    struct Later : PromptService {
+        PromptButton ask(const PromptRequest& r) override {
+            modal << r.text;
+            return r.defaultButton;
+        }
+        void askLater(const PromptRequest& r, std::function<void(PromptButton)>) override {
+            later << r.text;
+        }
+        QStringList modal;
+        QStringList later;
+    };
+    auto boxes = std::make_shared<Later>();
+    const std::shared_ptr<PromptService> previous = setPromptService(boxes);
+    hooks.showWarning = {};
+    EXPECT_EQ(switchPanelRange(*wall, *config, Rect(1, 1, 2, 1), ComType::ctMatrixVga, 8, hooks),
+              PanelSwitchResult::Sent);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wall->isBusy(); }, 10000));
+    setPromptService(previous);
+    EXPECT_EQ(boxes->later, QStringList{warning});
+    EXPECT_TRUE(boxes->modal.isEmpty());
 }
 
 TEST_F(PanelRangeTest, ARefusedSwitchOrAMissingPanelInputChangesNothing) {

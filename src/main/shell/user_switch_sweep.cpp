@@ -3,6 +3,7 @@
 #include "foundation/ui/user_switch_marks.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +57,9 @@ QList<QWidget*> UserSwitchSweep::toolWindowsLeft(const QWidget* mainWindow) {
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop ||
             qobject_cast<QMenu*>(w))
+            continue;
+        // A panel of the main window floated off it stays: the rights pass re-checks it.
+        if (qobject_cast<QDockWidget*>(w))
             continue;
         out << w;
     }

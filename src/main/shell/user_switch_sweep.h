@@ -51,7 +51,8 @@ public:
     void run(QWidget* mainWindow);
 
     // The console's windows shown beside `mainWindow` that a switch closes: visible windows
-    // (not menus, tool tips nor the main window) not marked as outliving a switch.
+    // (not menus, tool tips, the main window nor its panels floated off it) not marked as
+    // outliving a switch.
     static QList<QWidget*> toolWindowsLeft(const QWidget* mainWindow);
 
 private:

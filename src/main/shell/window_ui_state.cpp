@@ -407,6 +407,9 @@ void WindowUiState::addOwnSweepEntries() {
         {"matrixKeypad", LeftOpen::Mode, AtSwitch::Kept,
          "each key goes to the matrix as it is pressed; the console holds no entry"},
         {"alarmPopup", LeftOpen::ToolWindow, AtSwitch::Kept, "an alarm is for whoever is on duty"},
+        {"floatedPanels", LeftOpen::ToolWindow, AtSwitch::Rechecked,
+         "a panel of the main window floated off it stays; the rights pass re-checks its "
+         "buttons"},
         {"deviceQuestions", LeftOpen::ToolWindow, AtSwitch::Kept,
          "a question about a device asked by a timer or the link is for whoever is on duty"},
     };

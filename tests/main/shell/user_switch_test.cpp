@@ -28,6 +28,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
@@ -117,6 +118,10 @@ TEST_F(UserSwitchTest, ASwitchLeavesNothingOfTheUserBeforeBehind) {
     auto onDuty = std::make_unique<QWidget>(nullptr, Qt::Tool);
     markOutlivesUserSwitch(*onDuty);
     onDuty->show();
+    auto* panel = new QDockWidget(QStringLiteral("panel"), &c.w);
+    c.w.addDockWidget(Qt::RightDockWidgetArea, panel);
+    panel->setFloating(true);
+    panel->show();
     Project& own = helper.root().add<Project>();
     own.setCaption(QStringLiteral("Administrators"));
     own.user = QStringLiteral("{Admin}");
@@ -171,6 +176,7 @@ TEST_F(UserSwitchTest, ASwitchLeavesNothingOfTheUserBeforeBehind) {
     EXPECT_EQ(comMonitorForm(), nullptr);
     EXPECT_TRUE(unlisted.isNull() || !unlisted->isVisible());
     EXPECT_TRUE(onDuty->isVisible());
+    EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(UserSwitchSweep::toolWindowsLeft(&c.w).isEmpty());
     // The pre-edit ended before the walls were cleared: the controller cleared both groups.
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));

@@ -202,6 +202,38 @@ TEST_F(TimingEditor, EditModeKeepsRefreshTextAndLimitsValues) {
     EXPECT_DOUBLE_EQ(opens.seVsync->value(), 60.0);
 }
 
+// A timing as the controller reports it (up to 65535, a polarity of 2) with values the boxes
+// cannot take: they are told, and given back as they came while their box is left alone; a
+// box the operator moves gives the operator's value.
+TEST_F(TimingEditor, ValuesTheBoxesCannotShowAreToldAndKept) {
+    Resulation r;
+    r.vsync = QStringLiteral("60");
+    r.hFrontPorch = 5000;   // beyond the porch box
+    r.lineRate = 20000;     // beyond the total box
+    r.hPolarity = 2;        // neither "+" nor "-"
+    r.vFrontPorch = 3;
+    FrmResolution form(0, r, false, nullptr);
+    const QString note = form.lblOutside->isHidden() ? QString() : form.lblOutside->text();
+    for (const char* value : {"5000", "20000", " 2"})
+        EXPECT_TRUE(note.contains(QLatin1String(value))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QLatin1String(" 3,"))) << note.toStdString();
+    Resulation kept = form.edited();
+    EXPECT_EQ(kept.hFrontPorch, 5000);
+    EXPECT_EQ(kept.lineRate, 20000);
+    EXPECT_EQ(kept.hPolarity, 2);
+    EXPECT_EQ(kept.vFrontPorch, 3);
+
+    form.seDE_Left->setValue(40);
+    form.cbHPolirity->setCurrentIndex(1);
+    kept = form.edited();
+    EXPECT_EQ(kept.hFrontPorch, 40);
+    EXPECT_EQ(kept.hPolarity, 1);
+    EXPECT_EQ(kept.lineRate, 20000);
+    const QString after = form.lblOutside->text();
+    EXPECT_FALSE(after.contains(QLatin1String("5000"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1String("20000"))) << after.toStdString();
+}
+
 TEST_F(TimingEditor, DefaultRestoresTheStandardTiming) {
     ResolutionFiles& files = getIniSetting().resolutions();
     Resulation user;

@@ -199,7 +199,7 @@ void CombSetup::readFromController(ControllerChannel& ch) {
     if (!combinationRead || WallAppearanceCommands(ch).readRotation(value) < 0)
         rotation.reset();
     else
-        rotation = value >= 0 && value < kRotationCount ? value : 0;
+        rotation = value;  // as held: the dialog tells one its list cannot show
     for (int g = 0; g < pageCount(); ++g) {
         groups[size_t(g)].layerMode =
             layerModeShown(WallLayoutCommands(ch).readLayerMode(groupSupport ? g + 1 : 0));
@@ -231,8 +231,8 @@ bool CombSetup::enoughChannels() const {
 }
 
 bool CombSetup::apply(ControllerChannel& ch) {
-    if (rotation)
-        settings_.scrRotate = quint8(*rotation);
+    if (rotation)  // the console draws a rotation it does not know as none
+        settings_.scrRotate = quint8(*rotation >= 0 && *rotation < kRotationCount ? *rotation : 0);
     settings_.bottomMonitor = bottomMonitor;
     settings_.bottomMonitorCount = std::clamp(bottomMonitorCount, 0, groups[0].scrLine);
     bool queued = true;

@@ -124,7 +124,9 @@ public:
     std::array<bool, 4> groupValid{true, true, true, true};
     std::array<CombGroup, 4> groups;
     bool combinationRead = false;
-    std::optional<int> rotation;  // nullopt: the controller gives none; the list is hidden
+    // nullopt: the controller gives none; the list is hidden. As the controller holds it:
+    // a value outside 0..kRotationCount - 1 is told and written back as read.
+    std::optional<int> rotation;
     bool bottomMonitor = false;
     int bottomMonitorCount = 0;
     bool inputPage = false;      // older controllers configure their input cards here

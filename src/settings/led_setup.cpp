@@ -188,8 +188,10 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     c.timing = yx.timing;
     c.timing.edgeX = edgeX;
     c.timing.edgeY = edgeY;
-    c.subRows = std::clamp(yx.v1, 1, 20);
-    c.subColumns = std::clamp(yx.v2, 1, 20);
+    // As the controller holds them: the dialog tells what its boxes cannot show and writes
+    // an unchanged value back as read.
+    c.subRows = yx.v1;
+    c.subColumns = yx.v2;
     readTimingGroups_.push_back(group);
     c.read = true;
     const int count = std::clamp(yx.v3, 0, led::kMaxScreens);
@@ -280,8 +282,10 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         yx.timing = c.timing;
         // The controller takes whole refresh rates; the stored text keeps the fraction.
         yx.timing.vsync = QString::number(timing::wireRefresh(c.timing.vsync));
-        yx.v1 = settings_.scrSubLine[i];
-        yx.v2 = settings_.scrSubColumn[i];
+        // The sub-screens as read or as the operator set them (never the settings' own, which
+        // the LED splicing mode of the console keeps apart from the controller's).
+        yx.v1 = c.subRows;
+        yx.v2 = c.subColumns;
         yx.v3 = c.ledCount;
         const int n = wallNumber(g);
         queued = layout.writeYxCombination(n, yx) >= 0 && queued;

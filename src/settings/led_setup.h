@@ -23,6 +23,7 @@ class WallModel;
 
 struct LedGroup {
     Resulation timing;
+    // The sub-screens as the controller holds them (the dialog's boxes may show less).
     int subRows = 2;
     int subColumns = 2;
     QString name;

@@ -89,8 +89,8 @@ TEST_F(StatusDialogs, BackgroundColourIsReadAndWrittenForOneOrAllChannels) {
         form.setChosenColor(rgb(0, 0, 200));
         (c.all ? form.rbAll : form.rbCurrent)->setChecked(true);
         form.btnOK->click();
-        EXPECT_EQ(form.result(), QDialog::Accepted);
-        ASSERT_TRUE(vx::test::drainDevice(*magr, 5000));
+        // It closes once the controller took the colour.
+        ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }, 10000));
         EXPECT_EQ(state().backgroundColors.count(c.range), 1u) << c.range;
         EXPECT_EQ(state().backgroundColors[c.range], (std::array<int, 3>{0, 0, 200}));
         state().backgroundColors = {{3, {255, 128, 0}}};

@@ -92,7 +92,6 @@ public:
     int readCtrlNetwork(QStringList& lines, bool forceNetwork, int* leftOut = nullptr,
                         const std::function<bool(const QString&)>& isRecord = {},
                         int* refused = nullptr);
-    // The two settings: 0 taken, -2 refused, -1 no answer (or an address that does not parse).
     int setCtrlNetwork(const QString& ip, const QString& mask, const QString& gateway,
                        const QString& mac);
     int readLoopOutBaud(int& baud);

@@ -7,12 +7,23 @@
 // same run, and their ratio (goal: under 100 ms at both; a ratio over 4 names a cost that
 // grows faster than the list).
 //
+// BM_DecoderCatalogueSaved: the decoder source editor's OK over a catalogue of 100,000 sources
+// (10,000 at a site's size) with the navigation bar's decoder panel shown: the files written,
+// then the catalogue read again and the panel built anew as the window does after the editor,
+// until the panel shows every source.
+//
 // BM_AlarmLinkageDialogOpens: the alarm configuration dialog "功能参数配置" on its alarm tab
 // with 768 linkage entries (76 at a site's size) over 4 alarm hosts of 16 inputs, 512 cameras
 // and 32 inputs to link and 200 plans; the device cell of the last entry is edited.
 
 #include "alarms/alarm_config_dialog.h"
 #include "bench_support.h"
+#include "codecs/panel/decoder_source_panel.h"
+#include "codecs/source_editor/decoder_source_form.h"
+#include "codecs/sources/catalogue_files.h"
+#include "foundation/app/data_root.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "main/services/catalogue_sources.h"
 #include "main/connection/controller_info.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_ui_state.h"
@@ -24,11 +35,14 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -150,6 +164,82 @@ std::string openAlarmDialog(int entries, bench::StallProbe& probe) {
     bench::turnFor(100);
     return edited ? std::string() : "the device cell of the last entry did not open its choices";
 }
+
+// The catalogue's files of `sources` sources (a tenth of them in ten groups) below the data
+// root's configuration folder.
+bool storeCatalogue(int sources, EncryptIniFile& config) {
+    codecs::DecSourceMgr catalogue;
+    for (int g = 0; g < 10; ++g)
+        catalogue.localNode.addChild()->title = QStringLiteral("Group %1").arg(g + 1);
+    for (int i = 0; i < sources; ++i) {
+        auto s = std::make_unique<codecs::DecSource>();
+        s->ip = QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1);
+        s->setDispName(QStringLiteral("Camera %1").arg(i + 1));
+        codecs::DecSource* added = catalogue.localSources.add(std::move(s));
+        (i % 10 == 0 ? catalogue.localNode.nodes[std::size_t(i / 10 % 10)]->sources
+                     : catalogue.localNode.sources)
+            .push_back(added);
+    }
+    return codecs::saveToLegacyFiles(catalogue, config, QStringLiteral("DEC"),
+                                     appFile(QStringLiteral("Config")));
+}
+
+std::string saveCatalogue(int sources, bench::StallProbe& probe) {
+    test::TempDataRoot root;
+    EncryptIniFile config(root.file(QStringLiteral("Config/Config.ini")), false);
+    if (!QDir().mkpath(root.file(QStringLiteral("Config"))) || !storeCatalogue(sources, config))
+        return "the catalogue could not be stored";
+    CatalogueSources catalogue;
+    bool read = false;
+    catalogue.loadLater(config, [&read] { read = true; });
+    QWidget bar;
+    auto* panel = new codecs::DecoderSourcePanel(&bar);
+    bar.resize(300, 700);
+    panel->resize(300, 700);
+    bar.show();
+    const auto shown = [&] {
+        return !catalogue.loading() && !panel->building() &&
+               panel->DecTreeList->topLevelItemCount() == 10 + sources - sources / 10;
+    };
+    if (!bench::turnUntil([&] { return read; }, 120000))
+        return "the catalogue was not read";
+    panel->buildLater(catalogue.catalogue());
+    if (!bench::turnUntil(shown, 120000))
+        return "the panel did not show the catalogue";
+    codecs::StrmMediaSrvMgr servers;
+    codecs::DecoderSourceForm editor(catalogue.catalogue(), &catalogue.factories(), servers,
+                                     &config, appFile(QStringLiteral("Config")));
+    editor.show();
+    bench::turnFor(200);
+    std::optional<bool> stored;
+    QObject::connect(&editor, &codecs::DecoderSourceForm::storeEnded,
+                     [&stored](bool ok) { stored = ok; });
+    probe.setPhase("OK");
+    probe.startTicking();
+    // OK; once the files are written the window reads the catalogue again and builds its panel.
+    QTimer::singleShot(0, [&] { editor.btnOk->click(); });
+    if (!bench::turnUntil([&] { return stored.has_value(); }, 120000) || !*stored)
+        return "the editor did not store the catalogue";
+    probe.setPhase("read again");
+    catalogue.loadLater(config, [&] {
+        probe.setPhase("panel built");
+        panel->buildLater(catalogue.catalogue());
+    });
+    const bool again = bench::turnUntil([&] { return !catalogue.loading() && shown(); }, 120000);
+    probe.setPhase("shown");
+    panel->DecTreeList->scrollToBottom();
+    bench::turnFor(100);
+    if (!again || catalogue.catalogue().localSources.count() != sources)
+        return "the catalogue was not read and shown again";
+    return {};
+}
+
+void BM_DecoderCatalogueSaved(benchmark::State& state) {
+    bench::startToolkitAsTheConsoleDoes();
+    bench::stallAtTenthAndFull(state, 100000, saveCatalogue);
+    state.counters["sources"] = 100000;
+}
+BENCHMARK(BM_DecoderCatalogueSaved)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AlarmLinkageDialogOpens(benchmark::State& state) {
     bench::startToolkitAsTheConsoleDoes();

@@ -206,6 +206,11 @@ std::string saveCatalogue(int sources, bench::StallProbe& probe) {
     panel->buildLater(catalogue.catalogue());
     if (!bench::turnUntil(shown, 120000))
         return "the panel did not show the catalogue";
+    // The operator has looked through the list: the view laid its rows out.
+    panel->DecTreeList->scrollToBottom();
+    bench::turnFor(100);
+    panel->DecTreeList->scrollToTop();
+    bench::turnFor(100);
     codecs::StrmMediaSrvMgr servers;
     codecs::DecoderSourceForm editor(catalogue.catalogue(), &catalogue.factories(), servers,
                                      &config, appFile(QStringLiteral("Config")));

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractItemModel>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -240,6 +241,7 @@ void DecoderSourcePanel::buildLater(DecSourceMgr& catalogue, std::function<void(
             done();
         return;
     }
+    dropBuild();
     catalogue_ = &catalogue;
     building_ = std::make_unique<Building>();
     building_->done = std::move(done);
@@ -259,12 +261,12 @@ void DecoderSourcePanel::buildStep() {
     Building& b = *building_;
     // The list was replaced meanwhile (whoever replaced it builds the panel again).
     if (!catalogue_ || catalogue_->activeList().revision() != b.revision) {
-        building_.reset();
+        dropBuild();
         return;
     }
     // Nodes are made in runs until the turn's time is used up.
-    constexpr std::size_t kRun = 512;
-    constexpr qint64 kTurnMs = 20;
+    constexpr std::size_t kRun = 128;
+    constexpr qint64 kTurnMs = 15;
     QElapsedTimer spent;
     spent.start();
     while (b.next < b.pending.size() && spent.elapsed() < kTurnMs) {
@@ -282,21 +284,25 @@ void DecoderSourcePanel::buildStep() {
         nextBuildStep();
         return;
     }
-    // The nodes made go into the list a slice a turn, in place of those shown so far.
-    if (b.placed == 0 && !b.placing) {
+    // The nodes made take the place of those shown so far, both a slice a turn: the old ones
+    // leave the list from its end (a list of a hundred thousand nodes takes a while to take
+    // apart), then the new ones go in.
+    constexpr int kRowsPerTurn = 4096;
+    if (!b.placing) {
         b.placing = true;
-        DecTreeList->setUpdatesEnabled(false);
-        retireNodes(DecTreeList->invisibleRootItem()->takeChildren());
         // A hundred thousand entries take a while to free: not on this thread.
         QThreadPool::globalInstance()->start([old = std::exchange(nodesOf_, std::move(b.nodes))] {});
         inUse_.clear();
-        DecTreeList->setUpdatesEnabled(true);
+    }
+    QAbstractItemModel* rows = DecTreeList->model();
+    if (const int shown = rows->rowCount(); b.placed == 0 && shown > 0) {
+        const int count = std::min(kRowsPerTurn, shown);
+        rows->removeRows(shown - count, count);
         nextBuildStep();
         return;
     }
-    constexpr int kPlacedPerTurn = 8192;
     if (b.placed < b.top.size()) {
-        const qsizetype count = std::min<qsizetype>(kPlacedPerTurn, b.top.size() - b.placed);
+        const qsizetype count = std::min<qsizetype>(kRowsPerTurn, b.top.size() - b.placed);
         DecTreeList->invisibleRootItem()->addChildren(b.top.mid(b.placed, count));
         b.placed += count;
         if (b.placed < b.top.size()) {
@@ -320,32 +326,19 @@ void DecoderSourcePanel::nextBuildStep() {
     });
 }
 
-DecoderSourcePanel::~DecoderSourcePanel() {
-    qDeleteAll(retired_);
-}
+DecoderSourcePanel::~DecoderSourcePanel() = default;
 
-void DecoderSourcePanel::retireNodes(QList<QTreeWidgetItem*> nodes) {
-    const bool idle = retired_.isEmpty();
-    retired_ += nodes;
-    if (idle && !retired_.isEmpty())
-        QTimer::singleShot(0, this, &DecoderSourcePanel::freeRetired);
-}
-
-void DecoderSourcePanel::freeRetired() {
-    // A node frees the nodes below it: a group's take part of the turn's time.
-    constexpr qint64 kTurnMs = 10;
-    QElapsedTimer spent;
-    spent.start();
-    while (!retired_.isEmpty() && spent.elapsed() < kTurnMs) {
-        for (int i = 0; i < 256 && !retired_.isEmpty(); ++i)
-            delete retired_.takeLast();
+void DecoderSourcePanel::dropBuild() {
+    // Nodes it was placing are named by nodesOf_ and go with it.
+    if (building_ && building_->placing) {
+        nodesOf_.clear();
+        inUse_.clear();
     }
-    if (!retired_.isEmpty())
-        QTimer::singleShot(0, this, &DecoderSourcePanel::freeRetired);
+    building_.reset();
 }
 
 void DecoderSourcePanel::detach() {
-    building_.reset();
+    dropBuild();
     catalogue_ = nullptr;
     nodesOf_.clear();
     inUse_.clear();
@@ -353,7 +346,7 @@ void DecoderSourcePanel::detach() {
 }
 
 void DecoderSourcePanel::build(DecSourceMgr& catalogue) {
-    building_.reset();
+    dropBuild();
     catalogue_ = &catalogue;
     DecTreeList->setUpdatesEnabled(false);
     DecTreeList->clear();

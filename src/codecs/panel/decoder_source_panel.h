@@ -133,9 +133,8 @@ private:
     struct Building;
     void buildStep();
     void nextBuildStep();
-    // Nodes out of the list, freed a slice a turn (a hundred thousand take a while).
-    void retireNodes(QList<QTreeWidgetItem*> nodes);
-    void freeRetired();
+    // Ends a build under way; nothing of it stays named.
+    void dropBuild();
 
     DecSourceMgr* catalogue_ = nullptr;
     bool popupForOtherList_ = false;
@@ -144,7 +143,6 @@ private:
     QHash<QString, QList<QTreeWidgetItem*>> nodesOf_;
     QSet<QString> inUse_;
     std::unique_ptr<Building> building_;
-    QList<QTreeWidgetItem*> retired_;
 };
 
 }  // namespace vx::codecs

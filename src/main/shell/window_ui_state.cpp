@@ -23,6 +23,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -196,8 +197,9 @@ QWidget* WindowUiState::sideWidget(const QString& name) {
     }
     if (!lookAgain_)
         return nullptr;
-    // One walk for every name at once, nearest to the window first: the window's own widgets,
-    // not those of the dialogs and other windows over it (a dialog's list may hold thousands).
+    // One walk for every name at once, nearest to the window first: the window's own widgets
+    // and its panels (floated off it too), not those of the dialogs and other windows over it
+    // (a dialog's list may hold thousands).
     lookAgain_ = false;
     ++sideWalks_;
     sideWidgets_.clear();
@@ -207,7 +209,7 @@ QWidget* WindowUiState::sideWidget(const QString& name) {
         pending.pop_front();
         for (QObject* child : parent->children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (!w || w->isWindow())
+            if (!w || (w->isWindow() && !qobject_cast<QDockWidget*>(w)))
                 continue;
             if (const QString n = w->objectName(); !n.isEmpty() && !sideWidgets_.contains(n))
                 sideWidgets_.insert(n, w);

@@ -44,6 +44,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -147,6 +148,18 @@ TEST_F(WindowFeaturesTest, SidePanelRightsReachPanelsPlacedLaterAndNoDialog) {
     button->setObjectName(QStringLiteral("btnSetupProject"));
     ui.updateActions();
     EXPECT_TRUE(button->isHidden());
+
+    // A panel of the window floated off it is the window's still.
+    delete panel;
+    auto* dock = new QDockWidget(QStringLiteral("panel"), &w);
+    w.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(true);
+    dock->show();
+    auto* floated = new QPushButton(QStringLiteral("..."), dock);
+    floated->setObjectName(QStringLiteral("btnSetupProject"));
+    dock->setWidget(floated);
+    ui.applyAll();
+    EXPECT_TRUE(floated->isHidden());
 }
 
 TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {

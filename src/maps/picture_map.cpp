@@ -243,17 +243,10 @@ DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& lim
 }
 
 std::optional<Picture::Kind> mapPictureKindOf(const QString& path, QString* why) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"bmp")
-        return Picture::Kind::Bitmap;
-    if (suffix == u"jpg" || suffix == u"jpeg")
-        return Picture::Kind::Jpeg;
-    if (suffix == u"png")
-        return Picture::Kind::Png;
-    if (suffix == u"ico")
-        return Picture::Kind::Icon;
-    *why = suffix == u"wmf" || suffix == u"emf" ? mapText("SMapPictureMetafile")
-                                                : mapText("SMapPictureUnreadable");
+    const std::optional<Picture::Kind> kind = Picture::kindFromSuffix(QFileInfo(path).suffix());
+    if (kind && *kind != Picture::Kind::Metafile)
+        return kind;
+    *why = kind ? mapText("SMapPictureMetafile") : mapText("SMapPictureUnreadable");
     return std::nullopt;
 }
 

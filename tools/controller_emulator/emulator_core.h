@@ -90,6 +90,14 @@ public:
     // "<" + the line in the system code page + ">".
     static QByteArray frame(const QString& line);
 
+    // Stopped, as a program is under SIGSTOP: what arrives is not read until it goes on; then
+    // everything that came is read in the order it came and answered at once.
+    void setStopped(bool stopped);
+    bool stopped() const { return stopped_; }
+    // Runs `read` (what a front end does with what arrived) now, or once the controller goes
+    // on, in the order asked.
+    void whenRunning(std::function<void()> read);
+
 private:
     ControllerState state_;
     CommandTable table_;
@@ -101,6 +109,8 @@ private:
     std::map<QByteArray, QByteArray> loopOutAnswers_;
     int loopOutDelayMs_ = 0;
     FrameLog log_;
+    bool stopped_ = false;
+    std::vector<std::function<void()>> unread_;  // what arrived while stopped
 };
 
 // The answer lines with every number made huge (2147483647), for the "huge" fault; a number

@@ -11,23 +11,6 @@ namespace vx::emu {
 EmulatorCore::EmulatorCore(ControllerState state)
     : state_(std::move(state)), table_(CommandTable::standard()) {}
 
-void EmulatorCore::setStopped(bool stopped) {
-    stopped_ = stopped;
-    // Read in order; a read that stops the controller again leaves the rest unread.
-    size_t i = 0;
-    for (; i < unread_.size() && !stopped_; ++i) {
-        const std::function<void()> read = std::move(unread_[i]);
-        read();
-    }
-    unread_.erase(unread_.begin(), unread_.begin() + std::ptrdiff_t(i));
-}
-
-void EmulatorCore::whenRunning(std::function<void()> read) {
-    if (stopped_ || !unread_.empty())
-        unread_.push_back(std::move(read));
-    else
-        read();
-}
 
 QString transportName(Transport transport) {
     switch (transport) {

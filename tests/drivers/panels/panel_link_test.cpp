@@ -782,6 +782,52 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
     }
 }
 
+// Panels that share one address and answer per screen (Samsung's answers name their panel):
+// a late answer settles the command of the screen it names. Screen 4's power-on is lost on
+// the way (never answered), screen 1's goes while the panel is stopped; once the panel goes
+// on its answer names screen 1: cell 1 takes the new state and is told, cell 4 stays as it
+// was recorded, as the panels hold them. An input command to screen 4 is not refused as off:
+// its power-on went out unanswered and may have taken effect.
+TEST_F(PanelLinkTest, ALateAnswerSettlesTheScreenItNames) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->factory = QStringLiteral("Samsung");
+    useUdp();
+    cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+    cfg->channelMerges = {};
+    auto rt = makeRuntime(2, 2);
+    rt->setMinOffTimeCheck(true);
+    QStringList late;
+    rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 1; col <= 2; ++col) {
+            LargeCellInfo off = rt->readCellInfo(row, col);
+            off.isOn = false;
+            rt->writeCellInfo(row, col, off);
+        }
+    emu::PanelWall& wall = emulator->wall();
+    wall.faults().dropEvery = 1;  // every frame lost on the way
+    const CellCommandResult on4 =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(2, 2, 2, 2), false, d); });
+    EXPECT_EQ(on4.unconfirmedIds, QStringLiteral("4"));
+    wall.faults().dropEvery = 0;
+    emulator->setStopped(true);
+    const CellCommandResult on1 =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 1, 1), false, d); });
+    EXPECT_EQ(on1.unconfirmedIds, QStringLiteral("1"));
+    emulator->setStopped(false);
+    ASSERT_TRUE(pumpUntil([&] { return !late.isEmpty(); }, 10000));
+    pumpUntil([] { return false; }, 300);  // nothing else may come
+    EXPECT_EQ(late, QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(wall.cell(1, 1).power);
+    EXPECT_FALSE(wall.cell(2, 2).power);
+    EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
+    EXPECT_FALSE(rt->readCellInfo(2, 2).isOn);
+    const CellCommandResult input4 = runToEnd([&](CellCommandDone d) {
+        return rt->switchChannel(Rect(2, 2, 2, 2), int(LargeChannel::lcVGA), false, d);
+    });
+    EXPECT_EQ(input4.failedIds, QString());
+}
+
 // A box on loopback that takes one TCP connection at a time and answers every read with
 // `answer` (nothing when empty), closing the connection after it when told; once its
 // connection closes it listens again after `listenAgainMs` (never when negative: the box is

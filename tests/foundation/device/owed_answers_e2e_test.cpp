@@ -48,6 +48,14 @@ protected:
         return results.size() > before ? results.back().outcome : FrameOutcome::Dropped;
     }
     WallRead read() { return test::onDeviceWorker(*magr, wallRead()).value_or(WallRead{}); }
+    // A read asked while the controller is stopped, which goes on `afterMs` later and answers
+    // everything it holds at once.
+    WallRead readAcrossTheReturn(int afterMs) {
+        DeviceWorkerRun next(*magr, wallRead());
+        pumpUntil([] { return false; }, afterMs);
+        resume();
+        return next.wait().value_or(WallRead{});
+    }
 
     // "id:left,top,right,bottom" of each window a read listed, as the controller lists them.
     static QStringList placesRead(const WallRead& r) {
@@ -135,14 +143,10 @@ TEST_P(ControllerOwedAnswers, EveryAnswerSettlesItsOwnCommand) {
                 EXPECT_EQ(command("<move,1,1,0,960,540,1920,1080>"), FrameOutcome::TimedOut);
                 // A read asked while the controller is still stopped gets its own answer once
                 // it goes on: the earlier read's (the window at its old place) comes first.
-                DeviceWorkerRun next(*magr, wallRead());
-                pumpUntil([] { return false; }, 300);
-                resume();
-                const std::optional<WallRead> r = next.wait();
-                ASSERT_TRUE(r.has_value());
-                EXPECT_EQ(r->result, 0);
-                EXPECT_EQ(placesRead(*r), placesHeld());
-                EXPECT_NE(placesRead(*r), before);
+                const WallRead r = readAcrossTheReturn(300);
+                EXPECT_EQ(r.result, 0);
+                EXPECT_EQ(placesRead(r), placesHeld());
+                EXPECT_NE(placesRead(r), before);
                 break;
             }
             case When::BacklogAfterStop: {
@@ -151,15 +155,11 @@ TEST_P(ControllerOwedAnswers, EveryAnswerSettlesItsOwnCommand) {
                 EXPECT_EQ(read().result, -1);
                 EXPECT_EQ(command("<open,9,2,0,0,540,960,1080>"), FrameOutcome::TimedOut);
                 EXPECT_EQ(read().result, -1);
-                // The controller goes on and answers everything at once while the next read
-                // and a new command are already asked for.
-                DeviceWorkerRun next(*magr, wallRead());
-                pumpUntil([] { return false; }, 100);
-                resume();
-                const std::optional<WallRead> r = next.wait();
-                ASSERT_TRUE(r.has_value());
-                EXPECT_EQ(r->result, 0);
-                EXPECT_EQ(placesRead(*r), placesHeld());
+                // The controller goes on and answers everything at once while the next read is
+                // already asked for; then a new command.
+                const WallRead r = readAcrossTheReturn(100);
+                EXPECT_EQ(r.result, 0);
+                EXPECT_EQ(placesRead(r), placesHeld());
                 const int opens = emulator->frameCount(QStringLiteral("open"));
                 EXPECT_EQ(command("<open,7,3,0,960,0,1920,540>"), FrameOutcome::Confirmed);
                 EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);

@@ -32,7 +32,7 @@ public:
 
     struct Owed {
         quint64 id = 0;           // given by owe(), counting up in the order commands are owed
-        QByteArray names;         // what its answer names; empty: nothing (any answer is its)
+        QByteArray names = {};    // what its answer names; empty: nothing (any answer is its)
         quint64 connection = 0;   // the connection only its answers come on; 0: the stream
         int answers = 1;          // answers it still owes
         qint64 until = kForever;  // owed no longer from this clock time (ms) on

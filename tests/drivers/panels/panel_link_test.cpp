@@ -120,6 +120,16 @@ protected:
         return makes;
     }
 
+    // Every cell of a rows x cols wall recorded off (the cells' file outlives a runtime).
+    static void recordAllOff(LargeRuntime& rt, int rows, int cols) {
+        for (int row = 1; row <= rows; ++row)
+            for (int col = 1; col <= cols; ++col) {
+                LargeCellInfo off = rt.readCellInfo(row, col);
+                off.isOn = false;
+                rt.writeCellInfo(row, col, off);
+            }
+    }
+
     int framesLogged(const QString& what) const {
         int n = 0;
         for (const QString& l : emulator->log())
@@ -798,12 +808,7 @@ TEST_F(PanelLinkTest, ALateAnswerSettlesTheScreenItNames) {
     rt->setMinOffTimeCheck(true);
     QStringList late;
     rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
-    for (int row = 1; row <= 2; ++row)
-        for (int col = 1; col <= 2; ++col) {
-            LargeCellInfo off = rt->readCellInfo(row, col);
-            off.isOn = false;
-            rt->writeCellInfo(row, col, off);
-        }
+    recordAllOff(*rt, 2, 2);
     emu::PanelWall& wall = emulator->wall();
     wall.faults().dropEvery = 1;  // every frame lost on the way
     const CellCommandResult on4 =
@@ -862,12 +867,7 @@ TEST_F(PanelLinkTest, EveryAnswerOfPanelsSharingAnAddressSettlesItsOwnScreen) {
             auto rt = makeRuntime(2, 2);
             QStringList late;
             rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
-            for (int row = 1; row <= 2; ++row)
-                for (int col = 1; col <= 2; ++col) {
-                    LargeCellInfo off = rt->readCellInfo(row, col);
-                    off.isOn = false;
-                    rt->writeCellInfo(row, col, off);
-                }
+            recordAllOff(*rt, 2, 2);
             auto on = [&](const Rect& cells) {
                 return runToEnd(
                     [&](CellCommandDone d) { return rt->openScreen(cells, false, d); });

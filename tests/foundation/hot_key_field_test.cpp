@@ -32,14 +32,12 @@ TEST(HotKeyField, BackspaceAndDeleteAloneEmptyTheField) {
         field.show();
         field.setKeySequence(QKeySequence(QStringLiteral("Ctrl+F5")));
         QSignalSpy changed(&field, &QKeySequenceEdit::keySequenceChanged);
+        QSignalSpy finished(&field, &QKeySequenceEdit::editingFinished);
         field.setFocus();
         QTest::keyClick(&field, c.key, c.modifiers);
         // The editor ends a recorded key after a moment of no further key.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return field.keySequence().toString(QKeySequence::PortableText) ==
-                         QLatin1String(c.left); },
-            5000))
-            << field.keySequence().toString(QKeySequence::PortableText).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+        EXPECT_EQ(field.keySequence().toString(QKeySequence::PortableText), QLatin1String(c.left));
         EXPECT_GE(changed.count(), 1);
     }
 }

@@ -157,9 +157,11 @@ TEST_F(SceneManagerTest, BackspaceEmptiesTheHotKeyField) {
     form.list()->setCurrentItem(form.list()->topLevelItem(1));
     ASSERT_EQ(model.rows()[1].attrs.hotKey, QStringLiteral("Ctrl+F5"));
     form.hotKeyEditor()->setFocus();
+    bool finished = false;
+    QObject::connect(form.hotKeyEditor(), &QKeySequenceEdit::editingFinished, [&] { finished = true; });
     QTest::keyClick(form.hotKeyEditor(), Qt::Key_Backspace);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rows()[1].attrs.hotKey.isEmpty(); }, 5000))
-        << model.rows()[1].attrs.hotKey.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    EXPECT_EQ(model.rows()[1].attrs.hotKey, QString());
     EXPECT_EQ(form.list()->topLevelItem(1)->text(3), QString());
 }
 

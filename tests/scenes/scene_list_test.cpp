@@ -290,6 +290,22 @@ TEST_F(SceneListTest, ASystemHotKeyThatCannotBeTakenIsTold) {
     }
 }
 
+// A stored system hot key that is a typing or editing key alone (Backspace) is not offered to
+// the system, and said so, not as held by another program.
+TEST_F(SceneListTest, ATypingKeyAsASystemHotKeyIsToldAndNotTaken) {
+    host.ini->writeBool(QStringLiteral("Scene\\3"), QStringLiteral("SysHotKey"), true);
+    host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("HotKey"),
+                          QStringLiteral("Backspace"));
+    host.log.clear();
+    ASSERT_TRUE(panel->loadSceneList(0));
+    ASSERT_EQ(hotKeys->count(), 1);
+    EXPECT_FALSE(hotKeys->item(0).registered);
+    EXPECT_TRUE(backend->registered.empty());
+    EXPECT_TRUE(host.log.contains(QStringLiteral("CallScene|") +
+                                  sceneHotKeyTypingKeyText(QStringLiteral("Backspace"), 3)))
+        << host.log.join(u'\n').toStdString();
+}
+
 TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
     host.generation = 3;
     emulator->state().scenes[{0, 2}].name = QStringLiteral("门厅");

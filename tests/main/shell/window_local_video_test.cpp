@@ -88,6 +88,16 @@ protected:
         w.reset();
         UnlinkedWindowFixture::TearDown();
     }
+    // Input 7 fed by the first stream media server's third output, and input 8 (HDMI) not.
+    void addInputsFedAndNot() {
+        ChannelList& list = w->context().channels();
+        ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
+        fed.inMapDev = 2;
+        fed.inMapStrmMediaServer = 0;
+        fed.inMapPort = 3;
+        test::addEntry(list, {8, 0, SignalType::HDMI, 1});
+        list.rebuildValidChannels();
+    }
     // A wall window of input 7 on the current canvas.
     WndObj* wallWindow(int id, int channel) {
         WndMgr* canvas = w->currentCanvas();
@@ -204,13 +214,7 @@ TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLe
     item.serverIp = QStringLiteral("127.0.0.1");
     item.serverPort = server.emu().commandPort();
 
-    ChannelList& list = w->context().channels();
-    ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
-    fed.inMapDev = 2;
-    fed.inMapStrmMediaServer = 0;
-    fed.inMapPort = 3;
-    test::addEntry(list, {8, 0, SignalType::HDMI, 1});
-    list.rebuildValidChannels();
+    addInputsFedAndNot();
 
     WndObj* other = wallWindow(2, 8);
     w->currentCanvas()->setSelected(other);
@@ -250,13 +254,7 @@ TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLe
 // another widget. Each way against a server that answers, one that is stopped and goes on,
 // and one slow to accept.
 TEST_F(WindowLocalVideoTest, EveryPressEndsWithItsReleaseAtItsCamera) {
-    ChannelList& list = w->context().channels();
-    ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
-    fed.inMapDev = 2;
-    fed.inMapStrmMediaServer = 0;
-    fed.inMapPort = 3;
-    test::addEntry(list, {8, 0, SignalType::HDMI, 1});
-    list.rebuildValidChannels();
+    addInputsFedAndNot();
     WndObj* camera = wallWindow(1, 7);
     WndObj* other = wallWindow(2, 8);
     w->setNavBarGroupVisible(nav_group::kPTZ, true, false);

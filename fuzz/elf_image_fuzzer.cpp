@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         ElfW(Phdr) segment{};
         std::memcpy(&segment, data + header.e_phoff + std::size_t(i) * sizeof segment,
                     sizeof segment);
-        if (segment.p_offset + segment.p_filesz > size)
+        const bool fromFile = segment.p_filesz > 0 || segment.p_type == PT_LOAD;
+        if (fromFile && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
             std::abort();
     }
     if (header.e_shoff != 0 && header.e_shoff + std::uint64_t(header.e_shnum) * sizeof(ElfW(Shdr)) > size)

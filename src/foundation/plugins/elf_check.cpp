@@ -169,8 +169,9 @@ bool walkElf(ElfWalk& walk) {
         }
         if (s.p_type == PT_DYNAMIC)
             dynamic = &s;
-        // Every part of the file a segment names is read or mapped from the file.
-        if (s.p_filesz > 0 && !walk.inside(s.p_offset, s.p_filesz))
+        // Every part of the file a segment names is read or mapped from the file; a loadable
+        // segment starts inside it even when it takes no bytes from it.
+        if ((s.p_filesz > 0 || s.p_type == PT_LOAD) && !walk.inside(s.p_offset, s.p_filesz))
             return false;
     }
     if (!loads)

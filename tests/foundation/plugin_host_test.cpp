@@ -634,6 +634,24 @@ TEST(PluginFileCuts, OtherFilesAreToldForWhatTheyAre) {
     auto set64 = [&](qsizetype at, quint64 value) {
         return patched(at, QByteArray(reinterpret_cast<const char*>(&value), 8));
     };
+    // The last loadable segment made to take no bytes from the file, starting past its end.
+    auto emptySegmentPastTheEnd = [&] {
+        ElfW(Ehdr) header{};
+        std::memcpy(&header, whole.constData(), sizeof header);
+        qsizetype last = -1;
+        for (int i = 0; i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment{};
+            const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof segment);
+            std::memcpy(&segment, whole.constData() + at, sizeof segment);
+            if (segment.p_type == PT_LOAD)
+                last = at;
+        }
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, whole.constData() + last, sizeof segment);
+        segment.p_offset = quint64(whole.size()) + 0x1000;
+        segment.p_filesz = 0;
+        return patched(last, QByteArray(reinterpret_cast<const char*>(&segment), sizeof segment));
+    };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -652,6 +670,7 @@ TEST(PluginFileCuts, OtherFilesAreToldForWhatTheyAre) {
          ElfCheck::CutShort},
         {"program headers at an offset that wraps", set64(offsetof(ElfW(Ehdr), e_phoff), ~quint64(0) - 8),
          ElfCheck::Malformed},
+        {"a loadable segment of no file bytes past the end", emptySegmentPastTheEnd(), ElfCheck::CutShort},
         {"section table past the end", set64(offsetof(ElfW(Ehdr), e_shoff), quint64(whole.size()) - 8),
          ElfCheck::CutShort},
     };

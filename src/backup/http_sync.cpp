@@ -90,8 +90,8 @@ struct HttpSyncServer::Shared {
     QHash<QString, LogCount> logCounts;
 
     // A log line about a peer within its allowance; the text is looked up on the owning
-    // thread (the language lives there).
-    void log(const QString& peer, const char* name) {
+    // thread (the language lives there), with the peer and the `values` after it.
+    void log(const QString& peer, const char* name, QStringList values = {}) {
         {
             std::lock_guard<std::mutex> g(lock);
             LogCount& c = logCounts[peer];
@@ -105,13 +105,17 @@ struct HttpSyncServer::Shared {
             if (c.lines > maxLogLines)
                 return;
         }
-        post(name, peer);
+        post(name, peer, std::move(values));
     }
-    void post(const char* name, const QString& peer) {
+    void post(const char* name, const QString& peer, QStringList values = {}) {
         QMetaObject::invokeMethod(
             owner.data(),
-            [o = owner, name, peer] {
-                if (o)
+            [o = owner, name, peer, values] {
+                if (!o)
+                    return;
+                if (values.size() >= 2)
+                    o->log(textf(name, {peer, values[0], values[1]}));
+                else
                     o->log(textf(name, {peer}));
             },
             Qt::QueuedConnection);
@@ -182,9 +186,23 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
         const QByteArray nonce = head.header("X-Sync-Nonce");
         bool timeOk = false;
         const qint64 t = time.toLongLong(&timeOk);
-        const bool fresh = timeOk && qAbs(shared->nowSeconds() - t) <= kClockSlackSeconds;
-        bool ok = fresh && isNonceText(nonce) &&
-                  sameMac(head.header("X-Sync-Auth"), syncMac(shared->secret, "get", time, nonce));
+        const qint64 now = shared->nowSeconds();
+        const bool fresh = timeOk && qAbs(now - t) <= kClockSlackSeconds;
+        const bool proven = timeOk && isNonceText(nonce) &&
+                            sameMac(head.header("X-Sync-Auth"), syncMac(shared->secret, "get", time, nonce));
+        if (proven && !fresh) {
+            // The caller knows the secret, but its clock is off: said as such on both sides.
+            // The answer carries this clock, proven with the secret and the caller's nonce.
+            shared->log(peer, "SSyncClockOff",
+                        {QString::number(qAbs(t - now)), QString::number(kClockSlackSeconds)});
+            net::HttpAnswer refused = statusAnswer(403);
+            const QByteArray clock = QByteArray::number(now);
+            refused.headers.append({"X-Sync-Clock", clock});
+            refused.headers.append({"X-Sync-Clock-Auth", syncMac(shared->secret, "clock", clock, nonce)});
+            refused.close = true;
+            return refused;
+        }
+        bool ok = proven;
         if (ok) {
             std::lock_guard<std::mutex> g(shared->lock);
             ok = !shared->usedNonces.contains(nonce);
@@ -314,6 +332,20 @@ void HttpSyncClient::onFinished() {
     if (tooLarge_) {
         Q_EMIT finished(false, textf("SSyncTooLarge", {QString::number(kMaxSyncBytes)}));
         return;
+    }
+    // A peer that refused for its clock says so with its own clock, proven with the secret.
+    const QByteArray peerClock = reply->rawHeader("X-Sync-Clock");
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 403 &&
+        !peerClock.isEmpty() &&
+        sameMac(reply->rawHeader("X-Sync-Clock-Auth"), syncMac(secret, "clock", peerClock, nonce_))) {
+        bool clockOk = false;
+        const qint64 theirs = peerClock.toLongLong(&clockOk);
+        const qint64 ours = reply->property("vxSyncTime").toByteArray().toLongLong();
+        if (clockOk) {
+            Q_EMIT finished(false, textf("SSyncPeerClockOff", {QString::number(qAbs(theirs - ours)),
+                                                               QString::number(kClockSlackSeconds)}));
+            return;
+        }
     }
     if (reply->error() != QNetworkReply::NoError) {
         const QString detail = textf(

@@ -3,7 +3,10 @@
 // item "file" hands out the sync package. A caller proves the shared secret with three
 // headers: "X-Sync-Time" (seconds since 1970, within five minutes of the server's clock),
 // "X-Sync-Nonce" (random, used once) and "X-Sync-Auth" (the MAC of both); the answer
-// carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks.
+// carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks. A
+// caller with the secret whose clock is off is told so: the refusal (403) carries the
+// service's clock in "X-Sync-Clock" and its MAC with the caller's nonce in
+// "X-Sync-Clock-Auth", and both sides log a clock difference, not a wrong secret.
 // Any other request gets no content. The service answers in the request's HTTP version and
 // closes the connection when the request asks for it ("Connection: close", or HTTP/1.0
 // without "Connection: keep-alive"). The client refuses an answer whose Content-Length is

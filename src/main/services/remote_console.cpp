@@ -3,6 +3,7 @@
 #include "drivers/panels/display_walls.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/window_commands.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/util/off_window.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QTabWidget>
+
+#include <set>
 
 namespace vx {
 namespace {
@@ -209,18 +212,35 @@ bool MainRemoteConsole::wallReady() const {
 }
 
 // The windows the controller shows as far as the console knows: a window whose command the
-// controller did not confirm (marked on the canvas) is listed where the controller last
-// reported or confirmed it, and not at all when it never took it.
+// controller did not confirm (marked on the canvas), or whose command still waits for its
+// answer (queued is not done), is listed where the controller last reported or confirmed it,
+// and not at all when it never took it.
 std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
     std::vector<remote::WindowEntry> out;
     const WndMgr* c = p_.window->currentCanvas();
     if (!c)
         return out;
+    std::set<int> waiting;
+    bool allWaiting = false;  // the wall's windows are being closed
+    if (p_.magr && !p_.magr->offlineMode()) {
+        const int deviceGroup =
+            p_.connection ? p_.connection->connection().getDeviceGroupNo(currentWallGroup()) : 0;
+        for (const QByteArray& frame : p_.magr->queue().framesWaiting()) {
+            const std::optional<WindowFrameInfo> info = windowFrameInfo(frame);
+            if (!info || info->group != deviceGroup)
+                continue;
+            if (info->kind == WindowFrameKind::CloseAll)
+                allWaiting = true;
+            else
+                waiting.insert(info->wndId);
+        }
+    }
     for (int i = 0; i < c->getWndCount(); ++i) {
         const WndObj* w = c->getWnd(i);
-        if (w->unconfirmed && !w->heldRect)
+        const bool unconfirmed = w->unconfirmed || allWaiting || waiting.count(w->wndId) > 0;
+        if (unconfirmed && !w->heldRect)
             continue;
-        const Rect r = w->unconfirmed ? *w->heldRect : w->wndRect;
+        const Rect r = unconfirmed ? *w->heldRect : w->wndRect;
         out.push_back({w->wndId, w->caption, w->channel, w->subChannel, r.left, r.top, r.width(),
                        r.height(), w->getLayer()});
     }

@@ -16,6 +16,7 @@
 #include "testsupport/free_port.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
+#include "foundation/lang/reason_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -711,8 +712,9 @@ TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
                   delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")}));
         EXPECT_EQ(prompts->requests.front().defaultButton, PromptButton::No);
         EXPECT_EQ(form.client().isBusy(), agreed);
-        if (agreed)
+        if (agreed) {
             EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
+        }
         EXPECT_EQ(restarts, agreed ? 1 : 0);
         EXPECT_FALSE(QFile::exists(fetched));  // removed after the unpack, never fetched when declined
         setPromptService(previousPrompts);
@@ -791,8 +793,8 @@ TEST_F(HttpSyncTest, AdvancedSyncWindowPacksAndUnpacksOnTheDiskWorker) {
     ASSERT_TRUE(test::pumpUntil(
         [&] { return form.memoLog->toPlainText().contains(text("SSyncFailed")); }, 30000));
     EXPECT_FALSE(form.restoring());
-    EXPECT_TRUE(form.memoLog->toPlainText().contains(text("SSyncFailed") +
-                                                     QStringLiteral(" not a whole sync package")));
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(
+        sentenceWithReason(text("SSyncFailed"), text("SBakNotSyncPackage"))));
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(QFile::exists(fetched));
     setPromptService(previousPrompts);

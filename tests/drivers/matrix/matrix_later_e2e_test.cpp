@@ -477,8 +477,6 @@ struct KindRig {
     }
 };
 
-}  // namespace
-
 // Every device kind the console drives on a link of its own (from the kinds of the device
 // links: the matrices and the power sequencer), on UDP, TCP and a serial port, x the
 // operator's ways to drive it (a matrix switch, a switch from the matrix panel, command lines
@@ -739,6 +737,8 @@ INSTANTIATE_TEST_SUITE_P(Links, MatrixExchangesLaterByLink,
                          [](const ::testing::TestParamInfo<LaterLink>& info) {
                              return std::string(laterLinkName(info.param));
                          });
+
+}  // namespace
 
 TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     // A log-in matrix answering late: a switch (log-in and switch frames), a command line and

@@ -233,7 +233,7 @@ void HotStandbySwitchForm::onRelayConnected() {
     relay_->exchange(relayAddressFrame(), [this](const RelayReply& r) {
         address_ = relayAddressOf(r.bytes).value_or(0);
         if (address_ == 0) {
-            lblBusy->setText(textf("SHsRelayFailed", {r.error.isEmpty() ? QStringLiteral("address") : r.error}));
+            lblBusy->setText(textf("SHsRelayFailed", {r.error.isEmpty() ? text("SHsRelayBadReply") : r.error}));
             onStatesRead(std::nullopt);
             return;
         }

@@ -238,6 +238,10 @@ public:
     virtual bool scenesBusy() const = 0;
     virtual void saveSceneLater(int id, const QString& name, int group,
                                 std::function<void(bool)> done) = 0;
+    // The name a scene saved as `name` is stored under: the console drops what a scene name
+    // cannot hold (line breaks, "|", "/" ...) and the blanks at its ends. A remote store
+    // whose name would change is refused, never changed without a word.
+    virtual QString storedSceneName(const QString& name) const { return name.trimmed(); }
     virtual bool recallWallScene(int id, int group) = 0;
     virtual bool plansAvailable() const = 0;
     virtual std::vector<PlanEntry> plans() const = 0;

@@ -20,7 +20,9 @@ HttpReply refusedReply(bool soap) {
         r.body = encodeFault({SoapFault::Code::Client, remoteText("SWebAccessRefused")});
     } else {
         // Read on the server's thread: the texts were registered when the server was made.
-        r.body = remoteText("SWebAccessRefused").toUtf8() + '\n';
+        // A page in the console's language with the way back, as every refusal.
+        r.contentType = "text/html; charset=utf-8";
+        r.body = buildMessagePage(QStringLiteral("-"), remoteText("SWebAccessRefused")).toUtf8();
     }
     return r;
 }
@@ -402,10 +404,7 @@ struct PageRequest {
 };
 
 HttpReply notFoundReply() {
-    HttpReply r;
-    r.status = 404;
-    r.body = "Not found.\n";
-    return r;
+    return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebNotFound")), 404);
 }
 
 // The page (or a refusal) for the remote user on `c`, after running `command`.
@@ -489,7 +488,7 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
         std::optional<HttpReply> page = http_->bridge().run(
             [this, p, user] {
                 if (!console_)
-                    return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+                    return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebClosing")), 503);
                 return pageReply(*console_, style_, p, user);
             },
             wait_);
@@ -503,7 +502,7 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
     std::optional<HttpReply> reply = http_->bridge().run(
         [this, p, user, started, done = outcome.completionWithReason()] {
             if (!console_)
-                return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+                return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebClosing")), 503);
             const std::optional<Account> remote = console_->account(user);
             if (!remote)
                 return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);

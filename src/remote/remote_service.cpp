@@ -36,6 +36,12 @@ bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) 
     return outcome->value_or(false);
 }
 
+// Whether a scene stored under `name` keeps it (an empty name gets the scene's default one).
+bool sceneNameKept(const Console& c, const QString& name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || c.storedSceneName(name) == trimmed;
+}
+
 // The answer of a call refused with the reason.
 SoapAnswer refusalAnswer(const QString& why) {
     return {true, encodeFault({SoapFault::Code::Client, why})};
@@ -217,6 +223,8 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         case Op::SaveScene: {
             if (!isSceneId(a[0].i))
                 break;
+            if (!sceneNameKept(c, a[1].s))
+                return refusalAnswer(numbered("SRemoteSceneNameRefused", a[0].i));
             const bool busy = c.scenesBusy();
             auto atOnce = std::make_shared<std::optional<bool>>();
             auto later = std::make_shared<std::function<void(bool)>>();
@@ -517,6 +525,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         }
         case Op::SaveScene: {
             // Likewise a store, which only says it failed.
+            if (isSceneId(arg(0)) && !sceneNameKept(c, str(1)))
+                return refuse(numbered("SRemoteSceneNameRefused", arg(0)));
             const bool busy = c.scenesBusy();
             const bool saved =
                 isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {

@@ -41,6 +41,8 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebSceneTitle", u"场景调用", "Scenes"},
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},
     {"SWebBack", u"返回控制网页", "Back to the control page"},
+    {"SWebNotFound", u"没有这个网页。", "There is no such page."},
+    {"SWebClosing", u"控制台正在关闭。", "The console is closing."},
     {"SWebBusy", u"控制台正忙，请稍后再试。", "The console is busy; retry later."},
     {"SWebStaleForm", u"页面已过期，请重新打开控制网页后再试。",
      "The page has expired. Open the control page again and retry."},
@@ -99,6 +101,10 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SRemoteSceneSaveBusy", u"拒绝：场景 %d 没有保存；正在调用场景或连接控制器，请稍后再试。",
      "Refused: scene %d was not saved; a scene recall or the connection to the "
      "controller is under way. Try again shortly."},
+    {"SRemoteSceneNameRefused",
+     u"拒绝：场景 %d 没有保存；场景名称中不能有换行、控制字符或 / \\ : * ? \" < > | [ ] { }。",
+     "Refused: scene %d was not saved; a scene name cannot hold line breaks, control "
+     "characters or / \\ : * ? \" < > | [ ] { }."},
     {"SRemoteWallNotReached",
      u"拒绝：窗口没有改变；控制台还没有连上控制器（连接或它的提问尚未结束），请稍后再试。",
      "Refused: the windows were not changed; the console has not reached the controller yet "

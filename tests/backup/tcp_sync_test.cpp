@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QLocale>
 
 #include <atomic>
 #include <chrono>
@@ -71,6 +73,21 @@ protected:
     TcpSyncServer server_;
     QStringList serverLog_;
 };
+
+// The sync logs stamp their lines alike in both languages, whatever the machine's locale (a
+// Chinese console once wrote "[18 Dec 2026 07:23:36 +0545]").
+TEST(SyncLog, TheStampIsTheSameInEveryLanguageAndLocale) {
+    const QDateTime at(QDate(2026, 12, 18), QTime(7, 23, 36));
+    const QLocale before;
+    for (const QLocale& machine : {QLocale(QLocale::English, QLocale::Nepal),
+                                   QLocale(QLocale::Chinese, QLocale::China),
+                                   QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(machine);
+        EXPECT_EQ(syncLogLine(QStringLiteral("x"), at), QStringLiteral("[2026/12/18 07:23:36]:x"))
+            << machine.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
 
 TEST_F(TcpSyncTest, FetchesTheOfferedPackageWithTheSharedSecret) {
     startServer();

@@ -168,8 +168,9 @@ TEST(FileIo, SavesThroughALinkOutOfTheDataRootAreRefused) {
         EXPECT_EQ(writeFileAtomic(path, "saved"), c.written);
         EXPECT_EQ(readWholeFile(outsideFile), QByteArray("outside"));
         EXPECT_TRUE(QDir(outsideFolder).isEmpty());
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(readWholeFile(path), QByteArray("saved"));
+        }
     }
     // A file outside the data root by its name (an export) is not asked about.
     test::TempDataRoot root;

@@ -189,7 +189,11 @@ TEST_F(LoginfoViewFixture, DateFilterClearsAndItsCalendarOpensOnToday) {
     ASSERT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->yearShown(), QDate::currentDate().year());
     EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
+    // Today is marked (it once was the 1st of the month); the filter's date stays empty.
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    EXPECT_FALSE(view.currentFilter().date.isValid());
     calendar->window()->hide();
+    EXPECT_FALSE(view.currentFilter().date.isValid());
 
     date->setDate(QDate(2026, 6, 1));
     view.btnFilter->click();

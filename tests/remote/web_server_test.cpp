@@ -1,6 +1,7 @@
 #include "fake_console.h"
 #include "remote/remote_servers.h"
 #include "remote_test_support.h"
+#include "foundation/lang/text_table.h"
 #include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,49 @@ TEST_F(WebServerTest, CallersTheGateRefusesGetNothing) {
     call.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Basic " + QByteArray("x:k").toBase64())));
     const tools::HttpResult r = test::exchangeWhilePumping(call);
     EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+// A page that does not exist and a caller the gate refuses get a page in the console's
+// language with the way back, not a bare English line.
+TEST_F(WebServerTest, EveryRefusedPageIsInTheConsolesLanguageWithTheWayBack) {
+    struct Chinese {
+        ~Chinese() { setBuiltInTextLanguage(2052); }
+    } chineseAfterwards;
+    const struct {
+        const char* what;
+        bool refusedCaller;
+        QByteArray path;
+        int status;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"no such page", false, "/nothing", 404, "没有这个网页。", "There is no such page."},
+        {"no such page below", false, "/a/b?c=1", 404, "没有这个网页。", "There is no such page."},
+        {"caller refused", true, "/", 401, "拒绝访问", "Refused: present the access key"},
+    };
+    for (const int lcid : {2052, 1033}) {
+        setBuiltInTextLanguage(lcid);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lcid == 1033 ? " (English)" : ""));
+            AccessSettings s;
+            s.allowedText = QString::fromLatin1(c.refusedCaller ? "10.0.0.9" : "127.0.0.1");
+            if (c.refusedCaller)
+                s.setKey(QStringLiteral("k"));
+            server.setAccess(s);
+            startFree();
+            const tools::HttpResult r = get(c.path);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_TRUE(r.header("Content-Type").startsWith("text/html; charset=utf-8"));
+            const QString body = QString::fromUtf8(r.body);
+            EXPECT_TRUE(body.contains(QString::fromUtf8(lcid == 1033 ? c.english : c.chinese)))
+                << body.toStdString();
+            EXPECT_TRUE(body.contains(lcid == 1033 ? QStringLiteral("<a href=\"/\">Back to the control page</a>")
+                                                   : QStringLiteral("<a href=\"/\">返回控制网页</a>")))
+                << body.toStdString();
+            EXPECT_FALSE(body.contains(QStringLiteral("Not found")));
+        }
+    }
     EXPECT_TRUE(console.calls.isEmpty());
 }
 

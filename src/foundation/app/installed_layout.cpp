@@ -4,7 +4,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/system_error_text.h"
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,20 +18,21 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kInstalledLayoutTexts{{
-    {"SDataRootCannotMake", u"无法建立数据目录“%s”（%s）。"},
-    {"SDataRootCannotFill", u"无法在数据目录中写入首次启动文件“%s”（%s）。"},
+constexpr std::array<TranslatedText, 3> kInstalledLayoutTexts{{
+    {"SDataRootCannotMake", u"无法建立数据目录“%s”（%s）。",
+     "The data folder \"%s\" cannot be made (%s)."},
+    {"SDataRootCannotFill", u"无法在数据目录中写入首次启动文件“%s”（%s）。",
+     "The first-start file \"%s\" cannot be written in the data folder (%s)."},
     {"SDataRootNoRights",
-     u"没有读取“%s”的权限，控制台无法读取它的数据。请让系统管理员为本用户开放该文件夹的读写权限；重新安装无济于事。"},
+     u"没有读取“%s”的权限，控制台无法读取它的数据。请让系统管理员为本用户开放该文件夹的读写权限；重新安装无济于事。",
+     "No rights to read \"%s\": the console cannot read its data. Ask the system administrator "
+     "to give this user the rights to read and write that folder; installing again does not "
+     "help."},
 }};
 
 QString layoutText(const char* name, std::initializer_list<QVariant> args) {
-    static const bool registered = [] {
-        registerLanguageTexts(kInstalledLayoutTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText(name), args);
+    static std::once_flag registered;
+    return delphiFormat(tableText(kInstalledLayoutTexts, registered, name), args);
 }
 
 QString operatorDataHome() {
@@ -191,7 +192,7 @@ QString dataRootNoRightsText(const QString& part) {
     return layoutText("SDataRootNoRights", {QDir::toNativeSeparators(part)});
 }
 
-std::span<const RegisteredText> installedLayoutTexts() {
+std::span<const TranslatedText> installedLayoutTexts() {
     return kInstalledLayoutTexts;
 }
 

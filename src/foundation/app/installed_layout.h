@@ -7,7 +7,7 @@
 // that several operator accounts share. The option --data-root and VX_DATA_ROOT come first in
 // every case.
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <optional>
@@ -53,6 +53,6 @@ std::optional<QString> unreadableDataRootPart(const QString& root);
 // "没有读取“%s”的权限 ...": the text for such a part; it never advises a new installation.
 QString dataRootNoRightsText(const QString& part);
 
-std::span<const RegisteredText> installedLayoutTexts();
+std::span<const TranslatedText> installedLayoutTexts();
 
 }  // namespace vx

@@ -33,6 +33,8 @@
 #include "main/oplog/operation_log.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
+#include "main/startup/console_info.h"
+#include "main/startup/start_notices.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
 #include "main/shell/nav_group_table.h"
@@ -69,7 +71,6 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
-                            dataRootLockTexts(), installedLayoutTexts(), systemErrorTexts(), startupSequenceTexts(), startupSwitchTexts(),
                             addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
@@ -79,6 +80,13 @@ void registerEveryList() {
                             matrix::customCommandTexts(),
                             operationLogTexts()})
         registerLanguageTexts(list);
+    registerTable(dataRootLockTexts());
+    registerTable(installedLayoutTexts());
+    registerTable(systemErrorTexts());
+    registerTable(startupSequenceTexts());
+    registerTable(startupSwitchTexts());
+    registerTable(startNoticeTexts());
+    registerTable(consoleInfoTexts());
     registerTable(plans::planTexts());
     registerTable(plans::planDialogTexts());
     registerTable(codecs::boxTexts());

@@ -22,6 +22,7 @@
 #include "plans/plan_runner.h"
 #include "remote/remote_control.h"
 #include "scenes/scene_store.h"
+#include "scenes/scene_terms.h"
 #include "wall/signal_type.h"
 #include "wall/wnd_mgr.h"
 
@@ -466,6 +467,10 @@ void MainRemoteConsole::saveSceneLater(int id, const QString& name, int group,
                                        std::function<void(bool)> done) {
     p_.scenes->operations().saveSceneToDevice(id, name, group, false, FailureNotice::Report,
                                               std::move(done));
+}
+
+QString MainRemoteConsole::storedSceneName(const QString& name) const {
+    return scene::cleanSceneName(name);
 }
 
 bool MainRemoteConsole::scenesBusy() const {

@@ -102,6 +102,7 @@ public:
     std::vector<remote::SceneEntry> scenes() const override;
     void recallSceneLater(int id, int group, std::function<void(remote::RecallOutcome)> done) override;
     bool scenesBusy() const override;
+    QString storedSceneName(const QString& name) const override;
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override;
     bool recallWallScene(int id, int group) override;

@@ -188,6 +188,8 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
             [this](int, const std::vector<SceneListRow>& rows) { rebuildSceneActions(rows); });
     connect(panel_, &SceneListPanel::typedNumberChanged, this,
             [this](const QString& text) { window_.setStatusText(4, text); });
+    connect(panel_, &SceneListPanel::typedNumberRefused, this,
+            [this](const QString& why) { window_.showStatusMessage(why); });
 
     MainServices& services = window.context().services();
     services.scenePanel = std::make_unique<SceneAttrsPanel>(*this);
@@ -633,6 +635,10 @@ void MainScenes::addOperationLog(const QString& tag, const QString& text) {
 void MainScenes::reportFailure(const QString& tag, const QString& text) {
     window_.statusBar()->showMessage(text, kFailureMessageMs);
     addOperationLog(tag, text);
+}
+
+void MainScenes::reportDone(const QString& text) {
+    window_.statusBar()->showMessage(text, kFailureMessageMs);
 }
 
 SceneFingerprint MainScenes::fingerprint(int group) const {

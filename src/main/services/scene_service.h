@@ -93,6 +93,7 @@ public:
     void updateWndCaption(WndObj& wnd) override;
     void addOperationLog(const QString& tag, const QString& text) override;
     void reportFailure(const QString& tag, const QString& text) override;
+    void reportDone(const QString& text) override;
     SceneFingerprint fingerprint(int group) const override;
     EncryptIniFile* deviceData() const override;
     const UserMgr& users() const override;

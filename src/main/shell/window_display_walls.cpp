@@ -41,6 +41,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDateTime>
+#include <QAbstractButton>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMenu>
@@ -131,6 +132,14 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
             [this] { dock_->setWindowTitle(resText("SLargeScrName")); });
     dock_->setWidget(panel_);
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
+    // The title's float and close buttons show signs, no words: their tool tips say what they
+    // do (the toolkit gives them none).
+    followLanguage(dock_, [this] {
+        if (auto* b = dock_->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton")))
+            b->setToolTip(shellText("SDockFloatHint"));
+        if (auto* b = dock_->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")))
+            b->setToolTip(shellText("SDockCloseHint"));
+    });
 
     menus_ = new WallScreenMenus(*walls_, &window_);
     auto* rename = new QAction(this);

@@ -12,6 +12,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/ui/prompt.h"
@@ -93,8 +94,11 @@ void loadProgramIcon() {
 
 int runConsole(int argc, char** argv) {
     const QStringList arguments = argumentList(argc, argv);
+    // What the console says before it has read its data root's languages (and when it cannot
+    // read them) is in the operator's last language, else the system's.
+    setBuiltInTextLanguage(startupLanguageId());
     if (const std::optional<ConsoleInfo> info = infoRequested(arguments)) {
-        std::fputs(info->text.toLocal8Bit().constData(), stdout);
+        std::fputs(info->text.toLocal8Bit().constData(), info->toStandardError ? stderr : stdout);
         return info->exitCode;
     }
     if (const std::optional<QString> why =
@@ -140,8 +144,12 @@ int runConsole(int argc, char** argv) {
             return refuseStart(root.error);
         setDataRoot(root.root);
     }
-    if (chosenRootProblem)
-        return refuseStart(*chosenRootProblem);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (chosenRootProblem) {
+        return refuseStart(switches.dataRootWithoutFolder
+                               ? *chosenRootProblem
+                               : withDataRootNextStep(*chosenRootProblem, dataRoot(), programFolder));
+    }
     if (const std::optional<QString> part = unreadableDataRootPart(dataRoot()))
         return refuseStart(dataRootNoRightsText(*part));
     // One console on a data root: a second start (a second double-click) says so and ends
@@ -202,11 +210,18 @@ int runConsole(int argc, char** argv) {
         return false;
     };
     steps.editionFile = appFile(QStringLiteral("Config/Version.edt"));
+    steps.editionNextStep = dataRootNextStepText(dataRoot(), programFolder);
+    // An edition that is not valid stops the start before the console took on its data: a
+    // stop signal while its box is open ends the process without writing either.
+    steps.refuse = [&stopSignals](const QString& text) {
+        stopSignals.setOnStop([](int) { endProcessWithoutSaving(1); });
+        refuseStart(text);
+    };
     steps.autoLoginUser = loadSecuritySettings().autoLoginUser;
 
     OEMConfig& edition = getOEMConfig();
     const StartupResult result = runStartupChecks(switches, edition, userMgr(), steps);
-    if (!result.failure.isEmpty())
+    if (!result.failure.isEmpty() && result.outcome != StartupOutcome::InvalidEdition)
         std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(result.failure));
     endStartThatStops(result);
 

@@ -8,7 +8,7 @@
 #include "main/startup/auto_login.h"
 #include "main/startup/process_exit.h"
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,26 +17,26 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kStartupSequenceTexts{{
-    {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。"},
+constexpr std::array<TranslatedText, 3> kStartupSequenceTexts{{
+    {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。",
+     "The edition file \"%s\" is missing; the console cannot start."},
     {"SAutoLoginNotSet",
      u"启动参数 NLOGIN：设置中没有指定自动登录的账户（Config/Setting.ini 的 [Security] "
-     u"AutoLoginUser），请在这里登录。"},
-    {"SAutoLoginNoAccount", u"启动参数 NLOGIN：自动登录的账户“%s”不存在，请在这里登录。"},
+     u"AutoLoginUser），请在这里登录。",
+     "NLOGIN: no account is named for automatic login ([Security] AutoLoginUser of "
+     "Config/Setting.ini); log in here."},
+    {"SAutoLoginNoAccount", u"启动参数 NLOGIN：自动登录的账户“%s”不存在，请在这里登录。",
+     "NLOGIN: the account \"%s\" named for automatic login does not exist; log in here."},
 }};
 
 QString startupText(const char* name, std::initializer_list<QVariant> args) {
-    static const bool registered = [] {
-        registerLanguageTexts(kStartupSequenceTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText(name), args);
+    static std::once_flag registered;
+    return delphiFormat(tableText(kStartupSequenceTexts, registered, name), args);
 }
 
 }  // namespace
 
-std::span<const RegisteredText> startupSequenceTexts() {
+std::span<const TranslatedText> startupSequenceTexts() {
     return kStartupSequenceTexts;
 }
 
@@ -85,9 +85,13 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
 
     if (!edition.valid) {
         const bool missing = !steps.editionFile.isEmpty() && !QFileInfo::exists(steps.editionFile);
-        const QString text =
-            missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
-        showError(text);
+        QString text = missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
+        if (missing && !steps.editionNextStep.isEmpty())
+            text += u'\n' + steps.editionNextStep;
+        if (steps.refuse)
+            steps.refuse(text);
+        else
+            showError(text);
         result.outcome = StartupOutcome::InvalidEdition;
         result.exitCode = 1;
         result.failure = text;

@@ -6,7 +6,7 @@
 
 #include "main/startup/startup_switches.h"
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <functional>
@@ -37,8 +37,13 @@ struct StartupSteps {
     // what failed.
     std::function<bool(QString& why)> importEditionBackup;
     std::function<bool(QString& why)> exportOemCfgData;
-    // The edition file: one that is not there is told by its name, not as damaged data.
+    // The edition file: one that is not there is told by its name, not as damaged data, and
+    // with `editionNextStep` (what to do about it) on a line of its own.
     QString editionFile;
+    QString editionNextStep;
+    // Tells why the start stops at an edition that is not valid (on standard error, then in
+    // a box: refuseStart in the console); an error box through the prompt service when unset.
+    std::function<void(const QString& text)> refuse;
     // The account named for automatic login ("NLOGIN").
     QString autoLoginUser;
 };
@@ -64,7 +69,7 @@ QString editionFileMissingText(const QString& path);
 // Why NLOGIN logged nobody in: no account is named for automatic login (`userName` empty),
 // or the named one does not exist.
 QString autoLoginFailedText(const QString& userName);
-std::span<const RegisteredText> startupSequenceTexts();
+std::span<const TranslatedText> startupSequenceTexts();
 
 // Runs the checks in order; boxes go through the prompt service.
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,

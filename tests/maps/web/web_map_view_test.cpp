@@ -255,8 +255,9 @@ TEST(WebMapView, ABrowserMadeAheadServesTheNextViewAndComesBackWhenItCloses) {
         EXPECT_EQ(*map->hooked, mapEventElementIds());
         EXPECT_TRUE(map->view->tookBrowserMadeAhead());
         EXPECT_FALSE(mapBrowserWaiting());
-        if (kept)
+        if (kept) {
             EXPECT_EQ(map->view->page(), madeAhead);
+        }
         madeAhead = map->view->page();
 
         // The marker picture came from this data root's images.

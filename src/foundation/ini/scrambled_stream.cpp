@@ -4,6 +4,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/config/code_map.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/util/zlib_stream.h"
 
 #include <QtEndian>
@@ -41,6 +42,19 @@ std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
     return zlibInflate(settingsCodeMap().decode(source.sliced(4)), maxContent);
 }
 
+bool isSettingsText(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return false;
+    const QString text = IniFile::decodeText(bytes.toByteArray());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Tabs, line ends and the end-of-file mark of old editors are text.
+        if (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A)
+            return false;
+    }
+    return true;
+}
+
 ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qint64 maxBytes) {
     ScrambledFileRead r;
     const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
@@ -50,7 +64,21 @@ ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qi
     if (!file.ok())
         return r;
     r.content = decryptStream(file.bytes, allowPlain, maxBytes);
-    if (!r.content && isEncryptedStream(file.bytes)) {
+    const bool encrypted = isEncryptedStream(file.bytes);
+    // A plain file must be text: an empty one (the console never writes one; a write cut
+    // short leaves it) or one holding binary bytes (junk, or a container cut within its
+    // mark) is damaged as an undecodable container is.
+    if (r.content && !encrypted && !isSettingsText(*r.content)) {
+        r.content.reset();
+        debugLog(QStringLiteral("File"),
+                 QStringLiteral("%1 is neither a scrambled file nor settings text; not read")
+                     .arg(fileName));
+        r.keptAs = keepDamagedFileAside(fileName);
+        refusedFileNotices().add({fileName, r.keptAs, maxBytes});
+        r.status = SettingsFileRead::Status::Refused;
+        return r;
+    }
+    if (!r.content && encrypted) {
         // Read whole, and the container does not decode: damaged, never written over.
         debugLog(QStringLiteral("File"),
                  QStringLiteral("%1 is a scrambled file that does not decode; not read").arg(fileName));

@@ -92,10 +92,12 @@ QString notMadeText(const QString& path, const QString& why) {
     return alarmFormat("sAlarm_DbNotMade", {QDir::toNativeSeparators(path), why});
 }
 
-// "报警数据库 %s 出错（%s）": a read or write failed; SQLite's own words go to the debug log.
+// "报警数据库 %s 出错（%s）": a read or write failed; SQLite's own words go to the debug
+// log.
 QString failedText(const QString& path, DatabaseFailure failure, const QString& detail) {
     debugLog(QStringLiteral("Alarm"), path + QStringLiteral(": ") + detail);
-    return alarmFormat("sAlarm_DbFailed", {QDir::toNativeSeparators(path), databaseFailureText(failure)});
+    return alarmFormat("sAlarm_DbFailed",
+                       {QDir::toNativeSeparators(path), databaseFailureText(failure)});
 }
 
 bool makeOwnerOnly(const QString& path) {

@@ -153,7 +153,8 @@ QString randomSaveSuffix() {
 bool isSaveTemporaryName(const QString& name) {
     // "." + the saved file's name + ".vxsave-" + six letters and digits.
     const qsizetype markAt = name.size() - kSaveMarkRandom - kSaveMark.size();
-    if (markAt < 2 || !name.startsWith(u'.') || QStringView(name).sliced(markAt, kSaveMark.size()) != kSaveMark)
+    if (markAt < 2 || !name.startsWith(u'.') ||
+        QStringView(name).sliced(markAt, kSaveMark.size()) != kSaveMark)
         return false;
     for (qsizetype i = name.size() - kSaveMarkRandom; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();

@@ -3,9 +3,10 @@
 // A plain INI file is read as well and stored scrambled at the next save. With AutoSave
 // every change restarts a 100 ms one-shot timer on the owning thread, so a burst of changes
 // gives one write, and writes that change nothing give none; the first of a row of failed
-// automatic writes is told (refusedFileNotices(): the status line), the content kept. Destruction writes the file when its text differs from the text loaded
-// at creation. Writes replace the file atomically, readable by the owner only (settings
-// files hold device passwords). A file that exists but could not be read, and could not be
+// automatic writes is told (refusedFileNotices(): the status line), the content kept.
+// Destruction writes the file when its text differs from the text loaded at creation. Writes
+// replace the file atomically, readable by the owner only (settings files hold device
+// passwords). A file that exists but could not be read, and could not be
 // moved aside either, is never written over.
 
 #include "foundation/ini/ini_file.h"

@@ -78,8 +78,9 @@ public:
     // Writes everything load() reads.
     bool save();
     // save(), then writes both files now (each that holds something not written yet): false
-    // when one could not be written (its path in `failedFile`). A file not written holds its previous values in memory again (no later
-    // write stores what was not stored); the caller puts its members back and save()s.
+    // when one could not be written (its path in `failedFile`). A file not written holds its
+    // previous values in memory again (no later write stores what was not stored); the
+    // caller puts its members back and save()s (saveNowOrRestore does both).
     bool saveNow(QString* failedFile = nullptr);
     // saveNow() for an operator's change made since `before` was copied: when a file cannot be
     // written, every value goes back to `before` (nothing of the change stays to be written

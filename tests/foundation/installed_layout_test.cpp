@@ -333,8 +333,9 @@ TEST(InstalledLayout, AnUnreadableDataRootNamesThePartThatCannotBeRead) {
                               QFileDevice::ExeOther;
         for (const QString& p : QStringList{dir.path(), root, root + "/Config", root + "/Config/Version.edt"})
             ASSERT_TRUE(QFile::setPermissions(p, everyone));
-        if (c.hidden)
+        if (c.hidden) {
             ASSERT_TRUE(QFile::remove(root + "/Config/Version.edt"));
+        }
         QString part;
         if (c.part) {
             part = *c.part ? root + u'/' + QString::fromLatin1(c.part) : root;

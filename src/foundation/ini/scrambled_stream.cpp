@@ -42,19 +42,6 @@ std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
     return zlibInflate(settingsCodeMap().decode(source.sliced(4)), maxContent);
 }
 
-bool isSettingsText(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return false;
-    const QString text = IniFile::decodeText(bytes.toByteArray());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // Tabs, line ends and the end-of-file mark of old editors are text.
-        if (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A)
-            return false;
-    }
-    return true;
-}
-
 ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qint64 maxBytes) {
     ScrambledFileRead r;
     const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
@@ -68,7 +55,7 @@ ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qi
     // A plain file must be text: an empty one (the console never writes one; a write cut
     // short leaves it) or one holding binary bytes (junk, or a container cut within its
     // mark) is damaged as an undecodable container is.
-    if (r.content && !encrypted && !isSettingsText(*r.content)) {
+    if (r.content && !encrypted && !isSettingsText(*r.content, false)) {
         r.content.reset();
         debugLog(QStringLiteral("File"),
                  QStringLiteral("%1 is neither a scrambled file nor settings text; not read")

@@ -33,10 +33,6 @@ bool isEncryptedStream(QByteArrayView stream);
 std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
                                         qint64 maxContent = kMaxScrambledContent);
 
-// Plain settings content: text (in any encoding the INI reader takes) that is not empty and
-// holds no control character but tabs, line ends and the end-of-file mark.
-bool isSettingsText(QByteArrayView bytes);
-
 // A scrambled (or plain) settings file read: its content with status Ok; Missing, Unreadable
 // (it could not be opened: it stays where it is), or Refused (too large, a container that
 // does not decode, or with `allowPlain` plain content that is no settings text: moved aside

@@ -44,6 +44,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -143,7 +144,7 @@ protected:
 
 std::vector<DataFileRow> DataFiles::rows() {
     std::vector<DataFileRow> r;
-    r.push_back({"communication settings", {QStringLiteral("UserReg.reg")},
+    r.push_back({"communication settings", {},
                  [] { return configFile(QStringLiteral("Setting.ini")); },
                  [](int v) {
                      IniSetting& s = getIniSetting();
@@ -369,25 +370,58 @@ TEST_F(DataFiles, EveryFileTakenWholeOrNotAtAllAndEveryRefusalTold) {
         TempDataRoot root;  // the rows' paths depend on a data root
         return rows();
     }();
-    // Every file of the console's backup lists that it reads itself has a row (the others are
-    // carried by backups only).
+    // Every file of the console's backup lists has a row, or is named below with the reader
+    // it goes through: a reader a row already takes (its faults are those of that row), a
+    // plain text file that an installer or the operator writes (read as it stands: a cut one
+    // cannot be told from a shorter one; junk in its place is refused by the INI reader and
+    // links and pipes by the gate, as the foundation's reader tests show), a picture of the
+    // edition (one that does not decode shows none), or a file backups only carry.
     std::set<QString> covered;
     for (const DataFileRow& row : table)
         for (const QString& name : row.listNames)
             covered.insert(name.toLower());
-    const QStringList carriedOnly{
-        "exttools.dat",    "resolution.ini", "resolution1.ini", "resolution2.ini", "resolution3.ini",
-        "|veltrix.ini",    "|veltrix1.ldt",  "|veltrix2.ldt",   "|veltrix3.ldt",   "|veltrixl.ldt",
-        "|veltrixr.ldt",   "|veltrixb.ldt",  "|veltrixt.ldt",   "ravoz.ini",       "qxmm.ini",
-        "qxum.ini",        "usercustom.ini", "matrix.mscript",  "\\back.jpg",      "\\back.jpeg",
-        "\\back.png",      "\\back.bmp",     "|scrdata.ldt",    "|scrdata1.ldt",   "|scrdata2.ldt",
-        "|scrdata3.ldt",   "|scrdatal.ldt",  "|scrdatar.ldt",   "|scrdatab.ldt",   "|scrdatat.ldt",
-        "spm_name.ini",    "sysscene.ini",   "matrixcycle.dat", "|sysrominit.dat"};
+    const std::map<QString, const char*> readOtherwise{
+        {"resolution.ini", "scrambled settings (as the communication settings)"},
+        {"resolution1.ini", "scrambled settings"},
+        {"resolution2.ini", "scrambled settings"},
+        {"resolution3.ini", "scrambled settings"},
+        {"|scrdata.ldt", "scrambled settings"},
+        {"|scrdata1.ldt", "scrambled settings"},
+        {"|scrdata2.ldt", "scrambled settings"},
+        {"|scrdata3.ldt", "scrambled settings"},
+        {"|scrdatal.ldt", "scrambled settings"},
+        {"|scrdatar.ldt", "scrambled settings"},
+        {"|scrdatab.ldt", "scrambled settings"},
+        {"|scrdatat.ldt", "scrambled settings"},
+        {"|veltrix1.ldt", "display wall (another group's file)"},
+        {"|veltrix2.ldt", "display wall"},
+        {"|veltrix3.ldt", "display wall"},
+        {"|veltrixl.ldt", "display wall"},
+        {"|veltrixr.ldt", "display wall"},
+        {"|veltrixb.ldt", "display wall"},
+        {"|veltrixt.ldt", "display wall"},
+        {"exttools.dat", "plain text by hand"},
+        {"|veltrix.ini", "plain text by hand"},
+        {"ravoz.ini", "plain text by hand"},
+        {"qxmm.ini", "plain text by hand"},
+        {"usercustom.ini", "plain text by hand"},
+        {"matrix.mscript", "scrambled scripts of the installer"},
+        {"\\back.jpg", "picture"},
+        {"\\back.jpeg", "picture"},
+        {"\\back.png", "picture"},
+        {"\\back.bmp", "picture"},
+        {"|sysrominit.dat", "plain text the console writes for backups"},
+        {"qxum.ini", "carried by backups"},
+        {"spm_name.ini", "carried by backups"},
+        {"sysscene.ini", "carried by backups"},
+        {"matrixcycle.dat", "carried by backups"},
+        {"userreg.reg", "the per-user settings store, no file of the data root"},
+    };
     for (const QStringList* list :
          {&backup::projectFiles(), &backup::userDataFiles(), &backup::ctrlDataFiles()}) {
         for (const QString& name : *list) {
             const QString key = name.toLower();
-            EXPECT_TRUE(covered.count(key) || carriedOnly.contains(key))
+            EXPECT_TRUE(covered.count(key) || readOtherwise.count(key))
                 << name.toStdString() << " has no row";
         }
     }

@@ -255,10 +255,12 @@ TEST(FileIo, EveryReaderPassesTheDataRootsGate) {
             place.make(root, path);
             const auto [read, why] = reader.read(path);
             EXPECT_EQ(read, place.expect == Expect::Read);
-            if (place.expect == Expect::LeadsOut)
+            if (place.expect == Expect::LeadsOut) {
                 EXPECT_EQ(why, UnreadReason::LeadsOut);
-            if (place.expect == Expect::NotAFile)
+            }
+            if (place.expect == Expect::NotAFile) {
                 EXPECT_EQ(why, UnreadReason::NotAFile);
+            }
             EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                       QStringList{"Setting.ini"});
             EXPECT_EQ(readWholeFile(outsideFile), QByteArray("[S]\r\nk=outside\r\n"));

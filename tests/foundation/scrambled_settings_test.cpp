@@ -5,6 +5,7 @@
 #include "foundation/lang/resource_texts.h"
 #include "foundation/text/gbk_codec.h"
 
+#include "testsupport/full_disk.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,41 @@ TEST(EncryptIniFile, BurstOfChangesGivesOneWrite) {
     EXPECT_EQ(spy.count(), 1);
     EncryptIniFile back(path, false);
     EXPECT_EQ(back.readInteger("S", "k9", -1), 9);
+}
+
+// An automatic write has no dialog to say it failed: the first failure of a row of them is
+// told on the status line (one note, not one per try), the content stays and goes to the
+// file with the next write that works; a later failure after a good write is told again.
+TEST(EncryptIniFile, AFailedAutomaticWriteIsToldOnceAndItsContentKept) {
+    TempDataRoot root;
+    const QString path = root.file("Config/Setting.ini");
+    EncryptIniFile ini(path, true);
+    ASSERT_TRUE(ini.updateFile());
+    const QByteArray before = root.read("Config/Setting.ini");
+    refusedFileNotices().takeNotes();
+    QSignalSpy spy(&ini, &EncryptIniFile::fileUpdated);
+    const auto writeAndWait = [&](int value) {
+        spy.clear();
+        ini.writeInteger("CtlSet", "Port", value);
+        EXPECT_TRUE(spy.wait(5000)) << value;
+    };
+    {
+        vx::test::FullDisk full(root.file("Config"));
+        writeAndWait(1);
+        EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{fileNotWrittenText(path)});
+        writeAndWait(2);
+        EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+        EXPECT_EQ(root.read("Config/Setting.ini"), before);
+    }
+    EXPECT_TRUE(ini.holdsUnwrittenChanges());
+    writeAndWait(3);
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+    EXPECT_EQ(EncryptIniFile(path, false).readInteger("CtlSet", "Port", 0), 3);
+    {
+        vx::test::FullDisk full(root.file("Config"));
+        writeAndWait(4);
+        EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{fileNotWrittenText(path)});
+    }
 }
 
 TEST(EncryptIniFile, DestructionWritesOnlyChangedContent) {

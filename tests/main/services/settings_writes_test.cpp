@@ -4,11 +4,13 @@
 // in memory to be written by a later save of something else, the file stays byte for byte,
 // and the same change is stored once space is back. One row per writer.
 
+#include "backup/hot_standby_forms.h"
 #include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/panels/wall_link_dialog.h"
 #include "drivers/panels/wall_panel_settings_dialog.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/refused_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/device_paths.h"
@@ -16,6 +18,7 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/modal_driver.h"
 #include "main/joystick/joystick_cfg_form.h"
+#include "main/services/settings_dialogs.h"
 #include "settings/comb_setup.h"
 #include "settings/comb_setup_form.h"
 #include "settings/ctrl_link.h"
@@ -201,8 +204,9 @@ TEST_F(SettingsWrites, EveryChangeOfTheSettingsThatCannotBeWrittenIsToldWhereItW
              });
              const bool stored = showLargeScrCfg(*getLargeConfig(0, 0), 2, 2, QString());
              EXPECT_TRUE(dialog.acted());
-             if (!stored)
+             if (!stored) {
                  EXPECT_TRUE(stayedOpen);
+             }
              return stored;
          },
          [](SettingsWrites&) { return getLargeConfig(0, 0)->cmdDelay - 100; },
@@ -210,6 +214,26 @@ TEST_F(SettingsWrites, EveryChangeOfTheSettingsThatCannotBeWrittenIsToldWhereItW
              LargeConfig read;
              read.load();
              return read.cmdDelay - 100;
+         }},
+        {"hot standby", [](SettingsWrites&) { return HotStandbyConfig::getFileName(); }, {},
+         [](SettingsWrites&, int v) {
+             bool stayedOpen = false;
+             ModalDriver<backup::HotStandbyConfigForm> form([&](backup::HotStandbyConfigForm& f) {
+                 f.edRelayPort->setValue(5000 + v);
+                 f.btnOk->click();
+                 stayedOpen = f.isVisible();
+                 if (stayedOpen)
+                     f.reject();
+             });
+             const bool stored = SettingsControllerDialogs([] { return true; }).showHotStandbyConfig(nullptr);
+             EXPECT_TRUE(form.acted());
+             EXPECT_NE(stored, stayedOpen);
+             return stored;
+         },
+         [](SettingsWrites&) { return getHotStandbyConfig().relayPort - 5000; },
+         [](SettingsWrites&) {
+             HotStandbyConfig read;
+             return read.load() ? read.relayPort - 5000 : 0;
          }},
     };
     for (const SettingsWriter& w : writers) {

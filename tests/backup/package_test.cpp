@@ -465,8 +465,9 @@ TEST_F(RestoreFixture, LinkedFolderLeadingOutOfTheDataRootRefusesTheRestore) {
             const QString target = c.file.isEmpty() ? QString() : QDir(c.folder).filePath(c.file);
             if (inside) {
                 EXPECT_TRUE(ok) << error.toStdString();
-                if (!target.isEmpty())
+                if (!target.isEmpty()) {
                     EXPECT_TRUE(QFileInfo(target).isFile());
+                }
             } else {
                 EXPECT_FALSE(ok);
                 // The linked folder is named, not the file that would have gone in it.
@@ -646,8 +647,9 @@ TEST_F(RestoreFixture, EveryPathThatReplacesTheAccountsWritesThemPrivateAndCheck
                 ok = r.ok;
                 error = r.error;
                 const QString waiting = QDir(sync.sync).filePath(QStringLiteral("UserData.vdt"));
-                if (ok)
+                if (ok) {
                     EXPECT_EQ(test::fileMode(waiting), 0600);
+                }
                 // The next start takes the waiting file over.
                 UserMgr users(UserMgr::defaultFileName(), UserMgr::Defaults{});
             } else {

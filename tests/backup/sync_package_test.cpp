@@ -711,8 +711,9 @@ TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
                   delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")}));
         EXPECT_EQ(prompts->requests.front().defaultButton, PromptButton::No);
         EXPECT_EQ(form.client().isBusy(), agreed);
-        if (agreed)
+        if (agreed) {
             EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
+        }
         EXPECT_EQ(restarts, agreed ? 1 : 0);
         EXPECT_FALSE(QFile::exists(fetched));  // removed after the unpack, never fetched when declined
         setPromptService(previousPrompts);

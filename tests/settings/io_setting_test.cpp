@@ -99,8 +99,9 @@ TEST(CtrlNetwork, RecordsOfItemsThatAreNoBytesAreRefused) {
         CtrlNetworkFault why{};
         const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(c.line, &why);
         EXPECT_EQ(r.has_value(), !c.why.has_value());
-        if (c.why)
+        if (c.why) {
             EXPECT_EQ(why, *c.why);
+        }
         if (r) {
             EXPECT_EQ(r->ip, QStringLiteral("10.0.0.5"));
             EXPECT_EQ(r->mac, QStringLiteral("00-1A-2B-3C-4D-FF"));

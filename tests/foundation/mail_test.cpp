@@ -357,8 +357,9 @@ TEST(SmtpSession, AddressFieldsCannotAddCommandsOrSplitAddresses) {
                     ++rcptLi;
             }
             EXPECT_EQ(rcptLi, f.field == From ? 0 : 1);
-            if (f.field == From)
+            if (f.field == From) {
                 EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("MAIL FROM:<li@x.cn>")));
+            }
         }
     }
 }

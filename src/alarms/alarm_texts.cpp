@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 116> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 119> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -87,6 +87,10 @@ constexpr std::array<AlarmText, 116> kAlarmMessageTexts{{
     {"sAlarm_HostErr", u"报警主机故障报警", "Alarm host fault"},
     {"sAlarm_Switch", u"开关量报警", "Switch alarm"},
     {"sAlarm_AbnormalLog", u"异常日志", "Error log"},
+    {"sAlarm_DbNotMade", u"报警数据库 %s 无法建立（%s）", "The alarm database %s cannot be made (%s)"},
+    {"sAlarm_DbFailed", u"报警数据库 %s 出错（%s）", "The alarm database %s failed (%s)"},
+    {"sAlarm_DbKeyFile", u"报警数据库的密钥文件 %s 无法读取或写入，报警设置无法读取或保存",
+     "The key file %s of the alarm database cannot be read or written; the alarm settings can be neither read nor saved"},
     {"sAlarm_DeployLog", u"布防日志", "Arming log"},
     {"sAlarm_DisarmLog", u"撤防日志", "Disarming log"},
     {"sAlarm_DirectoryNone", u"未指定保存目录.", "No folder is set."},

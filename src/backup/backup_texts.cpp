@@ -65,6 +65,8 @@ constexpr BackupText kTexts[] = {
     {"SBakSnapshotLate", u"控制器没有及时接受数据", "the controller did not take the data in time"},
     {"SRestoreAccountsRefused", u"%s 不是可用的账户文件（无法读取、有无名账户或没有管理员账户）",
      "%s is no usable accounts file (it does not read, names an account with no name or holds no administrator)"},
+    {"SRestoreStandbyRefused", u"%s 不是可用的双机热备设置（无法读取或含有超出范围的值）",
+     "%s holds no usable hot-standby settings (it does not read or holds values out of range)"},
     // Data sync windows.
     {"SSyncCaption", u"数据同步", "Data sync"},
     {"SSync2Caption", u"高级数据同步", "Advanced data sync"},

@@ -8,6 +8,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/app/restored_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThread>
 
@@ -34,6 +34,7 @@ const QString kSettingsRecord = QStringLiteral("UserReg.reg");
 // The settings store's text is held in memory to be imported.
 constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
 const QString kAccountsFile = QStringLiteral("UserData.vdt");
+const QString kStandbyFile = QStringLiteral("HSCtr.ldt");
 
 bool inList(const QStringList& list, const QString& name) {
     return list.contains(name, Qt::CaseInsensitive);
@@ -249,11 +250,11 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
         result.error = textf("SRestoreCannotWrite", {fileName});
         return result;
     }
-    QSaveFile out(fileName);
+    SaveFile out(fileName);
     // A package holds the accounts and the settings: only its owner reads it, from the first
     // byte on (the temporary file takes the rights of a file it replaces).
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        !out.setOwnerOnly()) {
         result.error = textf("SRestoreCannotWrite", {fileName});
         return result;
     }
@@ -376,6 +377,7 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
     const PackageIndex& package = *parse.index;
     std::optional<PackageEntry> settings;
     QString refusedAccounts;  // the record of accounts that cannot be used
+    QString refusedStandby;   // the record of hot-standby settings that cannot be used
     bool snapshotRestored = false;
     QStringList sightsLayouts;
     for (const PackageEntry& rec : package.entries) {
@@ -390,6 +392,17 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
                     return;
                 }
                 staged.add(path, *accounts, FileAccess::OwnerOnly);
+                return;
+            }
+            // Hot-standby settings with values out of range would steer the switch-over.
+            if (QFileInfo(path).fileName().compare(kStandbyFile, Qt::CaseInsensitive) == 0) {
+                const std::optional<QByteArray> standby = package.read(rec, kMaxSettingsBytes);
+                HotStandbyConfig probe;
+                if (!standby || !probe.loadFromStream(*standby)) {
+                    refusedStandby = name;
+                    return;
+                }
+                staged.add(path, *standby, FileAccess::OwnerOnly);
                 return;
             }
             staged.addFromFile(path, package.file, rec.offset, rec.size);
@@ -442,6 +455,10 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
     }
     if (!refusedAccounts.isEmpty()) {
         r.error = textf("SRestoreAccountsRefused", {refusedAccounts});
+        return placed;
+    }
+    if (!refusedStandby.isEmpty()) {
+        r.error = textf("SRestoreStandbyRefused", {refusedStandby});
         return placed;
     }
     // The settings are read before anything is written, so a package that cannot give them

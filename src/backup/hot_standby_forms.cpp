@@ -88,6 +88,7 @@ void HotStandbyConfigForm::accept() {
             return;
         }
     }
+    const QByteArray before = config_.saveToStream();
     config_.enabled = chkEnabled->isChecked();
     config_.masterIP = master;
     config_.slaveIP = slave;
@@ -95,8 +96,12 @@ void HotStandbyConfigForm::accept() {
     config_.relayPort = edRelayPort->value();
     config_.masterLinkNo = edMasterLink->value();
     config_.slaveLinkNo = edSlaveLink->value();
-    if (save_)
-        save_();
+    // Not stored (the saver told why): nothing of it stays to be written later, and the dialog
+    // stays open with the operator's values.
+    if (save_ && !save_()) {
+        config_.loadFromStream(before);
+        return;
+    }
     CnTranslateForm::accept();
 }
 

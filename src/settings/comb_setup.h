@@ -103,8 +103,11 @@ public:
     bool unread(int group, bool offline) const {
         return !offline && groupValid[size_t(group)] && !groups[size_t(group)].read;
     }
-    // Stores every page in the settings (and the timings in the resolution lists) and queues
-    // the frames. False when a frame could not be queued.
+    // Stores every page in the settings and writes them now; false when they could not be
+    // written (the file in `notWritten`): then the settings hold nothing of the pages.
+    bool storeSettings(QString* notWritten = nullptr);
+    // Queues the frames of the pages (stored first with storeSettings). False when a frame
+    // could not be queued.
     bool apply(ControllerChannel& ch);
     ResolutionFiles& resolutions();
 

@@ -1,5 +1,6 @@
 #include "settings/comb_setup_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/device/card_type_names.h"
@@ -497,6 +498,12 @@ bool FrmCombSet::confirm(bool close) {
     gather();
     if (!setup_.enoughChannels()) {
         showError(ctrlset::text("SCombNoChannels"), this);
+        return false;
+    }
+    // Not stored: nothing is sent, and the pages keep the operator's values for the next try.
+    QString notWritten;
+    if (!setup_.storeSettings(&notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
         return false;
     }
     closeWhenSettled_ = close;

@@ -575,18 +575,29 @@ void FrmIOSet::resetDefaults() {
         return;
     edtIP->setText(QString::fromLatin1(CtlSet::kDefaultNetIP));
     rbNet->setChecked(true);
+    const IniSettingValues before = settings_;
     settings_.ctlSet.netSelect = true;
     settings_.ctlSet.comSelect = false;
     for (MatrixSet& m : settings_.matrixSet)
         m.comSet.comType = link_kind::kControllerLoopOut;
-    settings_.save();
+    // What cannot be stored is told; the links it could not store stay as the files have them.
+    QString notWritten;
+    if (!settings_.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return;
+    }
     for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind) {
         for (int group = 0; group < IniSetting::kGroupCount; ++group) {
             if (!largeConfigExists(kind, group))
                 continue;
             LargeConfig* config = getLargeConfig(kind, group);
+            const ConnMode was = config->connMode;
             config->connMode = ConnMode::cmCtrl;
-            config->save();
+            if (!config->save()) {
+                config->connMode = was;
+                showError(fileNotWrittenText(config->getFileName()), this);
+                return;
+            }
         }
     }
 }

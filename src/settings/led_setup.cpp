@@ -254,9 +254,8 @@ void LedSetup::readFromController(ControllerChannel& ch) {
     }
 }
 
-bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens) {
-    bool queued = true;
-    WallLayoutCommands layout(ch);
+bool LedSetup::storeSettings(QString* notWritten) {
+    const IniSettingValues before = settings_;
     for (int g = 0; g < pageCount(); ++g) {
         const auto i = size_t(g);
         const LedGroup& c = groups[i];
@@ -273,6 +272,16 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         settings_.scrHeight[i] = c.timing.deHeight;
         settings_.scrEdgeX[i] = c.timing.edgeX;
         settings_.scrEdgeY[i] = c.timing.edgeY;
+    }
+    return settings_.saveNowOrRestore(before, notWritten);
+}
+
+bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens) {
+    bool queued = true;
+    WallLayoutCommands layout(ch);
+    for (int g = 0; g < pageCount(); ++g) {
+        const auto i = size_t(g);
+        const LedGroup& c = groups[i];
         if (!groupValid[i])
             continue;  // stored; the controller has no such group
         if (unwritable(g, ch.offlineMode()) != LedUnwritable::None)
@@ -295,7 +304,6 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         if (groupSupport && layers && (*layers == 4 || *layers == 8))
             queued = layout.writeLayerMode(*layers, n) >= 0 && queued;
     }
-    settings_.save();
     return queued;
 }
 

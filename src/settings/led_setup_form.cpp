@@ -1,5 +1,6 @@
 #include "settings/led_setup_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
@@ -506,6 +507,12 @@ bool FrmYxCombSet::confirm() {
         else if (p.rbLayer8->isChecked())
             c.layerMode = 8;
         screens[size_t(g)] = led::screensOf(p.canvas->model());
+    }
+    // Not stored: nothing is sent, and the pages keep the operator's values for the next try.
+    QString notWritten;
+    if (!setup_.storeSettings(&notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return false;
     }
     writes_->write([&] { return setup_.apply(link_, screens); }, QStringLiteral("syx1"));
     return true;

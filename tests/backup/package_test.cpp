@@ -8,6 +8,7 @@
 #include "shipped_languages.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/restored_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
@@ -671,6 +672,51 @@ TEST_F(RestoreFixture, EveryPathThatReplacesTheAccountsWritesThemPrivateAndCheck
                 EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
             }
         }
+    }
+    clearFilesRestoredForTests();
+}
+
+// Hot-standby settings of a package are taken only with values the switch-over can use: one
+// naming controller 7, relay ports 99 or -3, or relay port 99,999,999, refuses the restore
+// (nothing of it is written); sound settings are restored.
+TEST_F(RestoreFixture, HotStandbySettingsOutOfRangeRefuseTheRestore) {
+    const auto standby = [](std::function<void(HotStandbyConfig&)> change) {
+        HotStandbyConfig c;
+        c.enabled = true;
+        c.masterIP = QStringLiteral("10.0.0.1");
+        change(c);
+        return c.saveToStream();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"controller 7", standby([](HotStandbyConfig& c) { c.runDeviceNo = 7; }), false},
+        {"master relay port 99", standby([](HotStandbyConfig& c) { c.masterLinkNo = 99; }), false},
+        {"slave relay port -3", standby([](HotStandbyConfig& c) { c.slaveLinkNo = -3; }), false},
+        {"relay at port 99,999,999",
+         standby([](HotStandbyConfig& c) { c.relayPort = 99999999; }), false},
+        {"cut short", standby([](HotStandbyConfig&) {}).left(20), false},
+        {"sound", standby([](HotStandbyConfig& c) { c.runDeviceNo = 2; }), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFilesRestoredForTests();
+        root_.write(QStringLiteral("Config/HSCtr.ldt"), "standby before");
+        root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+        const RestoreResult r = restoreNow(
+            utils(), content::kUserData,
+            packagePath(handPackage(quint32(content::kUserData),
+                                    {{"SysScene.ini", "scenes after"}, {"HSCtr.ldt", c.bytes}})));
+        EXPECT_EQ(r.ok, c.taken) << r.error.toStdString();
+        if (c.taken) {
+            EXPECT_EQ(root_.read(QStringLiteral("Config/HSCtr.ldt")), c.bytes);
+            continue;
+        }
+        EXPECT_EQ(r.error, textf("SRestoreStandbyRefused", {QStringLiteral("HSCtr.ldt")}));
+        EXPECT_EQ(root_.read(QStringLiteral("Config/HSCtr.ldt")), "standby before");
+        EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
     }
     clearFilesRestoredForTests();
 }

@@ -1,5 +1,6 @@
 // The operation-log viewer, opened on the offscreen platform and driven through its controls.
 
+#include "foundation/app/system_error_text.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/app/file_io.h"
 #include "foundation/lang/lang_mgr.h"
@@ -487,7 +488,7 @@ TEST_F(LoginfoViewFixture, FailedExportsAreToldAndKeepTheFileThere) {
         EXPECT_EQ(root.read(QStringLiteral("out/log.txt")), "kept");
         ASSERT_EQ(prompts.size(), 1) << c.error;
         EXPECT_TRUE(prompts[0].contains(file)) << prompts[0].toStdString();
-        EXPECT_TRUE(prompts[0].contains(QString::fromLocal8Bit(std::strerror(c.error))))
+        EXPECT_TRUE(prompts[0].contains(systemErrorText(c.error)))
             << prompts[0].toStdString();
     }
 }

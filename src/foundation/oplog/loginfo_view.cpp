@@ -485,15 +485,15 @@ bool LoginfoView::exportAll() {
     setCursor(Qt::BusyCursor);
     // A connection of its own, opened and used on the worker only.
     auto worker = std::make_shared<LogInfoDBHelper>(path_, key_);
+    // A damaged file is the writer's to set aside, never the export's.
+    worker->setAsideDamaged = false;
     const LogFilter filter = currentFilter();
     const QString file = choice->first;
     const bool csv = choice->second == 2;
     QPointer<LoginfoView> self(this);
     QThreadPool::globalInstance()->start([worker, filter, file, csv, self] {
-        QString why;
-        worker->onError = [&why](const QString& message) { why = message; };
         const bool ok = worker->exportToFile(file, filter, csv);
-        worker->onError = nullptr;
+        const QString why = ok ? QString() : worker->failureText();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, ok, why, file] {

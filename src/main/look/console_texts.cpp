@@ -19,11 +19,13 @@
 #include "foundation/app/refused_files.h"
 #include "foundation/app/system_error_text.h"
 #include "foundation/app/unread_files.h"
+#include "foundation/db/encrypted_database.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/link/address_fields.h"
 #include "foundation/mail/mail_message.h"
 #include "foundation/monitor/monitor_text.h"
+#include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/plugins/elf_check.h"
 #include "foundation/plugins/plugin_files.h"
@@ -78,7 +80,7 @@ void registerEveryList() {
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(), monitorTexts(),
                             matrix::matrixDialogTexts(), matrix::matrixConsoleTexts(),
                             matrix::customCommandTexts(),
-                            operationLogTexts()})
+                            operationLogTexts(), databaseTexts(), logDatabaseTexts()})
         registerLanguageTexts(list);
     registerTable(dataRootLockTexts());
     registerTable(installedLayoutTexts());

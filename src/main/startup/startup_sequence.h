@@ -9,12 +9,14 @@
 #include "foundation/lang/text_table.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <span>
 
 namespace vx {
 
 class BackupService;
+class DataRootLock;
 class OEMConfig;
 class UserMgr;
 
@@ -56,6 +58,9 @@ struct StartupResult {
     // the standard error stream).
     int exitCode = 0;
     QString failure;
+    // What boxes would have said in a tool mode, which shows none (for the standard error
+    // stream, before the failure).
+    QStringList notes;
 };
 
 // Texts of the start-up boxes.
@@ -71,9 +76,22 @@ QString editionFileMissingText(const QString& path);
 QString autoLoginFailedText(const QString& userName);
 std::span<const TranslatedText> startupSequenceTexts();
 
-// Runs the checks in order; boxes go through the prompt service.
+// Runs the checks in order; boxes go through the prompt service, except in a tool mode
+// ("autoimport", "oemcfgdata"), which shows none.
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
                                UserMgr& users, const StartupSteps& steps);
+
+// What a start found of the data root before it took the lock and opened its files.
+struct DataRootFootprint {
+    bool hadLockFile = false;
+    bool hadConfig = false;
+};
+DataRootFootprint dataRootFootprint(const QString& root);
+// For a start that stops on its edition, having taken on nothing: removes what it made in the
+// data root, the lock file (`lock` is let go) and the "Config" folder with the empty folders
+// below it, when they were not there before. A folder holding a file stays.
+void removeWhatTheStartMade(const QString& root, const DataRootFootprint& before,
+                            DataRootLock& lock);
 
 // Ends the process with the result's code when the start stops at its checks; returns when
 // the console goes on. An invalid edition ends before the console took on its data: nothing

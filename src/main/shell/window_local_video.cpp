@@ -12,6 +12,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/device/queued_outcome.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/ui/prompt.h"
@@ -35,6 +36,7 @@
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QFileDialog>
 #include <QLayout>
@@ -269,6 +271,16 @@ void WindowLocalVideo::setStatus(const QString& text) {
     window_.setStatusText(1, text);
 }
 
+void WindowLocalVideo::tellPtz(const QString& text) {
+    setStatus(text);
+    // The outcome of one camera command: it goes after a while, not at the next command.
+    ptzText_ = text;
+    QTimer::singleShot(ptzTextMs_, this, [this, text] {
+        if (ptzText_ == text && window_.statusText(1) == text)
+            setStatus(QString());
+    });
+}
+
 void WindowLocalVideo::ptzButton(int tag, bool press) {
     const int speed = ptz_ ? ptz_->speed() : codecs::kDevicePtzMinSpeed;
     if (mode_ == 1) {
@@ -293,16 +305,16 @@ void WindowLocalVideo::ptzButton(int tag, bool press) {
                                                main->inMapPort, wnd->activeSub)
                     : std::nullopt;
         if (!target) {
-            setStatus(codecs::localVideoText("SLvPbNoServer"));
+            tellPtz(codecs::localVideoText("SLvPbNoServer"));
             return;
         }
         const QString where = QStringLiteral("%1:%2").arg(target->host).arg(target->port);
         wallControl_->sendPtz(*target, tag, press, serverSpeed,
                               [this, where](const QString& error) {
                                   if (error.isEmpty())
-                                      setStatus(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
+                                      tellPtz(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
                                   else
-                                      setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
+                                      tellPtz(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
                               });
         return;
     }
@@ -310,8 +322,20 @@ void WindowLocalVideo::ptzButton(int tag, bool press) {
     const QString sourceId = input ? input->getInMapIDStr() : QString();
     if (!sourceId.isEmpty() && isGB28181CSSource(wallOps_.search(), sourceId)) {
         const QByteArray block = codecs::gbPtzBlock(wnd->subChannel, tag, press, serverSpeed);
-        if (!block.isEmpty())
-            InputCardBlocks(magr_).writeInputCardArray(wnd->channel, block);
+        if (block.isEmpty())
+            return;
+        // The controller's answer is told: taken, refused, not sent, not answered.
+        const int channel = wnd->channel;
+        const std::optional<QByteArray> frame = inputCardBlockFrame(channel, 8, block);
+        auto tellOutcome = [this, channel](FrameOutcome outcome) {
+            const char* name = frameTaken(outcome)                 ? "SLvPtzCtrlTaken"
+                               : outcome == FrameOutcome::Refused  ? "SLvPtzCtrlRefused"
+                               : outcome == FrameOutcome::TimedOut ? "SLvPtzCtrlUnanswered"
+                                                                   : "SLvPtzCtrlNotSent";
+            tellPtz(delphiFormat(codecs::localVideoText(name), {channel}));
+        };
+        if (!frame || !queueWithOutcome(magr_, *frame, kGbPtzTimeoutMs, this, tellOutcome))
+            tellOutcome(FrameOutcome::Dropped);
     }
     // Other inputs have no camera to steer.
 }
@@ -366,7 +390,7 @@ void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
             ? catalogue->catalogue().activeList().findByIdStr(input->getInMapIDStr())
             : nullptr;
     if (!source) {
-        setStatus(codecs::localVideoText("SLvNoSource"));
+        tellPtz(codecs::localVideoText("SLvNoSource"));
         return;
     }
     FrameService* host = pluginHost();
@@ -375,7 +399,7 @@ void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
                                            action)
              : QStringLiteral("no camera plug-ins");
     if (!error.isEmpty())
-        setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
+        tellPtz(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
 }
 
 }  // namespace vx

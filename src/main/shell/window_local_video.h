@@ -42,6 +42,12 @@ public:
     codecs::PtzPanel* ptzPanel() const { return ptz_; }
     codecs::PlaybackPanel* playbackPanel() const { return playback_; }
 
+    // How long a camera command's outcome stays on the status bar (tests shorten it).
+    static constexpr int kPtzTextMs = 10000;
+    // The controller's wait for a camera command to a GB28181 input.
+    static constexpr int kGbPtzTimeoutMs = 2000;
+    void setPtzTextHold(int ms) { ptzTextMs_ = ms; }
+
     // The handlers of the panels (public for tests).
     void ptzButton(int tag, bool press);
     void playbackAction(int action);
@@ -52,6 +58,8 @@ private:
     void placePanels();
     void wirePanes();
     void setStatus(const QString& text);
+    // A camera command's outcome on the status bar, taken away after kPtzTextMs.
+    void tellPtz(const QString& text);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -64,6 +72,8 @@ private:
     codecs::PtzPanel* ptz_ = nullptr;            // child of its navigation group
     codecs::PlaybackPanel* playback_ = nullptr;  // child of its navigation group
     int mode_ = 0;
+    QString ptzText_;  // the last camera command outcome told
+    int ptzTextMs_ = kPtzTextMs;
     bool wallBarsShown_[2] = {true, true};  // the scale and progress bars before the local view
 };
 

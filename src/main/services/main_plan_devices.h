@@ -56,6 +56,7 @@ public:
     bool recallLargeScreenScene(int sceneId, int group,
                                 std::function<void(bool sent)> sent) override;
     bool mayOperateGroup(int group) const override;
+    int wallGroupsPresent() const override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
     std::vector<plans::PlanChannel> channels() const override;

@@ -199,6 +199,45 @@ public:
     int ticks = 0;
 };
 
+// A web page served for `console` (the device wait `deviceWait` when given): the page is opened
+// and `form` posted with its session's token, as a press on it does; the page's answer.
+tools::HttpResult pressOnPage(Console& console, const QByteArray& form,
+                              std::optional<std::chrono::milliseconds> deviceWait = {}) {
+    WebControlServer server;
+    server.setConsole(&console);
+    if (deviceWait)
+        server.setDeviceWait(*deviceWait);
+    AccessSettings s;
+    s.allowedText = QStringLiteral("127.0.0.1");
+    server.setAccess(s);
+    const int port = vx::test::freeTcpPort();
+    server.setPort(port);
+    if (port == 0 || !server.setActive(true).ok) {
+        ADD_FAILURE() << "the page did not start: " << server.lastError().toStdString();
+        return {};
+    }
+    tools::HttpCall page;
+    page.port = server.listeningPort();
+    page.method = "GET";
+    page.path = "/";
+    const tools::HttpResult first = test::exchangeWhilePumping(page);
+    const QByteArray set = first.header("Set-Cookie");
+    const QByteArray cookie = set.left(set.indexOf(';'));
+    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
+    if (token.isEmpty()) {
+        ADD_FAILURE() << "the page carries no token";
+        return {};
+    }
+    tools::HttpCall post;
+    post.port = server.listeningPort();
+    post.path = "/";
+    post.body = form + "&token=" + token;
+    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
+    return test::exchangeWhilePumping(post);
+}
+
 // The page's recall once answered "sent" for every recall that ends later: its outcome is
 // now waited for off the window's thread, which keeps ticking meanwhile.
 TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadTicks) {
@@ -217,34 +256,7 @@ TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadT
     for (const auto& c : cases) {
         LaterRecallConsole console;
         console.recallOutcome = c.outcome;
-        WebControlServer server;
-        server.setConsole(&console);
-        AccessSettings s;
-        s.allowedText = QStringLiteral("127.0.0.1");
-        server.setAccess(s);
-        const int port = vx::test::freeTcpPort();
-        ASSERT_NE(port, 0);
-        server.setPort(port);
-        ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
-
-        tools::HttpCall page;
-        page.port = server.listeningPort();
-        page.method = "GET";
-        page.path = "/";
-        const tools::HttpResult first = test::exchangeWhilePumping(page);
-        const QByteArray set = first.header("Set-Cookie");
-        const QByteArray cookie = set.left(set.indexOf(';'));
-        static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-        const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-        ASSERT_FALSE(token.isEmpty()) << c.what;
-
-        tools::HttpCall post;
-        post.port = server.listeningPort();
-        post.path = "/";
-        post.body = "cmd=call&sceneid=3&grp=0&token=" + token;
-        post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-        post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-        const tools::HttpResult r = test::exchangeWhilePumping(post);
+        const tools::HttpResult r = pressOnPage(console, "cmd=call&sceneid=3&grp=0");
         EXPECT_EQ(r.status, 200) << c.what;
         EXPECT_TRUE(r.body.contains(QString::fromUtf16(c.told).toUtf8())) << c.what << "\n"
                                                                           << r.body.constData();
@@ -276,34 +288,7 @@ TEST(WebServerRecall, APlanThatFailsLaterIsToldAsFailedWithItsReason) {
         int ticks = 0;
     };
     LaterPlanConsole console;
-    WebControlServer server;
-    server.setConsole(&console);
-    AccessSettings s;
-    s.allowedText = QStringLiteral("127.0.0.1");
-    server.setAccess(s);
-    const int port = vx::test::freeTcpPort();
-    ASSERT_NE(port, 0);
-    server.setPort(port);
-    ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
-
-    tools::HttpCall page;
-    page.port = server.listeningPort();
-    page.method = "GET";
-    page.path = "/";
-    const tools::HttpResult first = test::exchangeWhilePumping(page);
-    const QByteArray set = first.header("Set-Cookie");
-    const QByteArray cookie = set.left(set.indexOf(';'));
-    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-    ASSERT_FALSE(token.isEmpty());
-
-    tools::HttpCall post;
-    post.port = server.listeningPort();
-    post.path = "/";
-    post.body = "cmd=project&sceneid=0&token=" + token;
-    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-    const tools::HttpResult r = test::exchangeWhilePumping(post);
+    const tools::HttpResult r = pressOnPage(console, "cmd=project&sceneid=0");
     EXPECT_EQ(r.status, 200);
     const QByteArray told = QStringLiteral("<font color=red>预案调用失败：预案 P6 的场景 6 没有调用。")
                                 .toUtf8();
@@ -365,35 +350,8 @@ TEST(WebServerScreens, AScreenPressIsToldThePanelsAnswer) {
         console.never = !c.outcome;
         console.wallPowerOutcome = c.outcome.value_or(WallPowerOutcome::Done);
         console.wallPowerWhy = QString::fromUtf8(c.why);
-        WebControlServer server;
-        server.setConsole(&console);
-        server.setDeviceWait(std::chrono::milliseconds(800));
-        AccessSettings s;
-        s.allowedText = QStringLiteral("127.0.0.1");
-        server.setAccess(s);
-        const int port = vx::test::freeTcpPort();
-        ASSERT_NE(port, 0);
-        server.setPort(port);
-        ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
-
-        tools::HttpCall page;
-        page.port = server.listeningPort();
-        page.method = "GET";
-        page.path = "/";
-        const tools::HttpResult first = test::exchangeWhilePumping(page);
-        const QByteArray set = first.header("Set-Cookie");
-        const QByteArray cookie = set.left(set.indexOf(';'));
-        static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-        const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-        ASSERT_FALSE(token.isEmpty());
-
-        tools::HttpCall post;
-        post.port = server.listeningPort();
-        post.path = "/";
-        post.body = "cmd=closescr&grp=0&token=" + token;
-        post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-        post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-        const tools::HttpResult r = test::exchangeWhilePumping(post);
+        const tools::HttpResult r =
+            pressOnPage(console, "cmd=closescr&grp=0", std::chrono::milliseconds(800));
         EXPECT_EQ(r.status, 200);
         const QByteArray told = QByteArray("<font color=") + c.colour + '>' +
                                 QString::fromUtf16(c.told).toUtf8();

@@ -207,8 +207,10 @@ TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     ASSERT_TRUE(server.ok()) << "no packet socket on " << kServerEnd.toStdString();
 
     NetworkServerHelper helper;
-    helper.captureTimeoutMs = 300;
-    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 3000), 1) << helper.lastError().toStdString();
+    // The stand-in answers from a thread of its own: on a loaded machine its reply may take
+    // longer than a short capture read to come.
+    helper.captureTimeoutMs = 3000;
+    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 5000), 1) << helper.lastError().toStdString();
     EXPECT_EQ(server.requests(), 1);
     const NetworkServer& found = helper.servers().front();
     EXPECT_EQ(found.ip, QStringLiteral("10.20.0.5"));

@@ -5,6 +5,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/util/off_window.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/channels/free_input_search.h"
@@ -309,19 +310,47 @@ std::shared_ptr<const remote::DecoderSourceList> MainRemoteConsole::decoderSourc
     const std::optional<std::uint64_t> revision = sources->listRevision();
     if (sourceList_ && revision && sources == sourceListOwner_ && *revision == sourceListRevision_)
         return sourceList_;
+    // A list being indexed for this revision comes later; meanwhile the last one serves.
+    if (revision && sources == indexingOwner_ && *revision == indexingRevision_)
+        return sourceList_ ? sourceList_ : std::make_shared<remote::DecoderSourceList>();
+    // The entries are copied here (the catalogue is the window's); a large list is indexed on
+    // a worker.
     auto list = std::make_shared<remote::DecoderSourceList>();
     const int count = sources->activeCount();
+    list->entries.reserve(std::size_t(count));
+    list->classes.reserve(std::size_t(count));
     for (int i = 1; i <= count; ++i) {
         if (const std::optional<DecSourceInfo> info = s.sourceSwitching->decSourceAt(i)) {
             list->entries.push_back({info->idStr, info->dispName});
             list->classes.push_back(FreeInputSearch::decSourceClass(*info));
         }
     }
-    list->index();
-    sourceList_ = list;
-    sourceListOwner_ = sources;
-    sourceListRevision_ = revision.value_or(0);
-    return list;
+    constexpr int kIndexAtOnce = 8192;
+    if (count <= kIndexAtOnce || !revision) {
+        list->index();
+        sourceList_ = list;
+        sourceListOwner_ = sources;
+        sourceListRevision_ = revision.value_or(0);
+        return list;
+    }
+    indexingOwner_ = sources;
+    indexingRevision_ = *revision;
+    runOffWindow<std::shared_ptr<const remote::DecoderSourceList>>(
+        answers_.get(),
+        [list] {
+            list->index();
+            return std::shared_ptr<const remote::DecoderSourceList>(list);
+        },
+        [this, owner = static_cast<const void*>(sources),
+         made = *revision](std::shared_ptr<const remote::DecoderSourceList> indexed) {
+            if (owner != indexingOwner_ || made != indexingRevision_)
+                return;
+            indexingOwner_ = nullptr;
+            sourceList_ = std::move(indexed);
+            sourceListOwner_ = owner;
+            sourceListRevision_ = made;
+        });
+    return sourceList_ ? sourceList_ : std::make_shared<remote::DecoderSourceList>();
 }
 
 std::vector<QString> MainRemoteConsole::namedDecoderSources() const {

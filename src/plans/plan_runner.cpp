@@ -494,9 +494,24 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
             }
             break;
         case StepKind::LargeScrScene:
-            if (step.sceneId() > 0 &&
-                !devices_.recallLargeScreenScene(step.sceneId(), step.monId()))
-                tellStepNotice(stepUnansweredText());
+            if (step.sceneId() > 0) {
+                // Not queued, or queued and not gone out: told; the step ends once it went.
+                auto shared = std::make_shared<StepDone>(std::move(done));
+                QPointer<ProjectHelper> self(this);
+                if (!devices_.recallLargeScreenScene(step.sceneId(), step.monId(),
+                                                     [self, shared](bool sent) {
+                                                         if (!self)
+                                                             return;
+                                                         if (!sent)
+                                                             self->tellStepNotice(
+                                                                 stepUnansweredText());
+                                                         (*shared)();
+                                                     })) {
+                    tellStepNotice(stepUnansweredText());
+                    (*shared)();
+                }
+                return;
+            }
             break;
         case StepKind::DecoderMode:
             runDecoderModes(step);
@@ -741,10 +756,22 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
         return;
     }
     if (isWallDevice(toIndex(kind))) {
-        // A wall without its controller, or lines that could not be queued, are told.
-        if (devices_.sendDisplayWallLines(kind, step.cmds()) != std::optional<bool>(true))
+        // A wall without its controller, lines that could not be queued and lines that did
+        // not go out are told; the step ends once they went out.
+        auto shared = std::make_shared<StepDone>(std::move(done));
+        QPointer<ProjectHelper> self(this);
+        const std::optional<bool> queued =
+            devices_.sendDisplayWallLines(kind, step.cmds(), [self, shared](bool sent) {
+                if (!self)
+                    return;
+                if (!sent)
+                    self->tellStepNotice(stepUnansweredText());
+                (*shared)();
+            });
+        if (queued != std::optional<bool>(true)) {
             tellStepNotice(stepUnansweredText());
-        done();
+            (*shared)();
+        }
         return;
     }
     CmdList list;

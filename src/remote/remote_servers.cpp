@@ -518,6 +518,8 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             const std::optional<bool> ended = outcome.wait(deviceWait_);
             if (started->plan)
                 result = planOutcomeHtml(ended, outcome.reason());
+            else if (!ended && !started->unknownHtml.isEmpty())
+                result = started->unknownHtml;
             else
                 result = ended && !outcome.reason().isEmpty() ? outcome.reason()
                                                               : recallOutcomeHtml(ended);

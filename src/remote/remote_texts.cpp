@@ -34,6 +34,13 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebScreenDone", u"操作成功！", "Done."},
     {"SWebScreenFailed", u"操作失败，请检查大屏幕的通讯设置！",
      "It failed. Check the display wall's communication settings."},
+    {"SWebScreenSent", u"命令已发出：这些屏幕不应答，无法确认是否生效。",
+     "The command went out: these screens do not answer, so it cannot be confirmed."},
+    {"SWebScreenNoAnswer", u"屏幕没有应答：命令已发出，可能稍后仍会生效。",
+     "The screens did not answer: the command went out and may still take effect."},
+    {"SWebScreenPending", u"命令已发出，屏幕尚未应答，结果见控制台的日志。",
+     "The command went out and the screens have not answered yet; the console's log tells how "
+     "it ended."},
     {"SWebRefused", u"没有进行此操作的权限。", "No right to do this."},
     {"SWebAccessRefused", u"拒绝访问：请提供访问密钥，或从允许的地址访问。",
      "Refused: present the access key or call from an allowed address."},

@@ -1,5 +1,7 @@
 #include "settings/controller_status_forms.h"
 
+#include "foundation/delphi/format_text.h"
+
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
@@ -340,7 +342,10 @@ void FrmSetupBackground::readCurrent() {
                 readFailed_ = true;
                 btnNewColor->setEnabled(false);
                 updateOk();
-                showInformation(settings_text::actionFailed(), this);
+                // Said what was not read and what follows for the dialog.
+                showInformation(delphiFormat(ctrlset::text("SBgColorReadFailed"),
+                                             {inputChannel_}),
+                                this);
                 return;
             }
             showRead(*color);

@@ -169,6 +169,13 @@ void FrmYxCombSet::buildPage(int g) {
     p.rbLayer8->setVisible(c.layerMode.has_value());
     p.rbLayer4->setChecked(c.layerMode == 4);
     p.rbLayer8->setChecked(c.layerMode == 8);
+    // A controller without wall groups shows its layer mode, but takes it only per group:
+    // shown as it is, not offered.
+    for (QRadioButton* rb : {p.rbLayer4, p.rbLayer8}) {
+        rb->setEnabled(groups);
+        if (!groups)
+            rb->setToolTip(ctrlset::text("SCombLayerNoGroups"));
+    }
     auto* cg = new QGridLayout(comb);
     cg->addWidget(p.lblName, 0, 0);
     cg->addWidget(p.edName, 0, 1, 1, 3);

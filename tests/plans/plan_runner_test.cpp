@@ -1330,6 +1330,29 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
     }
 }
 
+// Display-wall lines the wall's link queued but did not send (a TCP wall refusing the
+// connection, a serial line gone) are told as not taken, as lines it could not queue are.
+TEST_F(PlanRunnerTest, DisplayWallLinesQueuedButNotSentAreTold) {
+    clock.time = QTime(7, 0, 0);
+    Project& plan = addPlan("walls");
+    addStep<ProjectCustomItem>(plan, linesOf({"#on"}));
+    const QString unanswered = planStepNoticeText(
+        plan.shownCaption(), QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。"));
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent" : "queued, not sent");
+        devices.answers = true;
+        devices.wallLinesSent = sent;
+        devices.notices.clear();
+        ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+        EXPECT_TRUE(devices.take().contains(QStringLiteral("wall 12 #on")));
+        EXPECT_EQ(devices.notices, sent ? QStringList() : QStringList{unanswered});
+        clock.advance(ProjectHelper::kNoticeHoldMs);
+        helper.tick(false);
+    }
+    devices.wallLinesSent = true;
+}
+
 // Four plans due at one time, one refused to the user and the others' scenes not recalled:
 // every notice goes to the operation log, and each stays on the status line for its hold time
 // before the next one, the plans' own status coming back after the last.

@@ -3,6 +3,7 @@
 
 #include "foundation/ui/screen_fit.h"
 #include "settings/comb_setup.h"
+#include "settings/ctrlset_texts.h"
 #include "settings/comb_setup_form.h"
 #include "settings/ctrl_link.h"
 #include "settings/resolution_edit.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -350,6 +352,13 @@ TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
         ASSERT_EQ(form.pageCount(), 1);
         EXPECT_EQ(form.page(0).seScrLine->value(), 3);
         EXPECT_EQ(form.page(0).seScrColumn->value(), 2);
+        // Without wall groups the layer mode read is shown but not offered: it would not be
+        // written.
+        for (QRadioButton* rb : {form.page(0).rbLayer4, form.page(0).rbLayer8}) {
+            EXPECT_FALSE(rb->isHidden());
+            EXPECT_FALSE(rb->isEnabled());
+            EXPECT_EQ(rb->toolTip(), ctrlset::text("SCombLayerNoGroups"));
+        }
         EXPECT_EQ(form.page(0).lblResolution->text(), QStringLiteral("1920*1080"));
         EXPECT_FALSE(form.cbRotation->isHidden());
         EXPECT_EQ(form.cbRotation->currentIndex(), 0);  // unrotated stays unrotated

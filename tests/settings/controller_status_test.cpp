@@ -105,7 +105,10 @@ TEST_F(StatusDialogs, BackgroundColourReadFailureSaysSoAndWritesNothing) {
     FrmSetupBackground form(*magr, 2);
     form.show();
     ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
-    EXPECT_EQ(prompts.shown, QStringList{"I:操作失败！"});
+    // What was not read, of which input, and that the colour cannot be changed.
+    EXPECT_EQ(prompts.shown,
+              QStringList{QStringLiteral("I:没有读到输入 2 的无信号背景颜色：控制器没有应答，"
+                                         "或不支持这项设置。颜色不能在这里更改。")});
     EXPECT_FALSE(form.currentColor().has_value());
     EXPECT_FALSE(form.btnNewColor->styleSheet().contains(QStringLiteral("background")))
         << form.btnNewColor->styleSheet().toStdString();

@@ -24,6 +24,8 @@ constexpr TranslatedText kShellTexts[] = {
      "The logo could not be sent; check the device and the communication settings!"},
     {"SFrontMatrixNoSwitch", u"前置矩阵不支持通道切换！", "A front matrix cannot switch inputs!"},
     {"SPanelSceneRecallFailed", u"调取场景%1失败！", "Scene %1 could not be recalled!"},
+    {"SPanelSceneSaveNotSent", u"保存大屏幕场景%1的命令没有发送出去：屏幕的连接没有接受命令。",
+     "The command saving the panels' scene %1 did not go out: the wall's link did not take it."},
     {"SPanelMatrixSwitchedScreensOff",
      u"矩阵已切换；屏幕 [%s] 处于关机或散热状态，没有切换到矩阵的输入。",
      "The matrix switched; screens [%s] are off or cooling down and were not switched to the "

@@ -109,6 +109,10 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         window_.statusBar()->showMessage(text, kLateAnswerNoticeMs);
         window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
     };
+    // What an operation's outcome told the operator is in the operation log too.
+    env.log = [this](const QString& text) {
+        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
+    };
     env.wallModeChanged = [this](int group, bool canvasChannelMode, bool directTicked) {
         if (WndMgr* c = window_.canvas(group))
             c->setChannelMode(canvasChannelMode);
@@ -372,8 +376,21 @@ void WindowDisplayWalls::rebuildProtocolActions(int group) {
         a->setToolTip(info.caption);
         a->setData(group * 100 + i);
         connect(a, &QAction::triggered, this, [this, group, i] {
-            if (!walls_->runProtocolAction(group, i))
-                window_.setStatusText(0, shellText("SWallCommandNotSent"));
+            // Not queued, or queued and the link did not take it: told where it was asked.
+            QPointer<WindowDisplayWalls> self(this);
+            const auto notSent = [self] {
+                if (!self)
+                    return;
+                const QString text = shellText("SWallCommandNotSent");
+                self->window_.setStatusText(0, text);
+                self->window_.context().operationLog().addOperationLog(
+                    QString::fromLatin1(oplog::kPanel), text);
+            };
+            if (!walls_->runProtocolAction(group, i, [notSent](bool sent) {
+                    if (!sent)
+                        notSent();
+                }))
+                notSent();
         });
         protocolActions_.push_back(a);
         if (ribbon)

@@ -318,8 +318,9 @@ int runConsole(int argc, char** argv) {
         // Without display-wall support the installer's custom commands "On" and "Off" power
         // the wall.
         displayWalls->walls().setCustomCommandRunner(
-            [m = QPointer<WindowMatrices>(matrices.get())](const QString& name) {
-                return m && m->runCustomCommand(name);
+            [m = QPointer<WindowMatrices>(matrices.get())](
+                const QString& name, std::function<void(bool)> ended) {
+                return m && m->runCustomCommand(name, std::move(ended));
             });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());

@@ -209,7 +209,8 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     EXPECT_EQ(c->readCellInfo(1, 2).channel, 34);
     EXPECT_EQ(c->readCellInfo(2, 2).channel, 30);
     walls.cellPaint(&canvas, 0, 1, color, text, borders);
-    EXPECT_EQ(text, QStringLiteral("屏幕状态: [开启]\n当前通道: [HDMI]"));
+    // These panels never answer: the power is shown as sent, not as a state they confirmed.
+    EXPECT_EQ(text, QStringLiteral("屏幕状态: [开启]（已发命令，屏幕不应答，未确认）\n当前通道: [HDMI]"));
     EXPECT_NE(color, fromRrggbb(0x808080));
 
     // Window mode: the canvas shows windows again and has no cell menu.

@@ -15,6 +15,7 @@
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/switching_console.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_ui_state.h"
@@ -73,43 +74,7 @@ using Case = std::tuple<Answer, When, Who>;
 class GroupSetupUnread : public test::EmulatorWindowFixture,
                          public ::testing::WithParamInterface<Case> {
 protected:
-    struct Console {
-        explicit Console(GroupSetupUnread& t)
-            : wired(w, *t.magr, connectionOptions(getOEMConfig(), false)),
-              wallOps(w, *t.magr, wired.connection().info()),
-              features(w, *t.magr, wired, wallOps, nullptr),
-              scenes(w, *t.magr, wired, wallOps.operations()) {
-            w.context().setOperationLog(t.log);
-            PlanParts parts;
-            parts.scenes = &scenes;
-            parts.wallOps = &wallOps.operations();
-            plans = std::make_unique<MainPlans>(w, *t.magr, parts);
-            w.show();
-            EXPECT_TRUE(test::waitWindowIdle(w));
-        }
-        ~Console() {
-            w.cleanUp();
-            plans.reset();
-        }
-        bool switchTo(User user) {
-            WindowUiState& ui = features.uiState();
-            ui.switchSteps().showLogin = [user] {
-                userMgr().CurrentUser = QStringLiteral("user%1").arg(user.mode);
-                userMgr().CurrentUserMode = user.mode;
-                userMgr().CurrentGroup = user.groupMask;
-                return true;
-            };
-            ui.switchUser();
-            return QTest::qWaitFor([&] { return !ui.switching() && !w.isBusy(); }, 60000);
-        }
-
-        MainWindow w;
-        WindowConnection wired;
-        WindowWallOps wallOps;
-        WindowFeatures features;
-        MainScenes scenes;
-        std::unique_ptr<MainPlans> plans;
-    };
+    using Console = test::SwitchingConsole;
 
     static void logIn(User user) {
         userMgr().CurrentUser = QStringLiteral("user%1").arg(user.mode);
@@ -178,11 +143,12 @@ TEST_P(GroupSetupUnread, LimitsStayAndTheOperatorIsTold) {
         logIn(userOf(Who::Admin));
     }
     magr->setActive(true);
-    Console c(*this);
+    Console c(*magr, log);
     if (when == When::AtSwitch) {
         ASSERT_TRUE(c.wired.connection().info().hasGroups);
         applySetup(setup);
-        ASSERT_TRUE(c.switchTo(user));
+        c.logInNext(user.mode, user.groupMask);
+        ASSERT_TRUE(c.switchUser());
     }
 
     const bool unread = setup == Answer::Late || setup == Answer::Never;

@@ -281,12 +281,12 @@ void ProjectHelper::setCurrentGuid(const QString& guid) {
 
 bool ProjectHelper::setCurrentProject(const QString& guid) {
     ProjectItem* item = guid.isEmpty() ? nullptr : root_->findByGuid(guid, true);
-    if (!item) {
+    if (!item || (!item->isGroup() && !mayCall(static_cast<const Project&>(*item)))) {
         setCurrentGuid(QString());
         return false;
     }
+    // Nothing ran now: the status line keeps what it shows.
     setCurrentGuid(item->guid());
-    showProjectStatus(static_cast<const Project&>(*item));
     return true;
 }
 

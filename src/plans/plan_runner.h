@@ -137,8 +137,9 @@ public:
     const QString& currentGuid() const { return currentGuid_; }
     // The current plan (or group, after an edited configuration file); none when none.
     ProjectItem* currentProject() const;
-    // Makes the plan (or group) of that Guid current and shows its status; false, with no
-    // plan current, when there is none.
+    // Makes the plan (or group) of that Guid current, as a stored configuration names it:
+    // nothing is run nor told. False, with no plan current, when there is none or the current
+    // user may not run it (mayCall).
     bool setCurrentProject(const QString& guid);
 
     // --- Running ----------------------------------------------------------------------------

@@ -141,8 +141,9 @@ public:
     // Selects the group's wall tab (the remote current group moved there).
     virtual void selectWallGroup(int group) { (void)group; }
     virtual bool isGroupValid(int group) const = 0;
-    // Whether the controller has wall groups: only then (and in an edition with group rights)
-    // does an account's group limit count (foundation/users/group_limits.h).
+    // Whether the controller has wall groups, or did not say whether it has any: only then
+    // (and in an edition with group rights) does an account's group limit count
+    // (foundation/users/group_limits.h).
     virtual bool controllerHasGroups() const { return true; }
     // The window's caption and the texts of the page's display-wall block.
     virtual QString title() const = 0;

@@ -13,6 +13,7 @@
 #include "plans/plan_list_dialog.h"
 #include "testsupport/descriptor_limit.h"
 #include "testsupport/temp_data_root.h"
+#include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -398,6 +399,56 @@ TEST_F(PlanRunnerTest, CyclingRunsTheNextCycledPlanAfterItsDwell) {
     clock.advance(60 * 1000);
     helper.doProjectCycle();
     EXPECT_EQ(devices.take(), linesOf({"scene 3@0"}));
+}
+
+// The current plan a stored configuration names comes back at a connection or a log-in only
+// when the user logged in may run it (else it would be cycling's start point and shown
+// current); nothing ran then, so the status line is left as it was, never stamped now.
+TEST_F(PlanRunnerTest, RestoredCurrentPlanIsOneTheUserMayRunAndNothingIsStamped) {
+    Project& everyone = addPlan("Everyone");
+    auto& group2 = addStep<ProjectCtrlItem>(everyone);
+    group2.setSceneId(1);
+    group2.setMonId(1);  // wall group 2
+    Project& admins = addPlan("Administrators");
+    admins.user = QString::fromUtf16(kUserAdmin);
+    Project& supers = addPlan("Super users");
+    supers.user = QString::fromUtf16(kUserSuper);
+    Project& wall1 = addPlan("Wall 1");
+    addStep<ProjectCtrlItem>(wall1).setSceneId(2);  // wall group 1
+    ProjectGroup& folder = helper.root().add<ProjectGroup>();
+    helper.rebuildProjectList();
+    const struct {
+        const char* who;
+        int mask;
+    } masks[] = {{"every wall group", 0xF}, {"wall group 2", 0b0010}};
+    const int mode = users->CurrentUserMode;
+    for (const test::UserKind& kind : test::kUserKinds) {
+        for (const auto& m : masks) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + m.who);
+            const test::WithEditionOf edition(kind);
+            users->CurrentUserMode = kind.mode;
+            devices.groupMask = m.mask;
+            const struct {
+                const ProjectItem& item;
+                bool restored;
+            } cases[] = {
+                {everyone, true},
+                {admins, kind.mode == 0},
+                {supers, kind.mode <= 1},
+                {wall1, (m.mask & 1) != 0},
+                {folder, true},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.item.caption().toStdString());
+                devices.status.clear();
+                clock.advance(1000);
+                EXPECT_EQ(helper.setCurrentProject(c.item.guid()), c.restored);
+                EXPECT_EQ(helper.currentGuid(), c.restored ? c.item.guid() : QString());
+                EXPECT_TRUE(devices.status.isEmpty()) << devices.status.join('|').toStdString();
+            }
+        }
+    }
+    users->CurrentUserMode = mode;
 }
 
 TEST_F(PlanRunnerTest, CyclingWithoutACurrentPlanStartsAtTheFirstAndEndsAfterOneRound) {

@@ -72,24 +72,32 @@ int ControllerQueries::readDeviceVersion() {
     return strToIntDef(QString::fromLatin1(reply->mid(comma + 1)).trimmed(), 1);
 }
 
-bool ControllerQueries::readCtrlConfig(std::array<bool, 4>& valid) {
+ControllerQueries::GroupSetup ControllerQueries::readGroupSetup(std::array<bool, 4>& valid) {
     ExclusiveSession session(ch_, true, kLinkWaitMs);
     if (!session || !ch_.sendToController("<rcng>"))
-        return false;
+        return GroupSetup::NotRead;
     const std::optional<QByteArray> line = ch_.readControllerLine(2000);
-    if (!line || isErrLine(*line))
-        return false;
+    if (!line)
+        return GroupSetup::NotRead;
+    if (isErrLine(*line))
+        return GroupSetup::NoGroups;
     const ReplyFields f(*line);
     if (f.count() != 5)
-        return false;
+        return GroupSetup::NotRead;
+    std::array<bool, 4> read{};
     for (int i = 0; i < 4; ++i) {
         const QString v = f.text(i + 2);
         if (v != u"0" && v != u"1")
-            return false;
-        valid[size_t(i)] = v == u"1";
+            return GroupSetup::NotRead;
+        read[size_t(i)] = v == u"1";
     }
+    valid = read;
     ch_.readControllerLine(2000);  // the closing line
-    return true;
+    return GroupSetup::Groups;
+}
+
+bool ControllerQueries::readCtrlConfig(std::array<bool, 4>& valid) {
+    return readGroupSetup(valid) == GroupSetup::Groups;
 }
 
 bool ControllerQueries::readRbp0() {

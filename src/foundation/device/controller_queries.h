@@ -67,6 +67,12 @@ public:
     // Identity and version.
     int readDeviceId(QString& id);
     int readDeviceVersion();
+    // The wall group set-up: a controller with groups answers which of the four are enabled,
+    // one without groups refuses the word; no answer in time (or a garbled one) is NotRead,
+    // which says nothing about whether the controller has groups.
+    enum class GroupSetup { Groups, NoGroups, NotRead };
+    GroupSetup readGroupSetup(std::array<bool, 4>& valid);
+    // Whether the controller answered with its groups (NoGroups and NotRead alike false).
     bool readCtrlConfig(std::array<bool, 4>& valid);
     bool readRbp0();
 

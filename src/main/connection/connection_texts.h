@@ -33,6 +33,16 @@ inline QString noController() {
     return shellText("SConnNoController");
 }
 
+// The controller did not answer the read of its wall group set-up: the wall groups known
+// before stay and every user's group limits keep counting; it is asked again.
+inline QString groupSetupUnread() {
+    return shellText("SConnGroupSetupUnread");
+}
+// The set-up was read again after it went unanswered.
+inline QString groupSetupReadAgain() {
+    return shellText("SConnGroupSetupReadAgain");
+}
+
 // The hot-standby switch asked for while the console is busy: nothing was switched.
 inline QString standbySwitchBusy() {
     return shellText("SConnStandbySwitchBusy");

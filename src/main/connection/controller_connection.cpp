@@ -23,6 +23,8 @@
 #include "main/connection/window_readback.h"
 #include "wall/wnd_mgr.h"
 
+#include <QTimer>
+
 namespace vx {
 
 // --- The busy counter a sequence keeps ------------------------------------------------------
@@ -105,6 +107,7 @@ ControllerConnection::CardPass ControllerConnection::readCardPass(ControllerChan
 namespace {
 
 struct GroupsRead {
+    bool unread = false;  // the controller did not answer the group set-up
     bool hasGroups = false;
     std::array<bool, kWallGroupCount> valid{};
     bool baseMaps = false;
@@ -140,6 +143,10 @@ ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& hos
             &ControllerConnection::showStandbyStatus);
     connect(&magr_, &DeviceMagr::controllerLinkRestored, this,
             &ControllerConnection::linkRestored);
+    groupRetry_ = new QTimer(this);
+    groupRetry_->setSingleShot(true);
+    groupRetry_->setInterval(kGroupRetryMs);
+    connect(groupRetry_, &QTimer::timeout, this, &ControllerConnection::retryGroupSetup);
 }
 
 void ControllerConnection::linkRestored() {
@@ -247,6 +254,14 @@ void ControllerConnection::start(Request request) {
     info_.decoderInputsPresent = options_.supportLocPlay;
     info_.hasGroups = settings.supportGroup;
     info_.deviceGroupValid = settings.groupValid;
+    if (answeredGroups_) {
+        // The groups the controller last told stay when it does not answer now.
+        info_.hasGroups = answeredGroups_->hasGroups;
+        info_.deviceGroupValid = answeredGroups_->valid;
+    }
+    // Until the controller tells its groups the limits count (what the connection restores
+    // before, the current plan, is checked against them).
+    info_.groupsUnread = !options_.channelVersion;
 
     if (options_.channelVersion) {
         openControllerLink([this, run](bool) { readGroups(run); });
@@ -387,17 +402,81 @@ void ControllerConnection::readGroups(const RunPtr& run) {
         [known, offline, kind](ControllerChannel& ch) {
             GroupsRead read = known;
             if (!offline) {
-                read.hasGroups = ControllerQueries(ch).readCtrlConfig(read.valid);
+                std::array<bool, kWallGroupCount> valid = known.valid;
+                switch (ControllerQueries(ch).readGroupSetup(valid)) {
+                case ControllerQueries::GroupSetup::Groups:
+                    read.hasGroups = true;
+                    read.valid = valid;
+                    break;
+                case ControllerQueries::GroupSetup::NoGroups:
+                    read.hasGroups = false;
+                    break;
+                case ControllerQueries::GroupSetup::NotRead:
+                    // The groups known before stay, and the limits keep counting.
+                    read.unread = true;
+                    break;
+                }
                 read.baseMaps = kind == 3 && LogoCommands(ch).hasBaseMaps();
             }
             return read;
         },
-        [this, run](GroupsRead read) {
+        [this, run, offline](GroupsRead read) {
+            if (!offline && !read.unread)
+                answeredGroups_ = AnsweredGroups{read.hasGroups, read.valid};
             info_.hasGroups = read.hasGroups;
             info_.deviceGroupValid = read.valid;
             info_.baseMaps = read.baseMaps;
+            setGroupsUnread(read.unread);
             host_.importSyncTextFiles();
             readWalls(run);
+        },
+        this);
+}
+
+void ControllerConnection::setGroupsUnread(bool unread) {
+    info_.groupsUnread = unread;
+    if (unread) {
+        if (!groupsUnreadTold_)
+            host_.tellNotice(connection_text::groupSetupUnread());
+        groupsUnreadTold_ = true;
+        groupRetry_->start();
+        return;
+    }
+    groupRetry_->stop();
+    if (groupsUnreadTold_)
+        host_.tellNotice(connection_text::groupSetupReadAgain());
+    groupsUnreadTold_ = false;
+}
+
+void ControllerConnection::retryGroupSetup() {
+    if (!info_.groupsUnread || options_.channelVersion)
+        return;
+    if (running_ || magr_.offlineMode()) {
+        // A connection that runs reads the set-up itself; offline nothing answers.
+        if (!magr_.offlineMode())
+            groupRetry_->start();
+        return;
+    }
+    magr_.jobs().run(
+        [](ControllerChannel& ch) {
+            std::array<bool, kWallGroupCount> valid{};
+            return ControllerQueries(ch).readGroupSetup(valid) !=
+                   ControllerQueries::GroupSetup::NotRead;
+        },
+        [this](bool answered) {
+            if (!info_.groupsUnread)
+                return;
+            if (!answered || running_ || magr_.offlineMode()) {
+                groupRetry_->start();
+                return;
+            }
+            // The controller answers again: its groups, walls and features are read anew, as
+            // a connection reads them after the card lists.
+            running_ = true;
+            const RunPtr again = std::make_shared<Run>(*this, Request{});
+            again->result = info_.readResult;
+            run_ = again;
+            readGroups(again);
         },
         this);
 }

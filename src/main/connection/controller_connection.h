@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ private:
 class ControllerConnection : public QObject {
     Q_OBJECT
 public:
+    // How long after an unanswered read of the wall group set-up it is asked again.
+    static constexpr int kGroupRetryMs = 5000;
+
     ControllerConnection(DeviceMagr& magr, ConnectionHost& host, ConnectionOptions options,
                          QObject* parent = nullptr);
     ~ControllerConnection() override;
@@ -120,6 +124,10 @@ private:
     void passReadAfterCodecCards(const RunPtr& run, int result, bool showSettings);
     // After the loop: the wall groups, the base maps, the LED wall flag.
     void readGroups(const RunPtr& run);
+    // Records whether the group set-up went unanswered, tells the operator when that changes
+    // and asks again later while it does.
+    void setGroupsUnread(bool unread);
+    void retryGroupSetup();
     void readWalls(const RunPtr& run);
     // The version, the logo switch, the scene format.
     void readFeatures(const RunPtr& run);
@@ -140,6 +148,13 @@ private:
     ControllerInfo info_;
     backup::HotStandbyWatch* standbyWatch_ = nullptr;
     bool running_ = false;
+    QTimer* groupRetry_ = nullptr;
+    struct AnsweredGroups {
+        bool hasGroups = false;
+        std::array<bool, kWallGroupCount> valid{};
+    };
+    std::optional<AnsweredGroups> answeredGroups_;  // as the controller last answered
+    bool groupsUnreadTold_ = false;
     std::optional<Request> queued_;  // asked while a connection ran
     std::weak_ptr<Run> run_;
 };

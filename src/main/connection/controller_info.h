@@ -40,6 +40,10 @@ struct ControllerInfo {
 
     bool hasGroups = false;
     std::array<bool, kWallGroupCount> deviceGroupValid{};
+    // The controller did not answer the last read of its wall group set-up: the groups
+    // known before (none at a first connection) stay, and group limits count as if the
+    // controller had groups until it answers.
+    bool groupsUnread = false;
     bool yxMode = false;  // irregular LED walls
     int screenRotation = 0;
     int outputChannelMode = 0;  // windows per output: 1, 4 or 8
@@ -61,5 +65,11 @@ struct ControllerInfo {
     bool ipEncoderCards = false;
     bool previewCards = false;  // a preview card is in the codec card list
 };
+
+// Whether a user's wall-group limits apply on this controller: it has groups, or it did not
+// say whether it has any.
+inline bool groupLimitsMayApply(const ControllerInfo& info) {
+    return info.hasGroups || info.groupsUnread;
+}
 
 }  // namespace vx

@@ -26,7 +26,7 @@ bool isGroupValid(int group, const ControllerInfo& info, const GroupPermit& perm
         return false;
     if (permit.supportGroupPermit) {
         if (!mayWorkOnGroup(permit.userGroupMask, group,
-                            groupLimitCounts(permit.supportGroupPermit, info.hasGroups)))
+                            groupLimitCounts(permit.supportGroupPermit, groupLimitsMayApply(info))))
             return false;
     } else if (permit.hideSubGroup) {
         return false;

@@ -94,6 +94,14 @@ constexpr TranslatedText kShellTexts[] = {
      "The controller's local port %1 cannot be used!\r\nChoose the right port under \"Interface "
      "settings\"."},
     {"SConnNoController", u"未连接控制器", "No controller connected"},
+    {"SConnGroupSetupUnread",
+     u"控制器没有应答拼接墙组设置，已知的墙组及用户的墙组限制保持不变，软件将再次读取。",
+     "The controller did not answer the read of its wall group set-up: the wall groups known "
+     "so far and every user's wall group limits stay as they are. It is read again."},
+    {"SWallGroupRefused", u"没有执行：当前用户不能操作墙组 %1。",
+     "Not done: the current user may not work on wall group %1."},
+    {"SConnGroupSetupReadAgain", u"已重新读取控制器的拼接墙组设置。",
+     "The controller's wall group set-up was read again."},
     {"SConnStandbySwitchBusy",
      u"控制台正忙（预案、场景调用或连接控制器进行中），没有切换控制器，请结束后再试。",
      "The console is busy (a plan, a scene recall or a connection is under way): the "

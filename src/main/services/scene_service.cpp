@@ -599,7 +599,7 @@ bool MainScenes::isGroupValid(int group) const {
 }
 
 bool MainScenes::controllerHasGroups() const {
-    return connection_.connection().info().hasGroups;
+    return groupLimitsMayApply(connection_.connection().info());
 }
 
 int MainScenes::wallGroupsPresent() const {

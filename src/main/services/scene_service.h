@@ -74,7 +74,8 @@ public:
     QMenu* openSceneMenu() const { return openMenu_; }
     void rebuildOpenSceneMenu();
 
-    // Whether the connected controller has wall groups.
+    // Whether the connected controller has wall groups, or did not say whether it has any
+    // (group limits then count all the same).
     bool controllerHasGroups() const;
     // The wall groups the controller has, whoever is logged in (bit g: group g).
     int wallGroupsPresent() const;

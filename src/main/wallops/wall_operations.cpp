@@ -9,6 +9,7 @@
 #include "main/connection/controller_info.h"
 #include "main/connection/wall_groups.h"
 #include "main/context/main_context.h"
+#include "main/look/shell_texts.h"
 #include "main/services/not_available.h"
 #include "main/services/window_dialogs.h"
 #include "main/wallops/source_panels.h"
@@ -72,6 +73,14 @@ WallOperations::WallOperations(MainContext& context, ControllerChannel& controll
       drops_(std::make_unique<SourceDrop>(*this)) {
     if (!env_.rights)
         env_.rights = [] { return currentWallRights(getOEMConfig(), userMgr()); };
+    if (!env_.groupAllowed) {
+        env_.groupAllowed = [this](int group) {
+            GroupPermit permit;
+            permit.supportGroupPermit = getOEMConfig().supportGroupPermit;
+            permit.userGroupMask = userMgr().CurrentGroup;
+            return !permit.supportGroupPermit || vx::isGroupValid(group, info_, permit);
+        };
+    }
     if (!env_.ctrlHeld)
         env_.ctrlHeld = [] { return ctrlKeyDown(); };
     if (!env_.random)
@@ -181,8 +190,15 @@ bool WallOperations::mayRun(WallAction action) const {
 
 bool WallOperations::mayRunOrTell(WallAction action) const {
     const WallRightsFacts facts = env_.rights();
-    if (vx::mayRun(action, facts))
-        return true;
+    if (vx::mayRun(action, facts)) {
+        // The canvas shown may be a wall group the user may not work on (the controller did
+        // not say which groups it has, and none he may work on is known).
+        const int group = currentGroup();
+        if (env_.groupAllowed(group))
+            return true;
+        showError(shellText("SWallGroupRefused").arg(group + 1), env_.dialogParent);
+        return false;
+    }
     WallRightsFacts admin = facts;
     admin.userMode = 0;
     if (vx::mayRun(action, admin))

@@ -56,6 +56,8 @@ struct WallOpsOptions {
 // generator).
 struct WallOpsEnvironment {
     std::function<WallRightsFacts()> rights;
+    // Whether the current user may work on a wall group (0..3) of the connected controller.
+    std::function<bool(int group)> groupAllowed;
     std::function<bool()> ctrlHeld;
     std::function<unsigned()> random;
     // The input-port source manager dialog (see input_freeing.h).

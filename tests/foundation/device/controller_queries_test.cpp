@@ -40,26 +40,34 @@ TEST(ControllerQueries, IdentityAndVersion) {
     EXPECT_TRUE(ch.sent.isEmpty());
 }
 
-TEST(ControllerQueries, ControllerConfigNeedsFourZeroOrOneFields) {
+// A refusal means the controller has no wall groups; silence or a garbled answer says nothing,
+// and leaves the groups known before untouched.
+TEST(ControllerQueries, GroupSetupTellsNoGroupsFromNoAnswer) {
+    using Setup = ControllerQueries::GroupSetup;
     struct Case {
         QByteArrayList lines;
-        bool ok;
+        Setup setup;
         std::array<bool, 4> valid;
     };
+    const std::array<bool, 4> known{true, true, false, false};
     const Case cases[] = {
-        {{"rcng,1,0,1,1", "rcng,OK"}, true, {true, false, true, true}},
-        {{"rcng,1,0,2,1"}, false, {true, false, false, false}},  // written up to the bad field
-        {{"rcng,1,1"}, false, {false, false, false, false}},
-        {{"Err"}, false, {false, false, false, false}},
-        {{}, false, {false, false, false, false}},
+        {{"rcng,1,0,1,1", "rcng,OK"}, Setup::Groups, {true, false, true, true}},
+        {{"rcng,1,0,2,1"}, Setup::NotRead, known},
+        {{"rcng,1,1"}, Setup::NotRead, known},
+        {{"Err"}, Setup::NoGroups, known},
+        {{}, Setup::NotRead, known},
     };
     for (const Case& c : cases) {
         test::ScriptedChannel ch;
         ch.answer(c.lines);
-        std::array<bool, 4> valid{};
-        EXPECT_EQ(ControllerQueries(ch).readCtrlConfig(valid), c.ok)
+        std::array<bool, 4> valid = known;
+        EXPECT_EQ(ControllerQueries(ch).readGroupSetup(valid), c.setup)
             << c.lines.join('|').constData();
         EXPECT_EQ(valid, c.valid) << c.lines.join('|').constData();
+        ch.answer(c.lines);
+        valid = known;
+        EXPECT_EQ(ControllerQueries(ch).readCtrlConfig(valid), c.setup == Setup::Groups)
+            << c.lines.join('|').constData();
     }
 }
 

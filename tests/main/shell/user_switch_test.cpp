@@ -16,6 +16,7 @@
 #include "main/shell/action_set.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/switching_console.h"
 #include "main/shell/user_switch_sweep.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_features.h"
@@ -42,48 +43,8 @@ using plans::Project;
 
 class UserSwitchTest : public test::EmulatorWindowFixture {
 protected:
-    // The window as the console composes it (without the source panels), connected to a
-    // controller with two wall groups.
-    struct Console {
-        explicit Console(UserSwitchTest& t)
-            : wired(w, *t.magr, connectionOptions(getOEMConfig(), false)),
-              wallOps(w, *t.magr, wired.connection().info()),
-              features(w, *t.magr, wired, wallOps, nullptr),
-              scenes(w, *t.magr, wired, wallOps.operations()) {
-            w.context().setOperationLog(t.log);
-            PlanParts parts;
-            parts.scenes = &scenes;
-            parts.wallOps = &wallOps.operations();
-            plans = std::make_unique<MainPlans>(w, *t.magr, parts);
-            w.show();
-            EXPECT_TRUE(test::waitWindowIdle(w));
-        }
-        ~Console() {
-            w.cleanUp();
-            plans.reset();
-        }
-        WindowUiState& ui() { return features.uiState(); }
-        // Logs the next user in when the switch shows its log-in.
-        void logInNext(int mode, int groupMask) {
-            ui().switchSteps().showLogin = [mode, groupMask] {
-                userMgr().CurrentUser = QStringLiteral("user%1").arg(mode);
-                userMgr().CurrentUserMode = mode;
-                userMgr().CurrentGroup = groupMask;
-                return true;
-            };
-        }
-        bool switchUser() {
-            ui().switchUser();
-            return QTest::qWaitFor([this] { return !ui().switching() && !w.isBusy(); }, 60000);
-        }
-
-        MainWindow w;
-        WindowConnection wired;
-        WindowWallOps wallOps;
-        WindowFeatures features;
-        MainScenes scenes;
-        std::unique_ptr<MainPlans> plans;
-    };
+    // Connected to a controller with two wall groups.
+    using Console = test::SwitchingConsole;
 
     int wallFrames(const char* frame) const {
         int n = 0;
@@ -105,7 +66,7 @@ TEST_F(UserSwitchTest, ASwitchLeavesNothingOfTheUserBeforeBehind) {
     userMgr().CurrentUserMode = 0;
     userMgr().CurrentGroup = 0xF;
     magr->setActive(true);
-    Console c(*this);
+    Console c(*magr, log);
     ASSERT_TRUE(c.wired.connection().info().hasGroups);
     plans::ProjectHelper& helper = c.plans->helper();
 

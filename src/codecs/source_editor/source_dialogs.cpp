@@ -125,9 +125,13 @@ void BatchAddDialog::confirm() {
         showError(srcText("SDecSrcBadIP"), this);
         return;
     }
-    if (cbbFactory->currentIndex() < 0 || cbbProtocol->currentIndex() < 0 ||
-        cbbQuality->currentIndex() < 0)
+    // Without a server type (none is known) nothing can be added: OK says so.
+    if (cbbFactory->currentIndex() < 0) {
+        showError(srcText("SDecSrcNoFactory"), this);
         return;
+    }
+    if (cbbProtocol->currentIndex() < 0 || cbbQuality->currentIndex() < 0)
+        return;  // fixed lists, never empty
     accept();
 }
 

@@ -110,6 +110,8 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcChannel", u"通道号:", "Channel:"},
     {"SDecSrcSubChannel", u"子通道号:", "Sub-channel:"},
     {"SDecSrcBadIP", u"IP 地址格式不正确！", "The IP address is not valid!"},
+    {"SDecSrcNoFactory", u"没有可选的服务器类型，不能批量增加视频源。",
+     "There is no server type to choose; no sources can be added."},
     // Source choice.
     {"SDecSrcChoiceCaption", u"导入IP视频源", "Import IP sources"},
     {"SDecSrcChoiceGroup", u"来源选择", "Source"},

@@ -43,8 +43,6 @@ JoystickCfgForm::JoystickCfgForm(const MatrixSet& joystick, LinkEditor editLink,
     updateControls();
     connect(chkJoystick, &QCheckBox::toggled, this, [this] { updateControls(); });
     connect(btnJoystickCom, &QPushButton::clicked, this, &JoystickCfgForm::editLink);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
 }
 

@@ -1114,7 +1114,9 @@ TEST(SourceDialogs, BatchAndMappingRules) {
     DecSrcFactoryMgr none;
     BatchAddDialog empty(&none);
     empty.confirm();
-    EXPECT_EQ(empty.result(), QDialog::Rejected);  // no profile to choose
+    EXPECT_EQ(empty.result(), QDialog::Rejected);  // no profile to choose, and OK says so
+    EXPECT_EQ(errors, (QStringList{srcText("SDecSrcNoFactory")}));
+    errors.clear();
     DecSrcFactoryMgr one;
     DecSrcFactory rtsp;
     rtsp.factory = QStringLiteral("RTSP");

@@ -4,6 +4,7 @@
 #include "alarms/wide_text.h"
 #include "foundation/plugins/plugin_interfaces.h"
 #include "foundation/plugins/player_use.h"
+#include "foundation/ui/user_switch_marks.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,6 +35,8 @@ AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
     setObjectName(QStringLiteral("FrmAlarmVideoShow"));
     setWindowTitle(alarmText("sAlarmPop_Caption"));
     setModal(false);
+    // An alarm is for whoever is on duty: the pop-up stays across a user switch.
+    markOutlivesUserSwitch(*this);
     auto* layout = new QVBoxLayout(this);
     lbAlarmAddr_ = new QLabel(alarmText("sAlarmPop_DeviceDefault"), this);
     lbAlarmAddr_->setObjectName(QStringLiteral("lb_alarmAddr"));

@@ -59,6 +59,12 @@ void DataSyncForm::toggleService() {
         logWithReason("SSyncBackupFailed", {});
         return;
     }
+    // Without a secret the service would refuse to open: the accounts and settings are not
+    // packed for nothing.
+    if (hooks_.secret.isEmpty()) {
+        appendLog(syncLogLine(text("SSyncNoSecret")));
+        return;
+    }
     // The address the operator gave when asking; the service opens on it once packed.
     const QString bindIP = edBindIP->text().trimmed();
     const quint16 port = portFromText(edBindPort->text(), kTcpSyncPort);

@@ -79,6 +79,9 @@ public:
         (void)group;
         return true;
     }
+    // The wall groups the controller has, whoever is logged in (bit g: group g): what a
+    // command line for the controller as a whole acts on.
+    virtual int wallGroupsPresent() const { return 0xF; }
 
     // --- Controller inputs --------------------------------------------------------------------
     virtual std::optional<PlanChannel> findChannel(int channel, int subChannel) const = 0;

@@ -3,6 +3,9 @@
 #include "foundation/config/component_stream.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/property_table.h"
+#include "foundation/commands/command_bytes.h"
+#include "foundation/device/frame_walls.h"
+#include "foundation/device/link_settings.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/util/guid_text.h"
 #include "plans/plan_texts.h"
@@ -361,14 +364,43 @@ bool Project::userCanCall() const {
     return userCanCall(userMgr());
 }
 
-int Project::sceneWallGroups() const {
+int Project::wallGroups(int everyGroup) const {
     int groups = 0;
+    const auto add = [&groups](int group) {
+        if (group >= 0 && group < 4)
+            groups |= 1 << group;
+    };
     for (const auto& step : items_) {
-        const bool sceneStep =
-            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
-        if (step->enabled() && sceneStep && step->sceneId() > 0 && step->monId() >= 0 &&
-            step->monId() < 4)
-            groups |= 1 << step->monId();
+        if (!step->enabled())
+            continue;
+        switch (step->kind()) {
+            case StepKind::Ctrl:
+            case StepKind::LargeScrScene:
+                if (step->sceneId() > 0)
+                    add(step->monId());
+                break;
+            case StepKind::Custom: {
+                const int link = toIndex(step->comType());
+                if (isWallDevice(link)) {
+                    add(wallGroupOfWallDevice(link));
+                    break;
+                }
+                if (step->comType() != ComType::ctCtrl)
+                    break;
+                for (const QString& line : step->cmds()) {
+                    const FrameWall wall = controllerFrameWall(parseCmdText(line.trimmed()));
+                    if (wall.reach == FrameReach::Wall)
+                        add(wallGroupOfDeviceGroup(wall.deviceGroup));
+                    else if (wall.reach == FrameReach::Controller)
+                        groups |= everyGroup;
+                }
+                break;
+            }
+            // Matrix routes, scenes and cycles, decoder modes and sources, screen capture: the
+            // inputs they switch are every group's.
+            default:
+                break;
+        }
     }
     return groups;
 }

@@ -400,9 +400,14 @@ public:
     bool userCanCall(const UserMgr& users) const;
     // The same for the process-wide accounts.
     bool userCanCall() const;
-    // The wall groups its enabled steps recall scenes on (bit g: wall group g); a user who may
-    // not operate one of them does not run the plan.
-    int sceneWallGroups() const;
+    // The wall groups its enabled steps act on (bit g: wall group g); a user who may not
+    // operate one of them does not run the plan. A controller or display-wall scene acts on
+    // its group; a display wall's command lines on the wall's group; a controller's command
+    // line on the wall it names (the first wall when it names none), and one that acts on the
+    // controller as a whole (its settings, its inputs, a word the console does not know) on
+    // `everyGroup`, the groups the controller has; the batch brackets on none. Matrix,
+    // decoder and screen-capture steps switch inputs every group shares: none.
+    int wallGroups(int everyGroup) const;
     // The user as lists show it: "<所有用户>", "<管理员>", "<超级用户>", "<普通用户>" or the name.
     QString userText() const;
 

@@ -239,7 +239,7 @@ std::vector<PlanAction> ProjectHelper::actionEntries() const {
     std::vector<PlanAction> out;
     for (size_t j = 0; j < projects_.size(); ++j) {
         const Project& p = *projects_[j];
-        if (p.buttonIndex <= 0 && p.hotKey == 0)
+        if ((p.buttonIndex <= 0 && p.hotKey == 0) || !mayCall(p))
             continue;
         out.push_back({int(j), p.caption(), p.buttonIndex, p.hotKey, p.buttonIndex > 0});
     }
@@ -252,7 +252,7 @@ std::vector<PlanTreeEntry> ProjectHelper::treeEntries(const Project& group, bool
         if (!item->isPlan())
             continue;
         const auto& plan = static_cast<const Project&>(*item);
-        if (!plan.isGroup() && filter && !plan.userCanCall(users()))
+        if (!plan.isGroup() && filter && !mayCall(plan))
             continue;
         PlanTreeEntry e;
         e.item = item.get();
@@ -295,6 +295,19 @@ bool ProjectHelper::mayRun(const Project& plan) const {
     return plan.userCanCall(users());
 }
 
+int ProjectHelper::refusedWallGroup(const Project& plan) const {
+    const int groups = plan.wallGroups(devices_.wallGroupsPresent());
+    for (int group = 0; group < 4; ++group) {
+        if ((groups & (1 << group)) != 0 && !devices_.mayOperateGroup(group))
+            return group;
+    }
+    return -1;
+}
+
+bool ProjectHelper::mayCall(const Project& plan) const {
+    return !plan.isGroup() && mayRun(plan) && refusedWallGroup(plan) < 0;
+}
+
 CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
     if (plan.isGroup())
         return CallResult::NotFound;
@@ -304,14 +317,11 @@ CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
         tellNotice(planRefusedText(plan.shownCaption()));
         return CallResult::Refused;
     }
-    // A plan is run whole or not at all: one that recalls a scene on a wall group the user
-    // may not operate is not run, and the status line says which group.
-    const int groups = plan.sceneWallGroups();
-    for (int group = 0; group < 4; ++group) {
-        if ((groups & (1 << group)) != 0 && !devices_.mayOperateGroup(group)) {
-            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), group + 1));
-            return CallResult::GroupRefused;
-        }
+    // A plan is run whole or not at all: one with a step on a wall group the user may not
+    // operate is not run, and the status line says which group.
+    if (const int group = refusedWallGroup(plan); group >= 0) {
+        tellNotice(planGroupRefusedText(plan.shownCaption(), group + 1));
+        return CallResult::GroupRefused;
     }
     beginBusy(true);
     showProjectStatus(plan);
@@ -435,6 +445,16 @@ void ProjectHelper::showNextNotice() {
     // Every notice had its time: the latest plan's status comes back.
     if (std::exchange(noticeShownAt_, std::nullopt) && !planStatus_.isEmpty())
         devices_.showStatusText(planStatus_);
+}
+
+void ProjectHelper::userSwitched() {
+    waitingNotices_.clear();
+    noticeShownAt_.reset();
+    planStatus_.clear();
+    devices_.showStatusText(QString());
+    const ProjectItem* current = currentProject();
+    if (current && !current->isGroup() && !mayCall(static_cast<const Project&>(*current)))
+        setCurrentGuid(QString());
 }
 
 std::function<void(bool)> ProjectHelper::switchOutcome() {
@@ -764,7 +784,7 @@ void ProjectHelper::doProjectCycle() {
     for (int k = 1; k < n; ++k) {
         const int i = (b + k) % n;
         const Project& p = *projects_[size_t(i)];
-        if (p.callByCycle && mayRun(p)) {
+        if (p.callByCycle && mayCall(p)) {
             found = i;
             break;
         }
@@ -776,7 +796,7 @@ void ProjectHelper::doProjectCycle() {
         return;
     for (int k = 1; k <= n; ++k) {
         const Project& p = *projects_[size_t((found + k) % n)];
-        if (p.callByCycle && mayRun(p)) {
+        if (p.callByCycle && mayCall(p)) {
             preloadDecoderSources(p);
             break;
         }
@@ -1117,7 +1137,7 @@ Project* ProjectHelper::findProject(const QString& text, int mode, const Project
     int i = mode == 1 ? a : ((a + (mode == 2 ? -1 : 1)) % n + n) % n;
     for (int tested = 0; tested < n; ++tested) {
         Project* p = projects_[size_t(i)];
-        if (p->shownCaption().contains(text, Qt::CaseSensitive) && mayRun(*p))
+        if (p->shownCaption().contains(text, Qt::CaseSensitive) && mayCall(*p))
             return p;
         i = ((i + step) % n + n) % n;
         if (i == a)

@@ -54,7 +54,7 @@ enum class CallResult {
     Ran,
     Busy,      // another plan or matrix cycling runs: dropped
     Refused,   // the current user may not run it
-    GroupRefused,  // it recalls scenes of a wall group the current user may not operate
+    GroupRefused,  // a step acts on a wall group the current user may not operate
     NotFound,  // no such plan
 };
 
@@ -123,10 +123,14 @@ public:
     // Rebuilds the list (depth first, groups entered, plans appended) and raises
     // projectsChanged(). Pointers into the tree stay valid until the tree is edited.
     void rebuildProjectList();
-    // Plans that get an action: a hot key, or a button image above 0.
+    // Plans that get an action: a hot key, or a button image above 0, among those the current
+    // user may run (mayCall): a plan he may not run gets no key and no button.
     std::vector<PlanAction> actionEntries() const;
+    // Whether the current user may run the plan: the plan's user rule admits him and he may
+    // operate every wall group its steps act on (Project::wallGroups).
+    bool mayCall(const Project& plan) const;
     // The nodes of a tree view of `group`'s children: groups always (even empty), plans
-    // all, or with `filter` only those the current user may run.
+    // all, or with `filter` only those the current user may run (mayCall).
     std::vector<PlanTreeEntry> treeEntries(const Project& group, bool filter) const;
 
     // --- The current plan -------------------------------------------------------------------
@@ -165,6 +169,11 @@ public:
     // latest kMaxWaitingNotices of them), so none is wiped before it could be read.
     static constexpr qint64 kNoticeHoldMs = 10000;
     static constexpr size_t kMaxWaitingNotices = 32;
+
+    // A user switch: the notices and the plan line told to the user before go from the status
+    // line (the operation log keeps them), and a current plan the new user may not run is
+    // current no more, so its matrix cycling ends with it.
+    void userSwitched();
 
     // --- Timer entries ------------------------------------------------------------------------
     // Once a second: the next waiting notice, matrix cycling, daily calls, and plan cycling
@@ -247,6 +256,9 @@ private:
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;
+    // The first wall group (0..3) a step of the plan acts on that the current user may not
+    // operate; -1 when he may operate all of them.
+    int refusedWallGroup(const Project& plan) const;
     // A notice that names its plan (or belongs to none), under the plan under way.
     void tellNotice(const QString& text);
     // A step's reason: under its plan's caption in the operation log and on the status line,

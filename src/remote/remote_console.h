@@ -100,7 +100,7 @@ struct PlanEntry {
     QString caption;       // as stored ("_" for a scene's default name)
     QString shownCaption;  // as lists show it ("_" spelt out as the default scene name)
     QString user;          // who may call it, as the plan stores it
-    int sceneGroups = 0;   // bit g: a step of the plan recalls a scene on wall group g
+    int wallGroups = 0;    // bit g: a step of the plan acts on wall group g
     bool operator==(const PlanEntry&) const = default;
 };
 
@@ -112,7 +112,7 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 
-// GroupRefused: the plan recalls scenes on a wall group the operator may not operate.
+// GroupRefused: a step of the plan acts on a wall group the operator may not operate.
 enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
 // How a scene recall asked of the console ended: on the wall, refused because another recall

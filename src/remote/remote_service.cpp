@@ -181,8 +181,10 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         // The canvas changes at once; the answer waits until the controller took the
         // window's commands (the answer's values, such as the id used, are kept in the call).
         const quint64 mark = c.commandMark();
-        QString refusal;  // window calls are refused before they run
+        QString refusal;
         const SoapValue result = run(c, call, call.args, refusal);
+        if (!refusal.isEmpty())
+            return refusalAnswer(refusal);
         if (!result.b)
             return SoapAnswer{false, encodeResponse(*call.spec, result, call.args)};
         c.whenCommandsEnd(mark, std::move(done));
@@ -313,7 +315,7 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
         // A plan runs whole or not at all; the runner asks the operator's groups.
         const int refused =
             index >= 0 && index < count
-                ? firstGroupRefused(console.plans()[size_t(index)].sceneGroups, account.groupMask, limits)
+                ? firstGroupRefused(console.plans()[size_t(index)].wallGroups, account.groupMask, limits)
                 : -1;
         if (refused >= 0)
             return Refusal{numbered("SRemoteUserPlanGroup", refused + 1)};
@@ -333,8 +335,10 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         refusal = why;
         return SoapValue::ofBool(false);
     };
+    // Before the console reached its wall (the connection or its first-start question still
+    // open) a window call changes nothing, and says why.
     if (changesWindows(call.spec->op) && !c.wallReady())
-        return yes(false);
+        return refuse(remoteText("SRemoteWallNotReached"));
     switch (call.spec->op) {
         case Op::GetControllerConfig:
         case Op::GetControllerConfigEx: {

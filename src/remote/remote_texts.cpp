@@ -61,8 +61,9 @@ constexpr RemoteText kRemoteTexts[] = {
      "The console is not ready yet."},
     {"SRemoteNoAccount", u"拒绝：远程用户“%s”不是控制台的账户。",
      "Refused: the remote user \"%s\" is not an account of the console."},
-    {"SRemotePlanGroup", u"拒绝：预案没有运行；它调用的场景所在的墙组，操作员无权操作。",
-     "Refused: the plan was not run; it recalls scenes on a wall group the operator may not operate."},
+    {"SRemotePlanGroup", u"拒绝：预案没有运行；它的步骤作用的墙组，操作员无权操作。",
+     "Refused: the plan was not run; a step of it acts on a wall group the operator may not "
+     "operate."},
     {"SRemoteOperatorPlan", u"拒绝：操作员无权运行此预案。",
      "Refused: the operator may not run this plan."},
     {"SRemoteUserGroup", u"拒绝：远程用户无权操作墙组 %d。",
@@ -81,9 +82,9 @@ constexpr RemoteText kRemoteTexts[] = {
      "Refused: the operator may not call scene %d."},
     {"SRemoteUserPlan", u"拒绝：远程用户无权运行此预案。",
      "Refused: the remote user may not run this plan."},
-    {"SRemoteUserPlanGroup", u"拒绝：预案没有运行；远程用户无权操作墙组 %d，预案要在那里调用场景。",
-     "Refused: the plan was not run; the remote user may not operate wall group %d, where it "
-     "recalls a scene."},
+    {"SRemoteUserPlanGroup", u"拒绝：预案没有运行；远程用户无权操作墙组 %d，预案的步骤作用在那里。",
+     "Refused: the plan was not run; the remote user may not operate wall group %d, where a step "
+     "of it acts."},
     {"SRemotePlanBusy", u"拒绝：预案没有运行；另一个预案正在运行。",
      "Refused: the plan was not run; another plan is running."},
     {"SRemoteNoDisplayWall", u"拒绝：墙组 %d 没有大屏幕。",
@@ -98,6 +99,10 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SRemoteSceneSaveBusy", u"拒绝：场景 %d 没有保存；正在调用场景或连接控制器，请稍后再试。",
      "Refused: scene %d was not saved; a scene recall or the connection to the "
      "controller is under way. Try again shortly."},
+    {"SRemoteWallNotReached",
+     u"拒绝：窗口没有改变；控制台还没有连上控制器（连接或它的提问尚未结束），请稍后再试。",
+     "Refused: the windows were not changed; the console has not reached the controller yet "
+     "(its connection or its question is still open). Try again shortly."},
     {"SRemoteWallBusy", u"拒绝：墙组 %d 的大屏幕正忙于前一个命令，请稍后再试。",
      "Refused: the display wall of wall group %d is busy with an earlier command. "
      "Try again shortly."},

@@ -36,11 +36,11 @@ bool mayOperate(const Console& c, const Account& a, int group) {
         groupLimitCounts(getOEMConfig().supportGroupPermit, c.controllerHasGroups()));
 }
 
-// Whether the account may work on every wall group the plan recalls scenes on: a plan runs
-// whole or not at all.
+// Whether the account may work on every wall group the plan's steps act on: a plan runs whole
+// or not at all.
 bool mayOperatePlan(const Console& c, const Account& a, const PlanEntry& plan) {
     return firstGroupRefused(
-               plan.sceneGroups, a.groupMask,
+               plan.wallGroups, a.groupMask,
                groupLimitCounts(getOEMConfig().supportGroupPermit, c.controllerHasGroups())) < 0;
 }
 

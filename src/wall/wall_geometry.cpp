@@ -107,6 +107,9 @@ Rect WallGeometry::getCaptionRect(const WndObj& wnd) const {
 }
 
 Rect WallGeometry::getCaptionButtonRect(const WndObj& wnd, int button) const {
+    // A close button not offered is neither drawn nor hit; the others keep their places.
+    if (button == kButtonClose && !m_.options.closeButton)
+        return Rect();
     const Rect c = getCaptionRect(wnd);
     const auto& mt = m_.metrics;
     Rect r;

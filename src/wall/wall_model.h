@@ -55,6 +55,8 @@ struct WallOptions {
     bool showShadow = true;
     bool mainScrVisible = true;
     bool channelMode = false;
+    // A window's caption offers its close button (not to a user who may not close windows).
+    bool closeButton = true;
     int group = 0;  // the owner's wall group; not used by the canvas
 };
 

@@ -334,7 +334,8 @@ QByteArray WallPainter::wndCommonKey() {
     KeyWriter k(key);
     const CaptionMetrics& mt = m_.metrics;
     const WndHitInfo& hover = state_->hover;
-    k << m_.options.showWndInfo << m_.options.locked << mt.captionHeight << mt.buttonWidth
+    k << m_.options.showWndInfo << m_.options.locked << m_.options.closeButton
+      << mt.captionHeight << mt.buttonWidth
       << mt.buttonHeight << static_cast<int>(state_->state) << static_cast<int>(hover.hitType)
       << static_cast<int>(hover.button) << fontKey_;
     if (buttons_) {

@@ -83,6 +83,13 @@ void WndMgr::setLocked(bool value) {
     redraw();
 }
 
+void WndMgr::setCloseButtonShown(bool value) {
+    if (model_.options.closeButton == value)
+        return;
+    model_.options.closeButton = value;
+    redraw();
+}
+
 void WndMgr::setForeAlpha(int value) {
     model_.options.foreAlpha = value;
     redraw();

@@ -104,6 +104,9 @@ public:
     void setMainScrVisible(bool value);
     bool channelMode() const { return model_.options.channelMode; }
     void setChannelMode(bool value);  // repaints
+    // Whether windows' captions offer the close button.
+    bool closeButtonShown() const { return model_.options.closeButton; }
+    void setCloseButtonShown(bool value);  // repaints when it changes
     int group() const { return model_.options.group; }
     void setGroup(int value) { model_.options.group = value; }
 

@@ -163,6 +163,22 @@ TEST_F(DataSyncFormTest, TheServiceOpensOnlyOnceItsPackageIsWhole) {
     }
 }
 
+// Without a sync secret the service cannot open: the accounts and settings are not packed,
+// and the log says why.
+TEST_F(DataSyncFormTest, WithoutASecretNothingIsPackedAndTheLogSaysWhy) {
+    SyncHooks h = hooks();
+    h.secret.clear();
+    DataSyncForm form(std::move(h));
+    form.edBindIP->setText(QStringLiteral("127.0.0.1"));
+    form.edBindPort->setText(QString::number(unusedSyncPort()));
+    form.toggleService();
+    EXPECT_EQ(pack_.calls, 0);
+    EXPECT_FALSE(form.packing());
+    EXPECT_FALSE(form.server().isActive());
+    EXPECT_EQ(form.btnService->text(), text("SSyncOpen"));
+    EXPECT_TRUE(lastLogLine(form).endsWith(text("SSyncNoSecret"))) << lastLogLine(form).toStdString();
+}
+
 TEST_F(DataSyncFormTest, ARestoreRunsAsideAndOnlyItsSuccessRestarts) {
     struct Case {
         const char* what;

@@ -94,6 +94,9 @@ public:
     bool mayOperateGroup(int group) const override {
         return group >= 0 && group < 4 && (groupMask & (1 << group)) != 0;
     }
+    // The wall groups the controller has.
+    int presentGroups = 15;
+    int wallGroupsPresent() const override { return presentGroups; }
 
     TextMatrixDriver& addDriver(ComType kind, int maxPerCmd, int portStart = 0) {
         drivers[toIndex(kind)] = std::make_unique<TextMatrixDriver>(maxPerCmd);

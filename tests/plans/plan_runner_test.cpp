@@ -1419,3 +1419,267 @@ TEST_F(PlanRunnerTest, TheSecondTimerDrivesMatrixCyclingDailyCallsAndPlanCycling
                         "51 send 1 S1>9",  // A's cycling again (its dwell long over)
                     }));
 }
+
+// Every kind of plan step the registry knows, on every link it may address, acts on the wall
+// groups its kind says: a controller or display-wall scene on its group; a command line for a
+// display wall on the wall's group; a controller's line on the wall it names (the first when
+// it names none), the batch brackets on none, any other controller line on every group the
+// controller has; matrix, decoder and screen-capture steps on none. On every path that runs a
+// plan, a user who may not operate one of those groups runs nothing of the plan and is told
+// which group; one who may runs it.
+TEST_F(PlanRunnerTest, EveryStepKindOnEveryPathObeysTheUsersWallGroups) {
+    devices.addInput(9).decoder = true;
+    devices.inputs.back().netDecoderKind = true;
+    devices.addInput(11).vnc = true;
+    devices.sources = {QStringLiteral("CAM1")};
+    devices.clients[QStringLiteral("PC1")] = QStringLiteral("{PC-1}");
+    for (int k = 1; k <= 11; ++k)
+        devices.addDriver(ComType(k), 1);
+    devices.presentGroups = 0b0011;  // a controller with two wall groups
+
+    struct StepCase {
+        QString what;
+        std::function<void(Project&)> add;
+        int groups;  // bit g: wall group g
+    };
+    std::vector<StepCase> cases;
+    const auto controllerLines = [](QStringList lines) {
+        return [lines](Project& plan) {
+            auto& s = plan.add<ProjectCustomItem>();
+            s.setComType(ComType::ctCtrl);
+            s.setCmds(lines);
+        };
+    };
+    // The wall group of each display wall's link, as the links are laid out.
+    const std::map<ComType, int> wallLinks{
+        {ComType::ctLargeScr, 0},  {ComType::ctLargeLeft, 0}, {ComType::ctLargeRight, 0},
+        {ComType::ctLargeTop, 0},  {ComType::ctLargeBottom, 0}, {ComType::ctLargeScr2, 1},
+        {ComType::ctLargeScr3, 2}, {ComType::ctLargeScr4, 3},
+    };
+    for (const QString& className : projectItemClassNames()) {
+        const std::unique_ptr<ProjectItem> sample = createProjectItem(className);
+        ASSERT_TRUE(sample) << className.toStdString();
+        const StepKind kind = sample->kind();
+        if (kind == StepKind::Plan || kind == StepKind::Group)
+            continue;
+        std::vector<ComType> links;
+        for (int k = 0; k < kComTypeCount; ++k) {
+            if ((sample->comTypes() & (1u << k)) != 0)
+                links.push_back(ComType(k));
+        }
+        if (links.empty())
+            links.push_back(sample->comType());
+        for (const ComType link : links) {
+            for (const int target : {0, 1}) {
+                const QString what = className + u' ' + comTypeToStr(link) +
+                                     QStringLiteral(" aimed at wall group %1").arg(target + 1);
+                const auto step = [kind, link](Project& plan) -> ProjectItem& {
+                    ProjectItem& s = plan.append(createProjectItem(kind));
+                    s.setComType(link);
+                    return s;
+                };
+                switch (kind) {
+                    case StepKind::Ctrl:
+                    case StepKind::LargeScrScene:
+                        cases.push_back({what, [step, target](Project& p) {
+                                             ProjectItem& s = step(p);
+                                             s.setSceneId(3);
+                                             s.setMonId(target);
+                                         },
+                                         1 << target});
+                        break;
+                    case StepKind::DecoderMode:
+                        cases.push_back({what, [step](Project& p) { step(p).setCmds({"9,1"}); }, 0});
+                        break;
+                    case StepKind::Decoder:
+                        cases.push_back(
+                            {what, [step](Project& p) { step(p).setCmds({"CAM1,9,0"}); }, 0});
+                        break;
+                    case StepKind::VNC:
+                        cases.push_back(
+                            {what, [step](Project& p) { step(p).setCmds({"PC1,11,0"}); }, 0});
+                        break;
+                    case StepKind::MatrixCycle:
+                        cases.push_back({what, [step](Project& p) { step(p); }, 0});
+                        break;
+                    case StepKind::Matrix:
+                        cases.push_back({what, [step](Project& p) { step(p).setCmds({"3=1"}); }, 0});
+                        break;
+                    case StepKind::MatrixGroup:
+                    case StepKind::MatrixCycleGroup:
+                        // The monitor column of a cycle group is the switcher's output.
+                        cases.push_back({what, [step, target](Project& p) {
+                                             ProjectItem& s = step(p);
+                                             s.setSceneId(1);
+                                             s.setMonId(target + 1);
+                                         },
+                                         0});
+                        break;
+                    case StepKind::Custom:
+                        if (link == ComType::ctCtrl) {
+                            cases.push_back(
+                                {what,
+                                 controllerLines({QStringLiteral("#<open,9,3,0,0,0,960,540,%1>")
+                                                      .arg(target + 1)}),
+                                 1 << target});
+                        } else if (const auto wall = wallLinks.find(link); wall != wallLinks.end()) {
+                            cases.push_back(
+                                {what, [step](Project& p) { step(p).setCmds({"#PWON"}); },
+                                 1 << wall->second});
+                        } else {
+                            cases.push_back({what, [step](Project& p) { step(p).setCmds({"AA 55"}); },
+                                             0});
+                        }
+                        break;
+                    case StepKind::Plan:
+                    case StepKind::Group:
+                        break;
+                }
+            }
+        }
+    }
+    // The controller's own lines, by what they name.
+    cases.push_back({QStringLiteral("a window line naming no group"),
+                     controllerLines({QStringLiteral("#<shut,9>")}), 0b01});
+    cases.push_back({QStringLiteral("a scene recalled on device group 2"),
+                     controllerLines({QStringLiteral("#<call,4,2>")}), 0b10});
+    cases.push_back({QStringLiteral("the batch brackets around a window of group 2"),
+                     controllerLines({QStringLiteral("#<PRSW>"),
+                                      QStringLiteral("#<sall,2>"), QStringLiteral("#<ENSW>")}),
+                     0b10});
+    cases.push_back({QStringLiteral("a line for the controller as a whole"),
+                     controllerLines({QStringLiteral("#<rinp,1>")}), 0b11});
+    cases.push_back({QStringLiteral("a line in bytes"), controllerLines({QStringLiteral("3C 3E")}),
+                     0b11});
+    cases.push_back({QStringLiteral("a disabled step on group 1"),
+                     [](Project& p) {
+                         auto& s = p.add<ProjectCtrlItem>();
+                         s.setSceneId(3);
+                         s.setEnabled(false);
+                     },
+                     0});
+
+    enum class Path { Operator, Number, Guid, Daily, Cycling };
+    const std::pair<Path, const char*> paths[] = {
+        {Path::Operator, "the tree, a hot key or a bar button"},
+        {Path::Number, "a plan's number: its action, the remote service, the web page"},
+        {Path::Guid, "alarm linkage or a picture map"},
+        {Path::Daily, "the daily call"},
+        {Path::Cycling, "plan cycling"},
+    };
+    const struct {
+        const char* who;
+        int mask;
+    } users[] = {{"a user of every group", 0xF}, {"a user of wall group 2", 0b0010}};
+    const auto firstGroupRefusedOf = [](int groups, int mask) {
+        for (int g = 0; g < 4; ++g) {
+            if ((groups & ~mask & (1 << g)) != 0)
+                return g;
+        }
+        return -1;
+    };
+
+    // Cycling goes on from the current plan to the next one, after the shortest dwell.
+    Project& before = addPlan("Before");
+    helper.root().callInterval = 0;
+    for (const StepCase& c : cases) {
+        for (const auto& user : users) {
+            for (const auto& [path, pathName] : paths) {
+                SCOPED_TRACE(c.what.toStdString() + ", " + user.who + ", " + pathName);
+                devices.groupMask = user.mask;
+                Project& plan = addPlan("Under test");
+                c.add(plan);
+                plan.callByCycle = path == Path::Cycling;
+                plan.callByTime = path == Path::Daily;
+                plan.callTime = (clock.time.msecsSinceStartOfDay() + 5000) / 86400000.0;
+                helper.rebuildProjectList();
+                EXPECT_EQ(plan.wallGroups(devices.presentGroups), c.groups);
+                EXPECT_EQ(helper.mayCall(plan), (c.groups & ~user.mask) == 0);
+                devices.take();
+                devices.notices.clear();
+                helper.setCurrentProject(path == Path::Cycling ? before.guid() : QString());
+                std::optional<CallResult> result;
+                switch (path) {
+                    case Path::Operator:
+                        result = helper.callByOperator(plan);
+                        break;
+                    case Path::Number:
+                        result = helper.callProjectAt(helper.indexOf(&plan));
+                        break;
+                    case Path::Guid:
+                        result = helper.callProjectByGuid(plan.guid());
+                        break;
+                    case Path::Daily:
+                        helper.doTimedCall();  // notes the time
+                        clock.advance(10000);
+                        helper.doTimedCall();
+                        break;
+                    case Path::Cycling:
+                        clock.advance(6000);  // past the dwell after the last plan
+                        helper.doProjectCycle();
+                        break;
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+                const int refused = firstGroupRefusedOf(c.groups, user.mask);
+                if (refused < 0) {
+                    if (result) {
+                        EXPECT_EQ(*result, CallResult::Ran);
+                    }
+                    EXPECT_EQ(helper.currentGuid(), plan.guid());
+                } else {
+                    if (result) {
+                        EXPECT_EQ(*result, CallResult::GroupRefused);
+                    }
+                    EXPECT_TRUE(devices.take().isEmpty());
+                    EXPECT_NE(helper.currentGuid(), plan.guid());
+                    // Cycling passes over a plan the user may not run, without a word.
+                    if (path != Path::Cycling) {
+                        EXPECT_EQ(devices.notices.value(0),
+                                  planGroupRefusedText(plan.shownCaption(), refused + 1));
+                    }
+                }
+                helper.root().remove(&plan);
+                helper.rebuildProjectList();
+                clock.advance(11000);  // the notice told had its time
+            }
+        }
+    }
+}
+
+// A user switch takes the notices told to the user before off the status line (the log keeps
+// them), and a current plan the new user may not run is current no more, so its matrix
+// cycling ends; one he may run stays current.
+TEST_F(PlanRunnerTest, AUserSwitchTakesTheNoticesAndAPlanTheNewUserMayNotRunAlong) {
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    Project& own = addPlan("Wall 1 cycling");
+    auto& cycle = addStep<ProjectMatrixCycleItem>(own);
+    cycle.setComType(ComType::ctMatrixVga);
+    auto& scene = addStep<ProjectCtrlItem>(own);
+    scene.setSceneId(3);
+    Project& far = addPlan("Wall 3");
+    auto& farScene = addStep<ProjectCtrlItem>(far);
+    farScene.setSceneId(4);
+    farScene.setMonId(2);
+    helper.rebuildProjectList();
+    devices.groupMask = 0b0011;
+    ASSERT_EQ(helper.callProject(own), CallResult::Ran);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+    EXPECT_EQ(helper.callProject(far), CallResult::GroupRefused);
+    const QString notice = planGroupRefusedText(QStringLiteral("Wall 3"), 3);
+    EXPECT_EQ(devices.status.last(), notice);
+    const qsizetype logged = devices.notices.size();
+
+    // A user of wall groups 1 and 2 again: the plan stays current, the notice goes.
+    helper.userSwitched();
+    EXPECT_EQ(devices.status.last(), QString());
+    EXPECT_EQ(devices.notices.size(), logged);
+    EXPECT_EQ(helper.currentGuid(), own.guid());
+    clock.advance(60000);
+    helper.tick(false);
+    EXPECT_EQ(devices.status.last(), QString());  // no notice waits to come back
+
+    // A user of wall group 2 only: the plan of wall group 1 is current no more.
+    devices.groupMask = 0b0010;
+    helper.userSwitched();
+    EXPECT_TRUE(helper.currentGuid().isEmpty());
+}

@@ -123,19 +123,22 @@ TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
 }
 
 // Until the console reaches its wall (connected, or in demo mode: the first-start question is
-// open meanwhile) every window call answers false and changes nothing, called or started;
-// the reads still answer.
-TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedAnswerFalseAndChangeNothing) {
+// open meanwhile) every window call changes nothing, called or started, and says why (as a
+// scene recall or save does); the reads still answer.
+TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedSayWhyAndChangeNothing) {
     console.ready = false;
-    for (const Op op : {Op::CreateWindow, Op::CloseWindow, Op::CloseAllWindows,
-                        Op::SetWindowInput, Op::SetWindowPos, Op::SetWindowZOrder}) {
-        const std::vector<SoapValue>& ins = goingArgs().at(op);
-        EXPECT_EQ(result(call(op, ins)), QStringLiteral("false")) << operationSpec(op).name;
+    const QByteArray why = remoteText("SRemoteWallNotReached").toUtf8();
+    for (const auto& [op, ins] : goingArgs()) {
+        if (!RemoteService::changesWindows(op))
+            continue;
+        SCOPED_TRACE(operationSpec(op).name);
+        const SoapAnswer called = call(op, ins);
+        EXPECT_TRUE(called.body.contains(why)) << called.body.constData();
         SoapCall sc = soapCall(op, ins);
         const std::optional<SoapAnswer> started =
             service.start(sc, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
-        ASSERT_TRUE(started) << operationSpec(op).name;
-        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(op).name;
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(started->body.contains(why)) << started->body.constData();
     }
     EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u'\n').toStdString();
     EXPECT_EQ(result(call(Op::GetWindowCount, {})), QStringLiteral("2"));
@@ -343,7 +346,7 @@ TEST_F(RemoteServiceTest, TheOperatorsGroupRightsApplyToo) {
 TEST_F(RemoteServiceTest, APlanOnAWallGroupTheRemoteUserMayNotOperateIsNotRun) {
     const struct {
         const char* what;
-        int sceneGroups;  // bit g: a step recalls a scene on wall group g
+        int wallGroups;  // bit g: a step acts on wall group g
         bool controllerHasGroups;
         bool refused;
     } cases[] = {
@@ -357,7 +360,7 @@ TEST_F(RemoteServiceTest, APlanOnAWallGroupTheRemoteUserMayNotOperateIsNotRun) {
         SCOPED_TRACE(c.what);
         FakeConsole fresh;
         fresh.hasGroups = c.controllerHasGroups;
-        fresh.planList[0].sceneGroups = c.sceneGroups;
+        fresh.planList[0].wallGroups = c.wallGroups;
         RemoteService svc(&fresh);
         SoapCall sc;
         sc.spec = &operationSpec(Op::RecallProject);
@@ -441,9 +444,9 @@ TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhyInTheConsolesLanguage) {
         const char* group;
     } languages[] = {
         {1033, "Refused: the operator may not run this plan.",
-         "Refused: the plan was not run; it recalls scenes on a wall group the operator may not "
+         "Refused: the plan was not run; a step of it acts on a wall group the operator may not "
          "operate."},
-        {2052, "拒绝：操作员无权运行此预案。", "拒绝：预案没有运行；它调用的场景所在的墙组，操作员无权操作。"},
+        {2052, "拒绝：操作员无权运行此预案。", "拒绝：预案没有运行；它的步骤作用的墙组，操作员无权操作。"},
     };
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);

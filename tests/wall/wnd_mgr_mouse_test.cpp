@@ -201,6 +201,26 @@ TEST_F(MouseFixture, CaptionButtonActsOnlyWhenReleasedOnIt) {
     EXPECT_EQ(canvas.getWndCount(), 0);
 }
 
+// A canvas whose user may not close windows does not offer the close button: it is neither
+// drawn nor hit there, and the other buttons keep their places.
+TEST_F(MouseFixture, ACloseButtonNotOfferedIsNeitherDrawnNorHit) {
+    WndObj* w = addWindow(Rect(100, 100, 900, 700));
+    const QPoint close = center(canvas.geometry().getCaptionButtonRect(*w, kButtonClose));
+    const Rect fit = canvas.geometry().getCaptionButtonRect(*w, kButtonFitCells);
+    canvas.setCloseButtonShown(false);
+    EXPECT_TRUE(canvas.geometry().getCaptionButtonRect(*w, kButtonClose).isEmpty());
+    EXPECT_EQ(canvas.geometry().getCaptionButtonRect(*w, kButtonFitCells), fit);
+    test::sendMove(canvas, close);
+    EXPECT_NE(canvas.hoverInfo().hitType, WndHitType::htButton);
+    press(close);
+    release(close);
+    EXPECT_FALSE(owner.calls.contains(QStringLiteral("delete 1")));
+    EXPECT_EQ(canvas.getWndCount(), 1);
+    canvas.setCloseButtonShown(true);
+    test::sendMove(canvas, close);
+    EXPECT_EQ(canvas.hoverInfo().hitType, WndHitType::htButton);
+}
+
 TEST_F(MouseFixture, CaptionButtonsSayWhatTheyDo) {
     WndObj* w = addWindow(Rect(100, 100, 900, 700));
     canvas.show();

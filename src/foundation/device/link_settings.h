@@ -33,6 +33,15 @@ inline constexpr bool isLoginMatrixDevice(int d) {
 inline constexpr bool isWallDevice(int d) {
     return (d >= 12 && d <= 16) || (d >= 18 && d <= 20);
 }
+// The wall group (0..3) of a display wall's link: the five walls around group 0, the main
+// walls of groups 1..3; -1 for other links.
+inline constexpr int wallGroupOfWallDevice(int d) {
+    if (d >= 12 && d <= 16)
+        return 0;
+    if (d >= 18 && d <= 20)
+        return d - 17;
+    return -1;
+}
 
 // How a display wall is linked.
 struct WallLinkSettings {

@@ -25,6 +25,11 @@ bool sendMonitorBytes(const MonitorSendRoute& route, ComType kind, const QByteAr
                       MonitorSendRoute::DeviceSendDone failed) {
     if (bytes.isEmpty())
         return false;
+    if (const QString why = route.refusal ? route.refusal() : QString(); !why.isEmpty()) {
+        if (failed)
+            failed(why);
+        return false;
+    }
     if (route.supportLargeScr && isDisplayWallKind(kind)) {
         const std::optional<int> sent =
             route.sendToWall ? route.sendToWall(kind, bytes) : std::nullopt;

@@ -16,6 +16,9 @@ class DeviceMagr;
 
 struct MonitorSendRoute {
     bool supportLargeScr = true;
+    // Why the user at the console may not send now (empty: he may), asked at every send; unset,
+    // every send may go.
+    std::function<QString()> refusal;
     // Sends to all cells of the main window's runtime of a display-wall kind (its SendRaw:
     // 1 sent, 0 not); nothing when there is no runtime for the kind.
     std::function<std::optional<int>(ComType kind, const QByteArray& bytes)> sendToWall;
@@ -35,7 +38,8 @@ void sendMonitorBytesToDevice(DeviceMagr& magr, const QByteArray& bytes, ComType
 bool isDisplayWallKind(ComType kind);
 
 // Sends the bytes the way the route says; true when they went out or, to a device, are
-// under way. A send to a device that fails later tells `failed` why.
+// under way. A send the route refuses, or one to a device that fails later, tells `failed`
+// why.
 bool sendMonitorBytes(const MonitorSendRoute& route, ComType kind, const QByteArray& bytes,
                       MonitorSendRoute::DeviceSendDone failed = {});
 

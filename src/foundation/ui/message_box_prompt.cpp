@@ -1,6 +1,7 @@
 #include "foundation/ui/message_box_prompt.h"
 
 #include "foundation/ui/prompt_button_texts.h"
+#include "foundation/ui/user_switch_marks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,8 +111,10 @@ void MessageBoxPromptService::askLater(const PromptRequest& request,
         return;
     }
     // Asked by a timer or a device: it stays in front of the console's window, which goes on
-    // meanwhile (no modal box on such a path).
+    // meanwhile (no modal box on such a path). A question about a device is for whoever is
+    // on duty: it stays across a user switch.
     box->setWindowModality(Qt::NonModal);
+    markOutlivesUserSwitch(*box);
     box->show();
 }
 

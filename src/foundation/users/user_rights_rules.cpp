@@ -80,8 +80,9 @@ constexpr NamedItemRule kItemRules[] = {
     {"actExtTools", adminOnly},
     {"actInMapDev", adminOnly},
     {"actSetupUser", adminOnly},
-    {"actBackup", adminOnly},
-    {"actRestore", adminOnly},
+    // Shown to administrators; the handlers refuse normal users only.
+    {"actBackup", notNormalUser},
+    {"actRestore", notNormalUser},
     {"actTestWnd", adminOnly},
     {"actLoginfo", adminOnly},
     {"actSetupComb", adminOnly},
@@ -93,8 +94,13 @@ constexpr NamedItemRule kItemRules[] = {
     {"actTextFlag", adminOnly},
     {"actSetupPreview", adminOnly},
     {"actSetupAlarmHost", adminOnly},
+    {"actSetupMap", adminOnly},
+    {"actSetupTimeSchedule", adminOnly},
     {"actHotStandbyConfig", adminOnly},
     {"actF2", adminOnly},  // the hidden shortcut to the wall setup
+    // The communications monitor: frames show log-in fields, and a typed frame goes to any
+    // device.
+    {"actMonitor", adminOnly},
     {"actSetupLargeScr", adminOnly},
     {"btnLargeScrSetup", adminOnly},
     {"btnDataSync", adminOnly},
@@ -208,8 +214,8 @@ constexpr const char* kOpenItems[] = {
     "btnChangeToScene", "btnCallProject", "actScreenAdjustCell", "actScreenColorCell",
     "actScreenDebugCell", "actScreenLogCell", "channel",
     // Device tools every operator uses (their edition and devices decide whether they show).
-    "actSetupJoystick", "actSetupTimeSchedule", "dxBarLargeButton15", "btnNetworkServer",
-    "actSetupMap", "actDeviceInfo", "BtnInOutSetRelation", "actMonitor", "actInputStatusValid",
+    "actSetupJoystick", "dxBarLargeButton15", "btnNetworkServer", "actDeviceInfo",
+    "BtnInOutSetRelation", "actInputStatusValid",
     "actDecoderDebugMode", "actShowBgDDR3", "actUseNet",
     // The input lists' context menu: the device and the selected input decide.
     "actAddSubWin", "actDelSubWin", "actEditSubWin", "actVGAAuto", "actEncoderNetSet",

@@ -624,6 +624,15 @@ bool ControllerConnection::isGroupValid(int group) const {
     return vx::isGroupValid(group, info_, groupPermitFor(group, options_, host_.userGroupMask()));
 }
 
+int ControllerConnection::groupsPresent() const {
+    int groups = 0;
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        if (vx::isGroupValid(g, info_, GroupPermit{}))
+            groups |= 1 << g;
+    }
+    return groups;
+}
+
 int ControllerConnection::getDeviceGroupNo(int group) const {
     return deviceGroupNo(group, info_.hasGroups);
 }

@@ -86,6 +86,8 @@ public:
     backup::HotStandbyWatch& standbyWatch() { return *standbyWatch_; }
 
     bool isGroupValid(int group) const;
+    // The wall groups the controller has, whoever is logged in (bit g: group g).
+    int groupsPresent() const;
     int getDeviceGroupNo(int group) const;
 
     const ControllerInfo& info() const { return info_; }

@@ -260,9 +260,10 @@ UiState idleUpdateRules(const UiFacts& f) {
         .visible("ActCloseAlarmChan", alarms)
         .visible("actAlarmHostClearAlarm", alarms)
         .visible("actAlarmMapGIS", e.supportLocPlay && f.pluginHost && !e.forbidMapShow)
-        .visible("actSetupMap", (!e.supportLocPlay || f.pluginHost) && !e.forbidMapShow)
+        .visible("actSetupMap",
+                 admin && (!e.supportLocPlay || f.pluginHost) && !e.forbidMapShow)
         .visible("actSetupJoystick", e.supportLocPlay && f.pluginHost)
-        .visible("actSetupTimeSchedule", e.supportTimeSchedule)
+        .visible("actSetupTimeSchedule", admin && e.supportTimeSchedule)
         .visible("actHotStandBySwitch", f.hotStandby);
     // Shown to administrators only (the rights pass); hot standby hides it for everyone.
     if (f.hotStandby)

@@ -94,6 +94,10 @@ bool MainPlanDevices::mayOperateGroup(int group) const {
     return !parts_.scenes || parts_.scenes->isGroupValid(group);
 }
 
+int MainPlanDevices::wallGroupsPresent() const {
+    return parts_.scenes ? parts_.scenes->wallGroupsPresent() : 0xF;
+}
+
 // --- Inputs --------------------------------------------------------------------------------
 
 plans::PlanChannel MainPlanDevices::describe(const ChannelData& e) const {

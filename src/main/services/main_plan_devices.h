@@ -55,6 +55,7 @@ public:
                                std::function<void(SceneRecall)> done) override;
     bool recallLargeScreenScene(int sceneId, int group) override;
     bool mayOperateGroup(int group) const override;
+    int wallGroupsPresent() const override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
     std::vector<plans::PlanChannel> channels() const override;

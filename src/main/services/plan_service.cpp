@@ -43,6 +43,7 @@ public:
     bool setCurrentProject(const QString& id) override { return plans_.setCurrentProject(id); }
     QString currentProjectId() const override { return plans_.currentProjectId(); }
     void refreshTree() override { plans_.refreshTree(); }
+    void userSwitched() override { plans_.userSwitched(); }
     bool saveSceneAsProject(int sceneId, int group, const QString& name) override {
         return plans_.saveSceneAsProject(sceneId, group, name);
     }
@@ -187,6 +188,12 @@ QString MainPlans::currentProjectId() const {
 void MainPlans::refreshTree() {
     if (panel_)
         panel_->fill();
+    // The keys and bar buttons of the plans the user may run, no others.
+    rebuildActions();
+}
+
+void MainPlans::userSwitched() {
+    helper_->userSwitched();
 }
 
 void MainPlans::tick() {

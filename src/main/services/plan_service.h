@@ -62,6 +62,7 @@ public:
     bool setCurrentProject(const QString& id) override;
     QString currentProjectId() const override;
     void refreshTree() override;
+    void userSwitched() override;
     bool saveSceneAsProject(int sceneId, int group, const QString& name) override;
     int removeProjectsOfScenes(int group, const QList<int>& sceneIds) override;
     int removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes) override;

@@ -32,8 +32,12 @@ public:
     virtual bool setCurrentProject(const QString& id) = 0;
     // The current plan's id; empty when none.
     virtual QString currentProjectId() const = 0;
-    // Refills the tree with the plans the current user may call.
+    // Refills the tree, the plans' keys and bar buttons with the plans the current user may
+    // call.
     virtual void refreshTree() = 0;
+    // A user switch began: the plans' notices to the user before go from the status line,
+    // and a current plan the new user may not run is current no more.
+    virtual void userSwitched() {}
 
     // --- Scenes ------------------------------------------------------------------------------
     // Creates or replaces the plan of a scene just saved from the wall of `group` (name "_":

@@ -442,9 +442,11 @@ std::vector<remote::PlanEntry> MainRemoteConsole::plans() const {
     std::vector<remote::PlanEntry> out;
     if (!p_.plans)
         return out;
+    // A line for the controller as a whole acts on every group it has.
+    const int present = p_.scenes ? p_.scenes->wallGroupsPresent() : 0xF;
     for (const plans::Project* plan : p_.plans->helper().projects())
         out.push_back({plan->caption(), planButtonCaption(*plan), plan->user,
-                       plan->sceneWallGroups()});
+                       plan->wallGroups(present)});
     return out;
 }
 

@@ -577,6 +577,10 @@ bool MainScenes::controllerHasGroups() const {
     return connection_.connection().info().hasGroups;
 }
 
+int MainScenes::wallGroupsPresent() const {
+    return connection_.connection().groupsPresent();
+}
+
 int MainScenes::deviceGroupNo(int group) const {
     return connection_.connection().getDeviceGroupNo(group);
 }

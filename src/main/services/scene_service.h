@@ -74,6 +74,8 @@ public:
 
     // Whether the connected controller has wall groups.
     bool controllerHasGroups() const;
+    // The wall groups the controller has, whoever is logged in (bit g: group g).
+    int wallGroupsPresent() const;
 
     // SceneHost
     WndMgr* canvas(int group) const override;

@@ -8,6 +8,8 @@
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
 #include "main/layout/layout_tools.h"
+#include "main/services/main_services.h"
+#include "main/services/plan_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
@@ -78,6 +80,15 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     ctrlSetup_ = std::make_unique<WindowCtrlSetup>(window, link.info(), std::move(ctrlHooks));
 
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);
+    // Pre-editing holds the controller's commands back: it ends at a switch as its Cancel ends
+    // it (commands go again, the wall is read back), before the switch clears the walls.
+    LayoutTools* preEdit = &layoutTools_->tools();
+    uiState_->sweep().add({QStringLiteral("preEdit"), LeftOpen::Mode, AtSwitch::Ended, {},
+                           [preEdit] { return preEdit->preEditing(); },
+                           [preEdit] {
+                               if (preEdit->preEditing())
+                                   preEdit->preEditCancel();
+                           }});
 
     WindowCells::Hooks cellHooks;
     LayoutTools* layout = &layoutTools_->tools();
@@ -100,12 +111,15 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
         panels->setMenuHandler(QStringLiteral("btnEDIDModify"), [cells] { cells->sendEdid(); });
     }
 
-    // After every connection: screen labels from the device folder, then the three passes.
+    // After every connection: screen labels from the device folder, then the three passes;
+    // the plans the user may run follow the wall groups the controller has.
     WindowUiState* ui = uiState_.get();
     WindowCells* cells = cells_.get();
-    QObject::connect(&link, &ControllerConnection::connected, cells, [ui, cells] {
+    QObject::connect(&link, &ControllerConnection::connected, cells, [ui, cells, w = &window] {
         cells->loadCellTitles();
         ui->applyAll();
+        if (PlanService* plans = w->context().services().plans.get())
+            plans->refreshTree();
     });
 
     // "网络服务器": the stream media servers on a chosen adapter and their MCU lists.
@@ -136,6 +150,7 @@ WindowFeatures::~WindowFeatures() {
     periphery_.reset();
     // The cells answer canvas questions of the wall operations: they go first.
     cells_.reset();
+    uiState_->sweep().remove(QStringLiteral("preEdit"));
     layoutTools_.reset();
     ctrlSetup_.reset();
     launchers_.reset();

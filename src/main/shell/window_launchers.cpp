@@ -147,6 +147,8 @@ void WindowLaunchers::setupCom() {
 }
 
 void WindowLaunchers::systemSet() {
+    if (!checkItemRight(QStringLiteral("actSystemSet"), &window_))
+        return;
     MainContext& c = window_.context();
     CodecDialogs* dialogs = c.services().codecDialogs.get();
     if (!dialogs->available()) {
@@ -180,7 +182,7 @@ void WindowLaunchers::webServer() {
 }
 
 void WindowLaunchers::setupMap() {
-    if (!checkRight(Right::Admin, &window_))
+    if (!checkItemRight(QStringLiteral("actSetupMap"), &window_))
         return;
     MainServices& s = window_.context().services();
     // Editions with local live video place cameras on the web map instead.
@@ -205,7 +207,7 @@ void WindowLaunchers::showMap() {
 }
 
 void WindowLaunchers::setupTimeSchedule() {
-    if (!checkRight(Right::Admin, &window_))
+    if (!checkItemRight(QStringLiteral("actSetupTimeSchedule"), &window_))
         return;
     ControllerDialogs* dialogs = controllerDialogs();
     if (!dialogs)
@@ -240,13 +242,18 @@ void WindowLaunchers::dataSync() {
 }
 
 void WindowLaunchers::followUserSwitches(WindowUiState& ui) {
-    connect(&ui, &WindowUiState::userSwitched, this, &WindowLaunchers::userSwitched);
-}
-
-void WindowLaunchers::userSwitched() {
-    BackupService* backup = window_.context().services().backup.get();
-    if (backup && !mayUse(QStringLiteral("btnDataSync"), currentUserRights()).value_or(true))
-        backup->closeDataSyncForm();
+    ui.sweep().add({QStringLiteral("comMonitor"), LeftOpen::ToolWindow, AtSwitch::Closed, {},
+                    [] { return comMonitorForm() != nullptr; },
+                    [] {
+                        if (ComMonitorForm* form = comMonitorForm())
+                            form->close();
+                    }});
+    MainWindow* w = &window_;
+    ui.sweep().add({QStringLiteral("dataSync"), LeftOpen::ToolWindow, AtSwitch::Closed, {}, {},
+                    [w] {
+                        if (BackupService* backup = w->context().services().backup.get())
+                            backup->closeDataSyncForm();
+                    }});
 }
 
 void WindowLaunchers::advancedSync() {
@@ -293,9 +300,15 @@ void WindowLaunchers::extenderTool() {
 }
 
 void WindowLaunchers::monitor() {
-    if (!checkRight(Right::Admin, &window_))
+    if (!checkItemRight(QStringLiteral("actMonitor"), &window_))
         return;
     MonitorSendRoute route;
+    // Checked again at every send: the window may outlive the administrator's log-in.
+    route.refusal = [] {
+        return mayUse(QStringLiteral("actMonitor"), currentUserRights()).value_or(false)
+                   ? QString()
+                   : rightsErrorText();
+    };
     route.supportLargeScr = getOEMConfig().supportLargeScr;
     route.sendToWall = [send = wallSender_](ComType kind, const QByteArray& bytes) {
         return send ? send(kind, bytes) : std::optional<int>();
@@ -345,7 +358,7 @@ void WindowLaunchers::endWait() {
 }
 
 void WindowLaunchers::backup() {
-    if (!checkRight(Right::NotNormalUser, &window_))
+    if (!checkItemRight(QStringLiteral("actBackup"), &window_))
         return;
     if (!backupService() || waiting_ > 0)
         return;
@@ -389,7 +402,7 @@ void WindowLaunchers::backupWith(bool snapshot) {
 }
 
 void WindowLaunchers::restore() {
-    if (!checkRight(Right::NotNormalUser, &window_))
+    if (!checkItemRight(QStringLiteral("actRestore"), &window_))
         return;
     BackupService* backup = backupService();
     if (!backup || waiting_ > 0)

@@ -51,13 +51,15 @@ public:
     void setupUser();
     void deviceInfo();
     void dataSync();
-    // After each user switch: a sync window left open closes when the new user may not sync.
+    // A user switch closes the communications monitor and the sync window the user before
+    // left open (entries of the switch's inventory).
     void followUserSwitches(WindowUiState& ui);
-    void userSwitched();
     void advancedSync();
     void extenderTool();
     // The communications monitor (administrators only: frames can show log-in fields even
-    // masked); its "停止查询" stops the input-status poll and a cleared box restarts it.
+    // masked, and a typed frame goes to any device); its "停止查询" stops the input-status poll
+    // and a cleared box restarts it. A frame is sent only while an administrator is logged in;
+    // for anyone else the list shows it refused, with the reason.
     void monitor();
     // What the monitor uses for frames typed for a display-wall link kind: the display
     // walls' runtimes (1 sent, 0 not, nothing without a runtime for the kind). Unset, no
@@ -70,6 +72,8 @@ public:
     // asked or the package is written or restored (its snapshot read or sent later).
     void backup();
     void restore();
+    // The actions whose handlers these are.
+    const QStringList& wiredActions() const { return wired_; }
 
 private:
     // The service, or null after saying it is not part of this build.

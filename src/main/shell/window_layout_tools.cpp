@@ -1,5 +1,6 @@
 #include "main/shell/window_layout_tools.h"
 
+#include "foundation/users/user_rights_rules.h"
 #include "main/channels/channel_list.h"
 #include "main/look/language_list.h"
 #include "main/connection/controller_connection.h"
@@ -72,9 +73,20 @@ WindowLayoutTools::WindowLayoutTools(MainWindow& window, DeviceMagr& magr,
     wire(QStringLiteral("actMaxToCurScreen"), [t] { t->maxToCurScreen(); });
     wire(QStringLiteral("actMaxToFullScreen"), [t] { t->maxToFullScreen(); });
     wire(QStringLiteral("actMaxAllToSingleScreen"), [t] { t->maxAllToSingleScreen(); });
-    wire(QStringLiteral("btnEnter"), [t] { t->preEditEnter(); });
-    wire(QStringLiteral("btnApply"), [t] { t->preEditApply(); });
-    wire(QStringLiteral("btnCancel"), [t] { t->preEditCancel(); });
+    // Pre-editing holds the controller's commands back and sends the wall again: the buttons'
+    // rule is checked where they run.
+    wire(QStringLiteral("btnEnter"), [t, &window] {
+        if (checkItemRight(QStringLiteral("btnEnter"), &window))
+            t->preEditEnter();
+    });
+    wire(QStringLiteral("btnApply"), [t, &window] {
+        if (checkItemRight(QStringLiteral("btnApply"), &window))
+            t->preEditApply();
+    });
+    wire(QStringLiteral("btnCancel"), [t, &window] {
+        if (checkItemRight(QStringLiteral("btnCancel"), &window))
+            t->preEditCancel();
+    });
     wire(QStringLiteral("actOutputChannelMode4"), [t] { t->outputChannelMode(4); });
     wire(QStringLiteral("actOutputChannelMode8"), [t] { t->outputChannelMode(8); });
     wire(QStringLiteral("actTestWnd"), [t] { t->testWnd(); });

@@ -7,10 +7,13 @@
 #include "foundation/plugins/frame_service.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/channels/channel_list.h"
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
+#include "main/services/plan_services.h"
+#include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/ribbon_widget.h"
@@ -45,6 +48,7 @@ WindowUiState::WindowUiState(MainWindow& window, const ControllerInfo& info)
     connect(idle_, &QTimer::timeout, this, &WindowUiState::updateActions);
     idle_->start();
     window.actions().setHandler(QStringLiteral("actSwitchUser"), [this] { switchUser(); });
+    addOwnSweepEntries();
     applyUserRights();
     updateNewWindowActions();
     updateActions();
@@ -212,6 +216,12 @@ void WindowUiState::updateActions() {
     const UiFacts facts = gatherFacts();
     apply(idleUpdateRules(facts));
     applySidePanelRights(facts);
+    // The windows' captions offer their close button only to a user who may close them.
+    const bool mayClose = mayRun(WallAction::CloseWindow, currentUserRights());
+    for (int g = 0; g < MainContext::kGroupCount; ++g) {
+        if (WndMgr* canvas = window_.context().canvas(g))
+            canvas->setCloseButtonShown(mayClose);
+    }
 }
 
 void WindowUiState::applyAll() {
@@ -244,6 +254,9 @@ void WindowUiState::switchUser() {
     }
     c.operationLog().addOperationLog(QStringLiteral("SwitchUser"),
                                      QStringLiteral("User:%1 login.").arg(users.CurrentUser));
+    // What the user before left open goes first: a mode that holds the controller's commands
+    // back ends before the walls are cleared for the new user.
+    sweep_.run(&window_);
     // With hot standby changed the scene list is read once connected again, from the folder
     // then in use, never beside the other folder's data.
     if (!standbyChanged && steps_.reloadSceneList)
@@ -319,6 +332,94 @@ void WindowUiState::switchUser() {
         steps_.delay(kSwitchSettleMs, Done(afterDelay));
     else
         afterDelay();
+}
+
+void WindowUiState::addOwnSweepEntries() {
+    MainWindow* w = &window_;
+    const auto canvases = [w] {
+        std::vector<WndMgr*> out;
+        for (int g = 0; g < MainContext::kGroupCount; ++g) {
+            if (WndMgr* canvas = w->context().canvas(g))
+                out.push_back(canvas);
+        }
+        return out;
+    };
+    sweep_.add({QStringLiteral("canvasSelection"), LeftOpen::Selection, AtSwitch::Cleared, {},
+                [canvases] {
+                    for (WndMgr* c : canvases()) {
+                        if (c->selected())
+                            return true;
+                    }
+                    return false;
+                },
+                [canvases] {
+                    for (WndMgr* c : canvases())
+                        c->setSelected(nullptr);
+                }});
+    sweep_.add({QStringLiteral("canvasGesture"), LeftOpen::Mode, AtSwitch::Ended, {},
+                [canvases] {
+                    for (WndMgr* c : canvases()) {
+                        if (c->interactionState() != InteractionState::isIdle)
+                            return true;
+                    }
+                    return false;
+                },
+                [canvases] {
+                    for (WndMgr* c : canvases())
+                        c->cancelInteraction();
+                }});
+    sweep_.add({QStringLiteral("statusMessage"), LeftOpen::StatusText, AtSwitch::Cleared, {},
+                [w] { return !w->statusBar()->currentMessage().isEmpty(); },
+                [w] { w->statusBar()->clearMessage(); }});
+    // The plans' line: the notices told to the user before, and a current plan (with its
+    // matrix cycling) the new user may not run.
+    sweep_.add({QStringLiteral("planNotices"), LeftOpen::StatusText, AtSwitch::Cleared, {}, {},
+                [w] {
+                    if (PlanService* plans = w->context().services().plans.get())
+                        plans->userSwitched();
+                }});
+    // What the switch re-checks when it ends, and what stays whoever is logged in.
+    struct Known {
+        const char* name;
+        LeftOpen kind;
+        AtSwitch action;
+        const char* why;
+    };
+    static constexpr Known kKnown[] = {
+        {"ribbon", LeftOpen::ToolWindow, AtSwitch::Rechecked,
+         "the rights pass, the new-window pass and the idle update run for the new user"},
+        {"planTreeAndKeys", LeftOpen::HotKey, AtSwitch::Rechecked,
+         "the plan tree, the plans' keys and bar buttons are made again with the plans the new "
+         "user may run"},
+        {"sceneListAndKeys", LeftOpen::HotKey, AtSwitch::Rechecked,
+         "the scene list and its system-wide keys are read again for the new user"},
+        {"wallGroupTabs", LeftOpen::Selection, AtSwitch::Rechecked,
+         "with group rights the walls are cleared and set up again for the new user's groups; "
+         "the tabs show only those"},
+        {"planCycling", LeftOpen::Mode, AtSwitch::Rechecked,
+         "the switch stays as stored; cycling calls only plans the new user may run"},
+        {"planUnderWay", LeftOpen::Mode, AtSwitch::Kept,
+         "a plan under way ends as its caller started it: stopping it halfway would leave the "
+         "walls half switched"},
+        {"decoderSceneTour", LeftOpen::Mode, AtSwitch::Kept,
+         "open to every user; it runs on the decoder cards"},
+        {"localView", LeftOpen::Mode, AtSwitch::Kept, "the local live view is open to every user"},
+        {"matrixKeypad", LeftOpen::Mode, AtSwitch::Kept,
+         "each key goes to the matrix as it is pressed; the console holds no entry"},
+        {"alarmPopup", LeftOpen::ToolWindow, AtSwitch::Kept, "an alarm is for whoever is on duty"},
+        {"floatedPanels", LeftOpen::ToolWindow, AtSwitch::Rechecked,
+         "a panel of the main window floated off it stays; the rights pass re-checks its "
+         "buttons"},
+        {"deviceQuestions", LeftOpen::ToolWindow, AtSwitch::Kept,
+         "a question about a device asked by a timer or the link is for whoever is on duty"},
+    };
+    for (const Known& k : kKnown) {
+        sweep_.add({QString::fromLatin1(k.name), k.kind, k.action, QString::fromLatin1(k.why), {},
+                    {}});
+    }
+    sweep_.add({QStringLiteral("otherToolWindows"), LeftOpen::ToolWindow, AtSwitch::Closed,
+                QStringLiteral("every other window shown beside the main window"),
+                [w] { return !UserSwitchSweep::toolWindowsLeft(w).isEmpty(); }, {}});
 }
 
 void WindowUiState::finishSwitch() {

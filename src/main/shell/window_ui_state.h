@@ -7,6 +7,7 @@
 // three passes.
 
 #include "main/rights/ui_rules.h"
+#include "main/shell/user_switch_sweep.h"
 
 #include <QObject>
 #include <QSet>
@@ -59,6 +60,11 @@ public:
     void setSwitchSteps(SwitchSteps steps) { steps_ = std::move(steps); }
     // The steps, for features composed after this one to add theirs.
     SwitchSteps& switchSteps() { return steps_; }
+    // What a log-in leaves open: features add their entries; the switch sweeps them once the
+    // new user logged in. The window's own are there from the start: the canvases' selections
+    // and gestures, the status line's texts, the plans' notices and current plan, the ribbon,
+    // the plan tree and keys and the scene list's keys.
+    UserSwitchSweep& sweep() { return sweep_; }
 
     UiFacts gatherFacts() const;
     void applyUserRights();
@@ -90,12 +96,14 @@ private:
     void applySidePanelRights(const UiFacts& facts);
     // The switch after the wall groups were set up again for the new user.
     void finishSwitch();
+    void addOwnSweepEntries();
 
     MainWindow& window_;
     const ControllerInfo& info_;
     SourcePanels* panels_ = nullptr;
     std::function<void(UiFacts&)> hook_;
     SwitchSteps steps_;
+    UserSwitchSweep sweep_;
     QTimer* idle_ = nullptr;
     int writes_ = 0;
     bool switching_ = false;

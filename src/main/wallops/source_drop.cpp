@@ -138,8 +138,9 @@ void SourceDrop::onWndDragDrop(WndMgr& canvas, const DropSourceInfo& source,
         }
         return;
     }
-    // Without the right to make windows, a drop that would make one switches nothing first.
-    if (hit.inCell && isNewWnd(d) && !ops_.mayRun(WallAction::CreateWindow))
+    // Without the right to make windows, a drop that would make one switches nothing first,
+    // and says why.
+    if (hit.inCell && isNewWnd(d) && !ops_.mayRunOrTell(WallAction::CreateWindow))
         return;
     if (hit.inCell) {
         switch (source.srcType) {
@@ -433,7 +434,7 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
     bool created = false;
     if (switchSelected && !wnd) {
         if (canvas->hasCurrentCell()) {
-            if (!ops_.mayRun(WallAction::CreateWindow))
+            if (!ops_.mayRunOrTell(WallAction::CreateWindow))
                 return false;
             const QPoint cell = canvas->currentCell();  // column, row
             wnd = canvas->addWnd();
@@ -748,7 +749,7 @@ bool SourceDrop::putSelectedChannelOnWall(const SelectedChannelInfo& sel) {
     WndObj* wnd = nullptr;
     const bool isNew = canvas->hasCurrentCell();
     if (isNew) {
-        if (!ops_.mayRun(WallAction::CreateWindow))
+        if (!ops_.mayRunOrTell(WallAction::CreateWindow))
             return false;
         const QPoint cell = canvas->currentCell();  // column, row
         wnd = canvas->addWnd();
@@ -791,7 +792,7 @@ bool SourceDrop::dropThumbnail(QPoint clientPoint, const ChannelData& input) {
         ops_.updateAllWndCaptions();
         return sent;
     }
-    if (hit.hitType != WndHitType::htScreen || !ops_.mayRun(WallAction::CreateWindow))
+    if (hit.hitType != WndHitType::htScreen || !ops_.mayRunOrTell(WallAction::CreateWindow))
         return false;
     const ScreenAt at = canvas->screenAtPoint(clientPoint);
     if (!at.found)

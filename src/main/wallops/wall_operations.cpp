@@ -682,8 +682,9 @@ void WallOperations::wndPaint(QObject*, WndObj& wnd, bool&) {
 }
 
 void WallOperations::wndDelete(QObject* sender, WndObj& wnd, bool& allow) {
-    // The canvas's own deletions (Delete key, caption button) need the right to close.
-    if (!ownDelete_ && !mayRun(WallAction::CloseWindow)) {
+    // The canvas's own deletions (Delete key, caption button) need the right to close; a
+    // refused one says why.
+    if (!ownDelete_ && !mayRunOrTell(WallAction::CloseWindow)) {
         allow = false;
         return;
     }

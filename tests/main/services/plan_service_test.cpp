@@ -230,13 +230,15 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
 
-    // A normal user may not run an administrators' plan: nothing goes out on any path.
+    // A normal user may not run an administrators' plan: it is offered nowhere (no row, no
+    // key, no button) and nothing goes out on any path.
     plan.user = QStringLiteral("{Admin}");
     ASSERT_TRUE(helper.commitEdits());
     userMgr().CurrentUserMode = 2;
     c.plans->refreshTree();
     EXPECT_EQ(panel.tree()->topLevelItemCount(), 0);
-    c.plans->planActions()[0]->trigger();
+    EXPECT_TRUE(c.plans->planActions().empty());
+    EXPECT_FALSE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));
     EXPECT_EQ(helper.callProject(plan), plans::CallResult::Refused);
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
@@ -244,6 +246,8 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
 
     // A plan without button leaves the bar empty, and the bar goes.
     userMgr().CurrentUserMode = 0;
+    c.plans->refreshTree();
+    EXPECT_TRUE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));
     plan.buttonIndex = -1;
     ASSERT_TRUE(helper.commitEdits());
     EXPECT_FALSE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));

@@ -19,8 +19,8 @@
 namespace vx::test {
 
 struct RemoteConsoleWindow {
-    explicit RemoteConsoleWindow(DeviceMagr& magr)
-        : wired(w, magr, ConnectionOptions{}), wallOps(w, magr, wired.connection().info()) {}
+    explicit RemoteConsoleWindow(DeviceMagr& magr, const ConnectionOptions& options = {})
+        : wired(w, magr, options), wallOps(w, magr, wired.connection().info()) {}
     // Ends the remote console, then the window. A console with parts of its own calls it from
     // its destructor, before they go; again here it does nothing more.
     ~RemoteConsoleWindow() { stop(); }
@@ -35,13 +35,14 @@ struct RemoteConsoleWindow {
         w.context().setOperationLog(std::move(log));
         w.show();
     }
-    // The remote console over the window's wall operations and `scenes`; with `magr`, the
-    // remote window calls answer once the controller took their commands.
-    void startRemote(MainScenes& scenes, DeviceMagr* magr = nullptr) {
+    // The remote console over the window's wall operations and `scenes` (and `plans`); with
+    // `magr`, the remote window calls answer once the controller took their commands.
+    void startRemote(MainScenes& scenes, DeviceMagr* magr = nullptr, MainPlans* plans = nullptr) {
         MainRemoteConsole::Parts parts;
         parts.window = &w;
         parts.wallOps = &wallOps.operations();
         parts.scenes = &scenes;
+        parts.plans = plans;
         parts.magr = magr;
         parts.connection = &wired;
         adapter = std::make_unique<MainRemoteConsole>(control, parts);

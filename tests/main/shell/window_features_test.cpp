@@ -10,6 +10,8 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/monitor/com_monitor_form.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/users/user_rights_rules.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
@@ -35,6 +37,7 @@
 #include "main/shell/zoom_bar.h"
 #include "main/wallops/window_menu.h"
 #include "testsupport/full_disk.h"
+#include "testsupport/user_kinds.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -921,9 +924,9 @@ public:
     std::function<void(bool)> pending;
 };
 
-// A sync window left open when the user switches closes for a user who may not sync (it
-// would hand this console's accounts and settings out for him), and stays for one who may.
-TEST_F(LaunchersTest, TheSyncWindowClosesWhenTheNewUserMayNotSync) {
+// A sync window left open when the user switches closes (it would hand this console's
+// accounts and settings out for whoever logs in), whoever the new user is.
+TEST_F(LaunchersTest, TheSyncWindowClosesAtEveryUserSwitch) {
     setUser(0);
     MainWindow w;
     auto* backup = new LaterBackup;
@@ -941,7 +944,7 @@ TEST_F(LaunchersTest, TheSyncWindowClosesWhenTheNewUserMayNotSync) {
     const struct {
         int mode;
         int closed;
-    } switches[] = {{0, 0}, {1, 1}, {0, 1}, {2, 2}};
+    } switches[] = {{0, 1}, {1, 2}, {0, 3}, {2, 4}};
     for (const auto& s : switches) {
         nextMode = s.mode;
         ui.switchUser();
@@ -1183,7 +1186,34 @@ TEST_F(LaunchersTest, MonitorOpensForAdministratorsAndItsStopBoxHoldsTheStatusPo
     delete monitor;
 }
 
-TEST_F(LaunchersTest, MonitorSendsWallFramesThroughTheWallRuntimes) {
+// Each launcher's own refusal is the rights table's: for every action the launchers handle,
+// every kind of user gets the rights error exactly when the table refuses him the action (the
+// table the window hides entries by and the remote service follows).
+TEST_F(LaunchersTest, EveryLauncherRefusesExactlyWhomTheRightsTableRefuses) {
+    edition([](OEMConfig& e) { e.hideCombSetup = true; });
+    const QString rightsError = QStringLiteral("E:你的权限不够，只有管理员才可以进行本项操作！");
+    for (const test::UserKind& kind : test::kUserKinds) {
+        const test::WithEditionOf permits(kind);
+        setUser(kind.mode);
+        MainWindow w;
+        WindowLaunchers launchers(w);
+        ASSERT_GT(launchers.wiredActions().size(), 10);
+        for (const QString& name : launchers.wiredActions()) {
+            SCOPED_TRACE(name.toStdString() + " as " + kind.name);
+            const qsizetype before = prompts.summary().size();
+            w.action(name)->trigger();
+            const bool refused = prompts.summary().mid(before).contains(rightsError);
+            EXPECT_EQ(refused, !mayUse(name, currentUserRights()).value_or(true));
+            delete comMonitorForm();
+        }
+    }
+}
+
+// The monitor sends a typed frame for a wall through the walls' runtimes. It is the
+// administrator's wherever it is reached: a monitor left open sends only while an
+// administrator is logged in; for anyone else nothing reaches a device and the list shows the
+// frame refused, with the reason.
+TEST_F(LaunchersTest, MonitorSendsWallFramesThroughTheWallRuntimesForAnAdministratorOnly) {
     edition([](OEMConfig& e) { e.supportLargeScr = true; });
     MainWindow w;
     WindowLaunchers launchers(w);
@@ -1200,6 +1230,23 @@ TEST_F(LaunchersTest, MonitorSendsWallFramesThroughTheWallRuntimes) {
     monitor->cbbData->setEditText(QStringLiteral("A1 b2"));
     monitor->btnSend->click();
     EXPECT_EQ(walls, QStringList{"19 a1 b2"});
+
+    const auto refusals = [] {
+        int n = 0;
+        for (const MonitorRecord& r : monitorDataList().records())
+            n += r.portText == rightsErrorText();
+        return n;
+    };
+    for (const int mode : {1, 2, 0}) {
+        SCOPED_TRACE(mode);
+        setUser(mode);
+        const int refusedBefore = refusals();
+        walls.clear();
+        monitor->cbbData->setEditText(QStringLiteral("C3"));
+        EXPECT_EQ(monitor->sendTyped(), mode == 0);
+        EXPECT_EQ(walls, mode == 0 ? QStringList{"19 c3"} : QStringList{});
+        EXPECT_EQ(refusals(), refusedBefore + (mode == 0 ? 0 : 1));
+    }
     delete monitor;
 }
 

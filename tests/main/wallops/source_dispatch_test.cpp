@@ -2,6 +2,7 @@
 // switches go out first, when the operator is asked to free an input, and what reaches the
 // controller. Also drawn windows, double clicks and thumbnail drops.
 
+#include "foundation/users/user_mgr.h"
 #include "main/oplog/comm_log_channel.h"
 #include "wall_ops_fixture.h"
 
@@ -209,6 +210,8 @@ TEST_F(SourceDispatch, NoRightToMakeWindowsSwitchesNothing) {
     settle();
     EXPECT_TRUE(switching->calls.isEmpty());
     EXPECT_EQ(canvas().getWndCount(), 0);
+    // The drop says why, as the new-window action does.
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:") + rightsErrorText()});
 }
 
 TEST_F(SourceDispatch, DecoderSourceIndexZeroOnlyWritesOneLine) {

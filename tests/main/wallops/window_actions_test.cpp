@@ -108,11 +108,20 @@ TEST_F(WindowActions, ClosingNeedsTheRight) {
         rights.userMode = c.permitNormal ? 2 : 0;
         rights.orvaskUserPermit = true;
         rights.channelVersion = c.channelVersion;
+        const qsizetype start = prompts.summary().size();
         EXPECT_FALSE(ops->closeSelectedWnd());
         EXPECT_FALSE(ops->closeAllCurrent());
-        // The canvas's own Delete key is refused as well.
+        // The canvas's own Delete key and caption button are refused as well, and say why
+        // as the actions do.
+        const qsizetype told = prompts.summary().size();
         QTest::keyClick(&canvas(), Qt::Key_Delete);
+        canvas().doWndButton(w[0], kButtonClose);
         EXPECT_EQ(canvas().getWndCount(), 1);
+        const QStringList said = prompts.summary().mid(told);
+        EXPECT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+        const QString refusal = prompts.summary().value(start);
+        EXPECT_FALSE(refusal.isEmpty());
+        EXPECT_EQ(said, (QStringList{refusal, refusal}));
     }
     drain();
     EXPECT_TRUE(frames.isEmpty());

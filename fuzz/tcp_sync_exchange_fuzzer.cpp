@@ -4,8 +4,8 @@
 // server's last "challenge:" answer), so the passes after the proof are reached too; a line
 // "!held" switches the peer's address between held off and not. The service must never send
 // anything computed from the secret (its proof, a digest) in a pass whose caller has not
-// proved it, nor the package. Any crash, address fault, signed integer overflow or such an
-// answer ends the run.
+// proved it, nor the package, and it neither gives a held-off peer a challenge nor checks its
+// proof. Any crash, address fault, signed integer overflow or such an answer ends the run.
 
 #include "backup/sync_auth.h"
 #include "backup/tcp_sync_exchange.h"
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!proved && (step.write.startsWith(kSyncServerProof) || step.write.startsWith("digest:") ||
                         step.write.startsWith(kSyncOlderAuth) || step.sendPackage))
             __builtin_trap();
-        if (held && step.write.startsWith(kSyncChallenge))
+        // A held-off peer gets no challenge, and its proofs are not checked.
+        if (held && (step.write.startsWith(kSyncChallenge) || step.proved || step.failed))
             __builtin_trap();
         if (step.sendPackage && exchange.package().size() != 64)
             __builtin_trap();

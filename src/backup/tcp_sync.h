@@ -15,8 +15,9 @@
 // The caller proves the shared secret first (sync_auth.h): a caller without it is given
 // nothing computed from the secret, so it has nothing to test guesses against but the
 // service itself. After a few wrong proofs from one address the service answers that
-// address's "-auth:" with "wait:<seconds>" and ends the connection, longer with every further
-// wrong proof (net::FailureThrottle); the log names each wrong proof and each caller held off.
+// address's "-auth:" (and a proof it sends meanwhile, unchecked) with "wait:<seconds>" and ends
+// the connection, longer with every further wrong proof (net::FailureThrottle); the log names
+// each wrong proof and each caller held off.
 // Services of older consoles answer "-auth:" with "auth:<nonce>:<server proof>" before the
 // caller's proof; the client still fetches from them. Clients of older consoles expect that
 // answer and stop at the challenge: they fetch from this version no more (the log says the

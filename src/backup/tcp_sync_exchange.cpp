@@ -14,6 +14,15 @@ QByteArray syncLine(const QByteArray& text) {
     return text + "\r\n";
 }
 
+// What the client tells of a service's "wait:<seconds>".
+SyncText heldText(const QByteArray& line) {
+    bool ok = false;
+    const qint64 seconds = line.mid(qsizetype(sizeof kSyncWait) - 1).toLongLong(&ok);
+    return {"SSyncPeerHeld",
+            {ok && seconds > 0 && seconds <= 86400 ? QString::number(seconds) : QStringLiteral("?")},
+            {}};
+}
+
 }  // namespace
 
 SyncServerExchange::SyncServerExchange(QString secret, QString fileName,
@@ -31,6 +40,18 @@ SyncServerStep SyncServerExchange::restart() {
     return {};
 }
 
+SyncServerStep SyncServerExchange::holdOff(qint64 heldMs) {
+    // A peer held off after wrong proofs is told how long it waits, and the connection ends.
+    SyncServerStep step;
+    const QByteArray seconds = QByteArray::number((heldMs + 999) / 1000);
+    step.write = syncLine(kSyncWait + seconds);
+    step.log = "SSyncHeld";
+    step.logArg = QString::fromLatin1(seconds);
+    step.close = true;
+    state_ = State::Start;
+    return step;
+}
+
 SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
     SyncServerStep step;
     switch (state_) {
@@ -45,16 +66,8 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
         const QByteArray nonce = line.startsWith("-auth:") ? line.mid(6) : QByteArray();
         if (!isNonceText(nonce) || secret_.isEmpty())
             return restart();
-        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0) {
-            // Held off after wrong proofs: no challenge, and the connection ends.
-            const QByteArray seconds = QByteArray::number((held + 999) / 1000);
-            step.write = syncLine(kSyncWait + seconds);
-            step.log = "SSyncHeld";
-            step.logArg = QString::fromLatin1(seconds);
-            step.close = true;
-            state_ = State::Start;
-            return step;
-        }
+        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+            return holdOff(held);  // no challenge, and the connection ends
         // The caller proves the secret first: the challenge is a random nonce, nothing
         // computed from the secret.
         clientNonce_ = nonce;
@@ -64,6 +77,10 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
         return step;
     }
     case State::Proof:
+        // Challenges taken on several connections at once are answered one by one: once the
+        // wrong ones hold the address off, the proofs still to come are not checked.
+        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+            return holdOff(held);
         if (!line.startsWith("-proof:") ||
             !sameMac(line.mid(7), syncMac(secret_, "client", clientNonce_, serverNonce_))) {
             step.log = "SSyncAuthFailed";
@@ -153,14 +170,8 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
             step_ = Step::ServerProof;
             return step;
         }
-        if (line.startsWith(kSyncWait)) {
-            bool ok = false;
-            const qint64 seconds = line.mid(qsizetype(sizeof kSyncWait) - 1).toLongLong(&ok);
-            return fail({"SSyncPeerHeld",
-                         {ok && seconds > 0 && seconds <= 86400 ? QString::number(seconds)
-                                                                : QStringLiteral("?")},
-                         {}});
-        }
+        if (line.startsWith(kSyncWait))
+            return fail(heldText(line));
         // A service of an older console proves the secret first.
         const QList<QByteArray> parts = line.split(':');
         if (parts.size() != 3 || parts[0] != "auth" || !isNonceText(parts[1]) ||
@@ -175,6 +186,8 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
     case Step::ServerProof:
         if (line == kSyncDenied)
             return fail({"SSyncSecretDenied", {}, {}});
+        if (line.startsWith(kSyncWait))
+            return fail(heldText(line));
         if (!line.startsWith(kSyncServerProof) ||
             !sameMac(line.mid(qsizetype(sizeof kSyncServerProof) - 1),
                      syncMac(secret_, "server", clientNonce_, serverNonce_)))

@@ -48,6 +48,7 @@ public:
 private:
     enum class State { Start, Auth, Proof, Name, Size, Ready, Digest, Ok };
     SyncServerStep restart();
+    SyncServerStep holdOff(qint64 heldMs);
 
     QString secret_;
     QString fileName_;

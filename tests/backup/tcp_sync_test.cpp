@@ -23,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vx::backup {
 namespace {
@@ -287,6 +289,7 @@ TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
     limits.freeFailures = 2;
     limits.firstDelayMs = 30000;
     server_.throttle = std::make_shared<net::FailureThrottle>(limits, clock);
+    server_.maxLogLinesPerPeer = 100;  // every line of the guesser is looked for below
     startServer();
     const auto guess = [this]() -> QByteArray {
         LinePeer guesser(server_.serverPort(), "127.0.95.66");
@@ -311,8 +314,29 @@ TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
     clock.advance(30000);
     EXPECT_EQ(guess(), "denied");
     EXPECT_EQ(guess(), "wait:60 closed");
+    // Challenges taken on several connections at once: once the wrong proofs hold the
+    // address off, the proofs still to come, the right one too, are not checked.
+    clock.advance(60000);
+    std::vector<std::unique_ptr<LinePeer>> parallel;
+    std::vector<QByteArray> nonces, challenges;
+    for (int i = 0; i < 4; ++i) {
+        parallel.push_back(std::make_unique<LinePeer>(server_.serverPort(), "127.0.95.66"));
+        parallel.back()->send("syncdata");
+        parallel.back()->line();
+        nonces.push_back(makeNonce());
+        parallel.back()->send("-auth:" + nonces.back());
+        challenges.push_back(parallel.back()->line());
+        ASSERT_TRUE(challenges.back().startsWith("challenge:")) << challenges.back().constData();
+    }
+    QList<QByteArray> replies;
+    for (int i = 0; i < 4; ++i) {
+        const QString secret = i == 3 ? kSecret : QStringLiteral("guess");
+        parallel[i]->send("-proof:" + syncMac(secret, "client", nonces[i], challenges[i].mid(10)));
+        replies << parallel[i]->line();
+    }
+    EXPECT_EQ(replies, (QList<QByteArray>{"denied", "wait:120", "wait:120", "wait:120"}));
     EXPECT_TRUE(test::pumpUntil([&] {
-        return serverLog_.join(u'\n').count(textf("SSyncAuthFailed", {QStringLiteral("127.0.95.66")})) == 4;
+        return serverLog_.join(u'\n').count(textf("SSyncAuthFailed", {QStringLiteral("127.0.95.66")})) == 5;
     })) << serverLog_.join(u'\n').toStdString();
     EXPECT_TRUE(serverLog_.join(u'\n').contains(
         textf("SSyncHeld", {QStringLiteral("127.0.95.66"), QStringLiteral("30")})));

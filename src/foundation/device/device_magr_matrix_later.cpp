@@ -12,6 +12,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/link/frame_text.h"
+#include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/tcp_client.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/ui/prompt.h"
+#include "stall_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +142,56 @@ inline void surveyAtTenTimes(benchmark::State& state, int site,
         state.counters[name + "_ratio"] = floor > 0 ? big / floor : 0;
     }
     state.counters["ratio_goal"] = 10;
+}
+
+// The window's longest stall for one piece of work as the operator meets it, at a tenth of its
+// size and at its size, measured in the same run: `measure(size, probe)` drives the shown
+// window (the dialog opened, the list painted) with `probe` started and returns why the work
+// did not happen (empty when it did); it stops nothing, the caller reads the probe after it.
+// Each size runs `runs` times, alternating, and keeps its shortest stall (a loaded machine
+// stretches a run, never shortens it). Reported: "stall_ms_<size>" at both sizes, their ratio
+// "stall_ratio" (a stall that grows with the rows and no faster stays under 10; above 4 at ten
+// times names a cost that grows faster), the goal "stall_goal_ms" (100: under it, or behind a
+// busy state), what the window's thread did in the big size's stall ("stall_ran_ms",
+// "stall_queued_ms") and, as the label, the phases at the ends of that stall.
+inline void stallAtTenthAndFull(benchmark::State& state, int size,
+                                const std::function<std::string(int size, StallProbe& probe)>& measure,
+                                int runs = 2) {
+    struct Kept {
+        double ms = -1;
+        StallProbe::GapUse use;
+        std::string where;
+    };
+    const auto keepShortest = [](Kept& kept, StallProbe& probe) {
+        const double ms = probe.stop();
+        if (kept.ms < 0 || ms < kept.ms)
+            kept = {ms, probe.longestUse(), probe.where()};
+    };
+    Kept tenth, full;
+    std::string why;
+    for (auto _ : state) {
+        for (int run = 0; run < runs && why.empty(); ++run) {
+            StallProbe small;
+            why = measure(size / 10, small);
+            keepShortest(tenth, small);
+            if (!why.empty())
+                break;
+            StallProbe big;
+            why = measure(size, big);
+            keepShortest(full, big);
+        }
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    state.counters["stall_ms_" + std::to_string(size / 10)] = tenth.ms;
+    state.counters["stall_ms_" + std::to_string(size)] = full.ms;
+    state.counters["stall_ratio"] = tenth.ms > 0 ? full.ms / tenth.ms : 0;
+    state.counters["stall_goal_ms"] = 100;
+    state.counters["stall_ran_ms"] = full.use.ranMs;
+    state.counters["stall_queued_ms"] = full.use.queuedMs;
+    state.SetLabel(full.where);
 }
 
 }  // namespace vx::bench

@@ -33,6 +33,11 @@ if(TARGET videowall-console)
     install(TARGETS videowall-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT console)
 endif()
+if(TARGET videowall-plugin-loader)
+    # The console loads it from its own folder.
+    install(TARGETS videowall-plugin-loader LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT console)
+endif()
 if(TARGET videowall-matrix-script)
     # The console runs it from its own folder.
     install(TARGETS videowall-matrix-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

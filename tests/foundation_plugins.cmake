@@ -42,6 +42,31 @@ if(TARGET vx_foundation_tests)
     target_link_libraries(vx_plugin_delta PRIVATE vx_plugin_companion_bare)
     set_target_properties(vx_plugin_delta PROPERTIES SKIP_BUILD_RPATH ON
                           BUILD_WITH_INSTALL_RPATH OFF INSTALL_RPATH "")
+    # The same with a library that has no name of its own (no SONAME), as some camera makers
+    # ship theirs: the plug-in needs it by its file name.
+    add_library(vx_plugin_companion_noname SHARED
+                ${CMAKE_CURRENT_SOURCE_DIR}/foundation/plugins/test_companion.cc)
+    set_target_properties(vx_plugin_companion_noname PROPERTIES
+                          LIBRARY_OUTPUT_DIRECTORY ${VX_TEST_PLUGIN_DIR}
+                          CXX_VISIBILITY_PRESET hidden NO_SONAME ON)
+    vx_test_plugin(vx_plugin_epsilon 4 105)
+    add_dependencies(vx_plugin_epsilon vx_plugin_companion_noname)
+    target_link_options(vx_plugin_epsilon PRIVATE -L${VX_TEST_PLUGIN_DIR})
+    target_link_libraries(vx_plugin_epsilon PRIVATE -lvx_plugin_companion_noname)
+    set_target_properties(vx_plugin_epsilon PROPERTIES SKIP_BUILD_RPATH ON
+                          BUILD_WITH_INSTALL_RPATH OFF INSTALL_RPATH "")
     target_compile_definitions(vx_foundation_tests PRIVATE
                                VX_TEST_PLUGIN_DIR="${VX_TEST_PLUGIN_DIR}")
+    # The plug-in loader beside the console, and the alarm-host plug-in the console ships,
+    # whose cut-short copies the host must refuse.
+    if(TARGET videowall-plugin-loader)
+        add_dependencies(vx_foundation_tests videowall-plugin-loader)
+        target_compile_definitions(vx_foundation_tests PRIVATE
+                                   VX_PLUGIN_LOADER="$<TARGET_FILE:videowall-plugin-loader>")
+    endif()
+    if(TARGET vx_sim_plugin)
+        add_dependencies(vx_foundation_tests vx_sim_plugin)
+        target_compile_definitions(vx_foundation_tests PRIVATE
+                                   VX_SIM_PLUGIN_FILE="${VX_SIM_PLUGIN_FILE}")
+    endif()
 endif()

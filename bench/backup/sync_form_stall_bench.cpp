@@ -13,7 +13,9 @@
 // may replace the accounts is answered Yes through the prompt interface, as an operator who
 // syncs answers it.
 // Each step starts from the turning loop and the loop turns a little after its end, so a
-// step that holds the window shows as a stall. "step_s" is the measured step; the label
+// step that holds the window shows as a stall. An administrator is logged in first, as in the
+// console: the sync's rights check then reads the accounts the console read at its start
+// (made there on a first start, their passwords hashed), not the accounts made anew. "step_s" is the measured step; the label
 // names the phases at the ends of the longest stall.
 #include "backup/backup_texts.h"
 #include "backup/backup_utils.h"
@@ -23,6 +25,7 @@
 #include "foundation/app/restored_files.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/package_backup.h"
 #include "stall_probe.h"
@@ -72,6 +75,12 @@ public:
         setDataRoot(root_.path());
         setCurrentDeviceId(QString());
         clearFilesRestoredForTests();
+        // An administrator logged in, as before the sync window can open: the console reads
+        // its accounts (a first start makes them, hashing their passwords) when it starts, not
+        // when the sync checks the user's right to it.
+        UserMgr& users = userMgr();
+        users.CurrentUser = QStringLiteral("Admin");
+        users.CurrentUserMode = 0;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            root_.filePath(QStringLiteral("user-settings")));
         // The sync asks whether it may replace this console's accounts (default No): the run
@@ -137,6 +146,7 @@ public:
     }
     ~SyncFormRig() {
         services_.backup.reset();
+        freeUserMgr();
         setPromptService(previousPrompts_);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));

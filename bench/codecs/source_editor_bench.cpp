@@ -14,8 +14,16 @@
 // pass over its rows' start positions after its count grew (a few hundredths of a millisecond
 // at 100,000). Goal: an edit costs about the same at both sizes ("size_ratio_goal").
 // A range of 4,064 sources added to lists of 10,000 and 100,000, their ratio as "size_ratio".
+// Imports through the shown editor ("导入", a CSV file of this system's layout), pressed from
+// the turning loop until the list shows the file's sources or the operator was told why not:
+// BM_SourceEditorImportsAtTheLimit a file of 131,072 sources (the most a catalogue keeps)
+// against 13,107; BM_SourceEditorRefusesPastTheLimit a file of 140,000 (refused: one past the
+// limit is too many) against 14,000 (imported). The window's longest stall at each size and
+// their ratio (goal: under 100 ms at both).
 
 #include "codecs/source_editor/decoder_source_form.h"
+#include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_exchange.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 
@@ -25,11 +33,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTableView>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -197,6 +208,74 @@ BENCHMARK(BM_SourceEditorRangeAddAtTenTimesASite)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A CSV file of this system's layout with `sources` sources, made once per size and program.
+QString importFile(int sources) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(sources); it != made.end())
+        return it->second;
+    DecSourceList list;
+    for (int i = 0; i < sources; ++i) {
+        auto s = std::make_unique<DecSource>();
+        s->ip = QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1);
+        s->setDispName(QStringLiteral("摄像机 %1").arg(i));
+        list.add(std::move(s));
+    }
+    const QString file = dir.filePath(QStringLiteral("sources-%1.csv").arg(sources));
+    QFile out(file);
+    const QByteArray bytes = exportCsv(list);
+    return made[sources] = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()
+                               ? file
+                               : QString();
+}
+
+// "导入" of a file of `sources` sources in the shown editor over a catalogue of 10,000; empty
+// when the list then shows the file's sources (or, past the limit, still its own and the
+// operator was told).
+std::string importShown(int sources, bench::StallProbe& probe) {
+    const QString file = importFile(sources);
+    if (file.isEmpty())
+        return "the import file could not be made";
+    int told = 0;
+    const auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [&told](const PromptRequest& r) {
+            ++told;
+            return r.defaultButton;
+        }));
+    ShownEditor shown(kSources);
+    DecoderSourceForm& form = *shown.form;
+    form.hooks.importChoice = [] { return std::optional(ImportChoice{}); };
+    form.hooks.openFile = [&file] { return file; };
+    form.lstList->viewport()->repaint();
+    probe.setPhase("import");
+    probe.startTicking();
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        form.importSources();
+        pressed = true;
+    });
+    bench::turnUntil([&] { return pressed && !form.searching(); }, 120000);
+    probe.setPhase("shown");
+    form.lstList->viewport()->repaint();
+    bench::turnFor(100);
+    setPromptService(previous);
+    const bool refused = sources > kMaxLocalSources;
+    if (refused ? form.rows().sourceCount() != kSources || told != 1
+                : form.rows().sourceCount() != sources || told != 0)
+        return "the import did not end as the file's size says";
+    return {};
+}
+
+void BM_SourceEditorImportsAtTheLimit(benchmark::State& state) {
+    bench::stallAtTenthAndFull(state, kMaxLocalSources, importShown);
+}
+BENCHMARK(BM_SourceEditorImportsAtTheLimit)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SourceEditorRefusesPastTheLimit(benchmark::State& state) {
+    bench::stallAtTenthAndFull(state, 140000, importShown);
+}
+BENCHMARK(BM_SourceEditorRefusesPastTheLimit)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SourceEditorSingleEditsAtTenTimesASite(benchmark::State& state) {
     const auto previous = setPromptService(std::make_shared<FunctionPromptService>(

@@ -7,6 +7,12 @@
 // "<step>_ratio" is the second over the first. Goal: at most 10 (the sizes' ratio: no step
 // grows faster than its rows). The work is checked: every add and delete changes the points
 // by one and the loaded file holds every point.
+//
+// BM_MapPictureChosenShown: "选择地图" in the map dialog shown in design mode: a picture of
+// 64 million pixels (8,000 x 8,000) chosen, decoded and shown, then fitted to the view and
+// shown at full size, each from the turning loop until the picture shows at that scale;
+// against a picture of a tenth of the pixels in the same run. The window's longest stall at
+// each size and their ratio (goal: under 100 ms at both).
 
 #include "bench_support.h"
 #include "maps/map_form.h"
@@ -14,8 +20,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -95,6 +108,80 @@ std::string timeSteps(int points, bench::StepTimes& times) {
     times = {{"open", t.open}, {"add", t.add}, {"delete", t.remove}, {"save", t.save}, {"load", t.load}};
     return {};
 }
+
+// A PNG picture file of about `pixels` pixels (square), made once per size and program.
+QString pictureFile(int pixels) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> made;
+    if (const auto it = made.find(pixels); it != made.end())
+        return it->second;
+    const int side = int(std::lround(std::sqrt(double(pixels))));
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter painter(&image);
+    for (int x = 0; x < side; x += 97)
+        painter.fillRect(x, 0, 40, side, QColor(x % 256, 120, 200));
+    for (int y = 0; y < side; y += 89)
+        painter.fillRect(0, y, side, 30, QColor(200, y % 256, 90));
+    painter.end();
+    const QString file = dir.filePath(QStringLiteral("map-%1.png").arg(pixels));
+    return made[pixels] = image.save(file, "PNG") ? file : QString();
+}
+
+std::string choosePictureShown(int pixels, bench::StallProbe& probe) {
+    const QString file = pictureFile(pixels);
+    if (file.isEmpty())
+        return "the picture file could not be made";
+    ManyPlans tree(40);
+    MapMgr map;
+    for (int i = 0; i < 10; ++i) {
+        MapItem& item = map.maps.add();
+        item.project = planGuid(i);
+        item.x = 100 + i * 300;
+        item.y = 100 + i * 250;
+        item.width = 80;
+        item.height = 30;
+    }
+    MapForm form(map, tree, true);
+    form.resize(1200, 800);
+    form.show();
+    bench::turnFor(200);
+    const auto* picture = form.findChild<QLabel*>(QStringLiteral("mapPicture"));
+    // The picture shows at the form's scale once its scaled copy is there.
+    const auto shownAtScale = [&] {
+        return !form.pictureLoading() && !form.fullPicture().isNull() &&
+               picture->pixmap().size() == form.shownPictureSize();
+    };
+    // One step from the turning loop, until the picture shows at its scale.
+    const auto step = [&](const char* phase, const std::function<void()>& act) {
+        probe.setPhase(phase);
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            act();
+            done = true;
+        });
+        const bool shown = bench::turnUntil([&] { return done && shownAtScale(); }, 120000);
+        bench::turnFor(50);
+        return shown;
+    };
+    probe.startTicking();
+    if (!step("chosen", [&] { form.choosePicture(file); }))
+        return "the chosen picture was not shown";
+    const int side = int(std::lround(std::sqrt(double(pixels))));
+    if (form.fullPicture().size() != QSize(side, side) || form.workingMap().picture.isEmpty())
+        return "the chosen picture is not the map's";
+    if (!step("fitted", [&] { form.fitToView(); }) || form.scale() >= 1.0)
+        return "the picture was not fitted";
+    if (!step("full size", [&] { form.fullSize(); }) || form.shownPictureSize() != QSize(side, side))
+        return "the picture was not shown at full size";
+    probe.setPhase("done");
+    return {};
+}
+
+void BM_MapPictureChosenShown(benchmark::State& state) {
+    bench::stallAtTenthAndFull(state, 64000000, choosePictureShown);
+}
+BENCHMARK(BM_MapPictureChosenShown)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MapPointsAtTenTimesASite(benchmark::State& state) {
     bench::surveyAtTenTimes(state, 50, timeSteps);

@@ -7,8 +7,17 @@
 // "<step>_ratio" is the second over the first. Goal: at most 10 (the sizes' ratio: no step
 // grows faster than its plans). The work is checked: the add and delete change the plans by
 // one, the loaded file holds every plan and the recalled plan ran.
+//
+// BM_PlanListActsShown: the plan list dialog shown as the console shows it (its rows with the
+// console's own pictures), over 1,000 plans in 100 groups against 100 in 10 in the same run:
+// opened, then a plan chosen in the middle and the operator's actions one after another, each
+// from the turning loop with the list repainted: a new plan, that plan deleted, up, down, out
+// of its group and back in. The window's longest stall at each size and their ratio (goal:
+// under 100 ms at both).
 
 #include "bench_support.h"
+#include "main/services/plan_service.h"
+#include "toolkit_start.h"
 #include "plans/plan_edit_fake.h"
 #include "plans/plan_fakes.h"
 #include "plans/plan_file.h"
@@ -19,6 +28,7 @@
 
 #include <QAction>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -110,6 +120,83 @@ std::string timeSteps(int plans, bench::StepTimes& times) {
              {"save", t.save}, {"load", t.load}, {"recall", t.recall}};
     return {};
 }
+
+// The plan dialogs' surroundings with the pictures the console's rows show.
+class ConsolePictures final : public plantest::FakePlanContext {
+public:
+    QIcon inputImage(int index) const override {
+        return planTreeImage(index == ProjectListModel::kGroupImage ? 1 : 0);
+    }
+    QIcon buttonImage(int index) const override {
+        return index < 0 ? QIcon() : planButtonImage(index);
+    }
+};
+
+std::string actShown(int plans, bench::StallProbe& probe) {
+    ConsolePictures context;
+    context.accounts().CurrentUserMode = 0;
+    context.accounts().CurrentUser = QStringLiteral("admin");
+    const auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [](const PromptRequest&) { return PromptButton::Yes; }));
+    ProjectGroup root;
+    fillPlans(root, plans);
+    std::unique_ptr<ProjectCfgForm> form;
+    std::string why;
+    // One step from the turning loop, the list repainted after it.
+    const auto step = [&](const char* phase, const std::function<void()>& act) {
+        probe.setPhase(phase);
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            act();
+            if (form)
+                form->list()->viewport()->repaint();
+            done = true;
+        });
+        bench::turnUntil([&] { return done; }, 120000);
+        bench::turnFor(50);
+    };
+    probe.startTicking();
+    step("open", [&] {
+        form = std::make_unique<ProjectCfgForm>(root, false, true, context);
+        form->editSteps = [](Project&) { return true; };
+        form->show();
+    });
+    QTreeWidget& list = *form->list();
+    Project& group = static_cast<Project&>(*form->workingRoot().at(plans / 20));
+    ProjectItem* anchor = group.at(5);
+    const auto count = [&] { return countPlans(form->workingRoot()); };
+    step("select", [&] { form->select({anchor}); });
+    step("new plan", [&] { form->newAction()->trigger(); });
+    if (count() != plans + 1 || group.count() != 11)
+        why = "a new plan was not added";
+    step("delete", [&] { form->deleteAction()->trigger(); });
+    if (why.empty() && count() != plans)
+        why = "the new plan was not deleted";
+    step("select", [&] { form->select({anchor}); });
+    step("up", [&] { form->upAction()->trigger(); });
+    step("down", [&] { form->downAction()->trigger(); });
+    if (why.empty() && group.indexOf(anchor) != 5)
+        why = "the plan did not move up and down";
+    step("left", [&] { form->leftAction()->trigger(); });
+    if (why.empty() && anchor->project() != &form->workingRoot())
+        why = "the plan did not leave its group";
+    step("right", [&] { form->rightAction()->trigger(); });
+    if (why.empty() && (anchor->project() == &form->workingRoot() ||
+                        list.topLevelItemCount() != plans / 10))
+        why = "the plan did not go back into a group";
+    probe.setPhase("closed");
+    form.reset();
+    bench::turnFor(50);
+    setPromptService(previous);
+    return why;
+}
+
+void BM_PlanListActsShown(benchmark::State& state) {
+    bench::startToolkitAsTheConsoleDoes();
+    bench::stallAtTenthAndFull(state, 1000, actShown);
+    state.counters["plans"] = 1000;
+}
+BENCHMARK(BM_PlanListActsShown)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PlansAtTenTimesASite(benchmark::State& state) {
     bench::surveyAtTenTimes(state, 200, timeSteps);

@@ -19,11 +19,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QPointer>
 #include <QTreeWidget>
@@ -61,6 +64,61 @@ int leadingNumber(const QString& text) {
     const int n = text.section(u'.', 0, 0).trimmed().toInt(&ok);
     return ok ? n : 0;
 }
+
+// The editor of one cell of the entry list, made when the operator edits that cell: a
+// drop-down of the cell's choices (over the dialog's shared list, not a copy per editor) or
+// a number box. A choice is taken as soon as it is picked, a number when the box is left.
+class LinkCellDelegate : public QStyledItemDelegate {
+public:
+    using EditorOf = std::function<AlarmConfigDialog::LinkCellEditor(int row, int column)>;
+    using Commit = std::function<void(int row, int column, const QString& value)>;
+    LinkCellDelegate(QTreeWidget* list, EditorOf editorOf, Commit commit)
+        : QStyledItemDelegate(list), editorOf_(std::move(editorOf)), commit_(std::move(commit)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        const AlarmConfigDialog::LinkCellEditor e =
+            editorOf_ ? editorOf_(index.row(), index.column()) : AlarmConfigDialog::LinkCellEditor{};
+        if (e.number) {
+            auto* spin = new QSpinBox(parent);
+            spin->setRange(0, e.maximum);
+            spin->setValue(e.value);
+            return spin;
+        }
+        auto* combo = new QComboBox(parent);
+        QStringList choices = e.choices;
+        if (!e.current.isEmpty() && !choices.contains(e.current))
+            choices << e.current;
+        combo->setModel(new QStringListModel(choices, combo));
+        if (auto* view = qobject_cast<QListView*>(combo->view()))
+            view->setUniformItemSizes(true);
+        combo->setCurrentIndex(e.current.isEmpty() ? -1 : int(choices.indexOf(e.current)));
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            auto* self = const_cast<LinkCellDelegate*>(this);
+            Q_EMIT self->commitData(combo);
+            Q_EMIT self->closeEditor(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget*, const QModelIndex&) const override {}
+    // The dialog goes: an editor still open (it commits as it loses the focus) stores nothing.
+    void detach() {
+        editorOf_ = {};
+        commit_ = {};
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        if (!commit_)
+            return;
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            commit_(index.row(), index.column(), QString::number(spin->value()));
+        else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->currentIndex() >= 0)
+            commit_(index.row(), index.column(), combo->currentText());
+    }
+
+private:
+    EditorOf editorOf_;
+    Commit commit_;
+};
 
 }  // namespace
 
@@ -122,6 +180,21 @@ AlarmConfigDialog::AlarmConfigDialog(const AlarmConfig& config, AlarmDialogConte
     : QDialog(parent), config_(config), context_(std::move(context)) {
     registerAlarmTexts();
     setObjectName(QStringLiteral("FrmParamSet"));
+    // The choices of the device and plan columns, and the text of each device and plan, once:
+    // every entry's cells read them.
+    deviceChoices_ << noneMarker();
+    for (const KeyNameValueItem& k : context_.devices) {
+        deviceChoices_ << k.foreText;
+        const QString key = deviceKey(k.keyName, k.keyValue);
+        if (!deviceTexts_.contains(key))
+            deviceTexts_.insert(key, k.foreText);
+    }
+    planChoices_ << noneMarker();
+    for (const KeyNameValueItem& k : context_.plans) {
+        planChoices_ << k.foreText;
+        if (!planTexts_.contains(k.backText))
+            planTexts_.insert(k.backText, k.foreText);
+    }
     setWindowTitle(alarmText("sAlarmDlg_Caption"));
     sound_ = new SoundPlayer(this);
     editHostDialog = [this](HostInfo& h, const QString& caption) {
@@ -136,7 +209,9 @@ AlarmConfigDialog::AlarmConfigDialog(const AlarmConfig& config, AlarmDialogConte
     fillFromConfig();
 }
 
-AlarmConfigDialog::~AlarmConfigDialog() = default;
+AlarmConfigDialog::~AlarmConfigDialog() {
+    static_cast<LinkCellDelegate*>(cells_)->detach();
+}
 
 QLineEdit* AlarmConfigDialog::field(const char* name) const {
     return findChild<QLineEdit*>(QLatin1String(name));
@@ -289,6 +364,15 @@ QWidget* AlarmConfigDialog::buildAlarmTab() {
                              alarmText("sAlarmDlg_ColDevice"), alarmText("sAlarmDlg_ColScene"),
                              alarmText("sAlarmDlg_ColScreen"), alarmText("sAlarmDlg_ColPlan")});
     links_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns as wide as the rows in view and a hundred more need: measuring every row of a
+    // site's list each time the list is laid out holds the window.
+    links_->header()->setResizeContentsPrecision(100);
+    links_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    cells_ = new LinkCellDelegate(
+        links_, [this](int row, int column) { return linkCellEditor(row, column); },
+        [this](int row, int column, const QString& value) { commitLinkCell(row, column, value); });
+    links_->setItemDelegate(cells_);
     links_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* addLinkAction = new QAction(alarmText("sAlarmDlg_AddLink"), links_);
     auto* delLinkAction = new QAction(alarmText("sAlarmDlg_DeleteLinks"), links_);
@@ -415,7 +499,7 @@ void AlarmConfigDialog::fillFromConfig() {
     for (int i = 0; i < int(linkCopies_.size()); ++i) {
         if (linkCopies_[i].sceneId < 0)
             linkCopies_[i].sceneId = 0;
-        new QTreeWidgetItem(links_);
+        newLinkItem();
         refreshLinkRow(i);
     }
     // The first entry is current, so the linkage kinds show and take its ticks.
@@ -434,78 +518,99 @@ void AlarmConfigDialog::refreshLinkRow(int row) {
     QTreeWidgetItem* item = links_->topLevelItem(row);
     if (!item)
         return;
-    const AlarmCfgItem& e = linkCopies_[std::size_t(row)];
-    auto setCombo = [&](int column, const QStringList& items, const QString& current,
-                        const std::function<void(const QString&)>& changed) {
-        auto* c = qobject_cast<QComboBox*>(links_->itemWidget(item, column));
-        if (!c) {
-            c = new QComboBox(links_);
-            links_->setItemWidget(item, column, c);
-            connect(c, &QComboBox::textActivated, this, [changed](const QString& t) { changed(t); });
-        }
-        const QSignalBlocker block(c);
-        c->clear();
-        c->addItems(items);
-        if (!current.isEmpty() && !items.contains(current))
-            c->addItem(current);
-        c->setCurrentIndex(current.isEmpty() ? -1 : c->findText(current));
-        item->setText(column, current);
-    };
-    auto setSpin = [&](int column, int max, int value, const std::function<void(int)>& changed) {
-        auto* s = qobject_cast<QSpinBox*>(links_->itemWidget(item, column));
-        if (!s) {
-            s = new QSpinBox(links_);
-            links_->setItemWidget(item, column, s);
-            connect(s, &QSpinBox::editingFinished, this, [s, changed] { changed(s->value()); });
-        }
-        const QSignalBlocker block(s);
-        s->setRange(0, max);
-        s->setValue(value);
-        item->setText(column, QString::number(value));
-    };
-    // The row of an item may change as rows are deleted: look it up when a value changes.
-    auto rowOf = [this, item] { return links_->indexOfTopLevelItem(item); };
+    // The cells show the entry's values as text; the operator edits one cell at a time in an
+    // editor made for it (a widget in every cell costs a site's list minutes to open).
+    for (int column = kColHost; column <= kColPlan; ++column) {
+        const LinkCellEditor editor = linkCellEditor(row, column);
+        const QString shown = editor.number ? QString::number(editor.value) : editor.current;
+        if (item->text(column) != shown)
+            item->setText(column, shown);
+    }
+}
 
-    QStringList hostNames;
-    for (const HostInfo& h : hostCopies_)
-        hostNames << h.hostName;
-    setCombo(kColHost, hostNames, e.alarmHostName,
-             [this, rowOf](const QString& t) { setLinkHost(rowOf(), t); });
-    QStringList inputs;
-    for (const HostInfo& h : hostCopies_) {
-        if (h.hostName == e.alarmHostName) {
-            for (int i = 1; i <= h.alarmInPortNum; ++i)
-                inputs << QString::number(i);
+AlarmConfigDialog::LinkCellEditor AlarmConfigDialog::linkCellEditor(int row, int column) const {
+    LinkCellEditor out;
+    if (row < 0 || row >= int(linkCopies_.size()))
+        return out;
+    const AlarmCfgItem& e = linkCopies_[std::size_t(row)];
+    switch (column) {
+        case kColHost:
+            for (const HostInfo& h : hostCopies_)
+                out.choices << h.hostName;
+            out.current = e.alarmHostName;
+            break;
+        case kColInput:
+            for (const HostInfo& h : hostCopies_) {
+                if (h.hostName == e.alarmHostName) {
+                    for (int i = 1; i <= h.alarmInPortNum; ++i)
+                        out.choices << QString::number(i);
+                }
+            }
+            out.current = e.alarmHostName.isEmpty() ? QString() : QString::number(e.alarmInPortNum + 1);
+            break;
+        case kColDevice: {
+            out.choices = deviceChoices_;
+            const QString key = e.isIpc()     ? deviceKey(QString::fromLatin1(kSourceIpc), e.deviceIP)
+                                : e.isInput() ? deviceKey(QString::fromLatin1(kSourceInput), e.inputSrc)
+                                              : QString();
+            out.current = key.isEmpty() ? QString() : deviceTexts_.value(key, noneMarker());
+            break;
         }
+        case kColScene:
+            out.number = true;
+            out.maximum = 10000;
+            out.value = std::max(0, e.sceneId);
+            break;
+        case kColScreen:
+            out.number = true;
+            out.maximum = std::max(0, context_.screenCount);
+            out.value = std::max(0, e.screenId);
+            break;
+        case kColPlan:
+            out.choices = planChoices_;
+            out.current = e.vxProjectId.isEmpty() ? noneMarker() : planTexts_.value(e.vxProjectId);
+            break;
+        default:
+            break;
     }
-    setCombo(kColInput, inputs, e.alarmHostName.isEmpty() ? QString() : QString::number(e.alarmInPortNum + 1),
-             [this, rowOf](const QString& t) { setLinkInput(rowOf(), t.toInt()); });
-    QStringList devices{noneMarker()};
-    QString device;
-    for (const KeyNameValueItem& k : context_.devices) {
-        devices << k.foreText;
-        if ((e.isIpc() && k.keyName == QLatin1String(kSourceIpc) && k.keyValue == e.deviceIP) ||
-            (e.isInput() && k.keyName == QLatin1String(kSourceInput) && k.keyValue == e.inputSrc)) {
-            if (device.isEmpty())
-                device = k.foreText;
-        }
+    return out;
+}
+
+void AlarmConfigDialog::commitLinkCell(int row, int column, const QString& text) {
+    switch (column) {
+        case kColHost:
+            setLinkHost(row, text);
+            break;
+        case kColInput:
+            setLinkInput(row, text.toInt());
+            break;
+        case kColDevice:
+            setLinkDevice(row, text);
+            break;
+        case kColScene:
+            setLinkScene(row, text.toInt());
+            break;
+        case kColScreen:
+            setLinkScreen(row, text.toInt());
+            break;
+        case kColPlan:
+            setLinkPlan(row, text);
+            break;
+        default:
+            break;
     }
-    if ((e.isIpc() || e.isInput()) && device.isEmpty())
-        device = noneMarker();
-    setCombo(kColDevice, devices, device,
-             [this, rowOf](const QString& t) { setLinkDevice(rowOf(), t); });
-    setSpin(kColScene, 10000, std::max(0, e.sceneId),
-            [this, rowOf](int v) { setLinkScene(rowOf(), v); });
-    setSpin(kColScreen, std::max(0, context_.screenCount), std::max(0, e.screenId),
-            [this, rowOf](int v) { setLinkScreen(rowOf(), v); });
-    QStringList plans{noneMarker()};
-    QString plan = e.vxProjectId.isEmpty() ? noneMarker() : QString();
-    for (const KeyNameValueItem& k : context_.plans) {
-        plans << k.foreText;
-        if (!e.vxProjectId.isEmpty() && k.backText == e.vxProjectId && plan.isEmpty())
-            plan = k.foreText;
-    }
-    setCombo(kColPlan, plans, plan, [this, rowOf](const QString& t) { setLinkPlan(rowOf(), t); });
+    // A value the entry refused shows what it kept.
+    refreshLinkRow(row);
+}
+
+QString AlarmConfigDialog::deviceKey(const QString& kind, const QString& address) {
+    return kind + u'\n' + address;
+}
+
+QTreeWidgetItem* AlarmConfigDialog::newLinkItem() {
+    auto* item = new QTreeWidgetItem(links_);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
 }
 
 int AlarmConfigDialog::currentLinkRow() const {
@@ -546,7 +651,7 @@ bool AlarmConfigDialog::addLink() {
         return false;
     }
     linkCopies_.emplace_back();
-    auto* item = new QTreeWidgetItem(links_);
+    QTreeWidgetItem* item = newLinkItem();
     refreshLinkRow(int(linkCopies_.size()) - 1);
     links_->setCurrentItem(item);
     item->setSelected(true);

@@ -7,9 +7,12 @@
 #include "alarms/alarm_runtime.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
+class QStyledItemDelegate;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -117,6 +120,19 @@ public:
     // The host dialog (tests replace it): edits the host, true on OK.
     std::function<bool(HostInfo& host, const QString& caption)> editHostDialog;
 
+    // How a cell of entry `row` is edited: a number (scene, screen) or one of the choices,
+    // with what the entry holds now.
+    struct LinkCellEditor {
+        bool number = false;
+        QStringList choices;
+        QString current;
+        int maximum = 0;
+        int value = 0;
+    };
+    LinkCellEditor linkCellEditor(int row, int column) const;
+    // Stores what the operator chose in a cell (a choice's text, or the number as text).
+    void commitLinkCell(int row, int column, const QString& value);
+
 private:
     // Runs the context's login with the dialog disabled; `then` once it answered, while the
     // dialog exists.
@@ -124,6 +140,9 @@ private:
     void buildUi();
     void fillFromConfig();
     void refreshLinkRow(int row);
+    QTreeWidgetItem* newLinkItem();
+    // A device's key in deviceTexts_: its kind ("IPC", "INPUT") and address or input.
+    static QString deviceKey(const QString& kind, const QString& address);
     void refreshHostRow(int row);
     QWidget* buildGeneralTab();
     QWidget* buildAlarmTab();
@@ -134,7 +153,6 @@ private:
     void onDeleteLinks();
     void onMailTest();
     void onListen();
-    void onLinkCellActivated(QTreeWidgetItem* item, int column);
     void showFlags(int row);
     int currentLinkRow() const;
     std::vector<int> selectedRows(QTreeWidget* tree) const;
@@ -146,10 +164,17 @@ private:
     bool loggingIn_ = false;
     std::vector<HostInfo> hostCopies_;
     std::vector<AlarmCfgItem> linkCopies_;
+    // The device and plan columns' choices ("<无>" first) and the first text of each device
+    // (by deviceKey) and plan (by Guid), made once from the context.
+    QStringList deviceChoices_;
+    QStringList planChoices_;
+    QHash<QString, QString> deviceTexts_;
+    QHash<QString, QString> planTexts_;
     SoundPlayer* sound_ = nullptr;
 
     QTabWidget* tabs_ = nullptr;
     QTreeWidget* links_ = nullptr;
+    QStyledItemDelegate* cells_ = nullptr;  // the entry list's cell editors
     QTreeWidget* hosts_ = nullptr;
     QRadioButton* jpg_ = nullptr;
     QRadioButton* bmp_ = nullptr;

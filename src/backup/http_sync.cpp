@@ -90,19 +90,20 @@ struct HttpSyncServer::Shared {
     PeerLogAllowance allowance;
 
     // A log line about a peer within its allowance (`always`: never left out); the text is
-    // looked up on the owning thread (the language lives there).
-    void log(const QString& peer, const char* name, bool always = false) {
+    // looked up on the owning thread (the language lives there), with the peer and the
+    // `values` after it.
+    void log(const QString& peer, const char* name, QStringList values = {}, bool always = false) {
         PeerLogAllowance::Decision d;
         {
             std::lock_guard<std::mutex> g(lock);
             d = allowance.admit(peer, always);
         }
         if (d.leftOut > 0)
-            post("SSyncLogLeftOut", peer, QString::number(d.leftOut));
+            post("SSyncLogLeftOut", peer, {QString::number(d.leftOut)});
         if (d.mute)
             post("SSyncLogMuted", peer);
         if (d.write)
-            post(name, peer);
+            post(name, peer, std::move(values));
     }
     // Takes a request's nonce once (false: taken before, or too many requests within the
     // clock slack to remember them all).
@@ -118,12 +119,18 @@ struct HttpSyncServer::Shared {
         nonceTimes.emplace(time, nonce);
         return true;
     }
-    void post(const char* name, const QString& peer, const QString& more = {}) {
+    void post(const char* name, const QString& peer, QStringList values = {}) {
         QMetaObject::invokeMethod(
             owner.data(),
-            [o = owner, name, peer, more] {
-                if (o)
-                    o->log(more.isEmpty() ? textf(name, {peer}) : textf(name, {peer, more}));
+            [o = owner, name, peer, values] {
+                if (!o)
+                    return;
+                if (values.size() >= 2)
+                    o->log(textf(name, {peer, values[0], values[1]}));
+                else if (values.size() == 1)
+                    o->log(textf(name, {peer, values[0]}));
+                else
+                    o->log(textf(name, {peer}));
             },
             Qt::QueuedConnection);
     }
@@ -194,11 +201,23 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
         const QByteArray nonce = head.header("X-Sync-Nonce");
         bool timeOk = false;
         const qint64 t = time.toLongLong(&timeOk);
-        const bool fresh = timeOk && qAbs(shared->nowSeconds() - t) <= kClockSlackSeconds;
-        bool ok = fresh && isNonceText(nonce) &&
-                  sameMac(head.header("X-Sync-Auth"), syncMac(shared->secret, "get", time, nonce));
-        if (ok)
-            ok = shared->takeNonce(nonce, t, shared->nowSeconds());
+        const qint64 now = shared->nowSeconds();
+        const bool fresh = timeOk && qAbs(now - t) <= kClockSlackSeconds;
+        const bool proven = timeOk && isNonceText(nonce) &&
+                            sameMac(head.header("X-Sync-Auth"), syncMac(shared->secret, "get", time, nonce));
+        if (proven && !fresh) {
+            // The caller knows the secret, but its clock is off: said as such on both sides.
+            // The answer carries this clock, proven with the secret and the caller's nonce.
+            shared->log(peer, "SSyncClockOff",
+                        {QString::number(qAbs(t - now)), QString::number(kClockSlackSeconds)});
+            net::HttpAnswer refused = statusAnswer(403);
+            const QByteArray clock = QByteArray::number(now);
+            refused.headers.append({"X-Sync-Clock", clock});
+            refused.headers.append({"X-Sync-Clock-Auth", syncMac(shared->secret, "clock", clock, nonce)});
+            refused.close = true;
+            return refused;
+        }
+        const bool ok = proven && shared->takeNonce(nonce, t, now);
         if (!ok) {
             shared->log(peer, "SSyncAuthFailed");
             net::HttpAnswer refused = statusAnswer(403);
@@ -222,7 +241,7 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
         a.headers.append({"X-Sync-Digest",
                           syncMac(shared->secret, "data", request.header("X-Sync-Time"),
                                   request.header("X-Sync-Nonce"), *bytes)});
-        shared->log(peer, "SSyncSent", true);
+        shared->log(peer, "SSyncSent", {}, true);
         return a;
     };
     auto server = std::make_unique<net::BoundedHttpServer>(admit, handler, limits);
@@ -327,6 +346,20 @@ void HttpSyncClient::onFinished() {
     if (tooLarge_) {
         Q_EMIT finished(false, textf("SSyncTooLarge", {QString::number(kMaxSyncBytes)}));
         return;
+    }
+    // A peer that refused for its clock says so with its own clock, proven with the secret.
+    const QByteArray peerClock = reply->rawHeader("X-Sync-Clock");
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 403 &&
+        !peerClock.isEmpty() &&
+        sameMac(reply->rawHeader("X-Sync-Clock-Auth"), syncMac(secret, "clock", peerClock, nonce_))) {
+        bool clockOk = false;
+        const qint64 theirs = peerClock.toLongLong(&clockOk);
+        const qint64 ours = reply->property("vxSyncTime").toByteArray().toLongLong();
+        if (clockOk) {
+            Q_EMIT finished(false, textf("SSyncPeerClockOff", {QString::number(qAbs(theirs - ours)),
+                                                               QString::number(kClockSlackSeconds)}));
+            return;
+        }
     }
     if (reply->error() != QNetworkReply::NoError) {
         const QString detail = textf(

@@ -5,7 +5,10 @@
 // "X-Sync-Nonce" (random, used once: a nonce is remembered as long as its time is within
 // those five minutes, and while the service remembers kMaxRememberedNonces of them no further
 // request is taken; maxRememberedNonces) and "X-Sync-Auth" (the MAC of both); the answer
-// carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks.
+// carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks. A
+// caller with the secret whose clock is off is told so: the refusal (403) carries the
+// service's clock in "X-Sync-Clock" and its MAC with the caller's nonce in
+// "X-Sync-Clock-Auth", and both sides log a clock difference, not a wrong secret.
 // Any other request gets no content. The service answers in the request's HTTP version and
 // closes the connection when the request asks for it ("Connection: close", or HTTP/1.0
 // without "Connection: keep-alive"). The client refuses an answer whose Content-Length is

@@ -139,6 +139,7 @@ HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPo
                         ? socket.errorString()
                         : linkFailureText(LinkFailure::ConnectTimedOut));
     }
+    result.reachedPeer = true;
     // From here the request and the whole answer share one deadline, so a codec that trickles
     // its answer ends in the same time as a silent one.
     clock.restart();

@@ -30,6 +30,9 @@ struct HttpPostResult {
     QByteArray body;     // the answer body, as sent
     QByteArray charset;  // the charset its Content-Type declares; empty when none
     QString error;    // why it failed
+    // The connection stood: the request may have reached the codec (false: it was refused,
+    // or none could be made in time, so nothing went out).
+    bool reachedPeer = false;
 };
 
 // The request bytes as they go out.

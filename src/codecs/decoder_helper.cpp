@@ -136,6 +136,7 @@ QString DecoderHelper::sendCommand(const QString& json) {
         decoderDebugLog(lastError_);
         return QString();
     }
+    lastNotSent_ = false;
     const QByteArray answer = passThrough_->sendTMsg(gbk::encode(json), cardSlot & 0xFF, ctrlPort);
     if (!answer.isEmpty())
         lastError_.clear();
@@ -153,6 +154,7 @@ QString DecoderHelper::postJson(const QString& json) {
     options.stop = stop_;
     options.sendGate = std::exchange(sendGate_, {});
     const HttpPostResult r = httpPost(baseUrl, gbk::encode(json), options);
+    lastNotSent_ = !r.ok && !r.reachedPeer;
     if (!r.ok) {
         lastError_ = baseUrl + QStringLiteral(" <- ") + r.error;
         decoderDebugLog(lastError_);

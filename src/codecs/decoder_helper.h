@@ -114,6 +114,9 @@ public:
 
     // The last failure ("<url> <- <reason>"); cleared by a request that gets an answer.
     QString lastError() const { return lastError_; }
+    // The last request went nowhere: no connection to the codec could be made (refused, or
+    // none in time), so it cannot take effect later.
+    bool lastNotSent() const { return lastNotSent_; }
     bool busy() const { return busy_.load(); }
 
     // Observer of requests and replies (account fields masked).
@@ -209,6 +212,7 @@ private:
     void log(const QString& text);
 
     QString lastError_;
+    bool lastNotSent_ = false;
     std::atomic<bool> busy_{false};
     CodecPassThroughLink* passThrough_ = nullptr;
     const std::atomic<bool>* stop_ = nullptr;

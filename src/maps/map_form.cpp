@@ -411,6 +411,7 @@ void MapForm::pictureDecoded(const QImage& image, const QString& refusal) {
 void MapForm::scalePicture() {
     const QSize size = shownPictureSize();
     if (size.width() < 1 || size.height() < 1) {
+        ++scaleRuns_;  // a scaling under way shows nothing
         image_->clear();
         if (!pictureRefusal_.isEmpty() && !pictureLoading_) {
             // The map's picture cannot be shown: say why where it would be.
@@ -420,9 +421,24 @@ void MapForm::scalePicture() {
             image_->resize(0, 0);
         }
     } else {
-        image_->setPixmap(QPixmap::fromImage(
-            full_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        // Scaled on a worker (a picture of 64 million pixels takes a while): the picture shown
+        // so far stays until the new one comes; only the latest scale asked for is shown.
         image_->resize(size);
+        const int run = ++scaleRuns_;
+        runOffWindow<QImage>(
+            this,
+            [picture = full_, size] {
+                QImage out = picture.size() == size
+                                 ? picture
+                                 : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                // The form a pixmap takes without another copy.
+                return out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+            },
+            [this, run](QImage scaled) {
+                if (run == scaleRuns_)
+                    image_->setPixmap(QPixmap::fromImage(std::move(scaled)));
+            });
     }
     placeButtons();
 }
@@ -633,13 +649,41 @@ void MapForm::deleteSelectedButtons() {
 
 bool MapForm::choosePicture(const QString& fileName) {
     QString why;
-    std::optional<Picture> picture = loadMapPictureFile(fileName, &why);
-    if (!picture) {
+    if (!mapPictureKindOf(fileName, &why)) {
         showInformation(delphiFormat(mapText("SMapPictureRefused"), {why}), this);
         return false;
     }
-    map_.picture = std::move(*picture);
-    preparePicture();
+    // Read and decoded once, on a worker; the picture shown so far stays until then.
+    const int run = ++pictureRuns_;
+    pictureLoading_ = true;
+    setCursor(Qt::BusyCursor);
+    struct Chosen {
+        std::optional<Picture> picture;
+        QImage image;
+        QString why;
+    };
+    runOffWindow<std::shared_ptr<Chosen>>(
+        this,
+        [fileName] {
+            auto chosen = std::make_shared<Chosen>();
+            chosen->picture = loadMapPictureFile(fileName, &chosen->why, {}, &chosen->image);
+            return chosen;
+        },
+        [this, run](const std::shared_ptr<Chosen>& chosen) {
+            if (run != pictureRuns_)
+                return;
+            unsetCursor();
+            if (!chosen->picture) {
+                pictureLoading_ = false;
+                showInformation(delphiFormat(mapText("SMapPictureRefused"), {chosen->why}), this);
+                // The map's own picture, when a choice overtook its decoding.
+                if (full_.isNull() && !map_.picture.isEmpty())
+                    preparePicture();
+                return;
+            }
+            map_.picture = std::move(*chosen->picture);
+            pictureDecoded(chosen->image, QString());
+        });
     return true;
 }
 

@@ -97,7 +97,9 @@ public:
     void deleteSelectedButtons();
     // Deletes one button's item (the button's menu).
     void deleteButton(int itemIndex);
-    // "选择地图" with a chosen file; false (with a message) when the picture cannot be used.
+    // "选择地图" with a chosen file: read and decoded on a worker (pictureLoading() meanwhile),
+    // then shown. False (with a message) when its kind is none a map shows; a picture that
+    // cannot be used is told when its reading ends, and the picture shown stays.
     bool choosePicture(const QString& fileName);
     // "清空地图", after asking.
     void clearPicture();
@@ -149,6 +151,7 @@ private:
     bool pictureLoading_ = false;
     bool fitWhenDecoded_ = false;
     int pictureRuns_ = 0;  // decodes asked for; only the last one's picture is shown
+    int scaleRuns_ = 0;    // scalings asked for; only the last one's picture is shown
     int wheelSteps_ = 0;
     QTimer wheelTimer_;
     QTimer listTimer_;

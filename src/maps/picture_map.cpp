@@ -242,25 +242,19 @@ DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& lim
     return DecodedPicture{std::move(image), QString()};
 }
 
+std::optional<Picture::Kind> mapPictureKindOf(const QString& path, QString* why) {
+    const std::optional<Picture::Kind> kind = Picture::kindFromSuffix(QFileInfo(path).suffix());
+    if (kind && *kind != Picture::Kind::Metafile)
+        return kind;
+    *why = kind ? mapText("SMapPictureMetafile") : mapText("SMapPictureUnreadable");
+    return std::nullopt;
+}
+
 std::optional<Picture> loadMapPictureFile(const QString& path, QString* why,
-                                          const PictureLimits& limits) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    Picture::Kind kind = Picture::Kind::None;
-    if (suffix == u"bmp")
-        kind = Picture::Kind::Bitmap;
-    else if (suffix == u"jpg" || suffix == u"jpeg")
-        kind = Picture::Kind::Jpeg;
-    else if (suffix == u"png")
-        kind = Picture::Kind::Png;
-    else if (suffix == u"ico")
-        kind = Picture::Kind::Icon;
-    else if (suffix == u"wmf" || suffix == u"emf") {
-        *why = mapText("SMapPictureMetafile");
+                                          const PictureLimits& limits, QImage* decodedImage) {
+    const std::optional<Picture::Kind> kind = mapPictureKindOf(path, why);
+    if (!kind)
         return std::nullopt;
-    } else {
-        *why = mapText("SMapPictureUnreadable");
-        return std::nullopt;
-    }
     if (QFileInfo(path).size() > limits.maxBytes) {
         *why = tooLargeText();
         return std::nullopt;
@@ -270,12 +264,14 @@ std::optional<Picture> loadMapPictureFile(const QString& path, QString* why,
         *why = mapText("SMapPictureUnreadable");
         return std::nullopt;
     }
-    Picture picture(kind, std::move(*bytes));
-    const DecodedPicture decoded = decodeMapPicture(picture, limits);
+    Picture picture(*kind, std::move(*bytes));
+    DecodedPicture decoded = decodeMapPicture(picture, limits);
     if (decoded.image.isNull()) {
         *why = decoded.refusal;
         return std::nullopt;
     }
+    if (decodedImage)
+        *decodedImage = std::move(decoded.image);
     return picture;
 }
 

@@ -121,9 +121,14 @@ struct DecodedPicture {
 // not decode gives a null image with the reason, which is also logged.
 DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& limits = {});
 
-// Loads a picture file an operator chose (.bmp, .jpg/.jpeg, .png, .ico) under the same checks.
-// Nullopt with the reason when it cannot be used.
+// The kind of picture a file an operator chose holds, by its name (.bmp, .jpg/.jpeg, .png,
+// .ico); nullopt with the reason for any other (a metafile, an unknown kind).
+std::optional<Picture::Kind> mapPictureKindOf(const QString& path, QString* why);
+// Loads a picture file an operator chose under the same checks, decoding it once (`decoded`,
+// when given, gets the picture as it shows). Nullopt with the reason when it cannot be used.
+// It reads and decodes up to 64 million pixels: a window runs it on a worker.
 std::optional<Picture> loadMapPictureFile(const QString& path, QString* why,
-                                          const PictureLimits& limits = {});
+                                          const PictureLimits& limits = {},
+                                          QImage* decoded = nullptr);
 
 }  // namespace vx::maps

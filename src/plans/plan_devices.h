@@ -17,6 +17,8 @@
 #include <QTime>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <vector>
 
 namespace vx::matrix {
@@ -134,6 +136,15 @@ public:
     // Nothing more is sent and `done` does not run once `receiver` is gone.
     virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
                                     QObject* receiver, std::function<void(DeviceSend)> done) = 0;
+    // The same for the commands of matrix switches making `routes` (the inputs as the
+    // operator numbers them): a matrix that leaves them unanswered and answers later has its
+    // routes recorded and told then, as any switch's.
+    virtual void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                                    std::vector<std::pair<int, int>> routes, QObject* receiver,
+                                    std::function<void(DeviceSend)> done) {
+        (void)routes;
+        sendDeviceCommands(commands, kind, receiver, std::move(done));
+    }
     // Records a matrix route as the matrix status (the input as the operator numbers it),
     // once its commands went out.
     virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;

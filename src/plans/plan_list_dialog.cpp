@@ -19,10 +19,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vx::plans {
 namespace {
 
 constexpr int kItemRole = Qt::UserRole;
+
+// Opens the row and every row below it (plans nest at most kMaxPlanLevels deep).
+void expandRows(QTreeWidgetItem* row) {
+    row->setExpanded(true);
+    for (int i = 0; i < row->childCount(); ++i)
+        expandRows(row->child(i));
+}
 
 QToolButton* listActionButton(QWidget* parent, QAction* action) {
     auto* b = new QToolButton(parent);
@@ -147,6 +156,7 @@ bool ProjectCfgForm::applyTo(ProjectGroup& root) const {
 void ProjectCfgForm::fill() {
     filling_ = true;
     lstProject_->clear();
+    rows_.clear();
     addRows(nullptr, *root_);
     lstProject_->expandAll();
     filling_ = false;
@@ -155,15 +165,77 @@ void ProjectCfgForm::fill() {
 
 void ProjectCfgForm::addRows(QTreeWidgetItem* parentRow, const Project& parent) {
     for (ProjectItem* item : model_.shownChildren(parent)) {
-        auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(lstProject_);
-        row->setData(0, kItemRole, QVariant::fromValue(quintptr(item)));
-        Qt::ItemFlags flags = row->flags() | Qt::ItemIsEditable;
-        if (!item->isGroup())
-            flags |= Qt::ItemIsUserCheckable;
-        row->setFlags(flags);
-        refreshRow(row);
+        QTreeWidgetItem* row = newRow(item);
+        if (parentRow)
+            parentRow->addChild(row);
+        else
+            lstProject_->addTopLevelItem(row);
         if (item->isGroup())
             addRows(row, static_cast<const Project&>(*item));
+    }
+}
+
+QTreeWidgetItem* ProjectCfgForm::newRow(ProjectItem* item) {
+    auto* row = new QTreeWidgetItem;
+    row->setData(0, kItemRole, QVariant::fromValue(quintptr(item)));
+    Qt::ItemFlags flags = row->flags() | Qt::ItemIsEditable;
+    if (!item->isGroup())
+        flags |= Qt::ItemIsUserCheckable;
+    row->setFlags(flags);
+    refreshRow(row);
+    rows_.insert(item, row);
+    return row;
+}
+
+void ProjectCfgForm::detachRow(QTreeWidgetItem* row) {
+    if (QTreeWidgetItem* parent = row->parent())
+        parent->removeChild(row);
+    else if (row->treeWidget())
+        lstProject_->takeTopLevelItem(lstProject_->indexOfTopLevelItem(row));
+}
+
+void ProjectCfgForm::forgetRows(QTreeWidgetItem* row) {
+    rows_.remove(itemOf(row));
+    for (int i = 0; i < row->childCount(); ++i)
+        forgetRows(row->child(i));
+}
+
+void ProjectCfgForm::syncRows(const Project& parent) {
+    QTreeWidgetItem* parentRow =
+        &parent == root_.get() ? lstProject_->invisibleRootItem() : rowOf(&parent);
+    if (!parentRow)
+        return;
+    const bool wasFilling = std::exchange(filling_, true);
+    const std::vector<ProjectItem*> shown = model_.shownChildren(parent);
+    for (int i = 0; i < int(shown.size()); ++i) {
+        ProjectItem* item = shown[size_t(i)];
+        QTreeWidgetItem* row = rowOf(item);
+        if (row && parentRow->child(i) == row)
+            continue;
+        const bool made = !row;
+        if (made) {
+            row = newRow(item);
+        } else {
+            detachRow(row);
+            std::erase(leftRows_, row);
+        }
+        parentRow->insertChild(i, row);
+        if (made && item->isGroup())
+            syncRows(static_cast<const Project&>(*item));
+        // A row put back in a list comes back closed; every row is open.
+        expandRows(row);
+    }
+    // Rows after the shown ones are of items that left this parent: a later sync of the parent
+    // they went to puts them there; what is left when the action ends goes (endSync).
+    while (parentRow->childCount() > int(shown.size()))
+        leftRows_.push_back(parentRow->takeChild(int(shown.size())));
+    filling_ = wasFilling;
+}
+
+void ProjectCfgForm::endSync() {
+    for (QTreeWidgetItem* row : std::exchange(leftRows_, {})) {
+        forgetRows(row);
+        delete row;
     }
 }
 
@@ -190,11 +262,7 @@ void ProjectCfgForm::refreshRow(QTreeWidgetItem* row) {
 }
 
 QTreeWidgetItem* ProjectCfgForm::rowOf(const ProjectItem* item) const {
-    for (QTreeWidgetItemIterator it(lstProject_); *it; ++it) {
-        if (itemOf(*it) == item)
-            return *it;
-    }
-    return nullptr;
+    return rows_.value(item);
 }
 
 ProjectItem* ProjectCfgForm::itemOf(const QTreeWidgetItem* row) const {
@@ -229,9 +297,15 @@ ProjectItem* ProjectCfgForm::focusedItem() const {
     return itemOf(lstProject_->currentItem());
 }
 
-void ProjectCfgForm::refillSelecting(const std::vector<ProjectItem*>& items) {
-    fill();
+void ProjectCfgForm::syncSelecting(std::initializer_list<const Project*> parents,
+                                   const std::vector<ProjectItem*>& items) {
+    for (const Project* parent : parents) {
+        if (parent)
+            syncRows(*parent);
+    }
+    endSync();
     select(items);
+    focusChanged();
 }
 
 // --- Cells -----------------------------------------------------------------------------------
@@ -364,16 +438,19 @@ void ProjectCfgForm::updateActions() {
         a->setEnabled(movable);
 }
 
+// Each action changes the rows of the parents it touched, not the whole list: a list of a
+// thousand plans is made once, when the dialog opens.
+
 void ProjectCfgForm::newPlan() {
     if (Project* plan = model_.addPlan(focusedItem(), editSteps))
-        refillSelecting({plan});
+        syncSelecting({plan->project()}, {plan});
     else if (!model_.refusal().isEmpty())
         showWarning(model_.refusal(), this);
 }
 
 void ProjectCfgForm::newGroup() {
     if (ProjectGroup* group = model_.addGroup(focusedItem()))
-        refillSelecting({group});
+        syncSelecting({group->project()}, {group});
     else if (!model_.refusal().isEmpty())
         showWarning(model_.refusal(), this);
 }
@@ -382,12 +459,17 @@ void ProjectCfgForm::deleteSelected() {
     const std::vector<ProjectItem*> selection = selectedItems();
     if (!model_.canDelete(selection) || !askYesNo(dialogText("SPlanDlgDeleteQuery"), true, this))
         return;
-    // The rows go before the items they name.
+    // The rows go before the items they name (a row below another selected one with it).
     filling_ = true;
-    lstProject_->clear();
+    for (ProjectItem* item : selection) {
+        if (QTreeWidgetItem* row = rowOf(item)) {
+            forgetRows(row);
+            delete row;
+        }
+    }
     filling_ = false;
     model_.remove(selection);
-    fill();
+    focusChanged();
 }
 
 void ProjectCfgForm::editFocused() {
@@ -403,25 +485,27 @@ void ProjectCfgForm::editFocused() {
 void ProjectCfgForm::moveUp() {
     const std::vector<ProjectItem*> selection = selectedItems();
     if (model_.moveUp(selection))
-        refillSelecting(selection);
+        syncSelecting({selection.front()->project()}, selection);
 }
 
 void ProjectCfgForm::moveDown() {
     const std::vector<ProjectItem*> selection = selectedItems();
     if (model_.moveDown(selection))
-        refillSelecting(selection);
+        syncSelecting({selection.front()->project()}, selection);
 }
 
 void ProjectCfgForm::moveLeft() {
     const std::vector<ProjectItem*> selection = selectedItems();
+    const Project* from = selection.empty() ? nullptr : selection.front()->project();
     if (model_.moveLeft(selection))
-        refillSelecting(selection);
+        syncSelecting({selection.front()->project(), from}, selection);
 }
 
 void ProjectCfgForm::moveRight() {
     const std::vector<ProjectItem*> selection = selectedItems();
-    if (model_.moveRight(selection))
-        refillSelecting(selection);
+    const Project* from = selection.empty() ? nullptr : selection.front()->project();
+    if (ProjectItem* into = model_.moveRight(selection))
+        syncSelecting({from, static_cast<const Project*>(into)}, selection);
     else if (!model_.refusal().isEmpty())
         showWarning(model_.refusal(), this);
 }

@@ -8,8 +8,10 @@
 #include "plans/plan_list_model.h"
 #include "plans/plan_widgets.h"
 
+#include <QHash>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -93,11 +95,21 @@ public:
 private:
     CellEditor cellEditor(ProjectItem& item, int column) const;
     void addRows(QTreeWidgetItem* parentRow, const Project& parent);
+    QTreeWidgetItem* newRow(ProjectItem* item);
+    void detachRow(QTreeWidgetItem* row);
+    // Drops the row and the rows below it from rows_ (before they or their items go).
+    void forgetRows(QTreeWidgetItem* row);
+    // Makes the rows of a parent's children follow the tree: rows kept (also those moved in
+    // from another parent), new ones made, those of children gone set aside until endSync.
+    void syncRows(const Project& parent);
+    void endSync();
+    // After an action: the rows of the parents it touched follow, the items are selected.
+    void syncSelecting(std::initializer_list<const Project*> parents,
+                       const std::vector<ProjectItem*>& items);
     void refreshRow(QTreeWidgetItem* row);
     void rowChanged(QTreeWidgetItem* row, int column);
     void focusChanged();
     void hotKeyChanged();
-    void refillSelecting(const std::vector<ProjectItem*>& items);
 
     std::unique_ptr<ProjectGroup> root_;
     ProjectListModel model_;
@@ -114,6 +126,8 @@ private:
     QAction* actLeft_ = nullptr;
     QAction* actRight_ = nullptr;
     bool filling_ = false;
+    QHash<const ProjectItem*, QTreeWidgetItem*> rows_;  // every row by its item
+    std::vector<QTreeWidgetItem*> leftRows_;            // set aside by syncRows
 };
 
 // Shows the dialog on a copy of `root`; on OK the copy comes back and the result is true.

@@ -152,7 +152,8 @@ std::shared_ptr<StepTally> stepTally(std::function<void()> done) {
 
 // A plan under way: the copy of its steps and the next one to run.
 struct ProjectHelper::PlanRun {
-    QString caption;  // as the status line shows it
+    QString caption;      // as the status line shows it
+    QString stepCaption;  // of the step under way
     std::unique_ptr<ProjectItem> copy;
     std::vector<ProjectItem*> steps;
     size_t next = 0;
@@ -348,6 +349,7 @@ void ProjectHelper::runPlanSteps(std::shared_ptr<PlanRun> run) {
     // comes back here for the next.
     while (run->next < run->steps.size()) {
         ProjectItem& step = *run->steps[run->next++];
+        run->stepCaption = step.shownCaption();
         auto state = std::make_shared<int>(0);  // 0 running, 1 completed, 2 completes later
         QPointer<ProjectHelper> self(this);
         runStep(step, run->caption, [self, run, state] {
@@ -578,7 +580,7 @@ void ProjectHelper::runVNCSources(const ProjectItem& step) {
 }
 
 void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
-                            std::function<void()> sent) {
+                            std::function<void()> sent, std::vector<std::pair<int, int>> routes) {
     if (list.count() == 0) {
         if (done)
             done();
@@ -589,30 +591,35 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
         commands << list.getCmd(i);
     // A device that did not answer is told on the status line; the plan goes on.
     QPointer<ProjectHelper> self(this);
-    devices_.sendDeviceCommands(
-        commands, kind, this,
-        [self, done = std::move(done), sent = std::move(sent)](PlanDevices::DeviceSend outcome) {
-            const bool all = outcome == PlanDevices::DeviceSend::Done;
-            if (self && !all)
-                self->tellStepNotice(outcome == PlanDevices::DeviceSend::NotSent
-                                         ? stepNotSentText()
-                                         : stepNoAnswerText());
-            if (self && all && sent)
-                sent();
-            if (done)
-                done();
-        });
+    const QString step = running_ ? running_->stepCaption : QString();
+    auto told = [self, done = std::move(done), sent = std::move(sent), step,
+                 device = comTypeToStr(kind)](PlanDevices::DeviceSend outcome) {
+        const bool all = outcome == PlanDevices::DeviceSend::Done;
+        if (self && !all)
+            self->tellStepNotice(outcome == PlanDevices::DeviceSend::NotSent
+                                     ? stepNotSentText(step, device)
+                                     : stepNoAnswerText(step, device));
+        if (self && all && sent)
+            sent();
+        if (done)
+            done();
+    };
+    if (routes.empty())
+        devices_.sendDeviceCommands(commands, kind, this, std::move(told));
+    else
+        devices_.sendSwitchCommands(commands, kind, std::move(routes), this, std::move(told));
 }
 
 void ProjectHelper::sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind,
-                              StepDone done, std::function<void()> sent) {
+                              StepDone done, std::function<void()> sent,
+                              std::vector<std::pair<int, int>> routes) {
     if (!built.ok()) {
         debugLog(QStringLiteral("Plans"), built.error);
         if (done)
             done();
         return;
     }
-    sendAll(list, kind, std::move(done), std::move(sent));
+    sendAll(list, kind, std::move(done), std::move(sent), std::move(routes));
 }
 
 matrix::MatrixDriver* ProjectHelper::usableMatrix(ComType kind) const {
@@ -636,8 +643,10 @@ void ProjectHelper::switchRoute(ComType kind, int input, int output, StepDone do
         MatrixRoute{input + set.comSet.portStart, 0, output, 1}, this,
         [this, kind, input, output, done = std::move(done)](const MatrixResult& r,
                                                            const CmdList& list) {
-            sendBuilt(r, list, kind, done,
-                      [this, kind, input, output] { devices_.recordMatrixRoute(kind, input, output); });
+            sendBuilt(
+                r, list, kind, done,
+                [this, kind, input, output] { devices_.recordMatrixRoute(kind, input, output); },
+                {{input, output}});
         });
 }
 
@@ -682,10 +691,13 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step, StepDone done) {
             set.devAddr, matrixSignalKind(kind), raised, outputs, first, last, this,
             [this, kind, then = tally->add(), routes = std::move(routes)](const MatrixResult& r,
                                                                          const CmdList& list) {
-                sendBuilt(r, list, kind, then, [this, kind, routes] {
-                    for (const auto& [input, output] : routes)
-                        devices_.recordMatrixRoute(kind, input, output);
-                });
+                sendBuilt(
+                    r, list, kind, then,
+                    [this, kind, routes] {
+                        for (const auto& [input, output] : routes)
+                            devices_.recordMatrixRoute(kind, input, output);
+                    },
+                    routes);
             });
     }
     tally->close();

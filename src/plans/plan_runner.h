@@ -247,12 +247,13 @@ private:
     // Raises the route's input by the link's first input port, sends the driver's commands
     // and records the route once they went out.
     void switchRoute(ComType kind, int input, int output, StepDone done);
-    // `sent` runs once every command went out (before `done`).
+    // `sent` runs once every command went out (before `done`). Commands of matrix switches
+    // name the `routes` they make: answered late, they are recorded then.
     void sendAll(const CmdList& list, ComType kind, StepDone done,
-                 std::function<void()> sent = {});
+                 std::function<void()> sent = {}, std::vector<std::pair<int, int>> routes = {});
     // Sends what a driver built, or logs why it built nothing.
     void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind, StepDone done,
-                   std::function<void()> sent = {});
+                   std::function<void()> sent = {}, std::vector<std::pair<int, int>> routes = {});
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;

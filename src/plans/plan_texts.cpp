@@ -47,10 +47,10 @@ constexpr std::array<PlanText, 43> kPlanTexts{{
      "Plan %s: the controller did not answer the recall of scene %d: it may still take effect; the walls are read again when the controller answers."},
     {"SProjectStepUnanswered", u"预案步骤的设备没有应答，命令没有全部生效。",
      "A device of a plan step did not answer: its commands did not all take effect."},
-    {"SProjectStepNoAnswer", u"预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。",
-     "A plan step's device did not answer: its commands may still take effect, or may not."},
-    {"SProjectStepNotSent", u"预案步骤的命令没有发出：连接不上设备。",
-     "The commands of a plan step were not sent: the device could not be reached."},
+    {"SProjectStepNoAnswer", u"预案步骤 %s：设备 %s 没有应答，命令可能没有生效，也可能稍后生效。",
+     "Plan step %s: the device %s did not answer: its commands may still take effect, or may not."},
+    {"SProjectStepNotSent", u"预案步骤 %s：命令没有发出，连接不上设备 %s。",
+     "Plan step %s: the commands were not sent: the device %s could not be reached."},
     {"SProjectStepNotice", u"预案 %s：%s", "Plan %s: %s"},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
     {"SProjectCall", u"切换预案", "Run plan"},
@@ -212,12 +212,12 @@ QString stepUnansweredText() {
     return planText("SProjectStepUnanswered");
 }
 
-QString stepNoAnswerText() {
-    return planText("SProjectStepNoAnswer");
+QString stepNoAnswerText(const QString& step, const QString& device) {
+    return delphiFormat(planText("SProjectStepNoAnswer"), {step, device});
 }
 
-QString stepNotSentText() {
-    return planText("SProjectStepNotSent");
+QString stepNotSentText(const QString& step, const QString& device) {
+    return delphiFormat(planText("SProjectStepNotSent"), {step, device});
 }
 
 QString planStepNoticeText(const QString& caption, const QString& reason) {

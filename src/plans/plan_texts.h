@@ -66,9 +66,10 @@ QString sceneUnansweredText(const QString& caption, int sceneId);
 // A plan step whose device did not answer every command.
 QString stepUnansweredText();
 // A plan step's device commands: a device that answers them left one unanswered (it may
-// still carry it out), or one could not be sent at all.
-QString stepNoAnswerText();
-QString stepNotSentText();
+// still carry it out), or one could not be sent at all; naming the step (its caption) and the
+// device (its link's name).
+QString stepNoAnswerText(const QString& step, const QString& device);
+QString stepNotSentText(const QString& step, const QString& device);
 // A step's notice in the operation log and on the status line, under its plan's caption: the
 // next plan may be under way by the time it is told or read.
 QString planStepNoticeText(const QString& caption, const QString& reason);

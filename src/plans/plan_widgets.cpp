@@ -202,7 +202,7 @@ void addDialogButtons(QDialog* dialog, QBoxLayout* layout) {
 }
 
 HotKeyEdit::HotKeyEdit(const QString& hint, QWidget* parent)
-    : QKeySequenceEdit(parent), hint_(hint) {
+    : HotKeyField(parent), hint_(hint) {
     keepHint();
 }
 
@@ -212,7 +212,7 @@ void HotKeyEdit::showSequence(const QKeySequence& sequence) {
 }
 
 bool HotKeyEdit::event(QEvent* e) {
-    const bool handled = QKeySequenceEdit::event(e);
+    const bool handled = HotKeyField::event(e);
     keepHint();
     return handled;
 }

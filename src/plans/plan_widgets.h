@@ -3,6 +3,8 @@
 // the dialog how a cell is edited and hands the chosen value back), list and action making,
 // and the selected rows of a flat list.
 
+#include "foundation/ui/hot_key_field.h"
+
 #include <QIcon>
 #include <QKeySequence>
 #include <QKeySequenceEdit>
@@ -94,7 +96,7 @@ void addDialogButtons(QDialog* dialog, QBoxLayout* layout);
 
 // A hot key field whose empty text is the given hint: the key sequence edit puts its own
 // untranslated hint back whenever it resets, and this one replaces it again.
-class HotKeyEdit : public QKeySequenceEdit {
+class HotKeyEdit : public HotKeyField {
 public:
     HotKeyEdit(const QString& hint, QWidget* parent = nullptr);
     // Shows a key sequence (the hint when it is empty).

@@ -41,7 +41,8 @@ const GlobalHotKeyItem& GlobalHotKey::addHotKey(const QString& name, ShortCut sh
 void GlobalHotKey::registerItem(GlobalHotKeyItem& item) {
     backend_->unregisterKey(item.id);
     item.registered = false;
-    if (item.shortCut == 0)
+    item.refused = typesOrEditsText(item.shortCut);
+    if (item.shortCut == 0 || item.refused)
         return;
     // The system gives a combination to one holder only.
     const bool taken = std::any_of(items_.begin(), items_.end(), [&](const auto& other) {

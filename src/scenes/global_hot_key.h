@@ -6,7 +6,9 @@
 // CapsLock variants); where no grab is possible (Wayland, no display) the fallback backend
 // makes application-wide shortcuts, which work only while the console has the focus.
 //
-// Shortcuts are the 16-bit values of foundation/ui/short_cut.h.
+// Shortcuts are the 16-bit values of foundation/ui/short_cut.h. A key people type or edit
+// text with, pressed alone (Backspace, a letter), is never registered: it would be taken from
+// every program on the desktop.
 
 #include "foundation/ui/short_cut.h"
 
@@ -28,6 +30,8 @@ struct GlobalHotKeyItem {
     ShortCut shortCut = 0;
     std::function<void(const GlobalHotKeyItem&)> onHotKey;
     bool registered = false;
+    // Not offered to the system: a key people type or edit with (typesOrEditsText).
+    bool refused = false;
     int id = 0;
     int tag = 0;
 };

@@ -5,6 +5,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/form_translation.h"
+#include "foundation/ui/hot_key_field.h"
 #include "foundation/ui/prompt.h"
 #include "scenes/scene_files.h"
 #include "scenes/scene_operations.h"
@@ -298,7 +299,7 @@ SceneMgrForm::SceneMgrForm(SceneManagerModel& model, const QStringList& userName
     }
     name_ = new QLineEdit(this);
     button_ = new QCheckBox(QStringLiteral("添加为快速按钮"), this);
-    hotKey_ = new QKeySequenceEdit(this);
+    hotKey_ = new HotKeyField(this);
     rights_ = new QComboBox(this);
     rights_->addItems({kAdmin, kSuper, kNormal});
     rights_->addItems(userNames);

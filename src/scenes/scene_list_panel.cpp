@@ -115,7 +115,10 @@ void SceneListPanel::rebuildHotKeys() {
             [this](const GlobalHotKeyItem& item) { recallAt(item.tag); }, r.position);
         // A key another program (or another scene) holds would never fire: said, not kept
         // as if it worked.
-        if (!item.registered)
+        if (item.refused)
+            ops_.host().reportFailure(QStringLiteral("CallScene"),
+                                      sceneHotKeyTypingKeyText(r.attrs.hotKey, r.id));
+        else if (!item.registered)
             ops_.host().reportFailure(QStringLiteral("CallScene"),
                                       sceneHotKeyTakenText(r.attrs.hotKey, r.id));
     }

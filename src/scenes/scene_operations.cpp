@@ -35,6 +35,7 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneRefreshBusy", u"正在连接控制器或调用场景，墙上的窗口没有刷新，请稍后再试。"},
     {"SSceneRefreshDemo", u"演示模式：没有连接控制器，墙上的窗口没有刷新。"},
     {"SSceneHotKeyTaken", u"系统热键 %s（场景 %d）已被其他程序或其他场景占用，不能使用。"},
+    {"SSceneHotKeyTypingKey", u"系统热键 %s（场景 %d）没有使用：单独的输入或编辑键会从所有程序中夺走这个键，请加上 Ctrl 或 Alt。"},
     {"SSceneWindowsOffWall", u"场景 %d 的窗口 %s 在现在的墙之外，墙上不显示；它们仍保留在场景中。"},
     {"SWallWindowsOffWall", u"窗口 %s 在现在的墙之外，墙上不显示。"},
     {"SSceneListYes", u"是"},
@@ -86,6 +87,10 @@ QString sceneSaveBusyText(int id) {
 
 QString sceneHotKeyTakenText(const QString& key, int id) {
     return delphiFormat(sceneOperationText("SSceneHotKeyTaken"), {key, id});
+}
+
+QString sceneHotKeyTypingKeyText(const QString& key, int id) {
+    return delphiFormat(sceneOperationText("SSceneHotKeyTypingKey"), {key, id});
 }
 
 QString sceneRecallBusyText(int id) {

@@ -144,6 +144,8 @@ QString sceneSaveBusyText(int id);
 QString sceneRecallBusyText(int id);
 // A system-wide hot key of a scene that the system did not give to the console.
 QString sceneHotKeyTakenText(const QString& key, int id);
+// A system hot key that is a typing or editing key alone, not offered to the system.
+QString sceneHotKeyTypingKeyText(const QString& key, int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
 // The windows of scene `id` (0: of the wall's read-back) that lie wholly outside the wall as

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <optional>
 
@@ -154,6 +156,80 @@ TEST_F(AlarmDialogTest, ChoicesExcludeEachOther) {
     EXPECT_EQ(saved.items[0].vxProjectId, QStringLiteral("{PLAN-1}"));
     EXPECT_EQ(saved.items[0].playVoice, 1);
     EXPECT_EQ(saved.items[0].sendEmail, 1);
+}
+
+// The entries' cells show their values as text, and the operator edits one cell at a time:
+// its editor holds the choices of that entry now (the inputs of its host, the devices, the
+// plans) or a number, and what is picked goes into the entry. No cell holds a widget of its
+// own (a widget a cell made a list of hundreds of entries take minutes to open).
+TEST_F(AlarmDialogTest, CellsAreEditedOneAtATimeThroughTheirChoices) {
+    stored.hosts = {host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5")),
+                    host(QStringLiteral("Gate"), QStringLiteral("10.0.0.6"))};
+    stored.hosts[0].alarmInPortNum = 8;
+    stored.hosts[1].alarmInPortNum = 4;
+    AlarmCfgItem entry;
+    entry.alarmHostName = QStringLiteral("Hall");
+    stored.items = {entry, entry};
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    dialog.tabs()->setCurrentIndex(1);
+    dialog.show();
+    QTreeWidget* links = dialog.linkTree();
+    QWidget* cells = links->viewport();
+    EXPECT_TRUE(cells->findChildren<QComboBox*>().isEmpty());
+    EXPECT_TRUE(cells->findChildren<QSpinBox*>().isEmpty());
+    QTreeWidgetItem* row = links->topLevelItem(1);
+    const struct {
+        int column;
+        int choices;  // -1: a number box
+        QString pick;
+        QString shown;
+        std::function<bool(const AlarmCfgItem&)> taken;
+    } cases[] = {
+        {0, 2, QStringLiteral("Gate"), QStringLiteral("Gate"),
+         [](const AlarmCfgItem& e) { return e.alarmHostName == QLatin1String("Gate"); }},
+        {1, 4, QStringLiteral("3"), QStringLiteral("3"),
+         [](const AlarmCfgItem& e) { return e.alarmInPortNum == 2; }},
+        {2, 3, QStringLiteral("1. Gate camera"), QStringLiteral("1. Gate camera"),
+         [](const AlarmCfgItem& e) { return e.deviceIP == QLatin1String("10.0.0.31"); }},
+        {3, -1, QStringLiteral("7"), QStringLiteral("7"),
+         [](const AlarmCfgItem& e) { return e.sceneId == 7; }},
+        {4, -1, QStringLiteral("2"), QStringLiteral("2"),
+         [](const AlarmCfgItem& e) { return e.screenId == 2 && e.sceneId == 0; }},
+        {5, 2, QStringLiteral("1. Night"), QStringLiteral("1. Night"),
+         [](const AlarmCfgItem& e) { return e.vxProjectId == QLatin1String("{PLAN-1}"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        links->setCurrentItem(row, c.column);  // the cell's editor opens
+        if (c.choices >= 0) {
+            const QList<QComboBox*> editors = cells->findChildren<QComboBox*>();
+            ASSERT_EQ(editors.size(), 1);
+            QComboBox* box = editors.front();
+            ASSERT_EQ(box->count(), c.choices);
+            const int at = box->findText(c.pick);
+            ASSERT_GE(at, 0);
+            box->setCurrentIndex(at);
+            Q_EMIT box->activated(at);
+        } else {
+            const QList<QSpinBox*> editors = cells->findChildren<QSpinBox*>();
+            ASSERT_EQ(editors.size(), 1);
+            editors.front()->setValue(c.pick.toInt());
+            QTest::keyClick(editors.front(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] { return cells->findChildren<QComboBox*>().isEmpty() && cells->findChildren<QSpinBox*>().isEmpty(); },
+            5000));
+        EXPECT_TRUE(c.taken(dialog.linkCopies()[1]));
+        EXPECT_EQ(row->text(c.column), c.shown);
+    }
+    EXPECT_EQ(dialog.linkCopies()[0].alarmHostName, QStringLiteral("Hall"));
+    EXPECT_TRUE(links->topLevelItem(0)->text(2).isEmpty());
+    // An editor still open when the dialog goes (it commits as it loses the focus) stores
+    // nothing into the dialog that is going.
+    dialog.activateWindow();
+    links->setCurrentItem(row, 0);
+    ASSERT_EQ(cells->findChildren<QComboBox*>().size(), 1);
+    cells->findChildren<QComboBox*>().front()->setFocus();
 }
 
 TEST_F(AlarmDialogTest, HostsAreUniqueByNameAndAddressAndLogInOnAdd) {

@@ -31,6 +31,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <gtest/gtest.h>
@@ -322,6 +323,71 @@ TEST_F(HttpSyncTest, ASuccessIsLoggedAfterRefusalsMutedThePeer) {
     // 6 refusals and the fetch's request: 13 lines, 4 written, the success always.
     EXPECT_TRUE(log.contains(textf("SSyncLogLeftOut", {peer, QStringLiteral("9")})))
         << log.join(u'\n').toStdString();
+}
+
+// A peer with the secret whose clock is more than five minutes off is refused for its clock,
+// and both sides say so with the difference; a wrong secret stays a wrong secret, also with
+// the clock off, and a difference within the slack passes.
+TEST_F(HttpSyncTest, AClockDifferenceIsToldAsOneOnBothSides) {
+    const struct {
+        const char* what;
+        qint64 offset;  // the service's clock minus the real one
+        const char* secret;
+        bool fetched;
+        const char* serverLog;  // the refusal the service logs; null: none
+    } cases[] = {
+        {"ten minutes ahead", 600, "k", false, "SSyncClockOff"},
+        {"an hour behind", -3600, "k", false, "SSyncClockOff"},
+        {"within the slack", 200, "k", true, nullptr},
+        {"wrong secret, clock off", 600, "wrong", false, "SSyncAuthFailed"},
+        {"wrong secret, clock right", 0, "wrong", false, "SSyncAuthFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpSyncServer server;
+        QStringList log;
+        server.onLog = [&log](const QString& line) { log.append(line); };
+        server.secret = QStringLiteral("k");
+        server.packagePath = writeTemp("package bytes");
+        server.nowSeconds = [offset = c.offset] { return QDateTime::currentSecsSinceEpoch() + offset; };
+        ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1"), 0));
+        HttpSyncClient client;
+        client.secret = QString::fromLatin1(c.secret);
+        std::optional<std::pair<bool, QString>> out;
+        QObject::connect(&client, &HttpSyncClient::finished,
+                         [&](bool ok, const QString& e) { out = std::make_pair(ok, e); });
+        QFile::remove(target());
+        client.fetch(QStringLiteral("127.0.0.1"), server.serverPort(), target());
+        ASSERT_TRUE(test::pumpUntil([&] { return out.has_value(); }, 8000));
+        EXPECT_EQ(out->first, c.fetched) << out->second.toStdString();
+        const QString peer = QStringLiteral("127.0.0.1");
+        const QString secretLine = textf("SSyncAuthFailed", {peer});
+        if (c.fetched) {
+            EXPECT_TRUE(out->second.isEmpty());
+            continue;
+        }
+        // The difference is measured on each side within a second or two of the other.
+        auto toldClockOff = [&](const QString& text, const char* name, bool withPeer) {
+            for (qint64 d = qAbs(c.offset) - 2; d <= qAbs(c.offset) + 2; ++d) {
+                const QString expected =
+                    withPeer ? textf(name, {peer, QString::number(d), QStringLiteral("300")})
+                             : textf(name, {QString::number(d), QStringLiteral("300")});
+                if (text == expected)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(test::pumpUntil([&] { return log.size() >= 4; }, 8000));
+        const bool clockOff = QByteArrayView(c.serverLog) == QByteArrayView("SSyncClockOff");
+        EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                              [&](const QString& l) { return toldClockOff(l, "SSyncClockOff", true); }),
+                  clockOff)
+            << log.join(u'\n').toStdString();
+        EXPECT_EQ(log.contains(secretLine), !clockOff) << log.join(u'\n').toStdString();
+        EXPECT_EQ(toldClockOff(out->second, "SSyncPeerClockOff", false), clockOff)
+            << out->second.toStdString();
+        EXPECT_FALSE(QFile::exists(target()));
+    }
 }
 
 TEST_F(HttpSyncTest, WindowLogLinesCarryTheTime) {
@@ -769,8 +835,9 @@ TEST_F(HttpSyncTest, AdvancedSyncAsksBeforeReplacingTheAccounts) {
                   delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")}));
         EXPECT_EQ(prompts->requests.front().defaultButton, PromptButton::No);
         EXPECT_EQ(form.client().isBusy(), agreed);
-        if (agreed)
+        if (agreed) {
             EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
+        }
         EXPECT_EQ(restarts, agreed ? 1 : 0);
         EXPECT_FALSE(QFile::exists(fetched));  // removed after the unpack, never fetched when declined
         setPromptService(previousPrompts);

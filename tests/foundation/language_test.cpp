@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -398,6 +399,37 @@ TEST_F(LanguageFixture, ControlsWithoutANameKeyFollowTheLanguageByTheirOwnText) 
     ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(1033)));
     EXPECT_EQ(form.status->text(), QStringLiteral("Connected"));
     EXPECT_EQ(form.caption->text(), QStringLiteral("Name:"));
+}
+
+// A list of thousands of items (page numbers, names from data) translates the items it owns
+// and keeps what it remembers of them in a few properties, not two an item (an object finds
+// its dynamic properties one by one: a pass over such a list would grow with its square). A
+// list over a model the form's code set is that code's.
+TEST_F(LanguageFixture, LongListsKeepTheirItemsInAFewProperties) {
+    addLanguage(QStringLiteral("en"), 1033, {"窗口=Window", "第二页=Page two"});
+    addLanguage(QStringLiteral("zh"), 2052, {"窗口=窗口", "第二页=第二页"});
+    listLanguages();
+    manager().selectStartLanguage(1033);
+    constexpr int kItems = 5000;
+    FrmPlain form;
+    QStringList numbers;
+    for (int i = 1; i <= kItems; ++i)
+        numbers << QString::number(i);
+    form.kinds->clear();
+    form.kinds->addItems(numbers);
+    form.kinds->setItemText(kItems - 2, QStringLiteral("窗口"));
+    auto* modelled = new QComboBox(&form);
+    modelled->setModel(new QStringListModel(numbers + QStringList{QStringLiteral("第二页")}, modelled));
+    const int before = int(form.kinds->dynamicPropertyNames().size());
+    for (int language : {2052, 1033, 2052, 1033}) {
+        ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(language)));
+        EXPECT_EQ(form.kinds->itemText(kItems - 2),
+                  language == 1033 ? QStringLiteral("Window") : QStringLiteral("窗口"));
+        EXPECT_EQ(form.kinds->itemText(kItems - 1), QString::number(kItems));
+        EXPECT_LE(form.kinds->dynamicPropertyNames().size(), before + 2) << language;
+        EXPECT_EQ(modelled->itemText(kItems), QStringLiteral("第二页"));
+        EXPECT_TRUE(modelled->dynamicPropertyNames().isEmpty());
+    }
 }
 
 TEST_F(LanguageFixture, WithoutLanguagesFormsKeepBuiltInTexts) {

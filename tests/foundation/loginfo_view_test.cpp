@@ -58,6 +58,11 @@ struct LoginfoViewFixture : ::testing::Test {
         ASSERT_TRUE(db->addLog(r));
     }
 
+    // Waits until the viewer's reads of the log are answered and shown.
+    static bool settled(LoginfoView& view) {
+        return test::pumpUntil([&] { return !view.busy(); }, 20000);
+    }
+
     // Runs "导出到文件" to its end (it writes on a worker); what it reported, nullopt when it
     // did not start or did not end in time.
     static std::optional<bool> exportAll(LoginfoView& view) {
@@ -80,6 +85,7 @@ TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
         QStringLiteral("2026-05-02"));
 
     LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：0/0"));
     EXPECT_EQ(view.CboxUserName->count(), 3);
     EXPECT_EQ(view.CboxUserName->itemText(0), QStringLiteral("全部"));
@@ -88,6 +94,7 @@ TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
 
     view.CboxUserName->setCurrentIndex(1);
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/3"));
     EXPECT_EQ(view.CBoxPageNums->count(), 3);
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 20);
@@ -97,18 +104,21 @@ TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
 
     view.CBoxPageNums->setCurrentIndex(2);
     view.showPage(2);
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：3/3"));
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
 
     view.CboxUserName->setCurrentIndex(0);
     view.edtLogInfoTime->setDate(QDate(2026, 5, 2));
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/1"));
     ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 1);
     EXPECT_EQ(view.lstSrvList->topLevelItem(0)->text(0), QStringLiteral("User"));
 
     view.edtLogInfoTime->setDate(QDate(2026, 6, 1));
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：0/0"));
     EXPECT_EQ(view.CBoxPageNums->count(), 0);
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 0);
@@ -124,6 +134,7 @@ TEST_F(LoginfoViewFixture, OpensOnTheLatestRecords) {
         QStringLiteral("2026-05-02"));
     LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
     view.showLatest();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
     EXPECT_EQ(view.CBoxPageNums->currentIndex(), 1);
     ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 6);
@@ -139,6 +150,7 @@ TEST_F(LoginfoViewFixture, RowsPerPageMakesThePageListAnew) {
             QStringLiteral("2026-05-01"));
     LoginfoView view({QStringLiteral("Admin")});
     view.showLatest();
+    ASSERT_TRUE(settled(view));
     ASSERT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：3/3"));
     const struct {
         int size;
@@ -148,6 +160,7 @@ TEST_F(LoginfoViewFixture, RowsPerPageMakesThePageListAnew) {
     } steps[] = {{200, 1, 1, 45}, {20, 3, 1, 20}, {40, 2, 1, 40}, {20, 3, 1, 20}};
     for (const auto& s : steps) {
         view.edpagesize->setValue(s.size);
+        ASSERT_TRUE(settled(view));
         EXPECT_EQ(view.CBoxPageNums->count(), s.pages) << s.size;
         EXPECT_EQ(view.pageCount(), s.pages) << s.size;
         EXPECT_EQ(view.CBoxPageNums->currentIndex(), s.page - 1) << s.size;
@@ -155,7 +168,9 @@ TEST_F(LoginfoViewFixture, RowsPerPageMakesThePageListAnew) {
         EXPECT_EQ(view.lstSrvList->topLevelItemCount(), s.rows) << s.size;
     }
     view.showPage(2);  // rows 41..45
+    ASSERT_TRUE(settled(view));
     view.edpagesize->setValue(40);
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 5);
     EXPECT_EQ(view.CBoxPageNums->itemText(1), QStringLiteral("2"));
@@ -178,10 +193,12 @@ TEST_F(LoginfoViewFixture, DateFilterClearsAndItsCalendarOpensOnToday) {
 
     date->setDate(QDate(2026, 6, 1));
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 0);
     view.btnClearDate->click();
     EXPECT_FALSE(view.currentFilter().date.isValid());
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
     view.reject();
 }
@@ -209,12 +226,14 @@ TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
     {
         LoginfoView view({QStringLiteral("Admin")});
         view.showLatest();
+        ASSERT_TRUE(settled(view));
         view.show();
         EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
         EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("Page: 2/2"));
         ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
         EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
         view.showPage(0);
+        ASSERT_TRUE(settled(view));
         view.hide();
         view.show();
         EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/2"));
@@ -267,6 +286,7 @@ TEST_F(LoginfoViewFixture, ModalViewerOpensOverTheConsoleAccounts) {
             users.append(view.CboxUserName->itemText(i));
         retention = view.cboxLogSaveMode->currentIndex();
         view.btnFilter->click();
+        EXPECT_TRUE(settled(view));
         rows = view.lstSrvList->topLevelItemCount();
         view.cboxLogSaveMode->setCurrentIndex(1);
         view.btnApply->click();
@@ -282,6 +302,66 @@ TEST_F(LoginfoViewFixture, ModalViewerOpensOverTheConsoleAccounts) {
     freeUserMgr();
 }
 
+// A page in the later half is read from the newest row backwards: every page, under a filter
+// and without one, holds the rows an oldest-first reading gives it.
+TEST_F(LoginfoViewFixture, EveryPageHoldsItsRowsReadFromEitherEnd) {
+    for (int i = 1; i <= 47; ++i)
+        add(i % 3 == 0 ? QStringLiteral("User") : QStringLiteral("Admin"), QStringLiteral("10.0.0.1"),
+            QStringLiteral("Login"), QStringLiteral("2026-05-%1").arg(1 + i % 2, 2, 10, QLatin1Char('0')));
+    LogInfoDBHelper reader;
+    LogFilter admin;
+    admin.user = QStringLiteral("Admin");
+    LogFilter secondDay;
+    secondDay.date = QDate(2026, 5, 2);
+    for (const LogFilter& filter : {LogFilter{}, admin, secondDay}) {
+        const int count = reader.getRecordCount(filter);
+        ASSERT_GT(count, 0);
+        // Every row under the filter, oldest first.
+        std::vector<qint64> all;
+        reader.onRow = [&all](const OptActTbl& r) { all.push_back(r.Id); };
+        ASSERT_TRUE(reader.queryRows(LogInfoDBHelper::buildLogPageSQL(count, 1, filter)));
+        reader.onRow = nullptr;
+        ASSERT_EQ(int(all.size()), count);
+        for (int size : {1, 7, 20, 200}) {
+            const int pages = LogInfoDBHelper::calcPageCount(count, size);
+            for (int page = 1; page <= pages; ++page) {
+                std::vector<qint64> read;
+                for (const OptActTbl& r : reader.readPage(size, page, count, filter))
+                    read.push_back(r.Id);
+                const auto first = all.begin() + qint64{size} * (page - 1);
+                const std::vector<qint64> expected(first, all.begin() + qMin<qint64>(count, qint64{size} * page));
+                EXPECT_EQ(read, expected) << filter.user.toStdString() << " size " << size << " page " << page;
+            }
+            EXPECT_TRUE(reader.readPage(size, pages + 1, count, filter).empty()) << size;
+        }
+    }
+}
+
+// Requests made while a read is under way are read after it, and only the latest one's
+// answer shows.
+TEST_F(LoginfoViewFixture, OnlyTheLatestRequestsAnswerShows) {
+    for (int i = 1; i <= 45; ++i)
+        add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+            QStringLiteral("2026-05-01"));
+    LoginfoView view({QStringLiteral("Admin")});
+    int shown = 0;
+    QObject::connect(&view, &LoginfoView::pageShown, [&shown] { ++shown; });
+    view.showLatest();
+    EXPECT_TRUE(view.busy());
+    view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/3"));
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 20);
+    view.showPage(2);
+    view.showPage(1);
+    ASSERT_TRUE(settled(view));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(view.currentPage(), 2);
+    EXPECT_EQ(view.CBoxPageNums->currentIndex(), 1);
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 20);
+}
+
 TEST_F(LoginfoViewFixture, OpeningPurgesExpiredRows) {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
@@ -289,6 +369,7 @@ TEST_F(LoginfoViewFixture, OpeningPurgesExpiredRows) {
     add(QStringLiteral("kept"), QStringLiteral("b"), QStringLiteral("Login"), today, tomorrow);
     LoginfoView view({});
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 1);
     EXPECT_EQ(view.lstSrvList->topLevelItem(0)->text(0), QStringLiteral("kept"));
 }
@@ -299,6 +380,7 @@ TEST_F(LoginfoViewFixture, ExportsTheLogAndThePage) {
     add(QStringLiteral("User"), QStringLiteral("10.0.0.2"), QStringLiteral("Logout"),
         QStringLiteral("2026-05-02"));
     LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
+    ASSERT_TRUE(settled(view));  // the address list
     const QString csv = root.file(QStringLiteral("all.csv"));
     const QString txt = root.file(QStringLiteral("page.txt"));
     std::optional<std::pair<QString, int>> next = std::make_pair(csv, 2);
@@ -316,6 +398,7 @@ TEST_F(LoginfoViewFixture, ExportsTheLogAndThePage) {
     EXPECT_FALSE(view.exportPage());  // nothing shown yet
     view.CboxIPList->setCurrentIndex(0);
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     next = std::make_pair(txt, 1);
     ASSERT_TRUE(view.exportPage());
     const QByteArray page = root.read(QStringLiteral("page.txt"));
@@ -341,6 +424,7 @@ TEST_F(LoginfoViewFixture, CsvExportQuotesFieldsTheTextExportKeepsThem) {
     ASSERT_TRUE(db->addLog(r));
     LoginfoView view({});
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     std::optional<std::pair<QString, int>> next;
     view.setFileChooser([&] { return next; });
     const QByteArray csv = gbk::encode(
@@ -380,6 +464,7 @@ TEST_F(LoginfoViewFixture, FailedExportsAreToldAndKeepTheFileThere) {
         QStringLiteral("2026-05-01"));
     LoginfoView view({});
     view.btnFilter->click();
+    ASSERT_TRUE(settled(view));
     std::optional<std::pair<QString, int>> next;
     view.setFileChooser([&] { return next; });
     const struct {

@@ -86,6 +86,52 @@ TEST(MailList, SplitsAtSemicolonsBlanksAndLineBreaks) {
         EXPECT_EQ(splitMailList(QString::fromUtf8(c.text)), c.items) << c.text;
 }
 
+// Recipient lists as operators write them: "Name <address>" is one recipient whatever its name
+// holds, bare addresses may stand side by side, and a list with a piece that is no address is
+// refused whole with that piece named.
+TEST(MailList, RecipientsAreAddressesWithTheirNames) {
+    const struct {
+        const char* text;
+        QStringList items;  // empty with `refused`: the list is refused
+        const char* refused = nullptr;  // the piece the refusal names
+    } cases[] = {
+        {"a@x.cn;b@x.cn", {"a@x.cn", "b@x.cn"}},
+        {"a@x.cn, b@x.cn\r\nc@x.cn d@x.cn", {"a@x.cn", "b@x.cn", "c@x.cn", "d@x.cn"}},
+        {"Wall Ops <ops@x.cn>", {"Wall Ops <ops@x.cn>"}},
+        {"Wall Ops <ops@x.cn>; Li <li@x.cn>, b@x.cn", {"Wall Ops <ops@x.cn>", "Li <li@x.cn>", "b@x.cn"}},
+        {"\"Wall, Ops\" <a@x.cn>", {"Wall, Ops <a@x.cn>"}},
+        {"\"Li \\\"Boss\\\" Lei\" <li@x.cn>", {"Li \"Boss\" Lei <li@x.cn>"}},
+        {"<a@x.cn>;<b@x.cn>", {"a@x.cn", "b@x.cn"}},
+        {"张三 <zs@x.cn>；李四 <ls@x.cn>，c@x.cn", {"张三 <zs@x.cn>", "李四 <ls@x.cn>", "c@x.cn"}},
+        // Whole items in quotes, as older lists write them.
+        {"\"Li Lei <li@x.cn>\";b@x.cn", {"Li Lei <li@x.cn>", "b@x.cn"}},
+        {"\"Li, Lei <li@x.cn>\"", {"Li, Lei <li@x.cn>"}},
+        {"\"a@x.cn\" b@x.cn", {"a@x.cn", "b@x.cn"}},
+        {"", {}},
+        {" ; ;,", {}},
+        // Names without an address, and what is never closed.
+        {"Name", {}, "Name"},
+        {"Wall Ops", {}, "Wall Ops"},
+        {"a@x.cn; Wall, Ops <a@x.cn>", {}, "Wall"},
+        {"Ops a@x.cn", {}, "Ops a@x.cn"},
+        {"\"Wall, Ops <a@x.cn>", {}, "\"Wall, Ops <a@x.cn>"},
+        {"Ops <a@x.cn", {}, "<a@x.cn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString error;
+        const std::optional<QStringList> items =
+            splitMailRecipients(QString::fromUtf8(c.text), &error);
+        if (c.refused) {
+            EXPECT_FALSE(items);
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.refused))) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(items) << error.toStdString();
+        EXPECT_EQ(*items, c.items);
+    }
+}
+
 TEST(MailSender, GivenSenderElseMadeFromUserAndHost) {
     const struct {
         const char* sender;
@@ -357,9 +403,57 @@ TEST(SmtpSession, AddressFieldsCannotAddCommandsOrSplitAddresses) {
                     ++rcptLi;
             }
             EXPECT_EQ(rcptLi, f.field == From ? 0 : 1);
-            if (f.field == From)
+            if (f.field == From) {
                 EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("MAIL FROM:<li@x.cn>")));
+            }
         }
+    }
+}
+
+// What reaches the server for each way of writing the recipients: the bare addresses in the
+// envelope, the names in the header; a list with a piece that is no address (a name alone, a
+// tab that split an address, a lone "<") sends nothing and says which piece.
+TEST(SmtpSession, RecipientsReachTheEnvelopeAsTheirAddresses) {
+    const struct {
+        const char* recipients;
+        QStringList envelope;      // RCPT TO addresses; empty: the mail is refused
+        const char* toHeader = nullptr;
+    } cases[] = {
+        {"Name <n@x.cn>", {"n@x.cn"}, "To: Name <n@x.cn>"},
+        {"\"Wall, Ops\" <a@x.cn>; b@x.cn", {"a@x.cn", "b@x.cn"}, "To: \"Wall, Ops\" <a@x.cn>, b@x.cn"},
+        {"Wall Ops <ops@x.cn> c@x.cn", {"ops@x.cn", "c@x.cn"}, "To: Wall Ops <ops@x.cn>, c@x.cn"},
+        {"Name", {}},
+        {"a@x.\tcn", {}},
+        {"Wall\tOps <a@x.cn>", {}},
+        {"a@x.cn\tb@x.cn", {}},
+        {"<Name>", {}},
+        {"a@", {}},
+        {"@x.cn", {}},
+        {"a@b@", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipients);
+        SmtpPeer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        MailRequest r = requestFor(peer);
+        r.recipients = QString::fromUtf8(c.recipients);
+        QString error;
+        const int result = sendWhileServing(r, quickSettings(), &error);
+        QStringList envelope;
+        for (const SmtpPeer::Command& command : peer.commands) {
+            if (command.text.startsWith(QStringLiteral("RCPT TO:<")))
+                envelope.append(command.text.mid(9).chopped(1));
+        }
+        if (c.envelope.isEmpty()) {
+            EXPECT_EQ(result, -1);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(peer.commands.isEmpty());  // nothing reached the server
+            continue;
+        }
+        ASSERT_EQ(result, 0) << error.toStdString();
+        EXPECT_EQ(envelope, c.envelope);
+        EXPECT_TRUE(peer.data.contains(QByteArray(QByteArray(c.toHeader) + "\r\n")))
+            << peer.data.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/delphi/format_text.h"
 #include "foundation/plugins/alarm_log.h"
+#include "foundation/plugins/elf_check.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/plugins/plugin_files.h"
 #include "testsupport/temp_data_root.h"
@@ -25,6 +26,9 @@
 #include <memory>
 #include <thread>
 
+#include <elf.h>
+#include <link.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +49,9 @@ public:
 
 struct PluginHostFixture : ::testing::Test {
     test::TempDataRoot root;
+
+    PluginHostFixture() { setPluginLoaderPath(QStringLiteral(VX_PLUGIN_LOADER)); }
+    ~PluginHostFixture() override { setPluginLoaderPath(QStringLiteral(VX_PLUGIN_LOADER)); }
 
     void install(const char* name, const QString& relative) {
         const QString target = root.file(QStringLiteral("plugins/") + relative);
@@ -92,8 +99,8 @@ TEST_F(PluginHostFixture, FailingPluginsAreSkippedAndTheOthersLoad) {
     EXPECT_EQ(list.loadErrors()[0], loadFailed("b_throwing.vxpl") + pluginText("sPlugin_EntryThrew"));
     EXPECT_EQ(list.loadErrors()[1], loadFailed("c_empty.VXPL") + pluginText("sPlugin_EntryEmpty"));
     EXPECT_EQ(list.loadErrors()[2], loadFailed("d_noentry.vxpl") + pluginText("sPlugin_NoEntry"));
-    EXPECT_TRUE(list.loadErrors()[3].startsWith(loadFailed("e_junk.vxpl") + QStringLiteral("系统无法加载它（")))
-        << list.loadErrors()[3].toStdString();
+    // A file that is no library is told so before the system is asked to load it.
+    EXPECT_EQ(list.loadErrors()[3], loadFailed("e_junk.vxpl") + QStringLiteral("它不是共享库"));
     EXPECT_EQ(list.foundFiles().size(), 6);
 
     EXPECT_NE(list.findPlugin(u"vx_plugin_beta"), nullptr);
@@ -123,24 +130,53 @@ TEST_F(PluginHostFixture, CompanionLibraryIsFoundInThePluginsOwnFolder) {
 }
 
 // A plug-in whose library lies beside it without any run path (as camera makers ship them)
-// loads from its own folder; the library is no plug-in of its own.
+// loads from its own folder, whether that library has a name of its own (SONAME) or not; the
+// library is no plug-in of its own.
 TEST_F(PluginHostFixture, LibrariesBesideAPluginWithoutRunPathAreFound) {
-    install("vx_plugin_delta", QStringLiteral("maker/delta.vxpl"));
-    {
+    const struct {
+        const char* plugin;
+        const char* library;
+        int key;
+    } cases[] = {
+        {"vx_plugin_delta", "libvx_plugin_companion_bare.so", 104},
+        {"vx_plugin_epsilon", "libvx_plugin_companion_noname.so", 105},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        test::TempDataRoot root;
+        const QString folder = root.file(QStringLiteral("plugins/maker"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(built(c.plugin), folder + QStringLiteral("/p.vxpl")));
+        {
+            FrameService host;
+            EXPECT_EQ(host.pluginsSrv().count(), 0);
+            ASSERT_EQ(host.pluginsSrv().loadErrors().size(), 1);
+            EXPECT_TRUE(host.pluginsSrv().loadErrors()[0].contains(QLatin1String(c.library)));
+        }
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/") + QLatin1String(c.library),
+                                folder + u'/' + QLatin1String(c.library)));
         FrameService host;
-        EXPECT_EQ(host.pluginsSrv().count(), 0);
-        ASSERT_EQ(host.pluginsSrv().loadErrors().size(), 1);
-        EXPECT_TRUE(host.pluginsSrv().loadErrors()[0].contains(
-            QStringLiteral("libvx_plugin_companion_bare.so")));
+        EXPECT_TRUE(host.pluginsSrv().loadErrors().isEmpty())
+            << host.pluginsSrv().loadErrors().join(u'\n').toStdString();
+        EXPECT_EQ(host.pluginsSrv().foundFiles().size(), 1);
+        EXPECT_NE(host.pluginsSrv().findPlugin(QString::fromLatin1(c.plugin).toStdU16String().c_str()),
+                  nullptr);
+        EXPECT_NE(host.queryService(c.key), nullptr);
     }
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/libvx_plugin_companion_bare.so"),
-                            root.file(QStringLiteral("plugins/maker/libvx_plugin_companion_bare.so"))));
+}
+
+// Without the plug-in loader a library without a name of its own cannot be found beside its
+// plug-in: the plug-in is told as not loaded, naming the library.
+TEST_F(PluginHostFixture, WithoutTheLoaderANamelessLibraryIsToldMissing) {
+    install("vx_plugin_epsilon", QStringLiteral("maker/e.vxpl"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/libvx_plugin_companion_noname.so"),
+                            root.file(QStringLiteral("plugins/maker/libvx_plugin_companion_noname.so"))));
+    setPluginLoaderPath(root.file(QStringLiteral("no-loader.so")));
     FrameService host;
-    EXPECT_TRUE(host.pluginsSrv().loadErrors().isEmpty())
-        << host.pluginsSrv().loadErrors().join(u'\n').toStdString();
-    EXPECT_EQ(host.pluginsSrv().foundFiles().size(), 1);
-    EXPECT_NE(host.pluginsSrv().findPlugin(u"vx_plugin_delta"), nullptr);
-    EXPECT_NE(host.queryService(104), nullptr);
+    EXPECT_EQ(host.pluginsSrv().count(), 0);
+    ASSERT_EQ(host.pluginsSrv().loadErrors().size(), 1);
+    EXPECT_TRUE(host.pluginsSrv().loadErrors()[0].contains(
+        QStringLiteral("libvx_plugin_companion_noname.so")));
 }
 
 TEST_F(PluginHostFixture, OneLibraryReachedTwiceIsListedOnce) {
@@ -239,6 +275,8 @@ TEST(PluginTrust, OnlyCodeNoOtherUserCouldPlantIsLoaded) {
         const char* refused;  // relative to the data root ("" the data root); null: none
         const char* reason;
         const char* reasonPath;  // what the reason names; null: the reason names nothing
+        // Links to folders, each told as such after the refusal above (in name order).
+        std::vector<const char*> folderLinks = {};
     };
     const Case cases[] = {
         {"own files, writable by no one else", false,
@@ -327,7 +365,27 @@ TEST(PluginTrust, OnlyCodeNoOtherUserCouldPlantIsLoaded) {
              t.symlink(QStringLiteral("."), "plugins/l1");
              t.symlink(QStringLiteral("."), "plugins/l2");
          },
-         {"vx_plugin_alpha"}, nullptr, nullptr, nullptr},
+         {"vx_plugin_alpha"}, nullptr, nullptr, nullptr, {"plugins/l1", "plugins/l2"}},
+        {"link to a sub-folder of the plug-in folder", false,
+         [](const TrustSetup& t) {
+             t.install("vx_plugin_alpha", "plugins/cams/a.vxpl");
+             t.symlink(t.at("plugins/cams"), "plugins/b_cams");
+         },
+         {"vx_plugin_alpha"}, nullptr, nullptr, nullptr, {"plugins/b_cams"}},
+        {"link to a folder elsewhere", false,
+         [](const TrustSetup& t) {
+             ASSERT_TRUE(QFile::copy(built("vx_plugin_alpha"), t.outside.filePath("a.vxpl")));
+             t.install("vx_plugin_beta", "plugins/b.vxpl");
+             t.symlink(t.outside.path(), "plugins/elsewhere");
+         },
+         {"vx_plugin_beta"}, nullptr, nullptr, nullptr, {"plugins/elsewhere"}},
+        {"plug-in refused beside a link to a folder", false,
+         [](const TrustSetup& t) {
+             t.install("vx_plugin_alpha", "plugins/a.vxpl");
+             t.mode(t.at("plugins/a.vxpl"), 0666);
+             t.symlink(t.outside.path(), "plugins/b");
+         },
+         {}, "plugins/a.vxpl", "sPlugin_WritableByOthers", "plugins/a.vxpl", {"plugins/b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,19 +405,22 @@ TEST(PluginTrust, OnlyCodeNoOtherUserCouldPlantIsLoaded) {
             loaded.append(QString::fromUtf16(host->pluginsSrv().getPlugin(i)->getName()));
         EXPECT_EQ(loaded, c.loaded);
         const QStringList& told = host->pluginsSrv().loadErrors();
-        if (!c.refused) {
-            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
-            continue;
-        }
         const auto abs = [&](const char* relative) {
             return *relative ? root.file(QLatin1String(relative))
                              : QFileInfo(root.path()).canonicalFilePath();
         };
-        const QString reason = c.reasonPath
-                                   ? delphiFormat(pluginText(c.reason), {abs(c.reasonPath)})
-                                   : pluginText(c.reason);
-        EXPECT_EQ(told, QStringList{delphiFormat(pluginText("sPlugin_NotLoaded"),
-                                                 {abs(c.refused), reason})});
+        QStringList expected;
+        if (c.refused) {
+            const QString reason = c.reasonPath
+                                       ? delphiFormat(pluginText(c.reason), {abs(c.reasonPath)})
+                                       : pluginText(c.reason);
+            expected.append(
+                delphiFormat(pluginText("sPlugin_NotLoaded"), {abs(c.refused), reason}));
+        }
+        for (const char* link : c.folderLinks)
+            expected.append(delphiFormat(pluginText("sPlugin_NotLoaded"),
+                                         {abs(link), pluginText("sPlugin_LinkToFolder")}));
+        EXPECT_EQ(told, expected);
         // The root may remove what it made unwritable.
         ::chmod(nativePath(root.path()).constData(), 0700);
     }
@@ -456,6 +517,176 @@ TEST_F(PluginHostFixture, PluginLogReachesTheMainWindowChannel) {
     EXPECT_EQ(second.source, QStringLiteral("主机"));
     EXPECT_EQ(second.content, QStringLiteral("zone 1"));
     EXPECT_EQ(second.time.date(), QDate(1899, 12, 30).addDays(46000));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Every plug-in file this build makes (the console's alarm-host plug-in, the test plug-ins
+// and the libraries they need).
+QStringList everyPluginFile() {
+    QStringList files;
+    const QDir built(QStringLiteral(VX_TEST_PLUGIN_DIR));
+    for (const QString& name :
+         built.entryList({QStringLiteral("*.vxpl"), QStringLiteral("*.so")}, QDir::Files, QDir::Name))
+        files.append(built.filePath(name));
+    files.append(QStringLiteral(VX_SIM_PLUGIN_FILE));
+    return files;
+}
+
+// Where a cut hurts: inside the ELF header, the program headers, and one byte short of the
+// end of each loadable segment's bytes, besides the lengths a failed copy leaves (64, 3000,
+// 65536 bytes) and one byte short of the whole file.
+std::set<qint64> cutsOf(const QByteArray& file) {
+    std::set<qint64> cuts{16, 64, 3000, 65536, file.size() / 2, file.size() - 1};
+    ElfW(Ehdr) header{};
+    if (file.size() >= qsizetype(sizeof header)) {
+        std::memcpy(&header, file.constData(), sizeof header);
+        cuts.insert(qint64(header.e_phoff + sizeof(ElfW(Phdr)) / 2));
+        for (int i = 0; i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment{};
+            const qint64 at = qint64(header.e_phoff) + i * qint64(sizeof segment);
+            if (at + qint64(sizeof segment) > file.size())
+                break;
+            std::memcpy(&segment, file.constData() + at, sizeof segment);
+            if (segment.p_type == PT_LOAD && segment.p_filesz > 0)
+                cuts.insert(qint64(segment.p_offset + segment.p_filesz) - 1);
+        }
+    }
+    std::erase_if(cuts, [&](qint64 cut) { return cut <= 0 || cut >= file.size(); });
+    return cuts;
+}
+
+// A plug-in file cut short (a copy that broke off, a full disk) is refused with that reason
+// instead of ending the console at log-in; the whole files of the same folder still load.
+TEST(PluginFileCuts, ACutShortLibraryIsToldAndTheConsoleGoesOn) {
+    const QStringList files = everyPluginFile();
+    ASSERT_GE(files.size(), 8);
+    for (const QString& path : files) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray whole = f.readAll();
+        EXPECT_TRUE(checkElfImage(whole).ok()) << path.toStdString();
+        for (const qint64 cut : cutsOf(whole)) {
+            SCOPED_TRACE(QStringLiteral("%1 cut to %2 bytes").arg(path).arg(cut).toStdString());
+            test::TempDataRoot root;
+            root.write(QStringLiteral("plugins/a.vxpl"), whole.left(cut));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/vx_plugin_beta.vxpl"),
+                                    root.file(QStringLiteral("plugins/b.vxpl"))));
+            FrameService host;
+            ASSERT_EQ(host.pluginsSrv().count(), 1);
+            EXPECT_NE(host.pluginsSrv().findPlugin(u"vx_plugin_beta"), nullptr);
+            const ElfCheck check = checkElfFile(root.file(QStringLiteral("plugins/a.vxpl")));
+            EXPECT_EQ(check.kind, ElfCheck::CutShort);
+            EXPECT_EQ(check.size, quint64(cut));
+            EXPECT_GT(check.needed, quint64(cut));
+            EXPECT_EQ(host.pluginsSrv().loadErrors(),
+                      QStringList{delphiFormat(pluginText("sPlugin_LoadFailed"),
+                                               {root.file(QStringLiteral("plugins/a.vxpl")),
+                                                elfCheckText(check)})});
+        }
+    }
+}
+
+// A library a plug-in needs that lies beside it cut short is refused by name before the
+// plug-in is tried.
+TEST(PluginFileCuts, ACutShortLibraryBesideAPluginIsNamed) {
+    setPluginLoaderPath(QStringLiteral(VX_PLUGIN_LOADER));
+    const QString library = QStringLiteral("libvx_plugin_companion_noname.so");
+    QFile f(QStringLiteral(VX_TEST_PLUGIN_DIR "/") + library);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    for (const qint64 cut : cutsOf(whole)) {
+        SCOPED_TRACE(cut);
+        test::TempDataRoot root;
+        ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("plugins"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/vx_plugin_epsilon.vxpl"),
+                                root.file(QStringLiteral("plugins/e.vxpl"))));
+        root.write(QStringLiteral("plugins/") + library, whole.left(cut));
+        FrameService host;
+        EXPECT_EQ(host.pluginsSrv().count(), 0);
+        const QString beside = root.file(QStringLiteral("plugins/") + library);
+        EXPECT_EQ(host.pluginsSrv().loadErrors(),
+                  QStringList{delphiFormat(
+                      pluginText("sPlugin_LoadFailed"),
+                      {root.file(QStringLiteral("plugins/e.vxpl")),
+                       delphiFormat(pluginText("sPlugin_NotLoaded"),
+                                    {beside, elfCheckText(checkElfFile(beside))})})});
+    }
+}
+
+// What is no library for this console is told as such, not as a cut.
+TEST(PluginFileCuts, OtherFilesAreToldForWhatTheyAre) {
+    QFile f(QStringLiteral(VX_TEST_PLUGIN_DIR "/vx_plugin_alpha.vxpl"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    auto patched = [&](qsizetype at, QByteArray bytes) {
+        QByteArray copy = whole;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    auto set16 = [&](qsizetype at, quint16 value) {
+        return patched(at, QByteArray(reinterpret_cast<const char*>(&value), 2));
+    };
+    auto set64 = [&](qsizetype at, quint64 value) {
+        return patched(at, QByteArray(reinterpret_cast<const char*>(&value), 8));
+    };
+    // The last loadable segment made to take no bytes from the file, starting past its end.
+    auto emptySegmentPastTheEnd = [&] {
+        ElfW(Ehdr) header{};
+        std::memcpy(&header, whole.constData(), sizeof header);
+        qsizetype last = -1;
+        for (int i = 0; i < header.e_phnum; ++i) {
+            ElfW(Phdr) segment{};
+            const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof segment);
+            std::memcpy(&segment, whole.constData() + at, sizeof segment);
+            if (segment.p_type == PT_LOAD)
+                last = at;
+        }
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, whole.constData() + last, sizeof segment);
+        segment.p_offset = quint64(whole.size()) + 0x1000;
+        segment.p_filesz = 0;
+        return patched(last, QByteArray(reinterpret_cast<const char*>(&segment), sizeof segment));
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        ElfCheck::Kind kind;
+    } cases[] = {
+        {"empty file", QByteArray(), ElfCheck::NotElf},
+        {"text", QByteArray("not a library"), ElfCheck::NotElf},
+        {"three bytes of the magic", whole.left(3), ElfCheck::NotElf},
+        {"other class", patched(EI_CLASS, QByteArray(1, char(ELFCLASS32))), ElfCheck::OtherMachine},
+        {"other byte order", patched(EI_DATA, QByteArray(1, char(ELFDATA2MSB))), ElfCheck::OtherMachine},
+        {"a program, not a library", set16(offsetof(ElfW(Ehdr), e_type), ET_EXEC), ElfCheck::OtherMachine},
+        {"other machine", set16(offsetof(ElfW(Ehdr), e_machine), EM_S390), ElfCheck::OtherMachine},
+        {"program header size", set16(offsetof(ElfW(Ehdr), e_phentsize), 12), ElfCheck::Malformed},
+        {"no program headers", set16(offsetof(ElfW(Ehdr), e_phnum), 0), ElfCheck::Malformed},
+        {"program headers past the end", set64(offsetof(ElfW(Ehdr), e_phoff), quint64(whole.size())),
+         ElfCheck::CutShort},
+        {"program headers at an offset that wraps", set64(offsetof(ElfW(Ehdr), e_phoff), ~quint64(0) - 8),
+         ElfCheck::Malformed},
+        {"a loadable segment of no file bytes past the end", emptySegmentPastTheEnd(), ElfCheck::CutShort},
+        {"section table past the end", set64(offsetof(ElfW(Ehdr), e_shoff), quint64(whole.size()) - 8),
+         ElfCheck::CutShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(checkElfImage(c.bytes).kind, c.kind);
+        test::TempDataRoot root;
+        root.write(QStringLiteral("plugins/a.vxpl"), c.bytes);
+        FrameService host;
+        EXPECT_EQ(host.pluginsSrv().count(), 0);
+        const ElfCheck check = checkElfFile(root.file(QStringLiteral("plugins/a.vxpl")));
+        EXPECT_EQ(host.pluginsSrv().loadErrors(),
+                  QStringList{delphiFormat(pluginText("sPlugin_LoadFailed"),
+                                           {root.file(QStringLiteral("plugins/a.vxpl")),
+                                            elfCheckText(check)})});
+    }
 }
 
 }  // namespace

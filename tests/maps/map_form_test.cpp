@@ -358,6 +358,40 @@ TEST_F(MapFormTest, ChoosingAndClearingThePicture) {
     EXPECT_EQ(form.workingMap().maps.count(), 4);  // the buttons stay
 }
 
+// A chosen picture (up to 64 million pixels) is read and decoded once on a worker: the window
+// goes on meanwhile with the picture it showed, and a file that turns out unusable is told
+// when its reading ends, the shown picture staying.
+TEST_F(MapFormTest, AChosenPictureIsReadOffTheWindowAndTheShownOneStaysUntilThen) {
+    test::TempDataRoot root;
+    root.write(QStringLiteral("plan.png"), pngOf({300, 200}));
+    root.write(QStringLiteral("broken.png"), QByteArray("no png here"));
+    MapForm form(map, plans, true);
+    form.show();
+    ASSERT_TRUE(decoded(form));
+    const struct {
+        const char* file;
+        QSize after;
+        std::size_t told;
+    } cases[] = {
+        {"broken.png", {2000, 1000}, 1},
+        {"plan.png", {300, 200}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompts->requests.clear();
+        const QSize before = form.fullPicture().size();
+        EXPECT_TRUE(form.choosePicture(root.file(QLatin1String(c.file))));
+        EXPECT_TRUE(form.pictureLoading());
+        EXPECT_EQ(form.fullPicture().size(), before);
+        EXPECT_TRUE(prompts->requests.empty());
+        ASSERT_TRUE(decoded(form));
+        EXPECT_EQ(form.fullPicture().size(), c.after);
+        EXPECT_EQ(prompts->requests.size(), c.told);
+    }
+    const QByteArray shown = pngOf({300, 200});
+    EXPECT_EQ(form.workingMap().picture.data(), shown);
+}
+
 TEST_F(MapFormTest, AMetafilePictureIsShownEmpty) {
     map.picture = Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4));
     MapForm form(map, plans, false);

@@ -10,6 +10,7 @@
 #include "plans/plan_texts.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -270,6 +271,81 @@ TEST_F(PlanListDialogTest, DeletingAGroupWithItsChildrenAsksOnceAndFreesEachOnce
     EXPECT_EQ(yes.asked[0].text, QStringLiteral("确定要删除吗？"));
     EXPECT_EQ(captionsOf(work), QStringList{"Lobby"});
     EXPECT_EQ(treeRowTexts(form.list()), QStringList{"Lobby"});
+}
+
+// Each action changes the rows of the parents it touched and no others: the rows of a group
+// it left alone stay the rows they were (a list of a thousand plans is not made anew per
+// action), and the list shows, every row open, what a list made afresh shows.
+TEST_F(PlanListDialogTest, ActionsChangeOnlyTheRowsTheyTouch) {
+    ProjectGroup& wing = groupIn(root, "Wing");
+    planIn(wing, "A");
+    planIn(groupIn(wing, "Sub"), "C");
+    const auto floorOf = [](Project& work) -> Project& {
+        return static_cast<Project&>(*childNamed(work, "Floor"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(ProjectCfgForm&, Project&)> act;
+    } cases[] = {
+        {"new plan in a group", [&](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(floorOf(w), "Ops")});
+             f.newPlan();
+         }},
+        {"new group at the top", [](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(w, "Lobby")});
+             f.newGroup();
+         }},
+        {"delete a group with a row below it", [&](ProjectCfgForm& f, Project& w) {
+             f.select({&floorOf(w), childNamed(floorOf(w), "Ops"), childNamed(w, "Secret")});
+             PromptRecorder yes(PromptButton::Yes);
+             f.deleteSelected();
+         }},
+        {"up", [](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(w, "Secret")});
+             f.moveUp();
+         }},
+        {"down", [](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(w, "Lobby"), childNamed(w, "Floor")});
+             f.moveDown();
+         }},
+        {"left", [&](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(floorOf(w), "Admin only")});
+             f.moveLeft();
+         }},
+        {"right into the group above", [](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(w, "Secret")});
+             f.moveRight();
+         }},
+        {"right into a new group", [&](ProjectCfgForm& f, Project& w) {
+             f.select({childNamed(floorOf(w), "Ops")});
+             f.moveRight();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectCfgForm form(root, false, false, context);
+        form.editSteps = [](Project&) { return true; };
+        ProjectGroup& work = form.workingRoot();
+        Project& workWing = static_cast<Project&>(*childNamed(work, "Wing"));
+        const std::vector<const QTreeWidgetItem*> untouched = {
+            form.rowOf(&workWing), form.rowOf(childNamed(workWing, "A")),
+            form.rowOf(childNamed(workWing, "Sub"))};
+        const QStringList before = treeRowTexts(form.list());
+        c.act(form, work);
+        EXPECT_NE(treeRowTexts(form.list()), before);
+        ProjectCfgForm fresh(work, false, false, context);
+        EXPECT_EQ(treeRowTexts(form.list()), treeRowTexts(fresh.list()));
+        EXPECT_EQ(untouched, (std::vector<const QTreeWidgetItem*>{
+                                 form.rowOf(&workWing), form.rowOf(childNamed(workWing, "A")),
+                                 form.rowOf(childNamed(workWing, "Sub"))}));
+        for (QTreeWidgetItemIterator it(form.list()); *it; ++it) {
+            EXPECT_EQ(form.rowOf(form.itemOf(*it)), *it);
+            EXPECT_TRUE((*it)->childCount() == 0 || (*it)->isExpanded())
+                << (*it)->text(0).toStdString();
+        }
+        for (ProjectItem* item : form.selectedItems())
+            EXPECT_TRUE(form.rowOf(item)->isSelected());
+    }
 }
 
 TEST_F(PlanListDialogTest, CellsShowAndStoreThePlansSettings) {

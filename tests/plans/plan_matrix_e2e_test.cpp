@@ -64,6 +64,15 @@ public:
                                           done(deviceSendOf(outcome, all));
                                       });
     }
+    // As the console's: switches answered late are told by the device manager.
+    void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                            std::vector<std::pair<int, int>> routes, QObject* receiver,
+                            std::function<void(DeviceSend)> done) override {
+        magr_.sendSwitchCommandsLater(commands, kind, std::move(routes), receiver,
+                                      [done = std::move(done)](int outcome, bool all) {
+                                          done(deviceSendOf(outcome, all));
+                                      });
+    }
 
 private:
     DeviceMagr& magr_;
@@ -283,16 +292,19 @@ TEST(PlanMatrixEndToEnd, ARunnerThatGoesMidPlanSendsNothingAfter) {
 
 // A plan's route step to a UDP matrix: a matrix that answered before and now does not (its
 // program stopped or gone) is told on the plan line and in the operation log, and no route is
-// recorded as the matrix status; a matrix never heard answering (its protocol may have no
-// answers) tells nothing by its silence.
+// recorded as the matrix status; one that answers late (stopped, then going on) has its route
+// told as made by the device manager once the answer comes, as any switch's (the window's
+// captions follow it); a matrix never heard answering (its protocol may have no answers)
+// tells nothing by its silence.
 TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
-    enum class State { Answering, SilentAfterAnswering, NeverAnswered };
+    enum class State { Answering, SilentAfterAnswering, AnsweredLate, NeverAnswered };
     const struct {
         const char* what;
         State state;
     } states[] = {
         {"answering", State::Answering},
         {"silent after answering", State::SilentAfterAnswering},
+        {"answered late", State::AnsweredLate},
         {"never answered", State::NeverAnswered},
     };
     for (const auto& st : states) {
@@ -313,12 +325,36 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
                                               });
             ASSERT_TRUE(waitUntilRouted([&] { return rig.core.routeOf(2) == 2 && answered; }));
         }
-        rig.core.faults.silent = st.state != State::Answering;
+        rig.core.faults.silent =
+            st.state == State::SilentAfterAnswering || st.state == State::NeverAnswered;
+        if (st.state == State::AnsweredLate)
+            rig.core.faults.delayMs = 1500;  // the console waits 300 ms
+        QStringList late;
+        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate,
+                         [&late](int kind, int input, int output, bool made) {
+                             late << QStringLiteral("%1 %2>%3 %4")
+                                         .arg(kind)
+                                         .arg(input)
+                                         .arg(output)
+                                         .arg(made ? QStringLiteral("made")
+                                                   : QStringLiteral("refused"));
+                         });
         ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
         ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
+        if (st.state == State::AnsweredLate) {
+            EXPECT_TRUE(late.isEmpty());
+            ASSERT_TRUE(waitUntilRouted([&] { return !late.isEmpty(); }));
+            EXPECT_EQ(late, QStringList{QStringLiteral("1 3>1 made")});
+        } else {
+            EXPECT_TRUE(late.isEmpty());
+        }
         EXPECT_EQ(rig.core.routeOf(1), 3);
-        const bool told = st.state == State::SilentAfterAnswering;
-        const QString unanswered = planStepNoticeText(plan.shownCaption(), stepNoAnswerText());
+        const bool told =
+            st.state == State::SilentAfterAnswering || st.state == State::AnsweredLate;
+        const ProjectItem& step = *plan.items().front();
+        const QString unanswered = planStepNoticeText(
+            plan.shownCaption(),
+            stepNoAnswerText(step.shownCaption(), comTypeToStr(ComType::ctMatrixVga)));
         EXPECT_EQ(devices.status.contains(unanswered), told) << devices.status.join(u'|').toStdString();
         EXPECT_EQ(devices.notices, told ? QStringList{unanswered} : QStringList());
         EXPECT_EQ(devices.log.filter(QStringLiteral("status 1 ")),

@@ -1098,25 +1098,29 @@ TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
 }
 
 // A matrix or device that does not answer a step's commands, or cannot be reached, is told
-// on the status line as such, for routes, matrix scenes and typed lines alike: a command left
-// unanswered may still take effect, one not sent did not; the plan goes on with its next
-// step and ends.
+// on the status line as such, naming the step and the device, for routes, matrix scenes and
+// typed lines alike: a command left unanswered may still take effect, one not sent did not;
+// the plan goes on with its next step and ends.
 TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
     devices.addDriver(ComType::ctMatrixVga, 1);
     Project& plan = addPlan("Night");
-    addStep<ProjectMatrixItem>(plan, linesOf({"1=2"}));
-    addStep<ProjectCustomItem>(plan, linesOf({"#a"})).setComType(ComType::ctMatrixVga);
+    ProjectItem& routes = addStep<ProjectMatrixItem>(plan, linesOf({"1=2"}));
+    routes.setCaption(QStringLiteral("Routes"));
+    ProjectItem& lines = addStep<ProjectCustomItem>(plan, linesOf({"#a"}));
+    lines.setComType(ComType::ctMatrixVga);
+    lines.setCaption(QStringLiteral("Lines"));
     addStep<ProjectCtrlItem>(plan).setSceneId(3);
     clock.time = QTime(21, 0, 0);
     using Send = PlanDevices::DeviceSend;
     const struct {
         const char* what;
         Send outcome;
-        const char16_t* told;  // nothing when all went out
+        const char16_t* told;  // "%1": the step; nothing when all went out
     } rows[] = {
         {"answers", Send::Done, nullptr},
-        {"silent", Send::Unanswered, u"预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。"},
-        {"unreachable", Send::NotSent, u"预案步骤的命令没有发出：连接不上设备。"},
+        {"silent", Send::Unanswered,
+         u"预案步骤 %1：设备 VGA矩阵 没有应答，命令可能没有生效，也可能稍后生效。"},
+        {"unreachable", Send::NotSent, u"预案步骤 %1：命令没有发出，连接不上设备 VGA矩阵。"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1136,16 +1140,18 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
         // Both are logged under the plan's caption; the second waits until the first could
         // be read.
         const QString told = row.told ? QString::fromUtf16(row.told) : QString();
-        const QString named = QStringLiteral("预案 Night：") + told;
-        const QStringList shown = answers
-                                      ? QStringList{QStringLiteral("[21:00:00] Night")}
-                                      : QStringList{QStringLiteral("[21:00:00] Night"), named};
-        const QStringList logged = answers ? QStringList{} : QStringList{named, named};
+        const QStringList reasons{told.arg(QStringLiteral("Routes")),
+                                  told.arg(QStringLiteral("Lines"))};
+        const QStringList named{QStringLiteral("预案 Night：") + reasons[0],
+                                QStringLiteral("预案 Night：") + reasons[1]};
+        const QStringList shown =
+            answers ? QStringList{QStringLiteral("[21:00:00] Night")}
+                    : QStringList{QStringLiteral("[21:00:00] Night"), named[0]};
         EXPECT_EQ(devices.status, shown);
-        EXPECT_EQ(devices.notices, logged);
-        // Whoever ran the plan hears each reason once, however many steps it failed.
+        EXPECT_EQ(devices.notices, answers ? QStringList{} : named);
+        // Whoever ran the plan hears each reason once.
         ASSERT_TRUE(ended.has_value());
-        EXPECT_EQ(*ended, answers ? QStringList{} : QStringList{told});
+        EXPECT_EQ(*ended, answers ? QStringList{} : reasons);
         // The notices' hold passes before the next run, the wall clock staying.
         for (int i = 0; i < 3; ++i) {
             clock.steady += ProjectHelper::kNoticeHoldMs;
@@ -1206,11 +1212,14 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
     };
     clock.time = QTime(7, 0, 0);
     const QString notTaken = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
-    const QString noAnswer =
-        QStringLiteral("预案步骤的设备没有应答：命令可能没有生效，也可能稍后生效。");
     for (const auto& k : kinds) {
         Project& plan = addPlan(k.what);
         k.step(plan);
+        // A device that left commands unanswered is named with its step.
+        const ProjectItem& step = *plan.items().front();
+        const QString noAnswer = stepNoAnswerText(step.shownCaption(), comTypeToStr(step.comType()));
+        EXPECT_TRUE(noAnswer.contains(step.shownCaption()) &&
+                    noAnswer.contains(comTypeToStr(step.comType())));
         const QString unanswered =
             planStepNoticeText(plan.shownCaption(), k.commands ? noAnswer : notTaken);
         for (const bool answers : {true, false}) {
@@ -1357,12 +1366,14 @@ TEST_F(PlanRunnerTest, ANoticeNamesThePlanItCameFromAlsoWhenItComesDuringTheNext
     devices.heldOutcomes.front()();  // the first plan's decoder did not take its source
     ASSERT_TRUE(devices.releaseOne());  // the second plan's routes were not sent
     EXPECT_FALSE(helper.isBusy());
+    const QString notSent = stepNotSentText(second.items().front()->shownCaption(),
+                                            comTypeToStr(ComType::ctMatrixVga));
     EXPECT_EQ(devices.notices,
               (QStringList{sceneUnansweredText(QStringLiteral("first"), 9),
                            QStringLiteral("预案 first：预案步骤的设备没有应答，命令没有全部生效。"),
-                           QStringLiteral("预案 second：预案步骤的命令没有发出：连接不上设备。")}));
+                           QStringLiteral("预案 second：") + notSent}));
     ASSERT_TRUE(ended.has_value());
-    EXPECT_EQ(*ended, QStringList{QStringLiteral("预案步骤的命令没有发出：连接不上设备。")});
+    EXPECT_EQ(*ended, QStringList{notSent});
 }
 
 TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {

@@ -8,9 +8,11 @@
 #include "wall/wnd_mgr.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -144,6 +146,23 @@ TEST_F(SceneManagerTest, FormRowsEditorsAndCancelKeepsEverything) {
     SceneMgrForm noRights(plain, {}, false);
     EXPECT_EQ(noRights.list()->columnCount(), 4);
     EXPECT_FALSE(noRights.rightsBox()->isVisibleTo(&noRights));
+}
+
+// Backspace in the hot key field empties the scene's hot key instead of becoming it.
+TEST_F(SceneManagerTest, BackspaceEmptiesTheHotKeyField) {
+    ini.writeString(QStringLiteral("Scene1\\5"), QStringLiteral("HotKey"), QStringLiteral("Ctrl+F5"));
+    SceneManagerModel model(1, names, ini);
+    SceneMgrForm form(model, {}, false);
+    form.show();
+    form.list()->setCurrentItem(form.list()->topLevelItem(1));
+    ASSERT_EQ(model.rows()[1].attrs.hotKey, QStringLiteral("Ctrl+F5"));
+    form.hotKeyEditor()->setFocus();
+    bool finished = false;
+    QObject::connect(form.hotKeyEditor(), &QKeySequenceEdit::editingFinished, [&] { finished = true; });
+    QTest::keyClick(form.hotKeyEditor(), Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    EXPECT_EQ(model.rows()[1].attrs.hotKey, QString());
+    EXPECT_EQ(form.list()->topLevelItem(1)->text(3), QString());
 }
 
 TEST_F(SceneManagerTest, IconChoicesShowTheButtonPictures) {

@@ -290,6 +290,22 @@ TEST_F(SceneListTest, ASystemHotKeyThatCannotBeTakenIsTold) {
     }
 }
 
+// A stored system hot key that is a typing or editing key alone (Backspace) is not offered to
+// the system, and said so, not as held by another program.
+TEST_F(SceneListTest, ATypingKeyAsASystemHotKeyIsToldAndNotTaken) {
+    host.ini->writeBool(QStringLiteral("Scene\\3"), QStringLiteral("SysHotKey"), true);
+    host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("HotKey"),
+                          QStringLiteral("Backspace"));
+    host.log.clear();
+    ASSERT_TRUE(panel->loadSceneList(0));
+    ASSERT_EQ(hotKeys->count(), 1);
+    EXPECT_FALSE(hotKeys->item(0).registered);
+    EXPECT_TRUE(backend->registered.empty());
+    EXPECT_TRUE(host.log.contains(QStringLiteral("CallScene|") +
+                                  sceneHotKeyTypingKeyText(QStringLiteral("Backspace"), 3)))
+        << host.log.join(u'\n').toStdString();
+}
+
 TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
     host.generation = 3;
     emulator->state().scenes[{0, 2}].name = QStringLiteral("门厅");
@@ -351,6 +367,37 @@ TEST(GlobalHotKey, IdsRegistrationAndDispatch) {
     EXPECT_EQ(keys.addHotKey(QStringLiteral("d"), 0x70, handler, 0).id, none + 1);
     backend->press(first);
     EXPECT_EQ(handled.size(), 1u);
+}
+
+// A key people type or edit text with, pressed alone, would be taken from every program on
+// the desktop: such keys are never offered to the system; with Ctrl or Alt, and the function
+// and other special keys, they are.
+TEST(GlobalHotKey, TypingAndEditingKeysAloneAreNeverRegistered) {
+    const struct {
+        const char* text;
+        bool registered;
+    } cases[] = {
+        {"Backspace", false}, {"Del", false},      {"Ins", false},        {"Tab", false},
+        {"Return", false},    {"Esc", false},      {"Space", false},      {"Home", false},
+        {"End", false},       {"PgUp", false},     {"PgDown", false},     {"Left", false},
+        {"Down", false},      {"A", false},        {"Shift+A", false},    {"7", false},
+        {"Shift+Del", false}, {"Ctrl+Backspace", true}, {"Alt+Del", true}, {"Ctrl+A", true},
+        {"F5", true},         {"Shift+F5", true},  {"Pause", true},       {"Ctrl+Alt+Home", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto b = std::make_unique<ScriptedBackend>();
+        ScriptedBackend* backend = b.get();
+        GlobalHotKey keys(std::move(b));
+        const ShortCut key = shortCutFromText(QString::fromLatin1(c.text));
+        ASSERT_NE(key, 0);
+        const GlobalHotKeyItem& item = keys.addHotKey(QString::fromLatin1(c.text), key, {}, 1);
+        EXPECT_EQ(item.registered, c.registered);
+        EXPECT_EQ(item.refused, !c.registered);
+        EXPECT_EQ(backend->registered.size(), c.registered ? 1u : 0u);
+        keys.setShortCut(item.id, key);
+        EXPECT_EQ(backend->registered.size(), c.registered ? 2u : 0u);
+    }
 }
 
 TEST(GlobalHotKey, ShortCutTextsConvertBothWays) {

@@ -11,6 +11,7 @@ namespace vx::emu {
 EmulatorCore::EmulatorCore(ControllerState state)
     : state_(std::move(state)), table_(CommandTable::standard()) {}
 
+
 QString transportName(Transport transport) {
     switch (transport) {
         case Transport::Udp:

@@ -7,6 +7,7 @@
 #include "controller_emulator/command_table.h"
 #include "controller_emulator/controller_state.h"
 #include "controller_emulator/fault_plan.h"
+#include "emulator_links/stop_gate.h"
 
 #include <QByteArray>
 #include <QList>
@@ -90,6 +91,14 @@ public:
     // "<" + the line in the system code page + ">".
     static QByteArray frame(const QString& line);
 
+    // Stopped, as a program is under SIGSTOP: what arrives is not read until it goes on; then
+    // everything that came is read in the order it came and answered at once.
+    void setStopped(bool stopped) { stopGate_.setStopped(stopped); }
+    bool stopped() const { return stopGate_.stopped(); }
+    // Runs `read` (what a front end does with what arrived) now, or once the controller goes
+    // on, in the order asked.
+    void whenRunning(std::function<void()> read) { stopGate_.whenRunning(std::move(read)); }
+
 private:
     ControllerState state_;
     CommandTable table_;
@@ -101,6 +110,7 @@ private:
     std::map<QByteArray, QByteArray> loopOutAnswers_;
     int loopOutDelayMs_ = 0;
     FrameLog log_;
+    emulinks::StopGate stopGate_;
 };
 
 // The answer lines with every number made huge (2147483647), for the "huge" fault; a number

@@ -38,17 +38,24 @@ void LoopOutPort::readDatagrams() {
         const QNetworkDatagram datagram = udp_.receiveDatagram();
         if (!datagram.isValid())
             continue;
-        const QString peer = QHostAddress(datagram.senderAddress().toIPv4Address()).toString() +
-                             u':' + QString::number(datagram.senderPort());
-        core_.recordLoopOut(QStringLiteral("udp"), datagram.data());
-        core_.logFrame(u"rx", u"forward-udp", peer, datagram.data());
-        if (const auto answer = core_.loopOutAnswer(datagram.data())) {
-            answerAfterDelay([this, peer, answer = *answer, to = datagram.senderAddress(),
-                              port = quint16(datagram.senderPort())] {
-                core_.logFrame(u"tx", u"forward-udp", peer, answer);
-                udp_.writeDatagram(answer, to, port);
-            });
-        }
+        core_.whenRunning([self = QPointer(this), datagram] {
+            if (self)
+                self->readDatagram(datagram);
+        });
+    }
+}
+
+void LoopOutPort::readDatagram(const QNetworkDatagram& datagram) {
+    const QString peer = QHostAddress(datagram.senderAddress().toIPv4Address()).toString() +
+                         u':' + QString::number(datagram.senderPort());
+    core_.recordLoopOut(QStringLiteral("udp"), datagram.data());
+    core_.logFrame(u"rx", u"forward-udp", peer, datagram.data());
+    if (const auto answer = core_.loopOutAnswer(datagram.data())) {
+        answerAfterDelay([this, peer, answer = *answer, to = datagram.senderAddress(),
+                          port = quint16(datagram.senderPort())] {
+            core_.logFrame(u"tx", u"forward-udp", peer, answer);
+            udp_.writeDatagram(answer, to, port);
+        });
     }
 }
 
@@ -57,18 +64,22 @@ void LoopOutPort::accept() {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             const QByteArray bytes = socket->readAll();
-            const QString peer =
-                socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
-            core_.recordLoopOut(QStringLiteral("tcp"), bytes);
-            core_.logFrame(u"rx", u"forward-tcp", peer, bytes);
-            if (const auto answer = core_.loopOutAnswer(bytes)) {
-                answerAfterDelay([this, peer, answer = *answer, socket = QPointer(socket)] {
-                    if (!socket)
-                        return;
-                    core_.logFrame(u"tx", u"forward-tcp", peer, answer);
-                    socket->write(answer);
-                });
-            }
+            core_.whenRunning([this, socket = QPointer(socket), bytes] {
+                if (!socket)
+                    return;
+                const QString peer = socket->peerAddress().toString() + u':' +
+                                     QString::number(socket->peerPort());
+                core_.recordLoopOut(QStringLiteral("tcp"), bytes);
+                core_.logFrame(u"rx", u"forward-tcp", peer, bytes);
+                if (const auto answer = core_.loopOutAnswer(bytes)) {
+                    answerAfterDelay([this, peer, answer = *answer, socket] {
+                        if (!socket)
+                            return;
+                        core_.logFrame(u"tx", u"forward-tcp", peer, answer);
+                        socket->write(answer);
+                    });
+                }
+            });
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

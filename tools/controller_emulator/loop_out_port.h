@@ -7,6 +7,7 @@
 #include "controller_emulator/emulator_core.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QObject>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -26,6 +27,7 @@ public:
 
 private:
     void readDatagrams();
+    void readDatagram(const QNetworkDatagram& datagram);
     void accept();
     // Runs `write` now or after the core's loop-out delay.
     void answerAfterDelay(std::function<void()> write);

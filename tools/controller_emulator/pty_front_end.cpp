@@ -1,5 +1,7 @@
 #include "controller_emulator/pty_front_end.h"
 
+#include <QPointer>
+
 namespace vx::emu {
 
 PtyFrontEnd::PtyFrontEnd(EmulatorCore& core, QObject* parent)
@@ -10,7 +12,12 @@ PtyFrontEnd::PtyFrontEnd(EmulatorCore& core, QObject* parent)
             port_.write(bytes);
         },
         this);
-    port_.received = [this](const QByteArray& bytes) { read(bytes); };
+    port_.received = [this](const QByteArray& bytes) {
+        core_.whenRunning([self = QPointer(this), bytes] {
+            if (self)
+                self->read(bytes);
+        });
+    };
 }
 
 PtyFrontEnd::~PtyFrontEnd() = default;

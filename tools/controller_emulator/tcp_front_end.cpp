@@ -18,7 +18,12 @@ TcpFrontEnd::TcpFrontEnd(EmulatorCore& core, QObject* parent)
             socket);
         connections_.emplace(socket, std::move(connection));
     };
-    port_.received = [this](QTcpSocket* socket, const QByteArray& bytes) { read(socket, bytes); };
+    port_.received = [this](QTcpSocket* socket, const QByteArray& bytes) {
+        core_.whenRunning([self = QPointer(this), socket = QPointer(socket), bytes] {
+            if (self && socket)
+                self->read(socket, bytes);
+        });
+    };
     port_.closed = [this](QTcpSocket* socket) { connections_.erase(socket); };
 }
 

@@ -3,6 +3,7 @@
 #include "controller_emulator/frame_splitter.h"
 
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -12,7 +13,10 @@ namespace vx::emu {
 UdpFrontEnd::UdpFrontEnd(EmulatorCore& core, QObject* parent)
     : QObject(parent), core_(core), port_(this), socket_(port_.socket()) {
     port_.received = [this](const QByteArray& data, const QHostAddress& address, quint16 port) {
-        read(data, address, port);
+        core_.whenRunning([self = QPointer(this), data, address, port] {
+            if (self)
+                self->read(data, address, port);
+        });
     };
 }
 

@@ -14,22 +14,26 @@ void answerBytes(MatrixEmulatorCore& core, Framer& framer, const QByteArray& byt
         core.logLine(
             QStringLiteral("%1 <- noise %2").arg(via, QString::fromLatin1(parts.noise.toHex(' '))));
     for (const QByteArray& frame : parts.frames) {
-        const QByteArray answer = core.handleFrame(frame, via);
-        if (answer.isEmpty())
-            continue;
-        const auto send = [answer, write, split = core.faults.splitReplies, context] {
-            if (!split || answer.size() < 2) {
-                write(answer);
+        core.whenRunning([&core, frame, via, write, context = QPointer<QObject>(context)] {
+            if (!context)
+                return;  // its connection went while the matrix was stopped
+            const QByteArray answer = core.handleFrame(frame, via);
+            if (answer.isEmpty())
                 return;
-            }
-            write(answer.left(answer.size() / 2));
-            const QByteArray rest = answer.mid(answer.size() / 2);
-            QTimer::singleShot(20, context, [write, rest] { write(rest); });
-        };
-        if (core.faults.delayMs > 0)
-            QTimer::singleShot(core.faults.delayMs, context, send);
-        else
-            send();
+            const auto send = [answer, write, split = core.faults.splitReplies, context] {
+                if (!split || answer.size() < 2) {
+                    write(answer);
+                    return;
+                }
+                write(answer.left(answer.size() / 2));
+                const QByteArray rest = answer.mid(answer.size() / 2);
+                QTimer::singleShot(20, context, [write, rest] { write(rest); });
+            };
+            if (core.faults.delayMs > 0)
+                QTimer::singleShot(core.faults.delayMs, context, send);
+            else
+                send();
+        });
     }
 }
 

@@ -8,11 +8,14 @@
 // an encoder/decoder system ("#@D2#SRC_SEL E1" NUL; decoders D1.., encoders E1..).
 // Transports feed it bytes through a Framer of their own (one per connection).
 
+#include "emulator_links/stop_gate.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 namespace vx::matrixemu {
 
@@ -61,6 +64,12 @@ public:
     QList<int> loggedOutMonitors() const { return loggedOut_; }
     int framesReceived() const { return framesReceived_; }
     void logLine(const QString& line);
+    // Stopped, as the program under kill -STOP: frames that arrive are taken only once it
+    // goes on, then all of them in the order they came, each answered at once.
+    void setStopped(bool stopped) { stopGate_.setStopped(stopped); }
+    bool stopped() const { return stopGate_.stopped(); }
+    // Runs `take` (what a front end does with a frame) now, or once it goes on, in order.
+    void whenRunning(std::function<void()> take) { stopGate_.whenRunning(std::move(take)); }
 
 Q_SIGNALS:
     void logged(const QString& line);
@@ -85,6 +94,7 @@ private:
     int keyMode_ = 0;  // 0 none, 1 typing a monitor, 2 typing a camera
     int keyNumber_ = 0;
     int keyMonitor_ = 0;
+    emulinks::StopGate stopGate_;
 };
 
 }  // namespace vx::matrixemu

@@ -48,7 +48,17 @@ bool MediaServerEmulator::listen(const QHostAddress& address, quint16 commandPor
     mcu_ = new QTcpServer(this);
     for (QTcpServer* s : {command_, mcu_})
         connect(s, &QTcpServer::newConnection, this, [this, s] { onConnection(s); });
+    command_->setListenBacklogSize(listenBacklog);
     return command_->listen(address, commandPort) && mcu_->listen(address, mcuPort);
+}
+
+void MediaServerEmulator::setAccepting(bool accepting) {
+    if (!command_)
+        return;
+    if (accepting)
+        command_->resumeAccepting();
+    else
+        command_->pauseAccepting();
 }
 
 quint16 MediaServerEmulator::commandPort() const {

@@ -45,6 +45,11 @@ public:
 
     // Listens on the command and management ports (0: the system chooses).
     bool listen(const QHostAddress& address, quint16 commandPort, quint16 mcuPort);
+    // A server slow to accept: the connections its command port has not taken yet that the
+    // system keeps for it (set before listen()), and whether it takes them. While it takes
+    // none and that many wait, further connections wait in the caller's connect.
+    int listenBacklog = 50;
+    void setAccepting(bool accepting);
     quint16 commandPort() const;
     quint16 mcuPort() const;
 

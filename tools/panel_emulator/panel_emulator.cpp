@@ -141,6 +141,10 @@ void PanelEmulator::addLog(const QString& line) {
 
 void PanelEmulator::process(const QByteArray& frame, const QString& from,
                             const std::function<void(const QByteArray&)>& answer) {
+    if (stopGate_.stopped()) {
+        stopGate_.whenRunning([this, frame, from, answer] { process(frame, from, answer); });
+        return;
+    }
     QString note;
     const std::optional<QByteArray> reply = wall_.handle(frame, &note);
     addLog(QStringLiteral("rx %1 %2 ; %3").arg(from, hex(frame), note));

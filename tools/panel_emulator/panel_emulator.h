@@ -3,6 +3,7 @@
 // a TCP server, optionally a pseudo-terminal and the HTTP actions of a BARCO wall. Every frame
 // received and every answer sent is logged as one line.
 
+#include "emulator_links/stop_gate.h"
 #include "panel_emulator/panel_wall.h"
 
 #include <QHostAddress>
@@ -54,6 +55,9 @@ public:
 
     PanelWall& wall() { return wall_; }
     const QStringList& log() const { return log_; }
+    // Stopped, as the program under kill -STOP: frames that arrive are read only once it goes
+    // on, then all of them in the order they came, each answered at once.
+    void setStopped(bool stopped) { stopGate_.setStopped(stopped); }
 
 Q_SIGNALS:
     void logged(const QString& line);
@@ -82,6 +86,7 @@ private:
     QByteArray ptyBuffer_;
     std::unique_ptr<QSocketNotifier> ptyNotifier_;
     QStringList log_;
+    emulinks::StopGate stopGate_;
 };
 
 }  // namespace vx::emu

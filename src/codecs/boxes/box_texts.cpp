@@ -266,6 +266,8 @@ constexpr BoxText kBoxTexts[] = {
     {"SCardSwitchUnanswered", u"解码卡 %s 没有应答：视频源切换没有确认，可能稍后生效。",
      "The decoder card %s did not answer: the source switch is not confirmed and may still take "
      "effect."},
+    {"SCardSwitchNotSent", u"连接不上解码卡 %s：视频源切换没有发出。",
+     "The decoder card %s could not be reached: the source switch was not sent."},
     {"SCardSwitchRefused", u"解码卡 %s 没有切换视频源：%s",
      "The decoder card %s did not switch the source: %s"},
     {"SCardClearFailed", u"清除视频源失败!", "The video sources could not be cleared!"},

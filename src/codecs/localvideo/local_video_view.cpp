@@ -186,8 +186,11 @@ void LocalVideoView::chooseSplit(int panes) {
 }
 
 bool LocalVideoView::ptzButton(int tag, bool press, int speed) {
-    const int active = panes_.activeIndex ? panes_.activeIndex() : 0;
-    IxDevice* d = players_->deviceOf(active);
+    return ptzButtonOnPane(panes_.activeIndex ? panes_.activeIndex() : 0, tag, press, speed);
+}
+
+bool LocalVideoView::ptzButtonOnPane(int pane, int tag, bool press, int speed) {
+    IxDevice* d = players_->deviceOf(pane);
     if (!d)
         return false;
     const int s = std::clamp(speed, std::min(d->getMinSpeed(), d->getMaxSpeed()),

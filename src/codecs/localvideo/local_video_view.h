@@ -66,6 +66,8 @@ public:
     // A PTZ button on the active pane's camera with the speed bar's position; false when the
     // pane has no plug-in camera.
     bool ptzButton(int tag, bool press, int speed);
+    // The same on a given pane's camera (a release goes to the pane its press went to).
+    bool ptzButtonOnPane(int pane, int tag, bool press, int speed);
 
     // The menu's snapshot entries.
     void captureToFile();

@@ -40,6 +40,8 @@ constexpr TranslatedText kLocalVideoTexts[] = {
     {"SLvNoSource", u"窗口未配置IP源!", "The window has no IP source!"},
     {"SLvPtzSent", u"云台命令已发送到 %s", "PTZ command sent to %s"},
     {"SLvPtzFailed", u"云台命令发送失败：%s", "The PTZ command failed: %s"},
+    {"SLvPtzTooManyWaiting", u"发往 %s 的云台命令已有 %d 个在等待，这次按下没有发送",
+     "%s has %d PTZ commands waiting already; this press was not sent"},
     {"SLvPtzNoTarget", u"所选窗口的信号不支持云台控制", "The selected window's input has no PTZ control"},
     {"SLvPbUnsupported", u"此设备暂时不支持录像播放", "This device does not support recording playback"},
     {"SLvPbNotStarted", u"录像播放未启动", "Recording playback has not started"},

@@ -4,11 +4,14 @@
 #include "codecs/localvideo/ptz_control.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vx::codecs {
 namespace {
@@ -63,9 +66,12 @@ PtzPanel::PtzPanel(QWidget* parent) : QWidget(parent) {
         b->setMinimumSize(34, 28);
         b->setAutoRepeat(false);
         const int tag = d.tag;
-        connect(b, &QToolButton::pressed, this, [this, tag] { Q_EMIT pressed(tag); });
-        if (tag != kPtzStopTag)
-            connect(b, &QToolButton::released, this, [this, tag] { Q_EMIT released(tag); });
+        if (tag == kPtzStopTag) {
+            connect(b, &QToolButton::pressed, this, [this, tag] { Q_EMIT pressed(tag); });
+        } else {
+            connect(b, &QToolButton::pressed, this, [this, tag] { startHold(tag); });
+            connect(b, &QToolButton::released, this, [this, tag] { buttonReleased(tag); });
+        }
         grid->addWidget(b, d.row, d.column);
         buttons_[std::size_t(tag - 1)] = b;
     }
@@ -96,6 +102,74 @@ PtzPanel::PtzPanel(QWidget* parent) : QWidget(parent) {
     outer->addLayout(speedRow);
     outer->addStretch(1);
     retranslate();
+
+    // A press made with the mouse ends when the mouse button is up, wherever it went up.
+    mouseWatch_.setInterval(kMouseWatchMs);
+    connect(&mouseWatch_, &QTimer::timeout, this, [this] {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            endHold();
+    });
+}
+
+void PtzPanel::startHold(int tag) {
+    if (held_ != 0 && held_ != tag)
+        endHold();
+    held_ = tag;
+    // The window's own events tell when a box blocks it or it loses the focus.
+    if (QWidget* top = window(); top != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        mouseWatch_.start();
+    Q_EMIT pressed(tag);
+}
+
+void PtzPanel::buttonReleased(int tag) {
+    if (held_ != tag)
+        return;  // ended already
+    held_ = 0;
+    mouseWatch_.stop();
+    Q_EMIT released(tag);
+}
+
+void PtzPanel::endHold() {
+    const int tag = std::exchange(held_, 0);
+    mouseWatch_.stop();
+    if (tag == 0)
+        return;
+    // Up without a signal of its own: the mouse release that comes later does nothing more.
+    if (QAbstractButton* b = button(tag))
+        b->setDown(false);
+    Q_EMIT released(tag);
+}
+
+bool PtzPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (held_ != 0 && watched == watchedWindow_) {
+        switch (event->type()) {
+            case QEvent::WindowBlocked:
+            case QEvent::WindowDeactivate:
+            case QEvent::Hide:
+                endHold();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PtzPanel::hideEvent(QHideEvent* event) {
+    endHold();
+    QWidget::hideEvent(event);
+}
+
+void PtzPanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endHold();
+    QWidget::changeEvent(event);
 }
 
 void PtzPanel::retranslate() {

@@ -21,12 +21,19 @@ std::optional<StrmCameraTarget> strmCameraTarget(const StrmMediaSrvMgr& servers,
 }
 
 WallCameraControl::WallCameraControl(int timeoutMs, QObject* parent)
-    : QObject(parent), timeoutMs_(timeoutMs), jobs_(std::make_unique<JobThread>()) {}
+    : QObject(parent), timeoutMs_(timeoutMs) {
+    ptz_.jobs = std::make_unique<JobThread>();
+    playback_.jobs = std::make_unique<JobThread>();
+}
 
 WallCameraControl::~WallCameraControl() = default;
 
 bool WallCameraControl::busy() const {
-    return running_ || !waiting_.empty() || jobs_->busy();
+    for (const Lane* lane : {&ptz_, &playback_}) {
+        if (lane->running || !lane->waiting.empty() || lane->jobs->busy())
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -86,35 +93,53 @@ void WallCameraControl::playback(const StrmCameraTarget& target, int action,
 
 void WallCameraControl::submit(Command command) {
     command.serial = ++serial_;
-    const bool stop = command.playback && command.code == kPlaybackStop;
-    auto same = [&command](const Command& w) {
-        return w.playback == command.playback && sameCameraTarget(w.target, command.target);
-    };
-    const auto it = std::find_if(waiting_.begin(), waiting_.end(), same);
+    Lane& lane = laneOf(command.playback);
+    auto sameTarget = [&command](const Command& w) { return sameCameraTarget(w.target, command.target); };
+    if (!command.playback) {
+        // In order, never merged across codes: only the same command as the last one waiting
+        // for the camera takes its place.
+        const auto last = std::find_if(lane.waiting.rbegin(), lane.waiting.rend(), sameTarget);
+        if (last != lane.waiting.rend() && last->code == command.code) {
+            *last = std::move(command);
+        } else if (command.code < 128 &&
+                   std::count_if(lane.waiting.begin(), lane.waiting.end(), sameTarget) >= kMaxWaitingPtz) {
+            if (command.done)
+                command.done(delphiFormat(localVideoText("SLvPtzTooManyWaiting"),
+                                          {serverKeyOf(command.target), kMaxWaitingPtz}));
+            return;
+        } else {
+            lane.waiting.push_back(std::move(command));
+        }
+        startNext(lane);
+        return;
+    }
+    const bool stop = command.code == kPlaybackStop;
+    const auto it = std::find_if(lane.waiting.begin(), lane.waiting.end(), sameTarget);
     if (stop) {
-        if (it != waiting_.end())
-            waiting_.erase(it);
-        waiting_.push_front(std::move(command));
-    } else if (it != waiting_.end()) {
+        if (it != lane.waiting.end())
+            lane.waiting.erase(it);
+        lane.waiting.push_front(std::move(command));
+    } else if (it != lane.waiting.end()) {
         *it = std::move(command);
     } else {
-        waiting_.push_back(std::move(command));
+        lane.waiting.push_back(std::move(command));
     }
-    startNext();
+    startNext(lane);
 }
 
-void WallCameraControl::startNext() {
-    if (running_ || waiting_.empty())
+void WallCameraControl::startNext(Lane& lane) {
+    if (lane.running || lane.waiting.empty())
         return;
-    running_ = true;
-    Command command = std::move(waiting_.front());
-    waiting_.pop_front();
+    lane.running = true;
+    Command command = std::move(lane.waiting.front());
+    lane.waiting.pop_front();
+    lane.runningServer = serverKeyOf(command.target);
     const int timeout = timeoutMs_;
-    const std::atomic<bool>* stop = jobs_->stopFlag();
+    const std::atomic<bool>* stop = lane.jobs->stopFlag();
     const StrmCameraTarget target = command.target;
     const bool isPlayback = command.playback;
     const int code = command.code, speed = command.speed;
-    jobs_->run(
+    lane.jobs->run(
         [target, isPlayback, code, speed, timeout, stop] {
             StrmMediaServerHelper h =
                 StrmMediaServerHelper::at(target.host, target.port, timeout, stop);
@@ -125,8 +150,9 @@ void WallCameraControl::startNext() {
                 h.ptzControl(target.channel, target.window, code, speed);
             return std::make_pair(status, h.lastError());
         },
-        [this, command = std::move(command)](std::pair<int, QString> r) {
-            running_ = false;
+        [this, &lane, command = std::move(command)](std::pair<int, QString> r) {
+            lane.running = false;
+            lane.runningServer.clear();
             if (command.playback)
                 finished(command, playbackOutcomeText(command.target, command.code, r.first, r.second),
                          r.first == StrmMediaServerHelper::kLocalFailure ||
@@ -147,9 +173,13 @@ void WallCameraControl::finished(const Command& command, const QString& text, bo
         } else {
             toldThrough_[server] = serial_;
             // Every command to the server given so far is covered by this text.
-            const auto later = std::count_if(waiting_.begin(), waiting_.end(), [&server](const Command& w) {
-                return serverKeyOf(w.target) == server;
-            });
+            qsizetype later = 0;
+            for (const Lane* lane : {&ptz_, &playback_}) {
+                later += std::count_if(lane->waiting.begin(), lane->waiting.end(),
+                                       [&server](const Command& w) { return serverKeyOf(w.target) == server; });
+                if (lane->running && lane->runningServer == server)
+                    ++later;  // the other line's command on its way to it
+            }
             if (later > 0)
                 told = delphiFormat(localVideoText("SLvTextAndLater"),
                                     {text, delphiFormat(localVideoText("SLvServerLaterCommands"),
@@ -159,7 +189,7 @@ void WallCameraControl::finished(const Command& command, const QString& text, bo
         toldThrough_.erase(server);
     }
     // The next command goes out before the outcome is told (telling may show a box).
-    startNext();
+    startNext(laneOf(command.playback));
     if (tell && command.done)
         command.done(told);
 }

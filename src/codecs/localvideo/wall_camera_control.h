@@ -1,12 +1,21 @@
 #pragma once
 // Camera control of a wall window whose input a stream media server feeds: PTZ commands and
-// recorded-video playback go to the server on a job thread, one at a time; the outcome comes
-// back on the owner's thread. A silent server holds each command up to the time-out, so
-// commands do not pile up behind it: at most one command of a kind waits per target (a newer
-// one replaces it, and the replaced one is not sent and not answered), a playback Stop goes
-// before every other waiting command, and when the server fails (no connection, no answer)
-// the failure is told once: commands to that server that were already given when it was told
-// are still sent, but their own failure is not told again.
+// recorded-video playback go to the server each on a job thread of its own, one at a time;
+// the outcome comes back on the owner's thread. PTZ never waits behind playback (whose
+// answer may take up to the time-out).
+//
+// PTZ commands go out in the order given and are never merged across codes: a press always
+// reaches the server before its release, and the release is never replaced by the next
+// button's command (the camera would move on for ever). Only a command the same as the last
+// one still waiting for that target (the same code) takes its place. At most kMaxWaitingPtz
+// commands wait per target; a press beyond them is not sent and told, a release always waits.
+//
+// A silent server holds each playback command up to the time-out, so playback commands do not
+// pile up behind it: at most one waits per target (a newer one replaces it, and the replaced
+// one is not sent and not answered), and a Stop goes before every other waiting one. When the
+// server fails (no connection, no answer) the failure is told once: commands to that server
+// that were already given when it was told are still sent, but their own failure is not told
+// again.
 
 #include <QObject>
 #include <QString>
@@ -52,6 +61,7 @@ public:
     bool busy() const;
 
     static constexpr int kPlaybackStop = 7;
+    static constexpr int kMaxWaitingPtz = 64;
 
 private:
     struct Command {
@@ -62,14 +72,21 @@ private:
         std::function<void(const QString&)> done;
         quint64 serial = 0;
     };
+    // One line of commands to the servers: its own thread, one command at a time.
+    struct Lane {
+        std::unique_ptr<JobThread> jobs;
+        std::deque<Command> waiting;
+        bool running = false;
+        QString runningServer;  // "host:port" of the command running
+    };
     void submit(Command command);
-    void startNext();
+    void startNext(Lane& lane);
     void finished(const Command& command, const QString& text, bool serverFailed);
+    Lane& laneOf(bool playback) { return playback ? playback_ : ptz_; }
 
     int timeoutMs_;
-    std::unique_ptr<JobThread> jobs_;
-    std::deque<Command> waiting_;
-    bool running_ = false;
+    Lane ptz_;
+    Lane playback_;
     quint64 serial_ = 0;
     // Per server ("host:port"): the last serial given when its failure was told.
     std::map<QString, quint64> toldThrough_;

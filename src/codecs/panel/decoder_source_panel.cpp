@@ -3,9 +3,12 @@
 #include "codecs/sources/dec_source.h"
 
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractItemModel>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +92,8 @@ DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
     edtDecSrcFilter->setObjectName(QStringLiteral("edtDecSrcFilter"));
     edtDecSrcFilter->installEventFilter(this);
     DecTreeList = new DecSourceTreeWidget(this);
+    // Every row is one line: a list of a hundred thousand is not measured row by row.
+    DecTreeList->setUniformRowHeights(true);
     layout->addWidget(edtDecSrcFilter);
     layout->addWidget(DecTreeList);
     tmrDecFilterDelay = new QTimer(this);
@@ -165,15 +170,19 @@ bool DecoderSourcePanel::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-QTreeWidgetItem* sourceItem(const DecSource& s) {
+using SourceNodes = QHash<QString, QList<QTreeWidgetItem*>>;
+
+QTreeWidgetItem* sourceItem(const DecSource& s, SourceNodes& nodes) {
     auto* item = new QTreeWidgetItem;
+    const QString id = s.idStr();
     item->setText(0, s.storedName());
-    item->setData(0, kPanelIdRole, s.idStr());
+    item->setData(0, kPanelIdRole, id);
     item->setData(0, kImageRole, DecoderSourcePanel::kSourceImage);
+    nodes[id].append(item);
     return item;
 }
 
-void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
+void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth, SourceNodes& nodes) {
     auto* node = new QTreeWidgetItem(parent);
     node->setText(0, group.name);
     node->setData(0, kImageRole, DecoderSourcePanel::kGroupImage);
@@ -181,29 +190,174 @@ void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
     // Catalogue files are read from disk: a group tree nested absurdly deep stops here.
     if (depth < 64) {
         for (const auto& child : group.nodes)
-            addGroup(node, *child, depth + 1);
+            addGroup(node, *child, depth + 1, nodes);
     }
     for (const DecSource* s : group.sources)
-        node->addChild(sourceItem(*s));
+        node->addChild(sourceItem(*s, nodes));
 }
 
 }  // namespace
 
+// A build over several turns: the group nodes made at once (apart from the list), then the
+// source nodes a slice at a time from what the catalogue held when it started.
+struct DecoderSourcePanel::Building {
+    // A source node still to make: its group's node (none for a source of the root) and its
+    // source, which stays while the list keeps the revision it had when the build started.
+    struct Pending {
+        QTreeWidgetItem* group;
+        const DecSource* source;
+    };
+    // The nodes not yet in the list (with the nodes below them).
+    ~Building() { qDeleteAll(top.begin() + std::min(placed, top.size()), top.end()); }
+    // A group's node (made now) with the nodes of its groups, its sources left for later.
+    void addGroup(QTreeWidgetItem* node, const DecSourceNode& group, int depth) {
+        groups.append(node);
+        node->setText(0, group.name);
+        node->setData(0, kImageRole, DecoderSourcePanel::kGroupImage);
+        if (depth < 64) {
+            for (const auto& child : group.nodes)
+                addGroup(new QTreeWidgetItem(node), *child, depth + 1);
+        }
+        for (const DecSource* s : group.sources)
+            pending.push_back({node, s});
+    }
+
+    QList<QTreeWidgetItem*> top;  // made, not yet in the list from `placed` on
+    QList<QTreeWidgetItem*> groups;
+    std::vector<Pending> pending;
+    std::size_t next = 0;
+    bool placing = false;
+    qsizetype placed = 0;
+    std::uint64_t revision = 0;
+    SourceNodes nodes;
+    std::function<void()> done;
+};
+
+void DecoderSourcePanel::buildLater(DecSourceMgr& catalogue, std::function<void()> done) {
+    // A catalogue of a site's size is built at once.
+    if (catalogue.activeList().count() <= kBuildAtOnce) {
+        build(catalogue);
+        if (done)
+            done();
+        return;
+    }
+    dropBuild();
+    catalogue_ = &catalogue;
+    building_ = std::make_unique<Building>();
+    building_->done = std::move(done);
+    building_->revision = catalogue.activeList().revision();
+    building_->pending.reserve(std::size_t(catalogue.activeList().count()));
+    const DecSourceNode& root = catalogue.activeRoot();
+    for (const auto& group : root.nodes) {
+        building_->top.append(new QTreeWidgetItem);
+        building_->addGroup(building_->top.back(), *group, 0);
+    }
+    for (const DecSource* s : root.sources)
+        building_->pending.push_back({nullptr, s});
+    nextBuildStep();
+}
+
+void DecoderSourcePanel::buildStep() {
+    Building& b = *building_;
+    // The list was replaced meanwhile (whoever replaced it builds the panel again).
+    if (!catalogue_ || catalogue_->activeList().revision() != b.revision) {
+        dropBuild();
+        return;
+    }
+    // Nodes are made in runs until the turn's time is used up.
+    constexpr std::size_t kRun = 128;
+    constexpr qint64 kTurnMs = 15;
+    QElapsedTimer spent;
+    spent.start();
+    while (b.next < b.pending.size() && spent.elapsed() < kTurnMs) {
+        const std::size_t end = std::min(b.pending.size(), b.next + kRun);
+        for (; b.next < end; ++b.next) {
+            const Building::Pending& p = b.pending[b.next];
+            QTreeWidgetItem* item = sourceItem(*p.source, b.nodes);
+            if (p.group)
+                p.group->addChild(item);
+            else
+                b.top.append(item);
+        }
+    }
+    if (b.next < b.pending.size()) {
+        nextBuildStep();
+        return;
+    }
+    // The nodes made take the place of those shown so far, both a slice a turn: the old ones
+    // leave the list from its end (a list of a hundred thousand nodes takes a while to take
+    // apart), then the new ones go in.
+    constexpr int kRowsPerTurn = 4096;
+    if (!b.placing) {
+        b.placing = true;
+        // A hundred thousand entries take a while to free: not on this thread.
+        QThreadPool::globalInstance()->start([old = std::exchange(nodesOf_, std::move(b.nodes))] {});
+        inUse_.clear();
+    }
+    QAbstractItemModel* rows = DecTreeList->model();
+    if (const int shown = rows->rowCount(); b.placed == 0 && shown > 0) {
+        const int count = std::min(kRowsPerTurn, shown);
+        rows->removeRows(shown - count, count);
+        nextBuildStep();
+        return;
+    }
+    if (b.placed < b.top.size()) {
+        const qsizetype count = std::min<qsizetype>(kRowsPerTurn, b.top.size() - b.placed);
+        DecTreeList->invisibleRootItem()->addChildren(b.top.mid(b.placed, count));
+        b.placed += count;
+        if (b.placed < b.top.size()) {
+            nextBuildStep();
+            return;
+        }
+    }
+    const std::unique_ptr<Building> done = std::move(building_);
+    // The groups open; the view lays out the rows when it paints them, not all of them now.
+    for (QTreeWidgetItem* group : done->groups)
+        group->setExpanded(true);
+    refreshInUse();
+    if (done->done)
+        done->done();
+}
+
+void DecoderSourcePanel::nextBuildStep() {
+    QTimer::singleShot(0, this, [this, built = building_.get()] {
+        if (building_.get() == built)
+            buildStep();
+    });
+}
+
+DecoderSourcePanel::~DecoderSourcePanel() = default;
+
+void DecoderSourcePanel::dropBuild() {
+    // Nodes it was placing are named by nodesOf_ and go with it.
+    if (building_ && building_->placing) {
+        nodesOf_.clear();
+        inUse_.clear();
+    }
+    building_.reset();
+}
+
 void DecoderSourcePanel::detach() {
+    dropBuild();
     catalogue_ = nullptr;
+    nodesOf_.clear();
+    inUse_.clear();
     DecTreeList->clear();
 }
 
 void DecoderSourcePanel::build(DecSourceMgr& catalogue) {
+    dropBuild();
     catalogue_ = &catalogue;
     DecTreeList->setUpdatesEnabled(false);
     DecTreeList->clear();
+    nodesOf_.clear();
+    inUse_.clear();
     DecSourceNode& root = catalogue.activeRoot();
     auto* invisible = DecTreeList->invisibleRootItem();
     for (const auto& group : root.nodes)
-        addGroup(invisible, *group, 0);
+        addGroup(invisible, *group, 0, nodesOf_);
     for (const DecSource* s : root.sources)
-        invisible->addChild(sourceItem(*s));
+        invisible->addChild(sourceItem(*s, nodesOf_));
     DecTreeList->expandAll();
     DecTreeList->setUpdatesEnabled(true);
     refreshInUse();
@@ -302,13 +456,21 @@ bool DecoderSourcePanel::renameFocusedNode(const QString& text) {
 }
 
 void DecoderSourcePanel::refreshInUse() {
-    for (QTreeWidgetItemIterator it(DecTreeList); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, kImageRole).toInt() != kSourceImage)
-            continue;
-        const bool used = sourceInUse && sourceInUse(item->data(0, kPanelIdRole).toString());
-        item->setForeground(0, used ? QBrush(Qt::red) : QBrush());
+    const QSet<QString> now = sourcesInUse ? sourcesInUse() : QSet<QString>();
+    for (const QString& id : std::as_const(inUse_)) {
+        if (!now.contains(id))
+            markInUse(id, false);
     }
+    for (const QString& id : now) {
+        if (!inUse_.contains(id))
+            markInUse(id, true);
+    }
+    inUse_ = now;
+}
+
+void DecoderSourcePanel::markInUse(const QString& id, bool used) {
+    for (QTreeWidgetItem* item : nodesOf_.value(id))
+        item->setForeground(0, used ? QBrush(Qt::red) : QBrush());
 }
 
 void DecoderSourcePanel::refreshNames() {

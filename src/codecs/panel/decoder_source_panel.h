@@ -9,7 +9,11 @@
 #include <QString>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -52,6 +56,7 @@ public:
     static constexpr int kSourceImage = 12;
 
     explicit DecoderSourcePanel(QWidget* parent = nullptr);
+    ~DecoderSourcePanel() override;
 
     QLineEdit* edtDecSrcFilter = nullptr;
     DecSourceTreeWidget* DecTreeList = nullptr;
@@ -63,14 +68,21 @@ public:
     QAction* btnDecSourceCycle = nullptr;
     QAction* btnActiveIPSynCycle = nullptr;
 
-    // Whether an input on the wall shows the source with that id (red text); unset: none.
-    std::function<bool(const QString& id)> sourceInUse;
+    // The ids of the sources inputs on the wall show (red text); unset: none.
+    std::function<QSet<QString>()> sourcesInUse;
     // The drag data of a source; unset: sources do not drag.
     std::function<QMimeData*(const DecSource& source)> dragData;
 
     // Groups in list order, each followed by its sub-groups and its sources; the root's own
     // sources after all root groups; everything expanded.
     void build(DecSourceMgr& catalogue);
+    // The same over several turns of the window's loop: the nodes are made a slice at a time
+    // apart from the list (a catalogue may hold a hundred thousand sources), which takes them
+    // in one step at the end, when `done` runs. A later build or detach drops one under way. A
+    // catalogue of up to kBuildAtOnce sources is built at once (done runs in the call).
+    static constexpr int kBuildAtOnce = 8192;
+    void buildLater(DecSourceMgr& catalogue, std::function<void()> done = {});
+    bool building() const { return building_ != nullptr; }
     // Lets go of the catalogue (its owner is about to free it): the list empties and finds
     // no source until it is built again.
     void detach();
@@ -80,7 +92,8 @@ public:
     bool focusSource(const DecSource* source);
     // Runs the search over the active list and focuses what it finds.
     bool search(const QString& text, DecSearchMode mode);
-    // Text colours again from sourceInUse.
+    // Text colours again from sourcesInUse: only the nodes of sources that came into use or
+    // left it change (a catalogue may hold a hundred thousand).
     void refreshInUse();
     // Source node texts again from the catalogue (after a rename elsewhere).
     void refreshNames();
@@ -115,8 +128,21 @@ protected:
 private:
     int focusedPosition() const;
     DecSourceNode* focusedGroup() const;
+    // Paints the nodes of a source red or not.
+    void markInUse(const QString& id, bool used);
+    struct Building;
+    void buildStep();
+    void nextBuildStep();
+    // Ends a build under way; nothing of it stays named.
+    void dropBuild();
+
     DecSourceMgr* catalogue_ = nullptr;
     bool popupForOtherList_ = false;
+    // The nodes of each source (a source may stand in several groups) and the sources shown
+    // in use.
+    QHash<QString, QList<QTreeWidgetItem*>> nodesOf_;
+    QSet<QString> inUse_;
+    std::unique_ptr<Building> building_;
 };
 
 }  // namespace vx::codecs

@@ -436,10 +436,7 @@ DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactor
     connect(btnExport, &QPushButton::clicked, this, &DecoderSourceForm::exportSources);
     connect(btnSrvAdd, &QPushButton::clicked, this, &DecoderSourceForm::addServer);
     connect(btnSrvDelete, &QPushButton::clicked, this, &DecoderSourceForm::deleteServers);
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        if (confirm())
-            accept();
-    });
+    connect(btnOk, &QPushButton::clicked, this, &DecoderSourceForm::confirm);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // A fresh fill or a move shows the rows anew: their groups open again.
     // The list keeps its hidden places through a reset, where other rows may now stand.
@@ -552,7 +549,10 @@ void DecoderSourceForm::showInterfaceChoice() {
 
 void DecoderSourceForm::applyMode() {
     const bool manual = rbManual->isChecked();
-    lstList->setEnabled(manual);
+    // While OK's files are written the rows and the mode stay as they are.
+    lstList->setEnabled(manual && !storing_);
+    rbManual->setEnabled(!storing_);
+    rbAuto->setEnabled(!storing_);
     for (QPushButton* b : {btnAdd, btnAddGroup, btnDelete, btnUp, btnDown, btnLeft, btnRight,
                            btnBatchAdd, btnImport, btnExport})
         b->setEnabled(manual && !searching_);
@@ -863,19 +863,74 @@ void DecoderSourceForm::importSources() {
 }
 
 void DecoderSourceForm::importFile(const QString& path) {
-    DecSourceMgr imported;
-    imported.factories = profiles_;
-    const ImportReport r = codecs::importSources(path, imported, profiles_, hooks.askMapping);
-    if (!r.ok) {
-        if (r.error != QLatin1String("cancelled"))
-            showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + r.error, this);
+    if (searching_)
+        return;
+    // Read (a CSV file parsed) on the worker while the editor is busy: a file past the
+    // catalogue's limit is refused as soon as it is counted, none of its sources made.
+    setBusy(true);
+    const DecSrcFactoryMgr* profiles = profiles_;
+    jobs_->run([path, profiles] { return std::make_shared<ImportFile>(readImportFile(path, profiles)); },
+               [this](std::shared_ptr<ImportFile> file) { importRead(std::move(file)); });
+}
+
+void DecoderSourceForm::importRead(std::shared_ptr<ImportFile> file) {
+    if (file->tooMany() || !file->error.isEmpty()) {
+        setBusy(false);
+        showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") +
+                      (file->tooMany() ? tooManySourcesText(file->sourceRows) : file->error),
+                  this);
         return;
     }
-    if (const QString why = tooManySourcesText(imported.localSources.count()); !why.isEmpty()) {
+    if (file->catalogue) {
+        // Its rows are made on the worker too.
+        jobs_->run(
+            [file] {
+                auto made = std::make_shared<MadeImport>();
+                made->rows = SourceRowTree::rowsOf(*file->catalogue);
+                made->sources = file->catalogue->localSources.count();
+                made->report.ok = true;
+                return made;
+            },
+            [this](std::shared_ptr<MadeImport> made) { importMade(*made); });
+        return;
+    }
+    CsvMapping mapping;
+    if (!file->ownLayout) {
+        // The operator maps the columns; the editor is not busy while asking.
+        setBusy(false);
+        const std::optional<CsvMapping> asked =
+            hooks.askMapping ? hooks.askMapping(file->titles) : std::nullopt;
+        if (!asked)
+            return;
+        mapping = *asked;
+        setBusy(true);
+    }
+    const DecSrcFactoryMgr* profiles = profiles_;
+    jobs_->run(
+        [file, mapping, profiles] {
+            auto made = std::make_shared<MadeImport>();
+            DecSourceMgr imported;
+            imported.factories = profiles;
+            made->report = importRows(*file, imported, profiles, mapping);
+            made->rows = SourceRowTree::rowsOf(imported);
+            made->sources = imported.localSources.count();
+            return made;
+        },
+        [this](std::shared_ptr<MadeImport> made) { importMade(*made); });
+}
+
+void DecoderSourceForm::importMade(MadeImport& made) {
+    setBusy(false);
+    const ImportReport& r = made.report;
+    if (!r.ok) {
+        showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + r.error, this);
+        return;
+    }
+    if (const QString why = tooManySourcesText(made.sources); !why.isEmpty()) {
         showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + why, this);
         return;
     }
-    rows_.fromCatalogue(imported);
+    rows_.replaceRows(std::move(made.rows));
     if (!r.skippedLines.isEmpty())
         showWarning(QString(srcText("SDecSrcImportRowsSkipped"))
                         .replace(QLatin1String("%s"), QStringLiteral("\n") +
@@ -968,29 +1023,11 @@ void DecoderSourceForm::deleteServers() {
 
 bool DecoderSourceForm::confirm() {
     if (searching_) {
-        // The rows are still being searched for or made: nothing to store yet.
+        // The rows are still being searched for, read or made, or stored: nothing to store yet.
         showInformation(srcText("SDecSrcBusyOk"), this);
         return false;
     }
-    if (rbManual->isChecked()) {
-        DecSourceMgr working;
-        working.factories = profiles_;
-        if (const QString why = tooManySourcesText(rows_.sourceCount()); !why.isEmpty()) {
-            showError(srcText("SDecSrcSaveFail") + QStringLiteral("\n") + why, this);
-            return false;
-        }
-        rows_.toCatalogue(working, profiles_);
-        // The platform settings stay for a later switch back to automatic mode.
-        working.serverUrl = catalogue_.serverUrl;
-        working.userName = catalogue_.userName;
-        working.password = catalogue_.password;
-        working.decSrcFactory = catalogue_.decSrcFactory;
-        if (ini_ && !saveToLegacyFiles(working, *ini_, QStringLiteral("DEC"), configFolder_)) {
-            showError(srcText("SDecSrcSaveFail"), this);
-            return false;
-        }
-        catalogue_.serverMode = false;
-    } else {
+    if (!rbManual->isChecked()) {
         catalogue_.serverMode = true;
         catalogue_.serverUrl = edtServer->text().trimmed();
         catalogue_.userName = edtUser->text();
@@ -998,7 +1035,61 @@ bool DecoderSourceForm::confirm() {
         catalogue_.decSrcFactory = cbbDecSrc->currentText();
         catalogue_.addToLocalList = true;
         catalogue_.factories = profiles_;
+        confirmed();
+        return true;
     }
+    if (const QString why = tooManySourcesText(rows_.sourceCount()); !why.isEmpty()) {
+        showError(srcText("SDecSrcSaveFail") + QStringLiteral("\n") + why, this);
+        return false;
+    }
+    if (!ini_) {
+        catalogue_.serverMode = false;
+        confirmed();
+        return true;
+    }
+    // The settings keys here (the configuration is the window's); the platform settings stay
+    // for a later switch back to automatic mode.
+    DecSourceMgr settings;
+    settings.serverUrl = catalogue_.serverUrl;
+    settings.userName = catalogue_.userName;
+    settings.password = catalogue_.password;
+    settings.decSrcFactory = catalogue_.decSrcFactory;
+    saveCatalogueSettings(settings, *ini_, QStringLiteral("DEC"));
+    // The rows become the catalogue's files on the worker while the editor is busy and its
+    // list cannot be edited; it closes once they are written, and stays open when not. Files
+    // half written are not left behind by a closed editor: it closes when they are.
+    storing_ = true;
+    setBusy(true);
+    btnCancel->setEnabled(false);
+    const SourceRowTree* rows = &rows_;  // the worker ends before the editor's rows go
+    jobs_->run(
+        [rows, profiles = profiles_, folder = configFolder_] {
+            DecSourceMgr working;
+            working.factories = profiles;
+            rows->toCatalogue(working, profiles);
+            return saveCatalogueFiles(working, folder);
+        },
+        [this](bool stored) {
+                   storing_ = false;
+                   btnCancel->setEnabled(true);
+                   setBusy(false);
+                   if (!stored) {
+                       showError(srcText("SDecSrcSaveFail"), this);
+                       Q_EMIT storeEnded(false);
+                       return;
+                   }
+                   catalogue_.serverMode = false;
+                   confirmed();
+               });
+    return true;
+}
+
+void DecoderSourceForm::reject() {
+    if (!storing_)
+        QDialog::reject();
+}
+
+void DecoderSourceForm::confirmed() {
     servers_.servers.clear();
     for (int i = 0; i < lstSrvList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lstSrvList->topLevelItem(i);
@@ -1007,7 +1098,8 @@ bool DecoderSourceForm::confirm() {
         s.serverIp = item->text(1);
         s.serverPort = item->text(2).trimmed().toInt();
     }
-    return true;
+    Q_EMIT storeEnded(true);
+    accept();
 }
 
 bool showDecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,

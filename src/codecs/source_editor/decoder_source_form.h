@@ -14,6 +14,7 @@
 #include "codecs/source_editor/source_row_model.h"
 #include "codecs/source_editor/source_rows.h"
 #include "codecs/sources/onvif_search.h"
+#include "codecs/sources/source_exchange.h"
 
 #include <QDialog>
 #include <functional>
@@ -120,15 +121,24 @@ public:
     void exportSources();
     void addServer();
     void deleteServers();
-    // OK: stores as the mode says and closes; false (staying open) when the files could not
-    // be written.
+    // OK: stores as the mode says and closes. In manual mode the catalogue's files are written
+    // on the worker while the editor is busy; it closes once they are, and stays open (telling
+    // why) when they could not be. False when nothing was started (busy, too many sources);
+    // storeEnded() tells the end.
     bool confirm();
-    // Whether the editor is busy (an ONVIF search or a long range add runs): the editing
-    // buttons and OK wait for it.
+    // Whether the editor is busy (an ONVIF search, an import or a long range add runs): the
+    // editing buttons and OK wait for it.
     bool searching() const { return searching_; }
 
     // Shows every row anew (groups open), the given rows selected.
     void rebuild(const std::vector<SourceRow*>& select = {});
+
+    // Cancel, Escape and the window's close; not while the files are being written.
+    void reject() override;
+
+Q_SIGNALS:
+    // What confirm() started ended: stored (the editor then closed), or not.
+    void storeEnded(bool stored);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,9 +159,20 @@ private:
     void selectRows(const std::vector<SourceRow*>& rows);
     // Forgets closed groups among the rows at places first..last, about to go.
     void forgetClosed(int first, int last);
+    // An import in three turns: the file read on the worker, the operator asked for a foreign
+    // CSV file's mapping, the sources made on the worker; then the rows replaced.
+    struct MadeImport {
+        ImportReport report;
+        std::vector<std::unique_ptr<SourceRow>> rows;
+        int sources = 0;
+    };
     void importFile(const QString& path);
+    void importRead(std::shared_ptr<ImportFile> file);
+    void importMade(MadeImport& made);
     void startOnvif(const QString& xlsPath);
     void setBusy(bool busy);
+    // The store done: the stream media servers taken, storeEnded(true) and the editor closed.
+    void confirmed();
     // Makes rows of the range for one turn of the window's loop; true when all are made.
     bool makeRangeStep(RangeAdd& add);
     void continueRangeAdd();
@@ -165,6 +186,7 @@ private:
     SourceRowModel* model_ = nullptr;
     std::unordered_set<const SourceRow*> closed_;
     bool searching_ = false;
+    bool storing_ = false;  // OK's files are being written
     std::unique_ptr<JobThread> jobs_;
     // The range add under way (made over several turns); null when none.
     std::unique_ptr<RangeAdd> adding_;

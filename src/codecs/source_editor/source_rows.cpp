@@ -376,11 +376,22 @@ int SourceRowTree::depth(const SourceRow& row) {
 }
 
 void SourceRowTree::fromCatalogue(const DecSourceMgr& catalogue) {
+    replaceRows(rowsOf(catalogue));
+}
+
+std::vector<std::unique_ptr<SourceRow>> SourceRowTree::rowsOf(const DecSourceMgr& catalogue) {
+    SourceRow top;
+    fillRows(top, catalogue.localNode);
+    return std::move(top.children);
+}
+
+void SourceRowTree::replaceRows(std::vector<std::unique_ptr<SourceRow>> rows) {
     SourceRowReshape reshape(*this);
     reshape.begin();
     order_.assign({});
-    root_.children.clear();
-    fillRows(root_, catalogue.localNode);
+    root_.children = std::move(rows);
+    for (const auto& row : root_.children)
+        row->parent = &root_;
 }
 
 void SourceRowTree::toCatalogue(DecSourceMgr& out, const DecSrcFactoryMgr* profiles) const {

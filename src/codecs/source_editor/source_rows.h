@@ -134,6 +134,10 @@ public:
 
     // The catalogue's local tree: a group's child groups first, then its sources.
     void fromCatalogue(const DecSourceMgr& catalogue);
+    // Its two halves: the top-level rows (with the rows under them) made off the tree, on any
+    // thread (a worker makes a large catalogue's), and the rows put in place of every row.
+    static std::vector<std::unique_ptr<SourceRow>> rowsOf(const DecSourceMgr& catalogue);
+    void replaceRows(std::vector<std::unique_ptr<SourceRow>> rows);
     // Empties the catalogue's local list and tree and fills them from the rows; groups get
     // fresh identifiers, sources keep theirs (fresh for new rows).
     void toCatalogue(DecSourceMgr& out, const DecSrcFactoryMgr* profiles) const;

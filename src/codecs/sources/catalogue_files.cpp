@@ -198,7 +198,6 @@ LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
         s->localPwd = getText(r, 477, 33);
         s->server28181Ip = getText(r, 510, 17);
         s->server28181Port = catGetInt(r, 528) & 0xFFFF;
-        decoderDebugLog(QStringLiteral("IDStr:%1 DispName:%2").arg(s->idStr(), s->dispName()));
         list.add(std::move(s));
     }
     report.loaded = true;
@@ -311,23 +310,20 @@ struct GroupLoad {
     int made = 0;
     LoadReport& report;
 
+    // Nothing is logged per group or member: a catalogue of a hundred thousand sources would
+    // write as many lines on every load.
     void load(DecSourceNode& node, const QString& path) {
-        decoderDebugLog(QStringLiteral("加载结点：%1").arg(path));
         const auto it = records.find(path);
         if (it == records.end())
             return;
         const GroupRecord& g = it->second;
         if (isMemberListId(g.listId)) {
             const QString file = memberListPath(folder, g.listId);
-            decoderDebugLog(QStringLiteral("加载结点文件：%1").arg(file));
             if (const auto text = readWholeFile(file, qint64{16} * 1024 * 1024)) {
                 for (const QString& raw : gbk::decode(*text).split(u'\n')) {
                     const QString id = raw.trimmed();
-                    if (DecSource* s = id.isEmpty() ? nullptr : list.findByIdStr(id)) {
+                    if (DecSource* s = id.isEmpty() ? nullptr : list.findByIdStr(id))
                         node.sources.push_back(s);
-                        decoderDebugLog(
-                            QStringLiteral("IDStr:%1 DispName:%2 ").arg(s->idStr(), s->dispName()));
-                    }
                 }
             }
         } else if (!g.listId.isEmpty()) {
@@ -338,8 +334,6 @@ struct GroupLoad {
         }
         node.name = g.name;
         node.title = g.title;
-        decoderDebugLog(
-            QStringLiteral("Name:%1 Title:%2 Count:%3").arg(g.name, g.title).arg(g.childCount));
         // A group has at most as many children as the file has records.
         const int children = std::clamp(g.childCount, 0, maxGroups);
         if (children != g.childCount)
@@ -347,9 +341,7 @@ struct GroupLoad {
                 << QStringLiteral("group %1 claims %2 children").arg(path).arg(g.childCount);
         for (int i = 0; i < children && made < maxGroups; ++i) {
             ++made;
-            const QString childPath = path + u'.' + QString::number(i);
-            decoderDebugLog(QStringLiteral("加载子结点文件：%1").arg(childPath));
-            load(*node.addChild(), childPath);
+            load(*node.addChild(), path + u'.' + QString::number(i));
         }
     }
 };
@@ -604,8 +596,18 @@ LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, con
                                const QString& folder, const QString& defaultFactory) {
     mgr.clearLocal();
     mgr.clearServer();
+    loadCatalogueSettings(mgr, ini, section, defaultFactory);
+    return loadCatalogueFiles(mgr.localSources, mgr.localNode, mgr.factories, folder);
+}
+
+void loadCatalogueSettings(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                           const QString& defaultFactory) {
     readSettings(mgr, ini, section, defaultFactory);
-    LoadReport r = loadSourceFile(folder, mgr.localSources, mgr.factories);
+}
+
+LoadReport loadCatalogueFiles(DecSourceList& list, DecSourceNode& root,
+                              const DecSrcFactoryMgr* factories, const QString& folder) {
+    LoadReport r = loadSourceFile(folder, list, factories);
     if (!r.damagedFile.isEmpty()) {
         // The groups name sources that did not load: a save would empty their member lists.
         // A copy of the group file is kept with the source file's, and the member lists it
@@ -615,18 +617,25 @@ LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, con
     }
     if (!r.unreadableFile.isEmpty())
         return r;  // the groups name sources that could not be read
-    const LoadReport g = loadGroupFile(folder, mgr.localNode, mgr.localSources, true);
+    const LoadReport g = loadGroupFile(folder, root, list, true);
     r.problems += g.problems;
     return r;
 }
 
 bool saveToLegacyFiles(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section,
                        const QString& folder) {
+    saveCatalogueSettings(mgr, ini, section);
+    return saveCatalogueFiles(mgr, folder);
+}
+
+void saveCatalogueSettings(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section) {
     writeSettings(mgr, ini, section);
     ini.updateFile();
+}
+
+bool saveCatalogueFiles(const DecSourceMgr& mgr, const QString& folder) {
     const bool sources = saveSourceFile(folder, mgr.localSources);
-    const bool groups = sources && saveGroupFile(folder, mgr.localNode);
-    return sources && groups;
+    return sources && saveGroupFile(folder, mgr.localNode);
 }
 
 void loadFromIni(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,

@@ -134,8 +134,19 @@ QStringList sourceFields(const DecSource& s);
 LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
                                const QString& configFolder,
                                const QString& defaultFactory = QString());
+// Its two halves: the settings keys, on the thread that owns the configuration, and the
+// files into a list and a tree, on any thread (a worker reads a large catalogue's).
+void loadCatalogueSettings(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                           const QString& defaultFactory = QString());
+LoadReport loadCatalogueFiles(DecSourceList& list, DecSourceNode& root,
+                              const DecSrcFactoryMgr* factories, const QString& configFolder);
 bool saveToLegacyFiles(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section,
                        const QString& configFolder);
+// Its two halves: the settings keys, on the thread that owns the configuration, and the
+// binary files, which a worker may write (a catalogue of a hundred thousand sources is a file
+// of 53 MB); false when a file could not be written.
+void saveCatalogueSettings(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section);
+bool saveCatalogueFiles(const DecSourceMgr& mgr, const QString& configFolder);
 void loadFromIni(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
                  const QString& defaultFactory = QString());
 void saveToIni(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section);

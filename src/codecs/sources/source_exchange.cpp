@@ -5,6 +5,7 @@
 #include "codecs/sources/source_texts.h"
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/text/gbk_codec.h"
 
@@ -30,6 +31,54 @@ void allToRoot(DecSourceMgr& catalogue) {
 }  // namespace
 
 std::vector<CsvRow> parseCsv(QStringView text) {
+    return parseCsv(text, -1, nullptr);
+}
+
+namespace {
+
+// The rows of CSV text from `from` on, a row starting at a line's start (a line without any
+// text is none; a quoted field may hold line breaks), counted without making their fields.
+qsizetype countCsvRows(QStringView text, qsizetype from) {
+    qsizetype rows = 0;
+    bool quoted = false;
+    bool fieldStarted = false;
+    bool content = false;  // the row has a second field or a character in a field
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                ++i;
+                content = true;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                content = true;
+            }
+            continue;
+        }
+        if (c == u'"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == u',') {
+            fieldStarted = false;
+            content = true;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            rows += content ? 1 : 0;
+            content = false;
+            fieldStarted = false;
+        } else {
+            fieldStarted = true;
+            content = true;
+        }
+    }
+    return rows + (content ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<CsvRow> parseCsv(QStringView text, qsizetype maxRows, qsizetype* totalRows) {
     std::vector<CsvRow> rows;
     CsvRow row;
     QString field;
@@ -50,6 +99,13 @@ std::vector<CsvRow> parseCsv(QStringView text) {
         row = CsvRow{};
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (maxRows >= 0 && qsizetype(rows.size()) >= maxRows && !quoted && !fieldStarted &&
+            row.fields.isEmpty() && field.isEmpty()) {
+            // At a row's start with every row wanted made: the rest is only counted.
+            if (totalRows)
+                *totalRows = qsizetype(rows.size()) + countCsvRows(text, i);
+            return rows;
+        }
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
@@ -84,6 +140,8 @@ std::vector<CsvRow> parseCsv(QStringView text) {
     }
     if (fieldStarted || !row.fields.isEmpty() || !field.isEmpty())
         endRow();
+    if (totalRows)
+        *totalRows = qsizetype(rows.size());
     return rows;
 }
 
@@ -240,59 +298,108 @@ void importMapped(const std::vector<CsvRow>& rows, const QStringList& header,
 
 }  // namespace
 
-ImportReport importCsvText(const QString& text, DecSourceMgr& catalogue,
-                           const DecSrcFactoryMgr* profiles, const CsvMappingAsk& ask) {
+bool ImportFile::tooMany() const {
+    return sourceRows > kMaxLocalSources;
+}
+
+ImportFile readImportText(const QString& text) {
+    ImportFile file;
+    // The header and at most one source past the limit are made; the rest is counted.
+    file.rows = parseCsv(text, qsizetype{kMaxLocalSources} + 2, &file.sourceRows);
+    file.sourceRows = std::max<qsizetype>(0, file.sourceRows - 1);
+    if (file.rows.size() < 2) {
+        file.error = srcText("SDecSrcImportEmpty");
+        return file;
+    }
+    if (file.tooMany()) {
+        file.rows.clear();
+        return file;
+    }
+    const QStringList& header = file.rows[0].fields;
+    file.ownLayout = header.size() > 12 && header[0].trimmed() == QLatin1String("Index") &&
+                     header[12].trimmed() == QLatin1String("Factory");
+    for (const QString& h : header)
+        file.titles << h.trimmed();
+    return file;
+}
+
+ImportFile readImportFile(const QString& fileName, const DecSrcFactoryMgr* profiles) {
+    ImportFile file;
+    const auto bytes = readWholeFile(fileName, kMaxExchangeFileBytes);
+    if (!bytes) {
+        file.error = delphiFormat(srcText("SDecSrcImportUnreadable"), {fileName});
+        return file;
+    }
+    if (!isDsdat(fileName))
+        return readImportText(csvFileText(*bytes));
+    EncryptIniFile ini(QString(), false);
+    if (!ini.loadFromStream(*bytes) || !ini.sectionExists(kExchangeSection)) {
+        file.error = delphiFormat(srcText("SDecSrcImportNotExchange"), {fileName});
+        return file;
+    }
+    file.catalogue = std::make_shared<DecSourceMgr>();
+    file.catalogue->factories = profiles;
+    loadFromIni(*file.catalogue, ini, kExchangeSection);
+    return file;
+}
+
+ImportReport importRows(const ImportFile& file, DecSourceMgr& catalogue,
+                        const DecSrcFactoryMgr* profiles, const CsvMapping& mapping) {
     ImportReport report;
-    const std::vector<CsvRow> rows = parseCsv(text);
-    if (rows.size() < 2) {
-        report.error = QStringLiteral("the file holds no sources");
+    if (file.tooMany()) {
+        report.tooMany = file.sourceRows;
+        return report;
+    }
+    if (!file.error.isEmpty() || file.rows.size() < 2) {
+        report.error = file.error.isEmpty() ? srcText("SDecSrcImportEmpty") : file.error;
         return report;
     }
     catalogue.clearLocal();
-    const QStringList& header = rows[0].fields;
-    if (header.size() > 12 && header[0].trimmed() == QLatin1String("Index") &&
-        header[12].trimmed() == QLatin1String("Factory")) {
-        importOwnLayout(rows, int(header.size()), catalogue, profiles, report);
-    } else {
-        QStringList titles;
-        for (const QString& h : header)
-            titles << h.trimmed();
-        const std::optional<CsvMapping> mapping = ask ? ask(titles) : std::nullopt;
-        if (!mapping) {
-            report.error = QStringLiteral("cancelled");
-            return report;
-        }
-        importMapped(rows, titles, *mapping, catalogue, profiles, report);
-    }
+    if (file.ownLayout)
+        importOwnLayout(file.rows, int(file.rows[0].fields.size()), catalogue, profiles, report);
+    else
+        importMapped(file.rows, file.titles, mapping, catalogue, profiles, report);
     allToRoot(catalogue);
     for (const QString& s : report.skippedLines)
         decoderDebugLog(QStringLiteral("CSV import: ") + s);
     report.ok = catalogue.localSources.count() > 0;
     if (!report.ok && report.error.isEmpty())
-        report.error = QStringLiteral("no line of the file is a source");
+        report.error = srcText("SDecSrcImportNoSource");
     return report;
+}
+
+namespace {
+
+ImportReport importRead(ImportFile file, DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
+                        const CsvMappingAsk& ask) {
+    if (file.catalogue) {
+        ImportReport report;
+        catalogue = std::move(*file.catalogue);
+        catalogue.factories = profiles;
+        report.ok = true;
+        return report;
+    }
+    if (!file.error.isEmpty() || file.tooMany() || file.ownLayout)
+        return importRows(file, catalogue, profiles);
+    const std::optional<CsvMapping> mapping = ask ? ask(file.titles) : std::nullopt;
+    if (!mapping) {
+        ImportReport report;
+        report.error = QStringLiteral("cancelled");
+        return report;
+    }
+    return importRows(file, catalogue, profiles, *mapping);
+}
+
+}  // namespace
+
+ImportReport importCsvText(const QString& text, DecSourceMgr& catalogue,
+                           const DecSrcFactoryMgr* profiles, const CsvMappingAsk& ask) {
+    return importRead(readImportText(text), catalogue, profiles, ask);
 }
 
 ImportReport importSources(const QString& fileName, DecSourceMgr& catalogue,
                            const DecSrcFactoryMgr* profiles, const CsvMappingAsk& ask) {
-    ImportReport report;
-    const auto bytes = readWholeFile(fileName, kMaxExchangeFileBytes);
-    if (!bytes) {
-        report.error = QStringLiteral("%1 cannot be read").arg(fileName);
-        return report;
-    }
-    if (isDsdat(fileName)) {
-        EncryptIniFile ini(QString(), false);
-        if (!ini.loadFromStream(*bytes) || !ini.sectionExists(kExchangeSection)) {
-            report.error = QStringLiteral("%1 is no source exchange file").arg(fileName);
-            return report;
-        }
-        catalogue.factories = profiles;
-        loadFromIni(catalogue, ini, kExchangeSection);
-        report.ok = true;
-        return report;
-    }
-    return importCsvText(csvFileText(*bytes), catalogue, profiles, ask);
+    return importRead(readImportFile(fileName, profiles), catalogue, profiles, ask);
 }
 
 }  // namespace vx::codecs

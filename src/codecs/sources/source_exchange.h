@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vx::codecs {
@@ -31,6 +32,9 @@ struct CsvRow {
     QStringList fields;
 };
 std::vector<CsvRow> parseCsv(QStringView text);
+// The same for at most `maxRows` rows; the rows after them are only counted (`totalRows`
+// gets every row of the text), so a file far past a limit costs little more than its reading.
+std::vector<CsvRow> parseCsv(QStringView text, qsizetype maxRows, qsizetype* totalRows);
 // File bytes as text: UTF-8 after a UTF-8 signature, else GBK.
 QString csvFileText(const QByteArray& bytes);
 
@@ -53,7 +57,30 @@ struct ImportReport {
     bool ok = false;
     QString error;             // why nothing was imported
     QStringList skippedLines;  // "第 N 行：..." in the language: the line and its columns
+    // A file with more sources than a catalogue keeps: how many it holds (nothing imported).
+    qsizetype tooMany = 0;
 };
+
+// A file read for import before any question is asked (a worker reads it: a large file takes
+// seconds): a .dsdat file's catalogue, or a CSV file's rows, the header first. A CSV file with
+// more sources than a catalogue keeps (kMaxLocalSources) is only counted past them.
+struct ImportFile {
+    QString error;  // why nothing can be imported
+    std::shared_ptr<DecSourceMgr> catalogue;  // .dsdat
+    std::vector<CsvRow> rows;                 // CSV
+    qsizetype sourceRows = 0;                 // CSV: the lines after the header, all counted
+    bool ownLayout = false;                   // CSV of this system's layout
+    QStringList titles;                       // CSV: the column titles, for the mapping
+    // More sources than a catalogue keeps.
+    bool tooMany() const;
+};
+ImportFile readImportFile(const QString& fileName, const DecSrcFactoryMgr* profiles);
+// The CSV form of readImportFile, over text.
+ImportFile readImportText(const QString& text);
+// Fills the catalogue's local list and tree from a CSV file read: its own layout, or a foreign
+// one through `mapping`.
+ImportReport importRows(const ImportFile& file, DecSourceMgr& catalogue,
+                        const DecSrcFactoryMgr* profiles, const CsvMapping& mapping = {});
 
 // By extension: ".dsdat" (any case) the INI form, anything else CSV. False on any error.
 bool exportSources(const QString& fileName, const DecSourceMgr& catalogue,

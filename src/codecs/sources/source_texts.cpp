@@ -91,6 +91,10 @@ constexpr SourceText kSourceTexts[] = {
      "The chosen rows are at the top level already and cannot be moved out."},
     {"SDecSrcTooMany", u"视频源列表最多保存 %d 个视频源，这样将有 %d 个。",
      "The source list keeps at most %d sources; this would make %d."},
+    {"SDecSrcImportUnreadable", u"无法读取文件 %s。", "The file %s cannot be read."},
+    {"SDecSrcImportNotExchange", u"%s 不是视频源交换文件。", "%s is no source exchange file."},
+    {"SDecSrcImportEmpty", u"文件中没有视频源。", "The file holds no sources."},
+    {"SDecSrcImportNoSource", u"文件中没有一行是视频源。", "No line of the file is a source."},
     {"SDecSrcTooLong", u"“%s”最多 %s 个字节（一个汉字占 2 个字节），输入的内容过长，没有保存。",
      "The field %s holds at most %s bytes (a Chinese character takes 2); the text typed is longer "
      "and was not kept."},

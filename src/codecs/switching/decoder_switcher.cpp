@@ -147,12 +147,14 @@ bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& j
         return true;
     host_.commLog(kFromNet, QStringLiteral("SetCurrChnSrc"),
                   r == -1 ? sendFailedText() : decoderErrorText(r));
-    lastSwitchUnanswered_ = r == -1;
-    // No answer (the card is gone or stopped: it may still carry the switch out), or the
-    // card's refusal, named.
+    const bool notSent = r == -1 && helper_.lastNotSent();
+    lastSwitchUnanswered_ = r == -1 && !notSent;
+    // Not sent (no connection to the card), no answer (the card is stopped: it may still
+    // carry the switch out), or the card's refusal, named.
     if (showErrors)
-        host_.showInformation(r == -1 ? boxText("SCardSwitchUnanswered", {card})
-                                      : boxText("SCardSwitchRefused", {card, decoderErrorText(r)}));
+        host_.showInformation(notSent    ? boxText("SCardSwitchNotSent", {card})
+                              : r == -1 ? boxText("SCardSwitchUnanswered", {card})
+                                        : boxText("SCardSwitchRefused", {card, decoderErrorText(r)}));
     return false;
 }
 

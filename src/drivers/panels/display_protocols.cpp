@@ -41,6 +41,15 @@ public:
     bool answersCommand(const QByteArray& cmd) const override {
         return cmd.size() > 2 && static_cast<quint8>(cmd[2]) != 0xFE;
     }
+    // "AA CM ID ..." goes to panel ID, which answers "AA FF ID 03 ...".
+    QByteArray commandAnswerNames(const QByteArray& cmd) const override {
+        return answersCommand(cmd) ? QByteArray::number(static_cast<quint8>(cmd[2])) : QByteArray();
+    }
+    QByteArray answerNames(const QByteArray& answer) const override {
+        const bool ack = answer.size() > 3 && static_cast<quint8>(answer[0]) == 0xAA &&
+                         static_cast<quint8>(answer[1]) == 0xFF;
+        return ack ? QByteArray::number(static_cast<quint8>(answer[2])) : QByteArray();
+    }
 
 private:
     int id(const Rect& r, bool all) const { return all ? 0xFE : getCellId(r.top, r.left); }
@@ -81,6 +90,15 @@ public:
     // answered.
     bool answersCommand(const QByteArray& cmd) const override {
         return cmd.size() > 2 && cmd[2] != '*';
+    }
+    // "SOH 0 DD 0 ..." goes to destination DD, which answers "SOH 0 0 DD ...".
+    QByteArray commandAnswerNames(const QByteArray& cmd) const override {
+        return answersCommand(cmd) ? QByteArray::number(static_cast<quint8>(cmd[2])) : QByteArray();
+    }
+    QByteArray answerNames(const QByteArray& answer) const override {
+        const bool reply = answer.size() > 3 && answer[0] == '\x01' && answer[1] == '0' &&
+                           answer[2] == '0';
+        return reply ? QByteArray::number(static_cast<quint8>(answer[3])) : QByteArray();
     }
 
 private:

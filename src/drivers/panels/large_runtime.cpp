@@ -185,6 +185,10 @@ bool LargeRuntime::updateConnectionOk() {
     udp_.reset();
     tcpClients_.clear();
     lateTcpClients_.clear();
+    // Nothing the old link owed comes on the new one.
+    udpOwed_.clear();
+    deviceOwed_.clear();
+    lateCalls_.clear();
     tcpLink_ = false;
     bool ok = false;
     if (const LargeConfig* cfg = config()) {
@@ -442,7 +446,13 @@ int LargeRuntime::openCloseMode() const {
     return 4;
 }
 
+bool LargeRuntime::knownOff(int row, int col, const LargeCellInfo& info) const {
+    const auto owed = powerOwed_.find({row, col});
+    return !info.isOn && (owed == powerOwed_.end() || !owed->second);
+}
+
 void LargeRuntime::recordPower(int row, int col, bool open) {
+    powerOwed_.erase({row, col});
     // A frame that flips the panel leaves its state unknown: the record stays as it was.
     if (protocol_ && protocol_->powerIsToggle())
         return;

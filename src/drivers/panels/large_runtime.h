@@ -12,6 +12,7 @@
 
 #include "drivers/panels/large_scr.h"
 #include "drivers/panels/panel_sequencer.h"
+#include "foundation/device/owed_answers.h"
 #include "foundation/net/datagram_drain.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
@@ -26,6 +27,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -213,6 +215,9 @@ private:
                                bool record, bool progress, int channel, bool merge,
                                const Failed& failed);
     void recordPower(int row, int col, bool open);
+    // The cell is off as far as the console knows: recorded off, and no command to switch it
+    // on went out unanswered since (it may have taken effect).
+    bool knownOff(int row, int col, const LargeCellInfo& info) const;
     // The unit of one command list as the protocol builds it for (cells, all); `done` gets
     // whether it was sent (a list with nothing to send spends its gaps and counts as sent
     // only for a wall that records commands instead of sending them).
@@ -256,9 +261,26 @@ private:
     // What the device link brought since it was last read (nothing: nothing came).
     std::optional<QByteArray> readDevice(ComType port);
     // Bytes on the device link while no command waits for them are the late answer of the
-    // oldest command left unanswered there (read before a command goes out, and every
-    // kDevicePollMs between commands while one is awaited).
+    // command left unanswered there that they name (the oldest when they name none; read
+    // before a command goes out, and every kDevicePollMs between commands while one is
+    // awaited).
     void takeLateDeviceAnswer();
+    // A command that went out and got no answer in time is owed its answer on `record` (its
+    // late answer told through `late`, see OwedAnswers).
+    void oweLateAnswer(OwedAnswers& record, const QByteArray& cmd, qint64 untilMs,
+                       std::function<void()> late);
+    // An answer (naming `names`) came on `record`'s link: the owed command it settles is told;
+    // false when it settles none.
+    bool settleLateAnswer(OwedAnswers& record, const QByteArray& names);
+    // An answer came while a command waits on the same link (`waited` its command): true when
+    // it is no answer of that command (now): the owed one of the panel it names (told),
+    // another panel's, or one that names no panel while commands are owed there, held until
+    // the next answer shows whose it is (the answers come in order: the last of them is the
+    // waiting command's own, the ones before it owed).
+    bool answerOfAnother(OwedAnswers& record, const QByteArray& answer, const QByteArray& waited);
+    // The target's wait ended with an answer held: its own, and what was owed of the link
+    // before it and names no panel was lost.
+    void heldAnswerIsOwn(OwedAnswers& record);
     // Connects the target's socket, ending the target when that takes longer than the reply
     // time-out.
     void connectTcp(quint64 serial, QTcpSocket* socket, const QString& host, int port);
@@ -298,25 +320,22 @@ private:
     std::function<void()> onReply_;
     QByteArray lastReply_;
     QString expectedReplyHost_;  // the address the command awaiting its reply went to
-    // Commands that went out over UDP and got no answer in time, oldest first, with the
-    // address each went to: a datagram from that address while no command waits for one is
-    // the late answer of the oldest (at most kMaxLateAnswers kept).
-    struct LateUdpAnswer {
-        QString host;
-        std::function<void()> answered;
-    };
+    // The answers the wall's links owe (see OwedAnswers): commands that went out over UDP and
+    // got no answer in time, per address they went to (a datagram from there settles the
+    // command it names, the oldest when it names none), and those that went out on a device
+    // link (a serial port, the controller's loop-out), each awaited until its deadline. A
+    // command's late answer is told through its callback (at most kMaxLateAnswers of them per
+    // link; the link set up again owes nothing).
     static constexpr size_t kMaxLateAnswers = 64;
-    std::deque<LateUdpAnswer> lateUdpAnswers_;
-    // Commands that went out on a device link (a serial port, the controller's loop-out) and
-    // got no answer in time, oldest first, each awaited until its deadline (at most
-    // kMaxLateAnswers kept).
-    struct LateDeviceAnswer {
-        ComType port;
-        qint64 untilMs = 0;
-        std::function<void()> answered;
-    };
-    std::deque<LateDeviceAnswer> lateDeviceAnswers_;
+    static constexpr qint64 kOwedForMs = 10 * 60 * 1000;
+    std::map<QString, OwedAnswers> udpOwed_;
+    OwedAnswers deviceOwed_{kMaxLateAnswers};
+    std::map<quint64, std::function<void()>> lateCalls_;  // by the owed command's tag
+    quint64 lateTags_ = 0;
     QTimer* lateDevicePoll_ = nullptr;
+    // Cells whose power command went out unanswered, with the state it asked for, until the
+    // panel's answer (or a later power command answered) records their state.
+    std::map<std::pair<int, int>, bool> powerOwed_;
     std::unique_ptr<BaseLargeScr> protocol_;
     std::unique_ptr<ProtocolView> view_;
     std::unique_ptr<EncryptIniFile> cellFile_;

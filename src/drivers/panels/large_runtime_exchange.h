@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <optional>
+
 namespace vx {
 
 // The command on the link: its targets (the wall's address, then every cell's own), served
@@ -42,6 +44,10 @@ struct LargeRuntime::Exchange {
     qint64 deadlineMs = 0;
     qint64 lastChunkMs = 0;
     bool lineReplies = true;
+    // An answer that names no panel, come while the target waited and commands to the link
+    // were owed: an owed one's when another answer follows, else the target's own (told when
+    // its wait ends; see answerOfAnother).
+    std::optional<QByteArray> heldAnswer;
 };
 
 }  // namespace vx

@@ -247,49 +247,142 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString&
     // the datagram that went out unanswered may still be carried out: its answer is awaited
     // after the wait.
     ex.waitingUdp = true;
+    ex.heldAnswer.reset();
     const quint64 serial = targetSerial_;
     QTimer::singleShot(replyTimeoutMs(), targetContext(),
                        [this, serial, address, late = ex.command.answeredLate] {
-                           if (late) {
-                               if (lateUdpAnswers_.size() >= kMaxLateAnswers)
-                                   lateUdpAnswers_.pop_front();
-                               lateUdpAnswers_.push_back({address, late});
+                           if (!exchange_)
+                               return;
+                           OwedAnswers& owed =
+                               udpOwed_.try_emplace(address, kMaxLateAnswers).first->second;
+                           if (const std::optional<QByteArray> held = exchange_->heldAnswer) {
+                               exchange_->waitingUdp = false;
+                               heldAnswerIsOwn(owed);
+                               addMonitorData(QStringLiteral("<-") + wallMonitorName(),
+                                              exchange_->peer, *held);
+                               targetFinished(serial, TargetOutcome{true, *held});
+                               return;
                            }
+                           if (late)
+                               oweLateAnswer(owed, exchange_->command.data,
+                                             clock_->nowMs() + kOwedForMs, late);
                            targetFinished(serial, TargetOutcome{true, {}, true});
                        });
     return std::nullopt;
+}
+
+void LargeRuntime::heldAnswerIsOwn(OwedAnswers& record) {
+    exchange_->heldAnswer.reset();
+    for (const OwedAnswers::Owed& gone :
+         record.forgetIf([](const OwedAnswers::Owed& o) { return o.names.isEmpty(); }))
+        lateCalls_.erase(gone.tag);
+}
+
+void LargeRuntime::oweLateAnswer(OwedAnswers& record, const QByteArray& cmd, qint64 untilMs,
+                                 std::function<void()> late) {
+    const quint64 tag = ++lateTags_;
+    lateCalls_[tag] = std::move(late);
+    record.owe({.names = protocol_ ? protocol_->commandAnswerNames(cmd) : QByteArray(),
+                .until = untilMs,
+                .tag = tag});
+    // Callbacks of commands the records let go (the bound) go with them.
+    std::erase_if(lateCalls_, [this](const auto& call) {
+        const auto owes = [tag = call.first](const OwedAnswers::Owed& o) { return o.tag == tag; };
+        if (deviceOwed_.oldest(owes))
+            return false;
+        for (const auto& [host, owed] : udpOwed_) {
+            if (owed.oldest(owes))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool LargeRuntime::settleLateAnswer(OwedAnswers& record, const QByteArray& names) {
+    const qint64 now = clock_->nowMs();
+    for (const OwedAnswers::Owed& gone : record.expire(now))
+        lateCalls_.erase(gone.tag);
+    const std::optional<OwedAnswers::Owed> owed = record.settle(names, 0, now);
+    if (!owed)
+        return false;
+    const auto call = lateCalls_.find(owed->tag);
+    if (call == lateCalls_.end())
+        return true;
+    const std::function<void()> answered = std::move(call->second);
+    lateCalls_.erase(call);
+    if (answered)
+        answered();
+    return true;
+}
+
+bool LargeRuntime::answerOfAnother(OwedAnswers& record, const QByteArray& answer,
+                                   const QByteArray& waited) {
+    if (!protocol_)
+        return false;
+    const QByteArray names = protocol_->answerNames(answer);
+    const QByteArray ours = protocol_->commandAnswerNames(waited);
+    if (!names.isEmpty() && sameAnswerName(names, ours))
+        return false;  // the waited panel's own
+    if (!names.isEmpty()) {
+        // The owed command of the panel it names; else another panel's answer that nothing
+        // waits for (or, when the waited command names none, its own).
+        return settleLateAnswer(record, names) || !ours.isEmpty();
+    }
+    // It names no panel: the answers come in order, owed ones first.
+    const auto anonymous = [](const OwedAnswers::Owed& o) { return o.names.isEmpty(); };
+    if (!exchange_ || !record.oldest(anonymous))
+        return false;
+    // One held before it was an owed one's.
+    if (exchange_->heldAnswer) {
+        exchange_->heldAnswer.reset();
+        settleLateAnswer(record, {});
+        if (!record.oldest(anonymous))
+            return false;  // nothing owed is left: this one is the waiting command's
+    }
+    exchange_->heldAnswer = answer;
+    return true;
 }
 
 void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
     const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
     addMonitorData(QStringLiteral("<-") + wallMonitorName(),
                    from + u':' + QString::number(d.senderPort()), d.data());
-    // Replies count only from the address the last command went to.
-    if (from != expectedReplyHost_)
+    const auto owed = udpOwed_.find(from);
+    // Replies count only from the address the last command went to, late answers from an
+    // address that owes some.
+    if (from != expectedReplyHost_ && owed == udpOwed_.end())
         return;
-    lastReply_ = d.data();
-    if (protocol_) {
-        bool complete = false;
-        if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
-            onReply_();
-    }
-    if (!(exchange_ && exchange_->waitingUdp)) {
-        // Nothing waits for it: the answer of the oldest command to that address that went
-        // out unanswered.
-        for (auto it = lateUdpAnswers_.begin(); it != lateUdpAnswers_.end(); ++it) {
-            if (it->host != from)
-                continue;
-            const std::function<void()> answered = std::move(it->answered);
-            lateUdpAnswers_.erase(it);
-            if (answered)
-                answered();
-            break;
+    if (from == expectedReplyHost_) {
+        lastReply_ = d.data();
+        if (protocol_) {
+            bool complete = false;
+            if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
+                onReply_();
         }
+    }
+    const bool waited = exchange_ && exchange_->waitingUdp && from == expectedReplyHost_;
+    if (!waited) {
+        // Nothing waits for it: the answer of the command to that address that went out
+        // unanswered and that it names (the oldest when it names none).
+        if (owed == udpOwed_.end())
+            return;
+        settleLateAnswer(owed->second, protocol_ ? protocol_->answerNames(d.data()) : QByteArray());
+        if (owed->second.empty())
+            udpOwed_.erase(owed);
         return;
     }
+    if (owed != udpOwed_.end() && answerOfAnother(owed->second, d.data(), exchange_->command.data))
+        return;  // the command waits on for its own answer
     {
-        // Answered in time: what went before to that address is not awaited any more.
-        std::erase_if(lateUdpAnswers_, [&from](const LateUdpAnswer& l) { return l.host == from; });
+        // Answered in time: what went before to that address and names no panel is not
+        // awaited any more (the panel answered past it).
+        if (owed != udpOwed_.end()) {
+            for (const OwedAnswers::Owed& gone : owed->second.forgetIf(
+                     [](const OwedAnswers::Owed& o) { return o.names.isEmpty(); }))
+                lateCalls_.erase(gone.tag);
+            if (owed->second.empty())
+                udpOwed_.erase(owed);
+        }
         exchange_->waitingUdp = false;
         addMonitorData(QStringLiteral("<-") + wallMonitorName(), exchange_->peer, lastReply_);
         // The exchange goes on from the event loop, not inside this read.
@@ -512,28 +605,26 @@ std::optional<QByteArray> LargeRuntime::readDevice(ComType port) {
 }
 
 void LargeRuntime::takeLateDeviceAnswer() {
-    const qint64 now = clock_->nowMs();
-    std::erase_if(lateDeviceAnswers_, [now](const LateDeviceAnswer& l) { return now > l.untilMs; });
-    if (lateDeviceAnswers_.empty()) {
+    for (const OwedAnswers::Owed& gone : deviceOwed_.expire(clock_->nowMs()))
+        lateCalls_.erase(gone.tag);
+    if (deviceOwed_.empty()) {
         if (lateDevicePoll_)
             lateDevicePoll_->stop();
         return;
     }
-    const std::optional<QByteArray> bytes = readDevice(lateDeviceAnswers_.front().port);
+    const std::optional<QByteArray> bytes = readDevice(devicePort());
     if (!bytes || bytes->isEmpty())
         return;
-    const std::function<void()> answered = std::move(lateDeviceAnswers_.front().answered);
-    lateDeviceAnswers_.pop_front();
-    if (answered)
-        answered();
+    settleLateAnswer(deviceOwed_, protocol_ ? protocol_->answerNames(*bytes) : QByteArray());
 }
 
 std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginDevice() {
     Exchange& ex = *exchange_;
     const ComType port = devicePort();
     // What came while nothing waited answers an earlier command, not this one.
-    if (!lateDeviceAnswers_.empty())
+    if (!deviceOwed_.empty())
         takeLateDeviceAnswer();
+    ex.heldAnswer.reset();
     bool sent = false;
     if (options_.deviceSend) {
         sent = options_.deviceSend(ex.command.data, port);
@@ -567,9 +658,15 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
     const ComType port = devicePort();
     const std::optional<QByteArray> chunk = readDevice(port);
     const qint64 now = clock_->nowMs();
-    if (chunk && !chunk->isEmpty()) {
-        // Answered in time: what went before on the link is not awaited any more.
-        lateDeviceAnswers_.clear();
+    if (chunk && !chunk->isEmpty() && ex.collected.isEmpty() && !deviceOwed_.empty() &&
+        answerOfAnother(deviceOwed_, *chunk, ex.command.data)) {
+        // An earlier command's answer (or another panel's): this one waits on.
+    } else if (chunk && !chunk->isEmpty()) {
+        // Answered in time: what went before on the link and names no panel is not awaited
+        // any more (the panel answered past it).
+        for (const OwedAnswers::Owed& gone : deviceOwed_.forgetIf(
+                 [](const OwedAnswers::Owed& o) { return o.names.isEmpty(); }))
+            lateCalls_.erase(gone.tag);
         ex.collected +=
             chunk->first(qMin(chunk->size(), kDeviceReplyBufferSize - ex.collected.size()));
         ex.lastChunkMs = now;
@@ -583,11 +680,15 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
     // it goes on), and its answer is awaited between the later commands.
     if (!ex.collected.isEmpty() && now - ex.lastChunkMs >= replyTimeoutMs()) {
         targetFinished(serial, TargetOutcome{true, ex.collected});
+    } else if (ex.collected.isEmpty() && now >= ex.deadlineMs && ex.heldAnswer) {
+        // The answer held for an owed command was this one's own.
+        const QByteArray held = *ex.heldAnswer;
+        heldAnswerIsOwn(deviceOwed_);
+        targetFinished(serial, TargetOutcome{true, held});
     } else if (ex.collected.isEmpty() && now >= ex.deadlineMs) {
         if (ex.command.answeredLate) {
-            if (lateDeviceAnswers_.size() >= kMaxLateAnswers)
-                lateDeviceAnswers_.pop_front();
-            lateDeviceAnswers_.push_back({port, now + kMaxReplyTimeoutMs, ex.command.answeredLate});
+            oweLateAnswer(deviceOwed_, ex.command.data, now + kMaxReplyTimeoutMs,
+                          ex.command.answeredLate);
             if (!lateDevicePoll_) {
                 lateDevicePoll_ = new QTimer(this);
                 lateDevicePoll_->setInterval(kDevicePollMs);

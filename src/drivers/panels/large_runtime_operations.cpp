@@ -163,6 +163,14 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
         PanelUnit u = listUnit(r, all, build(r, all), std::move(done));
         awaitLateAnswer(u, list, failed,
                         [this, open](int row, int col) { recordPower(row, col, open); });
+        // Unanswered, the cells' power is not known until the panels answer.
+        u.unconfirmed = [this, list, open, told = std::move(u.unconfirmed)] {
+            for (int row = list.top; row <= list.bottom; ++row)
+                for (int col = list.left; col <= list.right; ++col)
+                    powerOwed_[{row, col}] = open;
+            if (told)
+                told();
+        };
         return u;
     };
     if (mode == 4 && allowWhole) {
@@ -247,7 +255,7 @@ bool LargeRuntime::adjust(const Rect& cells, bool allowWhole, bool color, CellCo
             for (int col = cells.left; col <= cells.right; ++col) {
                 const int percent = ++visited * 100 / total;
                 const LargeCellInfo info = readCellInfo(row, col);
-                if (trackPowerState_ && (!info.isOn || isCoolingDown(info))) {
+                if (trackPowerState_ && (knownOff(row, col, info) || isCoolingDown(info))) {
                     units.push_back(noteUnit([this, failed, row, col, percent] {
                         failed->skipped << cellIdText(col, row);
                         doProgress(percent);
@@ -313,7 +321,7 @@ bool LargeRuntime::switchLamp(const Rect& cells, int lampCode, bool allowWhole,
                 }
                 doProgress(percent);
             };
-            if (!readCellInfo(row, col).isOn) {
+            if (knownOff(row, col, readCellInfo(row, col))) {
                 units.push_back(noteUnit([this, failed, row, col, percent] {
                     failed->skipped << cellIdText(col, row);
                     doProgress(percent);
@@ -371,7 +379,7 @@ void LargeRuntime::addSwitchChannelUnits(std::vector<PanelUnit>& units, int row,
                     doProgress(percent);
             };
             const LargeCellInfo info = readCellInfo(r, c);
-            if (trackPowerState_ && (!info.isOn || isCoolingDown(info))) {
+            if (trackPowerState_ && (knownOff(r, c, info) || isCoolingDown(info))) {
                 units.push_back(noteUnit([this, failed, progress, r, c, percent] {
                     failed->skipped << cellIdText(c, r);
                     if (progress)

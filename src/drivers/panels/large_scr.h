@@ -132,6 +132,12 @@ public:
     // Whether the panel answers this command of the protocol: a command that is answered
     // and got no answer did not reach its panel. Most protocols answer nothing.
     virtual bool answersCommand(const QByteArray& cmd) const { return false; }
+    // What the answer to a command names (the panel it goes to, as the protocol numbers it),
+    // and what an answer names (the panel that sent it): empty when the protocol's answers
+    // do not say whose they are. Panels that share an address are told apart by it (see
+    // OwedAnswers).
+    virtual QByteArray commandAnswerNames(const QByteArray& cmd) const { return {}; }
+    virtual QByteArray answerNames(const QByteArray& answer) const { return {}; }
     virtual int getActionCount() const { return 0; }
     virtual LargeScrActionInfo getActionInfo(int index) const { return {}; }
     // The command of extra action `index`; send tells whether it is to be sent.

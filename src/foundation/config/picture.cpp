@@ -35,25 +35,25 @@ bool hasLengthPrefix(Picture::Kind kind) {
     return kind == Picture::Kind::Bitmap || kind == Picture::Kind::Jpeg;
 }
 
-std::optional<Picture::Kind> kindFromExtension(const QString& suffix) {
-    const QString s = suffix.toLower();
-    if (s == u"bmp")
-        return Picture::Kind::Bitmap;
-    if (s == u"jpg" || s == u"jpeg")
-        return Picture::Kind::Jpeg;
-    if (s == u"ico")
-        return Picture::Kind::Icon;
-    if (s == u"png")
-        return Picture::Kind::Png;
-    if (s == u"wmf" || s == u"emf")
-        return Picture::Kind::Metafile;
-    return std::nullopt;
-}
-
 // Picture files larger than this are refused.
 constexpr qint64 kMaxPictureFile = qint64{64} * 1024 * 1024;
 
 }  // namespace
+
+std::optional<Picture::Kind> Picture::kindFromSuffix(const QString& suffix) {
+    const QString s = suffix.toLower();
+    if (s == u"bmp")
+        return Kind::Bitmap;
+    if (s == u"jpg" || s == u"jpeg")
+        return Kind::Jpeg;
+    if (s == u"ico")
+        return Kind::Icon;
+    if (s == u"png")
+        return Kind::Png;
+    if (s == u"wmf" || s == u"emf")
+        return Kind::Metafile;
+    return std::nullopt;
+}
 
 Picture::Picture(Kind kind, QByteArray data) : kind_(kind), data_(std::move(data)) {
     if (kind_ == Kind::None)
@@ -61,7 +61,7 @@ Picture::Picture(Kind kind, QByteArray data) : kind_(kind), data_(std::move(data
 }
 
 std::optional<Picture> Picture::loadFromFile(const QString& path) {
-    const auto kind = kindFromExtension(QFileInfo(path).suffix());
+    const auto kind = Picture::kindFromSuffix(QFileInfo(path).suffix());
     if (!kind)
         return std::nullopt;
     auto bytes = readWholeFile(path, kMaxPictureFile);

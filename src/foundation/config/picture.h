@@ -35,6 +35,9 @@ public:
     // "TMetafile"); empty for None.
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(QStringView name);
+    // The kind a picture file holds by its name's suffix ("png", "JPG", "wmf"...); nullopt
+    // for a suffix of no picture kind.
+    static std::optional<Kind> kindFromSuffix(const QString& suffix);
 
     // The payload of a picture record: the kind's name as a short string, then for bitmaps
     // and JPEG images a 4-byte length and the data, for the other kinds the file itself.

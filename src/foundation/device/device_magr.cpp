@@ -60,6 +60,8 @@ DeviceMagr::DeviceMagr(Options options)
     connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
     connect(net_, &ControllerNetLink::controllerTcpRestored, this, [this] {
         debugLog(QStringLiteral("Connect"), QStringLiteral("TCP connection to the controller restored"));
+        // What the lost connection owed cannot come on the new one.
+        ctrlAnswers_.clear();
         Q_EMIT controllerLinkRestored();
     });
     connect(net_, &ControllerNetLink::lookupSendsDone, this, [this] {
@@ -115,6 +117,10 @@ DeviceMagr::DeviceMagr(Options options)
     });
     connect(comPorts_, &ComPortPool::bytesArrived, this, [this] {
         takeLateSerialAnswers();
+        // Controller frames nothing waits for are gone as they come, as lines on the network
+        // are (each answering what it owes first).
+        if (controllerOnSerial() && !awaitingReplies())
+            dropControllerPortFrames();
         Q_EMIT linkDataArrived();
         if (queue_.inFlight() && controllerOnSerial())
             kickQueue();
@@ -156,6 +162,8 @@ DeviceMagr::DeviceMagr(Options options)
     events.inputStatus = [this](int c, const QByteArray& s) { Q_EMIT inputStatus(c, s); };
     events.timeout = [this](const QByteArray& k) { Q_EMIT timeout(QString::fromLatin1(k), 0); };
     events.finished = [this](const QueuedFrameResult& r) {
+        // The frame's answers it did not take are owed from now.
+        ctrlExchangeEnds(CtrlExchange::Queue);
         const bool query = queries_.erase(r.id) > 0;
         if (r.outcome == FrameOutcome::TimedOut && !query)
             commandUnanswered();
@@ -167,6 +175,7 @@ DeviceMagr::DeviceMagr(Options options)
 
     queueTicker_.setInterval(kQueueTickMs);
     connect(&queueTicker_, &QTimer::timeout, this, [this] {
+        releaseHeldAnswer();
         queueTimer();
         if (!waits_.empty())
             checkWaits();
@@ -283,7 +292,83 @@ bool DeviceMagr::sendFrame(const QByteArray& frame) {
     frameConnection_ = !controllerOnTcp()          ? -1
                        : net_->controllerTcpUp() ? connections
                                                  : connections + 1;
-    return sendAt(frame, kCtrlDevice);
+    // A frame that is not in flight yet is a new one; one in flight is written again.
+    if (!queue_.inFlight())
+        ctrlExchangeBegins(CtrlExchange::Queue);
+    queueSending_ = true;
+    const bool sent = sendAt(frame, kCtrlDevice);
+    queueSending_ = false;
+    return sent;
+}
+
+void DeviceMagr::ctrlExchangeBegins(CtrlExchange kind) {
+    ctrlAnswers_.exchangeBegins(clock_->nowMs());
+    ctrlExchange_ = kind;
+}
+
+void DeviceMagr::ctrlExchangeEnds(CtrlExchange kind) {
+    if (ctrlExchange_ != kind)
+        return;
+    ctrlAnswers_.exchangeEnds(clock_->nowMs());
+    ctrlExchange_ = CtrlExchange::None;
+}
+
+bool DeviceMagr::owedControllerAnswer(QByteArrayView text) {
+    return ctrlAnswers_.take(text, clock_->nowMs()) != ControllerAnswers::Take::Reply;
+}
+
+void DeviceMagr::releaseHeldAnswer() {
+    const std::optional<qint64> due = ctrlAnswers_.heldDueAt();
+    if (!due || clock_->nowMs() < *due)
+        return;
+    const QByteArrayList released = ctrlAnswers_.releaseHeld(clock_->nowMs());
+    if (released.isEmpty())
+        return;
+    debugLog(QStringLiteral("Link"),
+             QStringLiteral("an answer held as owed was the running exchange's own: %1")
+                 .arg(QString::fromLatin1(released.front())));
+    for (const QByteArray& line : released)
+        releasedLines_.push_back(line);
+    Q_EMIT linkDataArrived();
+    if (queue_.inFlight())
+        kickQueue();
+}
+
+std::optional<QByteArray> DeviceMagr::takeReleasedLine() {
+    if (releasedLines_.empty())
+        return std::nullopt;
+    QByteArray line = std::move(releasedLines_.front());
+    releasedLines_.pop_front();
+    return line;
+}
+
+void DeviceMagr::dropKeptLines() {
+    releasedLines_.clear();
+    while (!replyLines_.empty()) {
+        if (const std::optional<QByteArray> text = controllerLineText(replyLines_.pop()))
+            owedControllerAnswer(*text);
+    }
+}
+
+std::optional<QByteArray> DeviceMagr::takeControllerPortFrame(ComObject& port) {
+    if (std::optional<QByteArray> released = takeReleasedLine())
+        return released;
+    while (std::optional<QByteArray> frame = port.takeFrame()) {
+        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port.portName(),
+                       QByteArray('<' + *frame + '>'));
+        controllerHeard();
+        if (!owedControllerAnswer(*frame))
+            return frame;
+    }
+    return std::nullopt;
+}
+
+void DeviceMagr::dropControllerPortFrames() {
+    releasedLines_.clear();
+    for (ComObject* port : comPorts_->portsFor(kCtrlDevice)) {
+        while (takeControllerPortFrame(*port)) {
+        }
+    }
 }
 
 bool DeviceMagr::controllerOnTcp() const {
@@ -302,9 +387,13 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
     if (!controllerOnSerial()) {
         if (replyLines_.empty())
             net_->pollDatagrams();  // what has arrived but was not handled yet
-        // A line that holds no frame is no reply; the next one may be.
+        // A line that holds no frame is no reply, nor is an answer owed to an earlier
+        // command; the next one may be.
+        if (std::optional<QByteArray> released = takeReleasedLine())
+            return released;
         while (!replyLines_.empty()) {
-            if (std::optional<QByteArray> reply = controllerLineText(replyLines_.pop()))
+            std::optional<QByteArray> reply = controllerLineText(replyLines_.pop());
+            if (reply && !owedControllerAnswer(*reply))
                 return reply;
         }
         return std::nullopt;
@@ -312,13 +401,7 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
     const QList<ComObject*> ports = comPorts_->portsFor(kCtrlDevice);
     if (ports.isEmpty())
         return std::nullopt;
-    std::optional<QByteArray> frame = ports.first()->takeFrame();
-    if (frame) {
-        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), ports.first()->portName(),
-                       QByteArray('<' + *frame + '>'));
-        controllerHeard();
-    }
-    return frame;
+    return takeControllerPortFrame(*ports.first());
 }
 
 int DeviceMagr::replyAllowanceMs() const {
@@ -409,8 +492,10 @@ void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& p
         if (handleCardReport(line))
             continue;
         if (!awaitingReplies()) {
-            // No command waits for it: gone at once. A line of frame size still shows in
-            // the monitor.
+            // No command waits for it: gone at once (an answer owed to an earlier command
+            // is settled by it). A line of frame size still shows in the monitor.
+            if (const std::optional<QByteArray> text = controllerLineText(line))
+                owedControllerAnswer(*text);
             ++unclaimedLines_;
             if (line.size() <= kMonitoredUnclaimedBytes)
                 addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
@@ -563,6 +648,7 @@ void DeviceMagr::beginExclusiveLater(bool showHourglass, int timeoutMs,
         }
         exclusive_ = true;
         flushReplies();
+        ctrlExchangeBegins(CtrlExchange::Exclusive);
         if (showHourglass && !hourglass_ && qobject_cast<QGuiApplication*>(qApp)) {
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             hourglass_ = true;
@@ -579,6 +665,7 @@ bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
     }
     exclusive_ = true;
     flushReplies();
+    ctrlExchangeBegins(CtrlExchange::Exclusive);
     if (showHourglass && !hourglass_ && qobject_cast<QGuiApplication*>(qApp)) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         hourglass_ = true;
@@ -588,9 +675,11 @@ bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
 
 void DeviceMagr::endExclusive() {
     exclusive_ = false;
+    // The answers of its frames the exchange did not take are owed from now.
+    ctrlExchangeEnds(CtrlExchange::Exclusive);
     // What the exchange left unread waits for nobody now.
     if (!queue_.inFlight() && waitDepth_ == 0 && waits_.empty())
-        replyLines_.clear();
+        dropKeptLines();
     if (hourglass_) {
         QGuiApplication::restoreOverrideCursor();
         hourglass_ = false;
@@ -603,12 +692,14 @@ void DeviceMagr::endExclusive() {
 
 void DeviceMagr::flushReplies() {
     // What the links hold is read now, without turning the event loop, and dropped with
-    // every line already kept.
-    if (controllerOnSerial())
+    // every line already kept (each answering what it owes first).
+    if (controllerOnSerial()) {
+        dropControllerPortFrames();
         comPorts_->clearBuffers(1u << kCtrlDevice, false);
-    else
+    } else {
         net_->pollReceived();
-    replyLines_.clear();
+    }
+    dropKeptLines();
 }
 
 QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
@@ -627,6 +718,8 @@ bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, cons
     const QString target = standby.enabled ? standby.inService() : host;
     lastTarget_ = target;
     controllerHost_ = target;
+    // Nothing the previous link owed comes on the new one.
+    ctrlAnswers_.clear();
     if (settings_->edition().channelVersion)
         return true;
     if (useTcp)
@@ -642,7 +735,10 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     const WallLinkSettings wall = settings_->wall(device);
     const bool demo = demo_ && device == kCtrlDevice;
 
-    // Stale replies go before a new frame; bytes still leaving from the previous frame stay.
+    // Stale replies go before a new frame (each answering what it owes first); bytes still
+    // leaving from the previous frame stay.
+    if (device == kCtrlDevice)
+        dropControllerPortFrames();
     comPorts_->clearBuffers(device >= 0 && device < 32 ? (1u << device) : 0u, false);
     int wanted = 0;
     if (device == kCtrlDevice)
@@ -710,8 +806,16 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
                 break;
         }
     }
-    if (!network)
-        return sendSerial(frame, monitorData, device, viaCtrl);
+    // A frame of the exchange running on the controller's link owes its answer.
+    const bool exchangeFrame = device == kCtrlDevice && !broadcast && !demo_ && !offline_ &&
+                               ((ctrlExchange_ == CtrlExchange::Queue && queueSending_) ||
+                                (ctrlExchange_ == CtrlExchange::Exclusive && exclusive_));
+    if (!network) {
+        const bool written = sendSerial(frame, monitorData, device, viaCtrl);
+        if (written && exchangeFrame)
+            ctrlAnswers_.sent(frame);
+        return written;
+    }
 
     if (broadcast && !ctl.netUsetcp) {
         // Its pauses would be waits: only sendToControllerLater sends a broadcast.
@@ -721,6 +825,8 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     }
     const bool ok = net_->send(netRequest(frame, monitorData, device, viaCtrl, broadcast, ctl));
     lastTarget_ = net_->lastTarget();
+    if (ok && exchangeFrame)
+        ctrlAnswers_.sent(frame);
     return ok;
 }
 
@@ -1008,6 +1114,10 @@ void DeviceMagr::readDeviceNetReplyUntil(qint64 deadline, int device, bool witho
 }
 
 std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
+    if (device == kCtrlDevice) {
+        if (std::optional<QByteArray> released = takeReleasedLine())
+            return released;
+    }
     bool polled = false;
     for (;;) {
         if (replyLines_.empty() && !polled) {
@@ -1020,11 +1130,15 @@ std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
         if (replyLines_.empty())
             return std::nullopt;
         QByteArray line = replyLines_.pop();
+        std::optional<QByteArray> text = controllerLineText(line);
+        // An answer the controller owes an earlier command is no one's reply now.
+        if (text && owedControllerAnswer(*text))
+            continue;
         if (device != kCtrlDevice)
             return line;
         // A line that holds no frame (a stray datagram from the controller's address, text
         // outside a frame) is no reply; the next one may be.
-        if (std::optional<QByteArray> text = controllerLineText(line))
+        if (text)
             return text;
     }
 }
@@ -1050,7 +1164,10 @@ void DeviceMagr::readNetworkReplyAfterLookup(int timeoutMs, int device, LineDone
 
 void DeviceMagr::readNetworkReplyUntil(qint64 deadline, int device, bool withoutWaiting,
                                        LineDone done) {
-    whenReady([this] { return !replyLines_.empty(); }, deadline,
+    whenReady([this, device] {
+                  return !replyLines_.empty() || (device == kCtrlDevice && !releasedLines_.empty());
+              },
+              deadline,
               [this, deadline, device, withoutWaiting, done = std::move(done)](bool) mutable {
                   if (std::optional<QByteArray> line = takeNetworkReplyNow(device)) {
                       done({std::move(line)});
@@ -1108,7 +1225,8 @@ void DeviceMagr::readSerialPortFromLater(std::shared_ptr<QList<QPointer<ComObjec
     QPointer<DeviceMagr> self(this);
     auto after = [this, self, ports, i, timeoutMs, device, port, readDeadline,
                   done = std::move(done)](bool) mutable {
-        bool came = port && !port->received().isEmpty();
+        bool came = (port && !port->received().isEmpty()) ||
+                    (device == kCtrlDevice && !releasedLines_.empty());
         std::optional<QByteArray> bytes;
         if (came && device != kCtrlDevice) {
             bytes = port->takeReceived();
@@ -1149,8 +1267,12 @@ void DeviceMagr::readSerialPortFromLater(std::shared_ptr<QList<QPointer<ComObjec
             readSerialRawLater(port, timeoutMs, device, std::make_shared<QByteArray>(*bytes),
                                std::move(done));
     };
-    whenReady([port] { return !port || !port->received().isEmpty(); }, readDeadline,
-              std::move(after));
+    whenReady(
+        [this, port, device] {
+            return !port || !port->received().isEmpty() ||
+                   (device == kCtrlDevice && !releasedLines_.empty());
+        },
+        readDeadline, std::move(after));
 }
 
 void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, qint64 giveUpAt) {
@@ -1162,18 +1284,16 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, q
         done(LineRead::nothingWithoutWaiting());
         return;
     }
-    if (std::optional<QByteArray> frame = port->takeFrame()) {
-        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port->portName(),
-                       QByteArray('<' + *frame + '>'));
-        controllerHeard();
+    if (std::optional<QByteArray> frame = takeControllerPortFrame(*port)) {
         done({std::move(frame)});
         return;
     }
     const qint64 last = port->lastReceiveMs();
     const qint64 end = giveUpAt;
     whenReady(
-        [port, last] {
-            return !port || port->received().contains('>') || port->lastReceiveMs() != last;
+        [this, port, last] {
+            return !port || port->received().contains('>') || port->lastReceiveMs() != last ||
+                   !releasedLines_.empty();
         },
         qMin(last + FrameAssembler::kDefaultStaleAfterMs, end),
         [this, port, end, done = std::move(done)](bool more) mutable {
@@ -1181,7 +1301,8 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, q
                 done(LineRead::nothingWithoutWaiting());
                 return;
             }
-            if (!more || (clock_->nowMs() >= end && !port->received().contains('>'))) {
+            if (!more || (clock_->nowMs() >= end && !port->received().contains('>') &&
+                          releasedLines_.empty())) {
                 port->takeReceived();  // the broken frame is gone
                 done({});
                 return;

@@ -32,6 +32,7 @@
 // parameters, codec pass-through) are separate classes working through ControllerChannel.
 
 #include "foundation/device/card_info.h"
+#include "foundation/device/controller_answers.h"
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/late_switch_answers.h"
@@ -342,6 +343,8 @@ public:
     qsizetype replyListBytes() const { return replyLines_.bytes(); }
     // Controller lines dropped because nothing waited for them, since the start.
     int unclaimedLines() const { return unclaimedLines_; }
+    // The answers the controller's stream owes (see ControllerAnswers).
+    const ControllerAnswers& controllerAnswers() const { return ctrlAnswers_; }
 
 Q_SIGNALS:
     void progress(int percent);
@@ -427,6 +430,25 @@ private:
                             std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);
     void onControllerLines(const QByteArrayList& lines, const QString& peer, bool forwarded);
+    // A controller frame (its text) a reader takes or that is dropped unread: true when it
+    // answers a command the controller owes an answer to, or is held until the next answer
+    // shows whose it is (see ControllerAnswers); nobody may take it as a reply now.
+    bool owedControllerAnswer(QByteArrayView text);
+    // A held answer that proved the running exchange's own reply goes back to its reader.
+    void releaseHeldAnswer();
+    // The next reply released so (its text), if any.
+    std::optional<QByteArray> takeReleasedLine();
+    // Drops the kept controller lines, each answering what it owes first.
+    void dropKeptLines();
+    // Drops the complete frames the controller's serial port holds, each answering what it
+    // owes first.
+    void dropControllerPortFrames();
+    // The next frame on the controller's serial port that is no owed answer.
+    std::optional<QByteArray> takeControllerPortFrame(ComObject& port);
+    // An exchange of the controller's link begins or ends (see ControllerAnswers).
+    enum class CtrlExchange { None, Queue, Exclusive };
+    void ctrlExchangeBegins(CtrlExchange kind);
+    void ctrlExchangeEnds(CtrlExchange kind);
     // A line from the controller's forward port: the answer of a matrix behind it that owes
     // switch answers is taken here (true), late or ahead of the reply its read waits for.
     bool takeForwardedAnswer(const QByteArray& line, const QString& peer);
@@ -528,6 +550,11 @@ private:
     ControllerNetLink* net_;     // child
     DeviceNetLinks* deviceNet_;  // child
     ReplyLines replyLines_{kReplyListCapacity, kReplyListBytes};
+    // The answers the controller's stream owes, and the exchange running on it.
+    ControllerAnswers ctrlAnswers_;
+    CtrlExchange ctrlExchange_ = CtrlExchange::None;
+    std::deque<QByteArray> releasedLines_;  // replies given back by releaseHeldAnswer
+    bool queueSending_ = false;  // the queue writes its frame now
     int unclaimedLines_ = 0;
     int waitDepth_ = 0;            // blocking waits running
     struct PendingWait {

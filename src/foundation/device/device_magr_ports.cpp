@@ -106,6 +106,8 @@ QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
 bool DeviceMagr::openComPorts(QString* message) {
     lastTarget_ = QStringLiteral("COM");
     comPorts_->closeAll();
+    // Nothing the ports owed comes on them opened again.
+    ctrlAnswers_.clear();
     int slowest = std::numeric_limits<int>::max();
     auto open = [&](int device, const SerialLineSettings& line) {
         bool opened = false;

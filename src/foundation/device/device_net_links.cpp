@@ -317,9 +317,13 @@ void DeviceNetLinks::releaseTcp(int device) {
     if (idle) {
         // Let go on this thread: its socket may have data being delivered here, so it is not
         // handed to another thread to be freed there meanwhile. Nothing it reads later counts.
+        // The peer sees it close now, before the next frame's connection is asked for (a box
+        // that takes one connection at a time listens again only then).
         CnTCP* idle = slot.release();
         QObject::disconnect(idle, nullptr, this, nullptr);
+        idle->dropConnection();
         idle->deleteLater();
+        tcpLetGoPrevious_[size_t(device)] = true;
         return;
     }
     // A client still connecting keeps its frame: it is let go once its connection stood or
@@ -341,6 +345,7 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
     if (device < 0 || device >= kDeviceCount)
         return false;
     const qint64 now = clock_.nowMs();
+    tcpLetGoPrevious_[size_t(device)] = false;
     if (!link.tcpLongConn || qAbs(now - tcpLastSend_[size_t(device)]) > kLongConnectionIdleMs)
         releaseTcp(device);
     std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
@@ -361,9 +366,13 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
                         received(device, data, peer);
                 });
         connect(raw, &CnTCP::sendFailed, this, [this, raw, device](qsizetype bytes) {
-            if (tcp_[size_t(device)].get() == raw && keptTcpCount(device) > 0 &&
+            if (tcp_[size_t(device)].get() == raw &&
+                (keptTcpCount(device) > 0 || tcpLetGoPrevious_[size_t(device)]) &&
                 !tcpRetrying_[size_t(device)]) {
-                // Perhaps refused for the connections kept: they go, and the frame once more.
+                // Perhaps refused for the connections kept, or for the previous frame's that
+                // was just closed and not yet seen closed by a peer that takes one connection
+                // at a time: the kept ones go, and the frame once more.
+                tcpLetGoPrevious_[size_t(device)] = false;
                 std::vector<quint64> kept;
                 for (const KeptTcp& k : keptTcp_) {
                     if (k.device == device)

@@ -65,7 +65,8 @@ public:
     // are let go (after their frame went out) are freed by this thread's event loop. A peer
     // that takes one connection at a time refuses a new one while connections kept for late
     // answers stand: those are closed (told as gone) and the frame is sent once more, after
-    // kRetryAfterKeptMs; the frame waits meanwhile.
+    // kRetryAfterKeptMs; the frame waits meanwhile. So is it when the previous frame's
+    // connection was just closed for it (such a peer may not have seen that yet).
     bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
                  const MatrixComSet& link, const QString& kindText);
 
@@ -170,6 +171,8 @@ private:
     std::vector<KeptTcp> keptTcp_;                        // oldest first
     std::array<QByteArray, kDeviceCount> tcpFrame_;       // the last frame sent
     std::array<bool, kDeviceCount> tcpRetrying_{};        // sent again after kept ones went
+    // The frame being sent let the previous frame's connection go (see sendTcp).
+    std::array<bool, kDeviceCount> tcpLetGoPrevious_{};
     // Clients let go while their frames still waited for a connection, with their device.
     std::vector<std::pair<int, QPointer<CnTCP>>> releasedTcp_;
     std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go

@@ -20,27 +20,43 @@ void LateSwitchAnswers::expect(int device, std::vector<Route> routes, int frames
     PerDevice* d = at(device);
     if (!d || routes.empty())
         return;
-    if (d->waiting.size() >= kMaxWaiting)
-        d->waiting.pop_front();
+    if (d->waiting.size() >= kMaxWaiting) {
+        const quint64 oldest = d->waiting.begin()->first;
+        d->waiting.erase(d->waiting.begin());
+        d->owed.forgetIf([oldest](const OwedAnswers::Owed& o) { return o.tag == oldest; });
+    }
+    const quint64 number = ++expected_;
     const int owed = connections.empty() ? qMax(1, frames) : int(connections.size());
-    d->waiting.push_back({std::move(routes), owed, false, std::move(connections), ++expected_});
+    if (connections.empty())
+        d->owed.owe({.answers = owed, .tag = number});
+    for (const quint64 c : connections)
+        d->owed.owe({.connection = c, .answers = 1, .tag = number});
+    d->waiting.emplace(number, Waiting{std::move(routes), owed, false});
+    dropSwitchesNotOwed(*d);  // one whose answers the bound pushed out
+}
+
+void LateSwitchAnswers::dropSwitchesNotOwed(PerDevice& d) {
+    std::erase_if(d.waiting, [&d](const auto& w) {
+        return !d.owed.oldest(
+            [number = w.first](const OwedAnswers::Owed& o) { return o.tag == number; });
+    });
 }
 
 std::optional<quint64> LateSwitchAnswers::owesSince(int device) const {
     const PerDevice* d = at(device);
     if (!d)
         return std::nullopt;
-    for (const Waiting& w : d->waiting) {
-        if (w.connections.empty())
-            return w.order;
-    }
-    return std::nullopt;
+    const OwedAnswers::Owed* oldest =
+        d->owed.oldest([](const OwedAnswers::Owed& o) { return o.connection == 0; });
+    return oldest ? std::optional<quint64>(oldest->tag) : std::nullopt;
 }
 
 void LateSwitchAnswers::answeredInTime(int device) {
     // A switch waiting on connections of its own hears of them only.
-    if (PerDevice* d = at(device))
-        std::erase_if(d->waiting, [](const Waiting& w) { return w.connections.empty(); });
+    if (PerDevice* d = at(device)) {
+        d->owed.forgetIf([](const OwedAnswers::Owed& o) { return o.connection == 0; });
+        dropSwitchesNotOwed(*d);
+    }
 }
 
 void LateSwitchAnswers::readBegins(int device) {
@@ -63,7 +79,7 @@ void LateSwitchAnswers::readEnds(int device) {
 
 bool LateSwitchAnswers::takes(int device) const {
     const PerDevice* d = at(device);
-    return d && d->reads == 0 && (!d->waiting.empty() || !d->collections.empty());
+    return d && d->reads == 0 && (!d->owed.empty() || !d->collections.empty());
 }
 
 bool LateSwitchAnswers::collect(int device, const QByteArray& bytes, qint64 nowMs,
@@ -97,19 +113,28 @@ std::optional<qint64> LateSwitchAnswers::judgeAt(int device) const {
     return earliest + kQuietMs;
 }
 
+void LateSwitchAnswers::answerOf(PerDevice& d, int device, const OwedAnswers::Owed& owed,
+                                 const QByteArray& answer, const BaseMatrix* driver,
+                                 std::vector<Settled>& settled) {
+    const auto w = d.waiting.find(owed.tag);
+    if (w == d.waiting.end())
+        return;
+    w->second.refused = w->second.refused || (driver && driver->refusesSwitch(answer));
+    if (--w->second.owed > 0)
+        return;
+    for (const auto& [input, output] : w->second.routes)
+        settled.push_back({device, input, output, !w->second.refused});
+    d.waiting.erase(w);
+}
+
 bool LateSwitchAnswers::settleOldestOnStream(PerDevice& d, int device, const QByteArray& answer,
                                              const BaseMatrix* driver,
                                              std::vector<Settled>& settled) {
-    const auto oldest = std::find_if(d.waiting.begin(), d.waiting.end(),
-                                     [](const Waiting& x) { return x.connections.empty(); });
-    if (oldest == d.waiting.end())
+    // A matrix's answer names nothing: it settles the oldest switch waiting on the stream.
+    const std::optional<OwedAnswers::Owed> owed = d.owed.settle({}, 0, 0);
+    if (!owed)
         return false;
-    oldest->refused = oldest->refused || (driver && driver->refusesSwitch(answer));
-    if (--oldest->owed > 0)
-        return true;
-    for (const auto& [input, output] : oldest->routes)
-        settled.push_back({device, input, output, !oldest->refused});
-    d.waiting.erase(oldest);
+    answerOf(d, device, *owed, answer, driver, settled);
     return true;
 }
 
@@ -117,10 +142,10 @@ QByteArray LateSwitchAnswers::takeOwedAnswers(int device, const QByteArray& byte
                                               const BaseMatrix* driver,
                                               std::vector<Settled>& settled) {
     PerDevice* d = at(device);
-    const auto onStream = [](const Waiting& w) { return w.connections.empty(); };
+    const auto onStream = [](const OwedAnswers::Owed& o) { return o.connection == 0; };
     if (!d)
         return bytes;
-    if (std::none_of(d->waiting.begin(), d->waiting.end(), onStream)) {
+    if (!d->owed.oldest(onStream)) {
         // The line end of an owed answer the read took is no reply.
         return d->owedInRead && bytes.trimmed().isEmpty() ? QByteArray() : bytes;
     }
@@ -148,7 +173,7 @@ QByteArray LateSwitchAnswers::takeOwedAnswers(int device, const QByteArray& byte
     const QByteArrayList answers = driver ? driver->answersIn(all) : QByteArrayList{all};
     qsizetype from = 0;  // where what is not taken yet begins
     for (const QByteArray& answer : answers) {
-        if (std::none_of(d->waiting.begin(), d->waiting.end(), onStream))
+        if (!d->owed.oldest(onStream))
             break;
         const qsizetype at = all.indexOf(answer, from);
         const qsizetype end = at < 0 ? all.size() : at + answer.size();
@@ -169,25 +194,12 @@ QByteArray LateSwitchAnswers::takeOwedAnswers(int device, const QByteArray& byte
 void LateSwitchAnswers::settle(PerDevice& d, int device, const Collection& c,
                                const BaseMatrix* driver, std::vector<Settled>& settled) {
     const QByteArrayList answers = driver ? driver->answersIn(c.bytes) : QByteArrayList{c.bytes};
-    const auto done = [&](std::deque<Waiting>::iterator w) {
-        for (const auto& [input, output] : w->routes)
-            settled.push_back({device, input, output, !w->refused});
-        d.waiting.erase(w);
-    };
     if (c.connection != 0) {
         // A connection carries one frame's answer: the first answer on it is that one.
         if (answers.isEmpty())
             return;
-        const auto w = std::find_if(d.waiting.begin(), d.waiting.end(), [&](const Waiting& x) {
-            return std::find(x.connections.begin(), x.connections.end(), c.connection) !=
-                   x.connections.end();
-        });
-        if (w == d.waiting.end())
-            return;
-        std::erase(w->connections, c.connection);
-        w->refused = w->refused || (driver && driver->refusesSwitch(answers.front()));
-        if (--w->owed <= 0)
-            done(w);
+        if (const std::optional<OwedAnswers::Owed> owed = d.owed.settle({}, c.connection, 0))
+            answerOf(d, device, *owed, answers.front(), driver, settled);
         return;
     }
     for (const QByteArray& answer : answers) {
@@ -230,18 +242,22 @@ std::vector<LateSwitchAnswers::Settled> LateSwitchAnswers::forgetConnection(
         d->collections.erase(c);
         settle(*d, device, gone, driver, settled);
     }
-    std::erase_if(d->waiting, [connection](const Waiting& w) {
-        return std::find(w.connections.begin(), w.connections.end(), connection) !=
-               w.connections.end();
-    });
+    // A switch that waited for an answer on it waits no more.
+    for (const OwedAnswers::Owed& gone : d->owed.forgetIf(
+             [connection](const OwedAnswers::Owed& o) { return o.connection == connection; })) {
+        d->waiting.erase(gone.tag);
+        d->owed.forgetIf([tag = gone.tag](const OwedAnswers::Owed& o) { return o.tag == tag; });
+    }
     return settled;
 }
 
 std::vector<quint64> LateSwitchAnswers::connectionsWaiting(int device) const {
     std::vector<quint64> waiting;
     if (const PerDevice* d = at(device)) {
-        for (const Waiting& w : d->waiting)
-            waiting.insert(waiting.end(), w.connections.begin(), w.connections.end());
+        for (const OwedAnswers::Owed& o : d->owed.all()) {
+            if (o.connection != 0)
+                waiting.push_back(o.connection);
+        }
     }
     return waiting;
 }

@@ -21,12 +21,17 @@
 // went on its connection, whatever came before it elsewhere. Such a switch waits as long as
 // its connections are kept (forgetConnection), an answer in time on another connection
 // ending nothing of it.
+//
+// What each switch still waits for is kept in the matrix link's record of owed answers
+// (OwedAnswers): an answer on the one stream names nothing and settles the oldest switch
+// waiting there; an answer on a connection settles the one whose frame went on it.
 
 #include "foundation/device/link_settings.h"
+#include "foundation/device/owed_answers.h"
 
 #include <QByteArray>
 #include <array>
-#include <deque>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -88,12 +93,12 @@ public:
     std::vector<quint64> connectionsWaiting(int device) const;
 
 private:
+    // A switch left unanswered: its routes, and whether an answer refused it. The answers it
+    // waits for are in the device's record of owed answers, under its number.
     struct Waiting {
         std::vector<Route> routes;
-        int owed = 1;
+        int owed = 1;  // answers it still waits for
         bool refused = false;
-        std::vector<quint64> connections;  // empty: answers come on the one stream
-        quint64 order = 0;
     };
     struct Collection {
         quint64 connection = 0;
@@ -101,7 +106,8 @@ private:
         qint64 lastAt = 0;
     };
     struct PerDevice {
-        std::deque<Waiting> waiting;
+        OwedAnswers owed{kMaxWaiting * 4};
+        std::map<quint64, Waiting> waiting;  // by the switch's number, in the order expected
         int reads = 0;
         std::vector<Collection> collections;
         QByteArray held;  // an owed answer a read received in part
@@ -112,9 +118,17 @@ private:
     const PerDevice* at(int device) const;
     static void settle(PerDevice& d, int device, const Collection& c, const BaseMatrix* driver,
                        std::vector<Settled>& settled);
+    // One answer of a switch came (`owed` what the record settled by it): settled once the
+    // switch has all its answers.
+    static void answerOf(PerDevice& d, int device, const OwedAnswers::Owed& owed,
+                         const QByteArray& answer, const BaseMatrix* driver,
+                         std::vector<Settled>& settled);
     // Settles the oldest switch waiting on the one stream by `answer`; false when none waits.
     static bool settleOldestOnStream(PerDevice& d, int device, const QByteArray& answer,
                                      const BaseMatrix* driver, std::vector<Settled>& settled);
+    // Switches whose answers are no longer awaited (their connection went, an answer in time
+    // came, the bound) wait no more.
+    static void dropSwitchesNotOwed(PerDevice& d);
     std::array<PerDevice, kDeviceCount> devices_;
     quint64 expected_ = 0;
 };

@@ -29,6 +29,15 @@ std::optional<quint64> SendQueue::enqueue(const QByteArray& frame, int timeoutMs
     return entries_.back().id;
 }
 
+QByteArrayList SendQueue::framesWaiting() const {
+    QByteArrayList frames;
+    if (inFlight_)
+        frames << current_.frame;
+    for (const Entry& e : entries_)
+        frames << e.frame;
+    return frames;
+}
+
 void SendQueue::emitProgress(int percent) {
     if (events_.progress)
         events_.progress(percent);

@@ -22,6 +22,7 @@
 #include "foundation/device/monotonic_clock.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -120,6 +121,8 @@ public:
     bool inFlightOverdue() const { return inFlight_ && resendCount_ > 0; }
     // The frame in flight (empty when none).
     QByteArray inFlightFrame() const { return inFlight_ ? current_.frame : QByteArray(); }
+    // The frames not finished yet: the one in flight, then those queued, in order.
+    QByteArrayList framesWaiting() const;
 
 private:
     struct Entry {

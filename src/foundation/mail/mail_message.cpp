@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <vector>
+
 namespace vx {
 namespace {
 
@@ -47,6 +49,8 @@ constexpr TranslatedText kMailTexts[] = {
     {"sMail_AddressNotAscii", u"邮件地址“%s”含有非 ASCII 字符（只有显示名可以用中文），邮件未发送。",
      "The mail address \"%s\" holds characters other than ASCII (only the display name may); the mail was not sent."},
     {"sMail_AttachmentUnreadable", u"无法读取附件 %s", "The attachment %s cannot be read"},
+    {"sMail_NotAnAddress", u"“%s”不是邮件地址（应为 名称 <地址> 或 地址），邮件未发送。",
+     "\"%s\" is not a mail address (write Name <address> or an address); the mail was not sent."},
 };
 std::once_flag gMailTextsRegistered;
 
@@ -139,6 +143,130 @@ QStringList splitMailList(QStringView text) {
     return items;
 }
 
+namespace {
+
+// A token of a recipient list.
+struct MailListToken {
+    enum Kind { Word, Quoted, Angle, End } kind;
+    QString text;
+};
+
+bool endsMailItem(QChar c) {
+    return c == u';' || c == u',' || c == u'\r' || c == u'\n' || c == u'\uFF1B' || c == u'\uFF0C';
+}
+
+bool isMailBlank(QChar c) {
+    return c == u' ' || c == u'\u3000';
+}
+
+// The tokens of a list; nullopt (with the unclosed rest in `bad`) for an unclosed quote or
+// angle bracket.
+std::optional<std::vector<MailListToken>> mailListTokens(QStringView text, QString& bad) {
+    std::vector<MailListToken> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text[i];
+        if (isMailBlank(c)) {
+            ++i;
+        } else if (endsMailItem(c)) {
+            out.push_back({MailListToken::End, {}});
+            ++i;
+        } else if (c == u'"') {
+            QString quoted;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (text[j] == u'\\' && j + 1 < n) {
+                    quoted += text[j + 1];
+                    j += 2;
+                } else if (text[j] == u'"' && j + 1 < n && text[j + 1] == u'"') {
+                    quoted += u'"';
+                    j += 2;
+                } else if (text[j] == u'"') {
+                    closed = true;
+                    ++j;
+                    break;
+                } else {
+                    quoted += text[j++];
+                }
+            }
+            if (!closed) {
+                bad = text.mid(i).toString().trimmed();
+                return std::nullopt;
+            }
+            out.push_back({MailListToken::Quoted, quoted});
+            i = j;
+        } else if (c == u'<') {
+            const qsizetype close = text.indexOf(u'>', i + 1);
+            if (close < 0) {
+                bad = text.mid(i).toString().trimmed();
+                return std::nullopt;
+            }
+            out.push_back({MailListToken::Angle, text.mid(i + 1, close - i - 1).toString().trimmed()});
+            i = close + 1;
+        } else {
+            qsizetype j = i;
+            while (j < n && !isMailBlank(text[j]) && !endsMailItem(text[j]) && text[j] != u'"' &&
+                   text[j] != u'<')
+                ++j;
+            out.push_back({MailListToken::Word, text.mid(i, j - i).toString()});
+            i = j;
+        }
+    }
+    out.push_back({MailListToken::End, {}});
+    return out;
+}
+
+}  // namespace
+
+std::optional<QStringList> splitMailRecipients(QStringView text, QString* error) {
+    auto refuse = [error](const QString& item) -> std::optional<QStringList> {
+        if (error)
+            *error = delphiFormat(mailText("sMail_NotAnAddress"), {item});
+        return std::nullopt;
+    };
+    QString bad;
+    const std::optional<std::vector<MailListToken>> tokens = mailListTokens(text, bad);
+    if (!tokens)
+        return refuse(bad);
+    QStringList items;
+    QStringList name;  // the words of a name still waiting for its <address>
+    const std::vector<MailListToken>& t = *tokens;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const bool addressFollows = k + 1 < t.size() && t[k + 1].kind == MailListToken::Angle;
+        switch (t[k].kind) {
+            case MailListToken::End:
+                if (!name.isEmpty())
+                    return refuse(name.join(u' '));
+                break;
+            case MailListToken::Angle: {
+                const QString joined = name.join(u' ');
+                items.append(joined.isEmpty() ? t[k].text : joined + QStringLiteral(" <") + t[k].text + u'>');
+                name.clear();
+                break;
+            }
+            case MailListToken::Quoted:
+                // A whole item in quotes, as lists of older consoles write them.
+                if (!addressFollows && name.isEmpty() &&
+                    (t[k].text.contains(u'<') || t[k].text.contains(u'@'))) {
+                    if (const QString item = t[k].text.trimmed(); !item.isEmpty())
+                        items.append(item);
+                } else {
+                    name.append(t[k].text);
+                }
+                break;
+            case MailListToken::Word:
+                if (!addressFollows && name.isEmpty() && t[k].text.contains(u'@'))
+                    items.append(t[k].text);
+                else
+                    name.append(t[k].text);
+                break;
+        }
+    }
+    return items;
+}
+
 QString mailSender(const QString& sender, const QString& userName, const QString& host) {
     if (!sender.isEmpty())
         return sender;
@@ -167,10 +295,22 @@ QString mailAddressRefusal(const QString& text) {
             return delphiFormat(mailText("sMail_AddressControl"), {shown});
         }
     }
-    for (QChar c : mailAddressOf(text)) {
+    const QString address = mailAddressOf(text);
+    for (QChar c : address) {
         if (c.unicode() > 0x7E)
             return delphiFormat(mailText("sMail_AddressNotAscii"), {text});
     }
+    // local@domain, and nothing an envelope or a header would read as more than one address.
+    const qsizetype at = address.lastIndexOf(u'@');
+    static const QString notInAddress = QStringLiteral(" <>,;\"()[]\\");
+    bool plain = at > 0 && at + 1 < address.size() && !address.endsWith(u'.') &&
+                 address[at + 1] != u'.';
+    for (QChar c : address) {
+        if (notInAddress.contains(c))
+            plain = false;
+    }
+    if (!plain)
+        return delphiFormat(mailText("sMail_NotAnAddress"), {text.trimmed()});
     return {};
 }
 

@@ -20,9 +20,18 @@ struct MailMessage {
     QStringList attachments;  // file paths
 };
 
-// Splits a recipient, copy or attachment list: items end at ";", blanks and line breaks; an
-// item may be wrapped in double quotes. Empty items are dropped.
+// Splits an attachment list: items end at ";", blanks and line breaks; an item may be wrapped
+// in double quotes. Empty items are dropped.
 QStringList splitMailList(QStringView text);
+
+// Splits a recipient or copy list into its addresses, each "Name <address>" or a bare
+// address. Items end at ";", ",", line breaks (and the full-width "；" and "，"), and between
+// bare addresses at blanks; "Name <address>" is one item whatever its name holds: words,
+// a quoted name ("Wall, Ops" <a@x.cn>, with \" or "" for a quote inside) or Chinese. A whole
+// item wrapped in double quotes ("Li Lei <li@x.cn>", as older lists write them) is one item.
+// Name words without an address, an unclosed quote or "<" refuse the whole list: nullopt, and
+// `error` gets the reason in the current language. Empty items are dropped.
+std::optional<QStringList> splitMailRecipients(QStringView text, QString* error = nullptr);
 
 // The sender used when the caller gives none: the user name when it holds "@", else the user
 // name, "@" and the host name after its first "." (the whole host name when it has no ".").
@@ -33,8 +42,9 @@ QString mailSender(const QString& sender, const QString& userName, const QString
 QString mailAddressOf(const QString& text);
 
 // Why an address item ("Name <address>" or an address) cannot be used, in the current
-// language: control characters anywhere (a line break would add SMTP commands or headers), or
-// an address part that is not ASCII. Empty when it can be used.
+// language: control characters anywhere (a line break would add SMTP commands or headers, a
+// tab would split it), an address part that is not ASCII, or one that is no address at all
+// (not local@domain, blanks or list characters in it). Empty when it can be used.
 QString mailAddressRefusal(const QString& text);
 
 // The message bytes (headers, blank line, body) with CR LF lines. Every address must pass

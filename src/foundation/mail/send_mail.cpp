@@ -18,14 +18,17 @@ MailSettings configuredMailSettings() {
 int sendMail(const MailRequest& request, const MailSettings& settings, QString* error) {
     MailMessage message;
     message.sender = mailSender(request.sender, request.userName, request.host);
-    message.recipients = splitMailList(request.recipients);
-    message.copyRecipients = splitMailList(request.copyRecipients);
+    QString why;
+    const std::optional<QStringList> recipients = splitMailRecipients(request.recipients, &why);
+    const std::optional<QStringList> copies =
+        recipients ? splitMailRecipients(request.copyRecipients, &why) : std::nullopt;
+    message.recipients = recipients.value_or(QStringList());
+    message.copyRecipients = copies.value_or(QStringList());
     message.subject = request.subject;
     message.body = request.body;
     message.attachments = splitMailList(request.attachments) + request.attachmentFiles;
 
-    QString why;
-    const auto data = renderMailMessage(message, &why);
+    const auto data = recipients && copies ? renderMailMessage(message, &why) : std::nullopt;
     SmtpResult result;
     if (data) {
         SmtpOptions options;

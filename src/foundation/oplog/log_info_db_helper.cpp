@@ -11,7 +11,9 @@
 #include "foundation/text/gbk_codec.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vx {
 
@@ -119,6 +121,34 @@ bool LogInfoDBHelper::queryRows(const SqlClause& query) {
     if (!ok)
         report(error);
     return ok;
+}
+
+std::vector<OptActTbl> LogInfoDBHelper::readPage(int pageSize, int page, int rowCount,
+                                                 const LogFilter& filter) {
+    std::vector<OptActTbl> rows;
+    if (pageSize <= 0 || page < 1)
+        return rows;
+    const qint64 skipped = qint64{pageSize} * (page - 1);
+    const bool fromNewest = skipped > rowCount / 2;
+    SqlClause query = buildLogPageSQL(pageSize, page, filter);
+    if (fromNewest) {
+        // The page's rows counted from the newest: those after it are skipped.
+        const qint64 after = qMax<qint64>(0, qint64{rowCount} - skipped - pageSize);
+        const qint64 take = qMin<qint64>(pageSize, qint64{rowCount} - skipped);
+        if (take <= 0)
+            return rows;
+        query = filter.toSql();
+        query.text = QStringLiteral("select * from OptActTbl where (1=1)") + query.text +
+                     QStringLiteral(" order by Id desc limit ? offset ?");
+        query.binds.append(take);
+        query.binds.append(after);
+    }
+    const auto previous = std::exchange(onRow, [&rows](const OptActTbl& row) { rows.push_back(row); });
+    queryRows(query);
+    onRow = previous;
+    if (fromNewest)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 bool LogInfoDBHelper::deleteExpired() {

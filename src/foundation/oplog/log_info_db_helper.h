@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace vx {
 
@@ -49,6 +50,10 @@ public:
     static int calcPageCount(int count, int pageSize);
     // The rows of one page (1-based) in writing order.
     static SqlClause buildLogPageSQL(int pageSize, int page, const LogFilter& filter);
+    // The rows of one page (1-based) of the `rowCount` rows under the filter, in writing
+    // order. A page in the later half is read from the newest row backwards, so the latest
+    // page costs as little as the first whatever the log's size.
+    std::vector<OptActTbl> readPage(int pageSize, int page, int rowCount, const LogFilter& filter);
 
     static QString createTableSql();
 

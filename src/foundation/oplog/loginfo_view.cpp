@@ -23,14 +23,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <deque>
 
 namespace vx {
 namespace {
@@ -115,6 +118,80 @@ public:
 
 private:
     int count_ = 0;
+};
+
+// The viewer's reads of the log, one after another on a thread of the application's pool over
+// a connection of their own (opened there on the first read). The viewer's end drops the
+// reads not yet started; the one under way ends by itself and reports to nobody.
+class LogReads {
+public:
+    explicit LogReads(std::unique_ptr<LogInfoDBHelper> db) : state_(std::make_shared<State>()) {
+        state_->db = std::move(db);
+    }
+    ~LogReads() {
+        const QMutexLocker lock(&state_->mutex);
+        state_->queue.clear();
+    }
+    LogReads(const LogReads&) = delete;
+    LogReads& operator=(const LogReads&) = delete;
+
+    // `job` runs on the worker; `done` gets its answer on the window's thread while `viewer`
+    // lives.
+    template <typename T>
+    void run(QObject* viewer, std::function<T(LogInfoDBHelper&)> job, std::function<void(T)> done) {
+        QPointer<QObject> alive(viewer);
+        auto work = [job = std::move(job), done = std::move(done), alive](LogInfoDBHelper& db) {
+            T answer = job(db);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, done, answer = std::move(answer)] {
+                    if (alive)
+                        done(answer);
+                },
+                Qt::QueuedConnection);
+        };
+        const QMutexLocker lock(&state_->mutex);
+        state_->queue.push_back(std::move(work));
+        if (state_->running)
+            return;
+        state_->running = true;
+        QThreadPool::globalInstance()->start([state = state_] { drain(*state); });
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        std::deque<std::function<void(LogInfoDBHelper&)>> queue;
+        bool running = false;
+        std::unique_ptr<LogInfoDBHelper> db;
+    };
+    static void drain(State& state) {
+        for (;;) {
+            std::function<void(LogInfoDBHelper&)> next;
+            {
+                const QMutexLocker lock(&state.mutex);
+                if (state.queue.empty()) {
+                    state.running = false;
+                    return;
+                }
+                next = std::move(state.queue.front());
+                state.queue.pop_front();
+            }
+            next(*state.db);
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+// What a page request brings back: the rows counted (when it counted), the page (0-based;
+// -1 none) and its rows.
+struct LoginfoView::PageAnswer {
+    quint64 request = 0;
+    bool counted = false;
+    int rowCount = 0;
+    int page = -1;
+    std::vector<OptActTbl> rows;
 };
 
 std::span<const RegisteredText> loginfoViewTexts() {
@@ -241,15 +318,37 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     CboxUserName->addItem(resText("SLog_All"));
     CboxUserName->addItems(userNames);
     CboxUserName->setCurrentIndex(0);
-    db_ = std::make_unique<LogInfoDBHelper>(databasePath);
-    db_->onRow = [this](const OptActTbl& row) { addRow(row); };
-    db_->deleteExpired();
-    QStringList ips(resText("SLog_All"));
-    db_->getIPList(ips);
-    CboxIPList->addItems(ips);
+    CboxIPList->addItem(resText("SLog_All"));
     CboxIPList->setCurrentIndex(0);
+    // The page list may hold tens of thousands of numbers: its width and its drop-down's rows
+    // are not measured item by item, and it drops down as a list of a few rows that scrolls
+    // (a popup over the box measures every row to place itself).
+    CBoxPageNums->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CBoxPageNums->setMinimumContentsLength(7);
+    CBoxPageNums->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    if (auto* pages = qobject_cast<QListView*>(CBoxPageNums->view()))
+        pages->setUniformItemSizes(true);
 
     formCreated();
+
+    // The first read purges the expired rows and lists the addresses.
+    auto db = std::make_unique<LogInfoDBHelper>(databasePath);
+    path_ = db->path();
+    key_ = db->key();
+    reads_ = std::make_shared<LogReads>(std::move(db));
+    setReading(+1);
+    reads_->run<QStringList>(
+        this,
+        [](LogInfoDBHelper& db) {
+            db.deleteExpired();
+            QStringList ips;
+            db.getIPList(ips);
+            return ips;
+        },
+        [this](const QStringList& ips) {
+            CboxIPList->addItems(ips);
+            setReading(-1);
+        });
 }
 
 LoginfoView::~LoginfoView() = default;
@@ -279,28 +378,29 @@ void LoginfoView::updatePageLabel() {
     lblCurrPageNum->setText(logPageLabel(currentPage_, pageCount_));
 }
 
+void LoginfoView::setReading(int change) {
+    const bool wasBusy = busy();
+    reading_ += change;
+    if (busy() == wasBusy)
+        return;
+    // The controls stay: a request made meanwhile is read after the one under way, and only
+    // the latest one's answer shows.
+    if (busy())
+        setCursor(Qt::BusyCursor);
+    else if (!exporting_)
+        unsetCursor();
+}
+
 void LoginfoView::filter() {
     kept_ = currentFilter();
-    rowCount_ = db_->getRecordCount(kept_);
     pageSize_ = edpagesize->value();
-    pageCount_ = LogInfoDBHelper::calcPageCount(rowCount_, pageSize_);
-    currentPage_ = 0;
-    updatePageLabel();
-    pageNumbers_->setCount(pageCount_);
-    lstSrvList->clear();
-    miExport->setEnabled(false);
-    if (pageCount_ > 0) {
-        CBoxPageNums->setCurrentIndex(0);
-        showPage(0);
-    }
+    askPage(0, true);
 }
 
 void LoginfoView::showLatest() {
-    filter();
-    if (pageCount_ > 1) {
-        CBoxPageNums->setCurrentIndex(pageCount_ - 1);
-        showPage(pageCount_ - 1);
-    }
+    kept_ = currentFilter();
+    pageSize_ = edpagesize->value();
+    askPage(-1, true);
 }
 
 void LoginfoView::changePageSize(int size) {
@@ -311,18 +411,56 @@ void LoginfoView::changePageSize(int size) {
         return;
     pageCount_ = LogInfoDBHelper::calcPageCount(rowCount_, size);
     pageNumbers_->setCount(pageCount_);
-    const int index = qMin(firstRow / size, pageCount_ - 1);
-    CBoxPageNums->setCurrentIndex(index);
-    showPage(index);
+    askPage(qMin(firstRow / size, pageCount_ - 1), false);
 }
 
 void LoginfoView::showPage(int index) {
     if (index < 0)
         return;
-    currentPage_ = index + 1;
+    askPage(index, false);
+}
+
+void LoginfoView::askPage(int index, bool count) {
+    const quint64 request = ++asked_;
+    const LogFilter filter = kept_;
+    const int pageSize = pageSize_;
+    const int known = rowCount_;
+    setReading(+1);
+    reads_->run<PageAnswer>(
+        this,
+        [request, filter, pageSize, known, index, count](LogInfoDBHelper& db) {
+            PageAnswer a;
+            a.request = request;
+            a.counted = count;
+            a.rowCount = count ? db.getRecordCount(filter) : known;
+            const int pages = LogInfoDBHelper::calcPageCount(a.rowCount, pageSize);
+            a.page = pages == 0 ? -1 : index < 0 ? pages - 1 : qMin(index, pages - 1);
+            if (a.page >= 0)
+                a.rows = db.readPage(pageSize, a.page + 1, a.rowCount, filter);
+            return a;
+        },
+        [this](const PageAnswer& a) {
+            if (a.request == asked_)
+                showAnswer(a);
+            setReading(-1);
+            if (a.request == asked_ && !busy())
+                Q_EMIT pageShown();
+        });
+}
+
+void LoginfoView::showAnswer(const PageAnswer& a) {
+    if (a.counted) {
+        rowCount_ = a.rowCount;
+        pageCount_ = LogInfoDBHelper::calcPageCount(rowCount_, pageSize_);
+        pageNumbers_->setCount(pageCount_);
+    }
+    currentPage_ = a.page + 1;
+    if (a.page >= 0)
+        CBoxPageNums->setCurrentIndex(a.page);
     updatePageLabel();
     lstSrvList->clear();
-    db_->queryRows(LogInfoDBHelper::buildLogPageSQL(edpagesize->value(), currentPage_, kept_));
+    for (const OptActTbl& row : a.rows)
+        addRow(row);
     miExport->setEnabled(lstSrvList->topLevelItemCount() > 0);
 }
 
@@ -341,7 +479,7 @@ bool LoginfoView::exportAll() {
     btnExport->setEnabled(false);
     setCursor(Qt::BusyCursor);
     // A connection of its own, opened and used on the worker only.
-    auto worker = std::make_shared<LogInfoDBHelper>(db_->path(), db_->key());
+    auto worker = std::make_shared<LogInfoDBHelper>(path_, key_);
     const LogFilter filter = currentFilter();
     const QString file = choice->first;
     const bool csv = choice->second == 2;
@@ -365,7 +503,8 @@ bool LoginfoView::exportAll() {
 void LoginfoView::finishExport(bool ok, const QString& why, const QString& file) {
     exporting_ = false;
     btnExport->setEnabled(true);
-    unsetCursor();
+    if (!busy())
+        unsetCursor();
     if (ok)
         showInformation(resText("SActSucc") + u'\r' + file, this);
     else

@@ -2,6 +2,12 @@
 // "日志": the operation-log viewer. The operator filters the rows by user, controller
 // address, kind of action and day, pages through them, exports them to a text or CSV file
 // and chooses how long new rows stay. Opening the viewer purges the expired rows.
+//
+// The log may hold millions of rows: the viewer reads it on a worker, one read after another
+// over a connection of its own (the purge and the address list when it opens, a filter's count
+// with its page, a page), and shows each answer when it comes. Meanwhile it shows a busy
+// cursor; a request made meanwhile is read after the one under way, and an answer a later
+// request made stale is not shown.
 
 #include "foundation/oplog/log_filter.h"
 #include "foundation/lang/resource_texts.h"
@@ -25,6 +31,7 @@ class QTreeWidget;
 namespace vx {
 
 class LogPageNumbers;
+class LogReads;
 
 class LoginfoView : public CnTranslateForm {
     Q_OBJECT
@@ -48,6 +55,8 @@ public:
     LogFilter currentFilter() const;
     int pageCount() const { return pageCount_; }
     int currentPage() const { return currentPage_; }
+    // A read of the log is under way.
+    bool busy() const { return reading_ > 0; }
 
     // Controls (names as in the language files).
     QComboBox* CboxUserName = nullptr;
@@ -67,7 +76,8 @@ public:
     QPushButton* btnApply = nullptr;
     QPushButton* btnClose = nullptr;
 
-    // The steps the controls trigger.
+    // The steps the controls trigger; each asks the worker and shows the answer later
+    // (pageShown() tells it).
     void filter();
     // Every record under the current filter, with its last page (the latest records) shown;
     // what the viewer shows when it opens.
@@ -86,6 +96,9 @@ public:
 Q_SIGNALS:
     // An export of every filtered row ended; the operator was told.
     void exported(bool ok);
+    // The answer of the latest filter or page request shows (the rows, the page list, the
+    // page label), and no read is under way.
+    void pageShown();
 
 public:
 protected:
@@ -94,11 +107,21 @@ protected:
     void updateHints() override;
 
 private:
+    struct PageAnswer;
+    // Asks the worker for a page (0-based; -1 the last) under kept_, counting the rows first
+    // when `count`; the answer shows when it comes unless a later request was made meanwhile.
+    void askPage(int index, bool count);
+    void showAnswer(const PageAnswer& answer);
+    void setReading(int change);
     void addRow(const OptActTbl& row);
     void finishExport(bool ok, const QString& why, const QString& file);
     void updatePageLabel();
 
-    std::unique_ptr<LogInfoDBHelper> db_;
+    QString path_;
+    QByteArray key_;
+    std::shared_ptr<LogReads> reads_;
+    int reading_ = 0;     // reads asked and not yet answered
+    quint64 asked_ = 0;   // page requests so far; only the latest one's answer shows
     LogPageNumbers* pageNumbers_ = nullptr;
     LogFilter kept_;
     int rowCount_ = 0;  // under kept_

@@ -26,6 +26,8 @@ constexpr TranslatedText kPluginTexts[] = {
     {"sPlugin_FolderIsLink", u"插件文件夹 %s 是一个链接", "the plug-in folder %s is a link"},
     {"sPlugin_NotRegularFile", u"它是链接、管道或设备，不是普通文件",
      "it is a link, a pipe or a device, not a regular file"},
+    {"sPlugin_LinkToFolder", u"它是指向文件夹的链接，链接不会被跟随",
+     "it is a link to a folder, and links are not followed"},
     {"sPlugin_ForeignOwner", u"%s 属于另一个用户", "%s belongs to another user"},
     {"sPlugin_WritableByOthers", u"%s 可被其他用户修改", "%s can be changed by other users"},
     {"sPlugin_TooDeep", u"文件夹层次超过 %d 层", "the folders lie deeper than %d levels"},
@@ -185,6 +187,14 @@ PluginScan scanPluginFolder(const QString& folder) {
                 else
                     folders.push_back({path, current.depth + 1});
                 continue;
+            }
+            // A link to a folder would hide the plug-ins in it without a word.
+            if (S_ISLNK(e.st.st_mode)) {
+                struct stat target {};
+                if (::stat(native(path).constData(), &target) == 0 && S_ISDIR(target.st_mode)) {
+                    scan.refused.push_back({path, pluginText("sPlugin_LinkToFolder")});
+                    continue;
+                }
             }
             if (!isPluginName(e.name))
                 continue;

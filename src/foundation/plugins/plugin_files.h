@@ -8,7 +8,7 @@
 //   by root with the sticky bit, such as /tmp, may be writable by all above the plug-in
 //   folder);
 // - links are never followed and only regular files are taken (a fifo or a device would
-//   hold the start in open()).
+//   hold the start in open()); a link to a folder is refused as a link to a file is.
 // Every refused file or folder is listed with its reason. The walk has no recursion and is
 // bounded in depth and entries.
 

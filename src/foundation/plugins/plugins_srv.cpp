@@ -3,11 +3,15 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/plugins/alarm_log.h"
+#include "foundation/plugins/elf_check.h"
 #include "foundation/plugins/plugin_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 
@@ -35,12 +39,39 @@ void* moduleOf(void* symbol) {
     return symbol;
 }
 
+QString& pluginLoaderOverride() {
+    static QString path;
+    return path;
+}
+
+// The name of the loader's own link in the private folder (no library a plug-in needs is
+// named so: it starts with a dot).
+constexpr char kLoaderLinkName[] = ".videowall-plugin-loader.so";
+
+QString lastLoaderError() {
+    const char* e = ::dlerror();
+    return e ? QString::fromLocal8Bit(e) : QString();
+}
+
 }  // namespace
+
+QString pluginLoaderPath() {
+    if (!pluginLoaderOverride().isEmpty())
+        return pluginLoaderOverride();
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("videowall-plugin-loader.so"));
+}
+
+void setPluginLoaderPath(const QString& path) {
+    pluginLoaderOverride() = path;
+}
 
 PluginsSrv::PluginsSrv(const QString& folder, IxFrameSrv* host) : folder_(folder), host_(host) {}
 
 PluginsSrv::~PluginsSrv() {
     clear();
+    if (loader_)
+        ::dlclose(loader_);
 }
 
 void* PluginsSrv::queryInterface(const char* iid) {
@@ -121,59 +152,113 @@ void PluginsSrv::fail(const QString& file, const QString& cause) {
     alarmLogChannel().addConsoleLog(message);
 }
 
-QString PluginsSrv::loadBeside(std::unique_ptr<QLibrary>& library,
-                              std::vector<std::unique_ptr<QLibrary>>& companions) {
+void* PluginsSrv::openCompanion(const QString& path, const QString& needed, QString& error) {
+    if (!loaderTried_) {
+        loaderTried_ = true;
+        auto folder = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("vx-plugin-libraries-XXXXXX")));
+        const QString loader = pluginLoaderPath();
+        const QString link = folder->isValid() ? folder->filePath(QLatin1String(kLoaderLinkName))
+                                               : QString();
+        if (!link.isEmpty() && QFileInfo::exists(loader) &&
+            QFile::link(QFileInfo(loader).absoluteFilePath(), link)) {
+            loader_ = ::dlopen(QFile::encodeName(link).constData(), RTLD_NOW | RTLD_LOCAL);
+            if (loader_)
+                loaderOpen_ = reinterpret_cast<void* (*)(const char*, int)>(
+                    ::dlsym(loader_, "VxPluginLoaderOpen"));
+        }
+        if (loaderOpen_)
+            linkFolder_ = std::move(folder);
+        else
+            debugLog(QStringLiteral("Plugin"),
+                     QStringLiteral("no plug-in loader at %1: libraries beside a plug-in are "
+                                    "found only by their own names")
+                         .arg(loader));
+    }
+    void* handle = nullptr;
+    if (loaderOpen_) {
+        // The loader finds the library through its link, under the name the plug-in needs.
+        const QString link = linkFolder_->filePath(needed);
+        QFile::remove(link);
+        if (QFile::link(path, link))
+            handle = loaderOpen_(QFile::encodeName(needed).constData(), RTLD_NOW | RTLD_LOCAL);
+    } else {
+        handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!handle)
+        error = lastLoaderError();
+    return handle;
+}
+
+void PluginsSrv::closeCompanions(std::vector<void*>& companions) {
+    for (auto it = companions.rbegin(); it != companions.rend(); ++it)
+        ::dlclose(*it);
+    companions.clear();
+}
+
+QString PluginsSrv::loadBeside(std::unique_ptr<QLibrary>& library, std::vector<void*>& companions) {
     static const QRegularExpression missingName(
         QStringLiteral("([^\\s:()/]+): cannot open shared object file"));
     const QString file = library->fileName();
     const QDir folder = QFileInfo(file).absoluteDir();
+    // The whole file is checked before the system maps it: a cut-short library would end the
+    // process at its first touch.
+    if (const ElfCheck check = checkElfFile(file); !check.ok())
+        return elfCheckText(check);
     // The libraries still to load, the plug-in at the bottom: each missing one found beside
-    // it goes on top, and is loaded before the one that needs it is tried again (each try
-    // with a fresh handle: a handle that failed does not try again).
-    std::vector<QString> stack{file};
+    // it goes on top with the name it is needed by, and is loaded before the one that needs
+    // it is tried again (each try with a fresh handle: a handle that failed does not try
+    // again).
+    struct Pending {
+        QString path;
+        QString needed;  // empty for the plug-in itself
+    };
+    std::vector<Pending> stack{{file, QString()}};
     QStringList tried;
     constexpr int kMaxSteps = 64;
     QString error;
     for (int step = 0; !stack.empty() && step < kMaxSteps; ++step) {
-        auto attempt = std::make_unique<QLibrary>(stack.back());
-        if (attempt->load()) {
-            if (stack.size() == 1)
+        const Pending top = stack.back();
+        if (top.needed.isEmpty()) {
+            auto attempt = std::make_unique<QLibrary>(top.path);
+            if (attempt->load()) {
                 library = std::move(attempt);
-            else
-                companions.push_back(std::move(attempt));
+                stack.pop_back();
+                continue;
+            }
+            error = attempt->errorString();
+        } else if (void* handle = openCompanion(top.path, top.needed, error)) {
+            companions.push_back(handle);
             stack.pop_back();
             continue;
         }
-        error = attempt->errorString();
         const QRegularExpressionMatch m = missingName.match(error);
-        const QString besideIt = m.hasMatch() ? folder.filePath(m.captured(1)) : QString();
+        const QString needed = m.hasMatch() ? m.captured(1) : QString();
+        const QString besideIt = needed.isEmpty() ? QString() : folder.filePath(needed);
         if (besideIt.isEmpty() || tried.contains(besideIt) || !QFileInfo::exists(besideIt))
             return delphiFormat(pluginText("sPlugin_LibraryError"), {error});
         if (const QString why = pluginFileRefusal(besideIt); !why.isEmpty())
             return delphiFormat(pluginText("sPlugin_NotLoaded"), {besideIt, why});
+        if (const ElfCheck check = checkElfFile(besideIt); !check.ok())
+            return delphiFormat(pluginText("sPlugin_NotLoaded"), {besideIt, elfCheckText(check)});
         tried.append(besideIt);
-        stack.push_back(besideIt);
+        stack.push_back({besideIt, needed});
     }
     return stack.empty() ? QString() : delphiFormat(pluginText("sPlugin_LibraryError"), {error});
 }
 
 void PluginsSrv::loadOne(const QString& file) {
     auto library = std::make_unique<QLibrary>(file);
-    std::vector<std::unique_ptr<QLibrary>> companions;
-    auto dropCompanions = [&companions] {
-        for (auto it = companions.rbegin(); it != companions.rend(); ++it)
-            (*it)->unload();
-        companions.clear();
-    };
+    std::vector<void*> companions;
     if (const QString why = loadBeside(library, companions); !why.isEmpty()) {
-        dropCompanions();
+        closeCompanions(companions);
         fail(file, why);
         return;
     }
     auto entry = reinterpret_cast<GetIPluginFunction>(library->resolve("GetIPlugin"));
     if (!entry) {
         library->unload();
-        dropCompanions();
+        closeCompanions(companions);
         fail(file, pluginText("sPlugin_NoEntry"));
         return;
     }
@@ -187,7 +272,7 @@ void PluginsSrv::loadOne(const QString& file) {
     if (threw || !plugin) {
         // One failing plug-in is told and skipped; the others still load.
         library->unload();
-        dropCompanions();
+        closeCompanions(companions);
         fail(file, pluginText(threw ? "sPlugin_EntryThrew" : "sPlugin_EntryEmpty"));
         return;
     }
@@ -196,8 +281,7 @@ void PluginsSrv::loadOne(const QString& file) {
     if (addPlugin(plugin, moduleOf(reinterpret_cast<void*>(entry))) < 0 && pendingLibrary_) {
         pendingLibrary_->unload();
         pendingLibrary_.reset();
-        for (auto it = pendingCompanions_.rbegin(); it != pendingCompanions_.rend(); ++it)
-            (*it)->unload();
+        closeCompanions(pendingCompanions_);
     }
     pendingCompanions_.clear();
 }
@@ -213,8 +297,7 @@ void PluginsSrv::clear() {
         }
         if (rec.library)
             rec.library->unload();
-        for (auto it = rec.companions.rbegin(); it != rec.companions.rend(); ++it)
-            (*it)->unload();
+        closeCompanions(rec.companions);
     }
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 // The list of loaded plug-ins. Loading walks the plug-in folder (findPluginFiles), loads each
 // library, calls its GetIPlugin with the host and lists the plug-in. A file the walk refuses
-// (see plugin_files.h) and a library that does not load, lacks the entry point, returns
-// nothing or throws are skipped and told once, with the cause, in the console's log list;
-// the others still load.
+// (see plugin_files.h), a library file that is damaged or cut short (elf_check.h: checked
+// whole before the system maps it), and a library that does not load, lacks the entry point,
+// returns nothing or throws are skipped and told once, with the cause, in the console's log
+// list; the others still load.
+//
+// A library a plug-in needs that the system does not find but that lies beside the plug-in
+// (as camera makers ship them, often without a name of their own, SONAME) is loaded from
+// there first under the name the plug-in was linked with: through the plug-in loader
+// ("videowall-plugin-loader.so" beside the console), loaded through a link in a private
+// folder whose links name those libraries.
 
 #include "foundation/plugins/plugin_interfaces.h"
 
@@ -13,7 +20,14 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
+
 namespace vx {
+
+// Where the plug-in loader is: "videowall-plugin-loader.so" beside the running executable,
+// unless another path was set.
+QString pluginLoaderPath();
+void setPluginLoaderPath(const QString& path);
 
 class PluginsSrv final : public IxPluginsSrv {
 public:
@@ -48,21 +62,28 @@ private:
         void* module = nullptr;
         IxPlugin* plugin = nullptr;  // null once released
         std::unique_ptr<QLibrary> library;
-        std::vector<std::unique_ptr<QLibrary>> companions;  // libraries beside it it needs
+        std::vector<void*> companions;  // handles of the libraries beside it it needs
     };
     void loadOne(const QString& file);
     // Loads the library; a library it needs that the system does not find but that lies
-    // beside it (as camera makers ship them) is loaded from there first. Empty when loaded,
-    // else why not.
-    QString loadBeside(std::unique_ptr<QLibrary>& library,
-                       std::vector<std::unique_ptr<QLibrary>>& companions);
+    // beside it is loaded from there first. Empty when loaded, else why not.
+    QString loadBeside(std::unique_ptr<QLibrary>& library, std::vector<void*>& companions);
+    // Loads the library at `path` under the name `needed`; null (and `error` set) when it
+    // does not load.
+    void* openCompanion(const QString& path, const QString& needed, QString& error);
+    static void closeCompanions(std::vector<void*>& companions);
     void fail(const QString& file, const QString& cause);
 
     QString folder_;
     IxFrameSrv* host_;
     std::vector<PluginRec> records_;
     std::unique_ptr<QLibrary> pendingLibrary_;  // handed to the record addPlugin makes
-    std::vector<std::unique_ptr<QLibrary>> pendingCompanions_;
+    std::vector<void*> pendingCompanions_;
+    // The private folder of links the loader finds companions through, and the loader.
+    std::unique_ptr<QTemporaryDir> linkFolder_;
+    void* loader_ = nullptr;
+    void* (*loaderOpen_)(const char*, int) = nullptr;
+    bool loaderTried_ = false;
     QStringList files_;
     QStringList errors_;
 };

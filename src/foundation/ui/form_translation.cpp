@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -28,6 +29,22 @@ QTabWidget* tabsOfPage(QWidget* w) {
     return tabs && tabs->indexOf(w) >= 0 ? tabs : nullptr;
 }
 
+// The text to show for a built-in text now shown as `shown`: the language's text by the
+// control's name key (`byName`), else by the built-in text's own key, else `shown`.
+QString inLanguage(const QString& original, const QString& shown, const QString& byName,
+                   const LangMgr& manager) {
+    QString out = byName;
+    if (out.isEmpty() && needsTranslation(original)) {
+        if (const QString key = textKey(original); !key.isEmpty())
+            out = manager.translate(key);
+    }
+    if (out.isEmpty())
+        out = shown;
+    else if (!original.contains(u'\r'))
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return out;
+}
+
 // One translated text of an object (`slot` tells which: its caption, hint, an item...): the
 // text in the language, looked up by its name key, else by the built-in text itself, else
 // left as shown. The built-in text is remembered on the object so that a later switch looks
@@ -40,18 +57,37 @@ QString followLanguage(QObject* o, const QString& slot, const QString& shown, co
     const QString original = remembered.isValid() && o->property(shownName.constData()).toString() == shown
                                  ? remembered.toString()
                                  : shown;
-    QString out = byName;
-    if (out.isEmpty() && needsTranslation(original)) {
-        if (const QString key = textKey(original); !key.isEmpty())
-            out = manager.translate(key);
-    }
-    if (out.isEmpty())
-        out = shown;
-    else if (!original.contains(u'\r'))
-        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString out = inLanguage(original, shown, byName, manager);
     o->setProperty(originalName.constData(), original);
     o->setProperty(shownName.constData(), out);
     return out;
+}
+
+// The items of a combo box the same way, their built-in and shown texts remembered as two
+// lists on the box (not a property per item: a box may hold thousands of items, and an
+// object finds its dynamic properties one by one).
+void followItems(QComboBox& combo, const QStringList& byName, const LangMgr& manager) {
+    static const char* const kBuiltIn = "vxBuiltIn:items";
+    static const char* const kShown = "vxShown:items";
+    const QStringList rememberedBuiltIn = combo.property(kBuiltIn).toStringList();
+    const QStringList rememberedShown = combo.property(kShown).toStringList();
+    const int count = combo.count();
+    QStringList builtIn, shown;
+    builtIn.reserve(count);
+    shown.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString now = combo.itemText(i);
+        const QString original =
+            i < rememberedShown.size() && rememberedShown[i] == now ? rememberedBuiltIn.value(i) : now;
+        const QString out = inLanguage(original, now, byName.value(i), manager);
+        // Only a changed item is set: a combo box tells its listeners of every set.
+        if (out != now)
+            combo.setItemText(i, out);
+        builtIn << original;
+        shown << out;
+    }
+    combo.setProperty(kBuiltIn, builtIn);
+    combo.setProperty(kShown, shown);
 }
 
 }  // namespace
@@ -129,16 +165,13 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
                 t != spin->specialValueText())
                 spin->setSpecialValueText(t);
         }
-        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // A list whose model the form's code gives (page numbers, rows of data) shows what
+        // that code makes; the combo box's own items are translated.
+        if (auto* combo = qobject_cast<QComboBox*>(w);
+            combo && qobject_cast<QStandardItemModel*>(combo->model())) {
             const QStringList list =
                 named ? listEntryItems(lookup(base + QStringLiteral("Items"))) : QStringList();
-            for (int i = 0; i < combo->count(); ++i) {
-                // Only a changed item is set: a combo box tells its listeners of every set.
-                const QString item = follow(w, QStringLiteral("item%1").arg(i), combo->itemText(i),
-                                            list.value(i));
-                if (item != combo->itemText(i))
-                    combo->setItemText(i, item);
-            }
+            followItems(*combo, list, manager);
         }
         if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             const QStringList list =
@@ -208,12 +241,13 @@ std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) 
         }
         // A fixed list of choices (every item a text to translate, none a name from data);
         // a list with names from data is left to its code.
-        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0) {
+        if (auto* combo = qobject_cast<QComboBox*>(w);
+            combo && combo->count() > 0 && qobject_cast<QStandardItemModel*>(combo->model())) {
             QStringList items;
             bool fixed = true;
-            for (int i = 0; i < combo->count(); ++i) {
+            for (int i = 0; i < combo->count() && fixed; ++i) {
                 items << combo->itemText(i);
-                fixed = fixed && needsTranslation(items.back());
+                fixed = needsTranslation(items.back());
             }
             if (fixed && named)
                 add(base + QStringLiteral("Items"), joinCommaText(items));

@@ -8,7 +8,9 @@
 // A control without a name key in the language (an unnamed one, or a key the language lacks)
 // is translated by its text's own key: the built-in text itself ("确定(&O)=&OK"), line
 // breaks written "<BR>". The built-in text is remembered, so a later switch looks it up
-// again. A text the language has no key for is left as it is.
+// again. A text the language has no key for is left as it is. A combo box over a model the
+// form's code set (page numbers, rows of data) is left to that code: only a box's own items
+// are translated, at a cost that grows with its items alone.
 
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/text_inventory.h"

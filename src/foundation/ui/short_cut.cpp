@@ -38,6 +38,18 @@ std::optional<ShortCutKeyRow> shortCutRowOfVk(int vk) {
 
 }  // namespace
 
+bool typesOrEditsText(ShortCut shortCut) {
+    if (shortCut == 0 || (shortCut & (kShortCutCtrl | kShortCutAlt)) != 0)
+        return false;
+    const int vk = shortCut & kShortCutKeyMask;
+    return vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B ||
+           (vk >= 0x20 && vk <= 0x28) ||  // Space, Page Up/Down, End, Home, the arrows
+           vk == 0x2D || vk == 0x2E ||    // Insert, Delete
+           (vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A) ||
+           (vk >= 0x60 && vk <= 0x6F) ||  // the number pad
+           (vk >= 0xBA && vk <= 0xC0) || (vk >= 0xDB && vk <= 0xDF) || vk == 0xE2;
+}
+
 int qtKeyOfVirtualKey(int vk) {
     const std::optional<ShortCutKeyRow> r = shortCutRowOfVk(vk);
     return r ? r->qtKey : 0;

@@ -18,6 +18,11 @@ inline constexpr ShortCut kShortCutKeyMask = 0x1FFF;
 ShortCut shortCutFromText(const QString& text);
 // "Ctrl+Shift+F5"; empty for 0 or an unknown key.
 QString shortCutToText(ShortCut shortCut);
+// Whether the shortcut is a key people type or edit text with, pressed without Ctrl or Alt
+// (letters, digits, punctuation, the number pad, Space, Tab, Enter, Escape, Backspace,
+// Delete, Insert, the arrows, Home, End, Page Up and Down; Shift does not change that): as a
+// system-wide hot key it would take that key from every program.
+bool typesOrEditsText(ShortCut shortCut);
 // The Qt key of a virtual key code (0 when none) and back.
 int qtKeyOfVirtualKey(int vk);
 int virtualKeyOfQtKey(int qtKey);

@@ -138,13 +138,18 @@ void LinkSupervision::questionAnswered(PromptButton answer) {
     asking_ = false;
     DeviceMagr& magr = connection_.deviceMagr();
     ConnectionHost& host = connection_.host();
-    if (answer == PromptButton::Ok && host.showIOSetting()) {
+    if (answer == PromptButton::Ok) {
+        // The settings confirmed or cancelled, the link goes on as it is set now (a cancelled
+        // dialog leaves it as it was) and is supervised again.
+        host.showIOSetting();
         startIfTcp();
         return;
     }
+    // Demo mode, shown as on a start without a controller.
     magr.setOfflineMode(true);
     magr.setDemoChosen(true);
     host.offlineModeChanged(true, true);
+    host.setStatusText(StatusPanel::DeviceId, connection_text::noController());
 }
 
 }  // namespace vx

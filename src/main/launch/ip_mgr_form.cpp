@@ -2,6 +2,7 @@
 
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/ui/hot_key_field.h"
 #include "foundation/ui/prompt.h"
 
 #include <QFormLayout>
@@ -36,7 +37,7 @@ IPMgrForm::IPMgrForm(const std::vector<ControllerIp>& rows, QWidget* parent)
     edtIP->setObjectName(QStringLiteral("edtIP"));
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
-    hkKey = new QKeySequenceEdit(this);
+    hkKey = new HotKeyField(this);
     hkKey->setObjectName(QStringLiteral("hkKey"));
     form->addRow(QStringLiteral("IP地址:"), edtIP);
     form->addRow(QStringLiteral("名称:"), edtName);

@@ -22,8 +22,11 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/link/address_fields.h"
+#include "foundation/mail/mail_message.h"
 #include "foundation/monitor/monitor_text.h"
 #include "foundation/oplog/loginfo_view.h"
+#include "foundation/plugins/elf_check.h"
+#include "foundation/plugins/plugin_files.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
 #include "main/look/shell_texts.h"
@@ -97,6 +100,9 @@ void registerEveryList() {
     (void)DisplayWalls::noPanelControlText();
     (void)featureNotAvailableText();
     (void)DeviceMagr::devicePortTexts();
+    (void)pluginText("sPlugin_NotLoaded");
+    (void)elfCheckText(ElfCheck{ElfCheck::NotElf});
+    (void)mailAddressRefusal(QString());
 }
 
 }  // namespace

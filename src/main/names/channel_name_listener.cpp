@@ -1,12 +1,8 @@
 #include "main/names/channel_name_listener.h"
 
 #include "foundation/app/debug_log.h"
-#include "foundation/delphi/number_text.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "foundation/text/gbk_codec.h"
-#include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
-#include "main/channels/channel_names.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -17,8 +13,6 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <algorithm>
-#include <limits>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 
@@ -38,54 +32,6 @@ QString senderText(const QHostAddress& a) {
 }
 
 }  // namespace
-
-std::vector<ChannelNameLine> parseChannelNameDatagram(QByteArrayView data) {
-    QString text = gbk::decode(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    std::vector<ChannelNameLine> out;
-    for (const QString& line : text.split(u'\n')) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        // The key is a channel number or "channel.sub-channel", plain decimal numbers: any
-        // other key (blanks, signs, hexadecimal prefixes, stray bytes) makes no line.
-        const QStringView key = QStringView(line).left(eq);
-        const qsizetype dot = key.indexOf(u'.');
-        const std::optional<int> channel =
-            plainDecimal(dot >= 0 ? key.left(dot) : key, std::numeric_limits<int>::max());
-        // Nothing after the "." is sub-channel 0, as no "." is.
-        const QStringView subText = dot >= 0 ? key.mid(dot + 1) : QStringView();
-        const std::optional<int> sub =
-            subText.isEmpty() ? std::optional<int>(0)
-                              : plainDecimal(subText, std::numeric_limits<int>::max());
-        if (!channel || !sub)
-            continue;
-        ChannelNameLine l;
-        l.channel = *channel;
-        l.subChannel = *sub;
-        l.value = line.mid(eq + 1);
-        out.push_back(std::move(l));
-    }
-    return out;
-}
-
-bool applyChannelNames(ChannelList& list, const std::vector<ChannelNameLine>& lines) {
-    bool changed = false;
-    for (const ChannelNameLine& l : lines) {
-        ChannelData* e = list.findChannel(l.channel, l.subChannel);
-        if (!e)
-            continue;
-        const QString wanted = cleanChannelName(l.value);
-        // An empty name gives the default name back.
-        const QString shown = wanted.isEmpty() ? e->getDefaultName() : wanted;
-        if (e->getDisplayName() != shown) {
-            e->setUserName(wanted);
-            changed = true;
-        }
-    }
-    return changed;
-}
 
 struct ChannelNameListener::Inbox {
     QMutex mutex;

@@ -3,9 +3,8 @@
 // UDP datagrams of lines "channel=name" or "channel.sub=name" (system code page; lines end
 // with CR LF, CR or LF). Nothing is ever sent back.
 //
-// A key part that is not a number counts as 0, a key without "." names sub-channel 0, the
-// value is everything after the first "=" (it may be empty, which gives the default name
-// back), lines without "=" and channels that do not exist are skipped. Names change at once;
+// The lines are read by parseChannelNameDatagram (channel_name_datagram.h): a datagram that
+// is not such lines of clean text is refused whole. Channels that do not exist are skipped. Names change at once;
 // the name lists are saved once per burst: kSaveQuietMs after the last datagram that changed
 // a name, and at least every kSaveAtMostMs while renames keep coming, so a sender that renames
 // one channel per datagram, hundreds a second, costs one save instead of one per datagram.
@@ -21,6 +20,7 @@
 // other senders are dropped before anything else happens.
 
 #include "foundation/net/datagram_drain.h"
+#include "main/names/channel_name_datagram.h"
 #include "foundation/net/sender_allow_list.h"
 
 #include <QByteArrayView>
@@ -40,20 +40,6 @@ class QUdpSocket;
 namespace vx {
 
 class ChannelList;
-
-struct ChannelNameLine {
-    int channel = 0;
-    int subChannel = 0;
-    QString value;
-
-    bool operator==(const ChannelNameLine&) const = default;
-};
-
-// The lines of a datagram's bytes, in order.
-std::vector<ChannelNameLine> parseChannelNameDatagram(QByteArrayView data);
-
-// Gives each named channel the line's name; true when some channel's shown name changed.
-bool applyChannelNames(ChannelList& list, const std::vector<ChannelNameLine>& lines);
 
 class ChannelNameListener : public QObject {
     Q_OBJECT

@@ -4,7 +4,11 @@
 #include "codecs/sources/catalogue_files.h"
 #include "foundation/app/data_root.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/util/off_window.h"
 #include "main/services/main_services.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vx {
 
@@ -19,17 +23,61 @@ QString configFolder() {
 }  // namespace
 
 bool CatalogueSources::loadVendorProfiles(const QString& path) {
-    return factories_.loadFromFile(path);
+    return factories_->loadFromFile(path);
 }
 
 void CatalogueSources::load(const EncryptIniFile& config) {
-    const codecs::LoadReport report =
-        codecs::loadFromLegacyFiles(catalogue_, config, kCatalogueSection, configFolder());
+    const QString file = QDir(configFolder()).filePath(QString::fromLatin1(codecs::kSourceFileName));
+    if (QFileInfo(file).size() > kLoadAtOnceBytes) {
+        catalogue_.clearLocal();
+        catalogue_.clearServer();
+        loadLater(config, [this] {
+            if (loadedLater)
+                loadedLater();
+        });
+        return;
+    }
+    ++loads_;  // a load under way is overtaken
+    tellLoad(codecs::loadFromLegacyFiles(catalogue_, config, kCatalogueSection, configFolder()));
+}
+
+void CatalogueSources::tellLoad(const codecs::LoadReport& report) {
     // An unreadable file is told on the status line and in the log list (unread_files.h).
     if (!report.unreadableFile.isEmpty())
         return;
     if (const QString damaged = codecs::damagedSourceFileText(report); !damaged.isEmpty())
         showWarning(damaged);
+}
+
+void CatalogueSources::loadLater(const EncryptIniFile& config, std::function<void()> done) {
+    codecs::loadCatalogueSettings(catalogue_, config, kCatalogueSection);
+    struct Read {
+        codecs::DecSourceList list;
+        codecs::DecSourceNode root;
+        codecs::LoadReport report;
+    };
+    const int load = ++loads_;
+    ++loading_;
+    runOffWindow<std::shared_ptr<Read>>(
+        &alive_,
+        [factories = factories_, folder = configFolder()] {
+            auto read = std::make_shared<Read>();
+            read->report =
+                codecs::loadCatalogueFiles(read->list, read->root, factories.get(), folder);
+            return read;
+        },
+        [this, load, done = std::move(done)](std::shared_ptr<Read> read) {
+            --loading_;
+            if (load != loads_)
+                return;
+            catalogue_.clearLocal();
+            catalogue_.clearServer();
+            catalogue_.localSources = std::move(read->list);
+            catalogue_.localNode = std::move(read->root);
+            tellLoad(read->report);
+            if (done)
+                done();
+        });
 }
 
 void CatalogueSources::saveServerSettings(EncryptIniFile& config) {

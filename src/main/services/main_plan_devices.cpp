@@ -336,6 +336,17 @@ void MainPlanDevices::sendDeviceCommands(const QByteArrayList& commands, ComType
                                   });
 }
 
+void MainPlanDevices::sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                                         std::vector<std::pair<int, int>> routes,
+                                         QObject* receiver, std::function<void(DeviceSend)> done) {
+    // Left unanswered and answered later, the routes show then (see matrixSwitchAnsweredLate).
+    magr_.sendSwitchCommandsLater(commands, kind, std::move(routes), receiver,
+                                  [done = std::move(done)](int outcome, bool all) {
+                                      if (done)
+                                          done(deviceSendOf(outcome, all));
+                                  });
+}
+
 void MainPlanDevices::recordMatrixRoute(ComType kind, int input, int output) {
     if (parts_.matrices)
         parts_.matrices->setMatrixStatus(kind, input, output);

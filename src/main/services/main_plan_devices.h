@@ -81,6 +81,9 @@ public:
     // the controller's lines see sendControllerLines.
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
                             std::function<void(DeviceSend)> done) override;
+    void sendSwitchCommands(const QByteArrayList& commands, ComType kind,
+                            std::vector<std::pair<int, int>> routes, QObject* receiver,
+                            std::function<void(DeviceSend)> done) override;
     void recordMatrixRoute(ComType kind, int input, int output) override;
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 

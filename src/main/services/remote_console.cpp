@@ -3,8 +3,10 @@
 #include "drivers/panels/display_walls.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/window_commands.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/util/off_window.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/oplog/operation_log_texts.h"
@@ -26,6 +28,8 @@
 
 #include <QAction>
 #include <QTabWidget>
+
+#include <set>
 
 namespace vx {
 namespace {
@@ -215,18 +219,35 @@ bool MainRemoteConsole::wallReady() const {
 }
 
 // The windows the controller shows as far as the console knows: a window whose command the
-// controller did not confirm (marked on the canvas) is listed where the controller last
-// reported or confirmed it, and not at all when it never took it.
+// controller did not confirm (marked on the canvas), or whose command still waits for its
+// answer (queued is not done), is listed where the controller last reported or confirmed it,
+// and not at all when it never took it.
 std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
     std::vector<remote::WindowEntry> out;
     const WndMgr* c = p_.window->currentCanvas();
     if (!c)
         return out;
+    std::set<int> waiting;
+    bool allWaiting = false;  // the wall's windows are being closed
+    if (p_.magr && !p_.magr->offlineMode()) {
+        const int deviceGroup =
+            p_.connection ? p_.connection->connection().getDeviceGroupNo(currentWallGroup()) : 0;
+        for (const QByteArray& frame : p_.magr->queue().framesWaiting()) {
+            const std::optional<WindowFrameInfo> info = windowFrameInfo(frame);
+            if (!info || info->group != deviceGroup)
+                continue;
+            if (info->kind == WindowFrameKind::CloseAll)
+                allWaiting = true;
+            else
+                waiting.insert(info->wndId);
+        }
+    }
     for (int i = 0; i < c->getWndCount(); ++i) {
         const WndObj* w = c->getWnd(i);
-        if (w->unconfirmed && !w->heldRect)
+        const bool unconfirmed = w->unconfirmed || allWaiting || waiting.count(w->wndId) > 0;
+        if (unconfirmed && !w->heldRect)
             continue;
-        const Rect r = w->unconfirmed ? *w->heldRect : w->wndRect;
+        const Rect r = unconfirmed ? *w->heldRect : w->wndRect;
         out.push_back({w->wndId, w->caption, w->channel, w->subChannel, r.left, r.top, r.width(),
                        r.height(), w->getLayer()});
     }
@@ -315,19 +336,47 @@ std::shared_ptr<const remote::DecoderSourceList> MainRemoteConsole::decoderSourc
     const std::optional<std::uint64_t> revision = sources->listRevision();
     if (sourceList_ && revision && sources == sourceListOwner_ && *revision == sourceListRevision_)
         return sourceList_;
+    // A list being indexed for this revision comes later; meanwhile the last one serves.
+    if (revision && sources == indexingOwner_ && *revision == indexingRevision_)
+        return sourceList_ ? sourceList_ : std::make_shared<remote::DecoderSourceList>();
+    // The entries are copied here (the catalogue is the window's); a large list is indexed on
+    // a worker.
     auto list = std::make_shared<remote::DecoderSourceList>();
     const int count = sources->activeCount();
+    list->entries.reserve(std::size_t(count));
+    list->classes.reserve(std::size_t(count));
     for (int i = 1; i <= count; ++i) {
         if (const std::optional<DecSourceInfo> info = s.sourceSwitching->decSourceAt(i)) {
             list->entries.push_back({info->idStr, info->dispName});
             list->classes.push_back(FreeInputSearch::decSourceClass(*info));
         }
     }
-    list->index();
-    sourceList_ = list;
-    sourceListOwner_ = sources;
-    sourceListRevision_ = revision.value_or(0);
-    return list;
+    constexpr int kIndexAtOnce = 8192;
+    if (count <= kIndexAtOnce || !revision) {
+        list->index();
+        sourceList_ = list;
+        sourceListOwner_ = sources;
+        sourceListRevision_ = revision.value_or(0);
+        return list;
+    }
+    indexingOwner_ = sources;
+    indexingRevision_ = *revision;
+    runOffWindow<std::shared_ptr<const remote::DecoderSourceList>>(
+        answers_.get(),
+        [list] {
+            list->index();
+            return std::shared_ptr<const remote::DecoderSourceList>(list);
+        },
+        [this, owner = static_cast<const void*>(sources),
+         made = *revision](std::shared_ptr<const remote::DecoderSourceList> indexed) {
+            if (owner != indexingOwner_ || made != indexingRevision_)
+                return;
+            indexingOwner_ = nullptr;
+            sourceList_ = std::move(indexed);
+            sourceListOwner_ = owner;
+            sourceListRevision_ = made;
+        });
+    return sourceList_ ? sourceList_ : std::make_shared<remote::DecoderSourceList>();
 }
 
 std::vector<QString> MainRemoteConsole::namedDecoderSources() const {

@@ -8,6 +8,7 @@
 #include "remote/remote_console.h"
 
 #include <cstdint>
+#include <QObject>
 #include <memory>
 
 namespace vx {
@@ -137,6 +138,11 @@ private:
     mutable std::shared_ptr<const remote::DecoderSourceList> sourceList_;
     mutable const void* sourceListOwner_ = nullptr;
     mutable std::uint64_t sourceListRevision_ = 0;
+    // A list being indexed on a worker: of which catalogue and revision (none: no list is).
+    mutable const void* indexingOwner_ = nullptr;
+    mutable std::uint64_t indexingRevision_ = 0;
+    // The workers' answers come here while this console lives.
+    std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
 };
 
 // After each user switch of the window, the window and the remote calls act on the first wall

@@ -61,10 +61,10 @@ void MainWebMaps::attach(MainWindow* window, CatalogueSources* catalogue) {
     }
 }
 
-bool MainWebMaps::showSetup(QWidget* parent) {
+void MainWebMaps::showSetup(QWidget* parent) {
     if (!checkRight(Right::Admin, parent))
-        return false;
-    return maps::showWebGisEngineForm(catalogueCameras(catalogue_), parent);
+        return;
+    maps::showWebGisEngineForm(catalogueCameras(catalogue_), parent);
 }
 
 void MainWebMaps::showLiveView(QWidget* parent) {

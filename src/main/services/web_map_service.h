@@ -24,7 +24,7 @@ public:
     explicit MainWebMaps(IxPluginsSrv* plugins) : plugins_(plugins) {}
 
     bool available() const override { return true; }
-    bool showSetup(QWidget* parent) override;
+    void showSetup(QWidget* parent) override;
     void showLiveView(QWidget* parent) override;
 
     // The catalogue the setup lists cameras of, and the window whose map action opens the

@@ -12,8 +12,8 @@ class WebMapService {
 public:
     virtual ~WebMapService() = default;
     virtual bool available() const = 0;
-    // The placement setup, modal; true when it was saved on OK.
-    virtual bool showSetup(QWidget* parent) = 0;
+    // The placement setup, modal to the window and shown without waiting (its OK saves).
+    virtual void showSetup(QWidget* parent) = 0;
     // The live-view map window, shown without waiting.
     virtual void showLiveView(QWidget* parent) = 0;
 };
@@ -21,7 +21,7 @@ public:
 class UnavailableWebMapService final : public WebMapService {
 public:
     bool available() const override { return false; }
-    bool showSetup(QWidget*) override { return false; }
+    void showSetup(QWidget*) override {}
     void showLiveView(QWidget*) override {}
 };
 

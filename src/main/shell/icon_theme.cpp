@@ -43,9 +43,15 @@ QString iconThemeDir() {
 }
 
 QIcon themeIcon(const QString& name) {
+    // Made once per name (on the window's thread, as every icon): an icon made anew reads its
+    // files' headers again, and a list of a thousand rows asks for one a row.
+    static QHash<QString, QIcon> made;
+    if (const auto it = made.constFind(name); it != made.cend())
+        return *it;
     QIcon icon;
     for (const QString& file : themeIndex().value(name))
         icon.addFile(file);
+    made.insert(name, icon);
     return icon;
 }
 

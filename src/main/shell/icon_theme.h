@@ -10,7 +10,8 @@ namespace vx {
 
 // The theme's folder (/usr/share/icons/Adwaita unless VX_ICON_THEME_DIR names another).
 QString iconThemeDir();
-// The icon of a theme name ("document-open"); a null icon when the theme lacks it.
+// The icon of a theme name ("document-open"); a null icon when the theme lacks it. Made once
+// per name and shared.
 QIcon themeIcon(const QString& name);
 // The theme holds that name at some size.
 bool themeHasIcon(const QString& name);

@@ -762,9 +762,11 @@ void MainWindow::requestEnd() {
 
 void MainWindow::endWithoutQuestions() {
     silent_ = true;
-    // Nothing may keep a stopped console: a close refused all the same still ends it.
-    if (!close())
-        requestEnd();
+    // Nothing may keep a stopped console: a close refused all the same still ends it, and so
+    // does one asked while the close question is open (the window is closing already, so
+    // close() does nothing then): the end ends the question's loop too.
+    close();
+    requestEnd();
 }
 
 void MainWindow::formClose() {

@@ -2,6 +2,7 @@
 
 #include "main/shell/nav_group_model.h"
 
+#include <QChildEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -65,6 +66,7 @@ NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
         v->addWidget(p.header);
         p.content = new QWidget(p.frame);
         p.content->setObjectName(g.content);
+        p.content->installEventFilter(this);
         auto* contentLayout = new QVBoxLayout(p.content);
         contentLayout->setContentsMargins(0, 0, 0, 0);
         v->addWidget(p.content);
@@ -83,6 +85,13 @@ NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
     setMinimumWidth(250);
     setMaximumWidth(600);
     sync();
+}
+
+bool NavBarWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) &&
+        static_cast<QChildEvent*>(event)->child()->isWidgetType())
+        Q_EMIT contentChanged();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QWidget* NavBarWidget::content(const QString& group) const {

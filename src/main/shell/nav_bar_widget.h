@@ -35,6 +35,11 @@ public:
 Q_SIGNALS:
     // The operator expanded, collapsed or resized the group.
     void groupChangedByOperator(const QString& group);
+    // A feature placed a widget into a group's content host, or one left it.
+    void contentChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Panel {

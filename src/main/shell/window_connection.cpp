@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <utility>
 
 namespace vx {
 
@@ -303,11 +304,25 @@ void WindowConnection::readCodecCardsLater(ControllerInfo& info, std::function<v
 }
 
 void WindowConnection::readWallsFromDevice(std::function<void()> done) {
-    WindowReadback(*connection_).readWallsFromDevice([this, done = std::move(done)](bool) {
+    ++wallReadsRunning_;
+    WindowReadback(*connection_).readWallsFromDevice([this, done = std::move(done)](bool read) {
+        --wallReadsRunning_;
         Q_EMIT wallWindowsRead();
+        wallReadEnded(read);
         if (done)
             done();
     });
+}
+
+void WindowConnection::wallReadEnded(bool read) {
+    // The read that ran when the controller answered again is the one after its return: its
+    // canvas is told as read from the controller once, only when it was.
+    if (!std::exchange(answerReadPending_, false))
+        return;
+    if (read)
+        tellLinkProblem(windowRereadOnAnswerText());
+    else
+        connection_->deviceMagr().commandUnanswered();  // read again at its next answer
 }
 
 void WindowConnection::updateGroupTabs() {
@@ -388,8 +403,15 @@ void WindowConnection::rereadWallsAfterAnswer() {
     if (c.deviceMagr().offlineMode() || c.options().channelVersion || c.connecting())
         return;  // nothing to read, or the connection reads the walls itself
     if (rereadsRunning_ > 0 || (commandWatch_ && commandWatch_->rereadWaiting()))
-        return;  // the read after the failure runs now or soon, after the answer
+        return;  // the read after the failure runs now or soon, after the answer, told itself
+    if (wallReadsRunning_ > 0) {
+        answerReadPending_ = true;  // a read of the walls runs: told with its outcome
+        return;
+    }
+    ++wallReadsRunning_;
     WindowReadback(c).readWallsFromDevice([this](bool allRead) {
+        --wallReadsRunning_;
+        answerReadPending_ = false;
         Q_EMIT wallWindowsRead();
         if (allRead) {
             answerRereadFailures_ = 0;
@@ -441,12 +463,15 @@ void WindowConnection::refreshCurrentWall() {
     ControllerConnection& c = *connection_;
     if (c.deviceMagr().offlineMode() || isBusy())
         return;
+    ++wallReadsRunning_;
     WindowReadback(c).readWall(c.isGroupValid(currentGroup()) ? currentGroup() : 0,
                                [this](bool read) {
+                                   --wallReadsRunning_;
                                    if (read)
                                        Q_EMIT wallWindowsRead();
                                    else
                                        checkDeviceResult(-1, true);
+                                   wallReadEnded(read);
                                });
 }
 

@@ -122,6 +122,12 @@ private:
     // Reads after an answer that failed in a row (see rereadWallsAfterAnswer).
     int answerRereadFailures_ = 0;
     int rereadsRunning_ = 0;  // reads after a failed window command (rereadDeviceGroup)
+    int wallReadsRunning_ = 0;  // other reads of the walls (a refresh, the link restored)
+    // The controller answered again while a read of the walls ran: that read's outcome is
+    // the one after the return, told with it.
+    bool answerReadPending_ = false;
+    // A read of the walls other than the one after a failed command ended.
+    void wallReadEnded(bool read);
     WindowCommandWatch* commandWatch_ = nullptr;  // child
 };
 

@@ -71,12 +71,6 @@ namespace {
 
 const QString kTreeName = QStringLiteral("DecTreeList");
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 class WindowDecoders::Host final : public codecs::ControllerCardHost {
@@ -199,6 +193,8 @@ WindowDecoders::~WindowDecoders() {
     connection_.codecCardReader = {};
     window_.actions().setHandler(QStringLiteral("actSetupDecoder"), {});
     MainServices& s = window_.context().services();
+    if (CatalogueSources* catalogue = decoderCatalogue(s))
+        catalogue->loadedLater = {};
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
     if (panels_ && host_) {
@@ -227,17 +223,25 @@ void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
     panel_->dragData = [](const codecs::DecSource&) { return newWallSourceMimeData(kTreeName); };
     ChannelList* channels = &window_.context().channels();
     WallOperations* ops = &ops_;
-    panel_->sourceInUse = [channels, ops](const QString& id) {
+    // One pass over the inputs, whatever the catalogue's size.
+    panel_->sourcesInUse = [channels, ops] {
+        QSet<QString> used;
         for (int i = 0; i < channels->count(); ++i) {
             const ChannelData* e = channels->at(i);
-            if (e && e->isDecoderOrVNC() && e->hasNode() && e->getInMapIDStr() == id &&
+            if (e && e->isDecoderOrVNC() && e->hasNode() && !e->getInMapIDStr().isEmpty() &&
                 (ops->isChannelOnWall(e->channel, e->subChannel) ||
                  ops->isChannelInMultiWnd(e->channel, e->subChannel)))
-                return true;
+                used.insert(e->getInMapIDStr());
         }
-        return false;
+        return used;
     };
-    panel_->build(catalogue.catalogue());
+    panel_->buildLater(catalogue.catalogue(), [this] { refreshInUse(); });
+    // A large catalogue read on a worker at start shows once it is read, in the window's
+    // captions too.
+    catalogue.loadedLater = [this, &catalogue] {
+        showCatalogue(catalogue);
+        ops_.updateAllWndCaptions();
+    };
     // The window's clean-up frees the catalogue while this panel is still there.
     connect(&window_, &MainWindow::releasingServices, this, [this] {
         if (panel_)
@@ -441,11 +445,8 @@ void WindowDecoders::wirePopup() {
     connect(&window_, &MainWindow::releasingServices, this,
             [fetcherGuard] { delete fetcherGuard; });
     const auto showFetched = [this, services] {
-        if (CatalogueSources* sources = decoderCatalogue(*services); sources && panel_) {
-            WaitCursor wait;
-            panel_->build(sources->catalogue());
-            refreshInUse();
-        }
+        if (CatalogueSources* sources = decoderCatalogue(*services); sources && panel_)
+            showCatalogue(*sources);
     };
     // A catalogue kept in server mode fetches its list at start.
     if (CatalogueSources* sources = decoderCatalogue(*services);
@@ -534,10 +535,23 @@ void WindowDecoders::wirePopup() {
 }
 
 void WindowDecoders::reloadCatalogue(CatalogueSources& catalogue) {
-    catalogue.load(window_.context().config());
-    WaitCursor wait;
-    panel_->build(catalogue.catalogue());
+    // Read on a worker and shown over several turns, the console busy meanwhile.
+    catalogueBusy_.show(true);
+    catalogue.loadLater(window_.context().config(), [this, &catalogue] { showCatalogue(catalogue); });
 }
+
+void WindowDecoders::showCatalogue(CatalogueSources& catalogue) {
+    if (!panel_)
+        return;
+    catalogueBusy_.show(true);
+    panel_->buildLater(catalogue.catalogue(), [this, &catalogue] {
+        refreshInUse();
+        if (!catalogue.loading())
+            catalogueBusy_.show(false);
+    });
+}
+
+
 
 // --- Input menu ----------------------------------------------------------------------------
 

@@ -111,7 +111,10 @@ private:
     void wirePopup();
     void wireMenu();
     void applyCameraGroups(bool decoderInput, bool streamMapped);
+    // After the editor's OK: the catalogue read again on a worker, then shown.
     void reloadCatalogue(CatalogueSources& catalogue);
+    // Builds the panel over the catalogue (over several turns for a large one).
+    void showCatalogue(CatalogueSources& catalogue);
     void refreshInUse();
     codecs::CardCommandWindow commandWindow();
     // "开启轮巡": starts (down) or stops (up) the decoder-card scene cycle; [IPDec] SceneCycle
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<WindowSceneCycle> sceneCycle_;
     std::unique_ptr<codecs::DecoderCardCommands> commands_;
     BusyCursor busyCursor_{Qt::WaitCursor};
+    BusyCursor catalogueBusy_{Qt::BusyCursor};  // while the catalogue is read or built
     std::unique_ptr<codecs::IpSceneCycle> ipCycle_;
 };
 

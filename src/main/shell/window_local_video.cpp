@@ -270,18 +270,34 @@ void WindowLocalVideo::setStatus(const QString& text) {
 }
 
 void WindowLocalVideo::ptzButton(int tag, bool press) {
-    const int speed = ptz_ ? ptz_->speed() : codecs::kDevicePtzMinSpeed;
-    if (mode_ == 1) {
-        view_->ptzButton(tag, press, speed);
+    if (!press) {
+        const std::function<void()> release = held_.take(tag);
+        if (release)
+            release();
         return;
+    }
+    // A second press of a held button first ends the first.
+    if (const std::function<void()> earlier = held_.take(tag))
+        earlier();
+    const int speed = ptz_ ? ptz_->speed() : codecs::kDevicePtzMinSpeed;
+    if (std::function<void()> release = pressPtz(tag, speed))
+        held_.insert(tag, std::move(release));
+}
+
+std::function<void()> WindowLocalVideo::pressPtz(int tag, int speed) {
+    if (mode_ == 1) {
+        const int pane = std::max(0, video_.activeIndex());
+        if (!view_->ptzButtonOnPane(pane, tag, true, speed))
+            return {};
+        return [this, pane, tag, speed] { view_->ptzButtonOnPane(pane, tag, false, speed); };
     }
     WndObj* wnd = wallOps_.selectedWnd();
     if (!wnd)
-        return;
+        return {};
     const ChannelList& channels = window_.context().channels();
     const ChannelData* main = channels.findChannel(wnd->channel, 0);
     if (!main || main->isPlaceholder())
-        return;
+        return {};
     const int serverSpeed = ptz_ ? codecs::scaleSpeed(speed, ptz_->minSpeed(), ptz_->maxSpeed(),
                                                       codecs::kDevicePtzMinSpeed,
                                                       codecs::kDevicePtzMaxSpeed)
@@ -294,26 +310,35 @@ void WindowLocalVideo::ptzButton(int tag, bool press) {
                     : std::nullopt;
         if (!target) {
             setStatus(codecs::localVideoText("SLvPbNoServer"));
-            return;
+            return {};
         }
         const QString where = QStringLiteral("%1:%2").arg(target->host).arg(target->port);
-        wallControl_->sendPtz(*target, tag, press, serverSpeed,
-                              [this, where](const QString& error) {
-                                  if (error.isEmpty())
-                                      setStatus(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
-                                  else
-                                      setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
-                              });
-        return;
+        auto send = [this, where, target = *target, tag, serverSpeed](bool press) {
+            wallControl_->sendPtz(target, tag, press, serverSpeed, [this, where](const QString& error) {
+                if (error.isEmpty())
+                    setStatus(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
+                else
+                    setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
+            });
+        };
+        send(true);
+        return [send] { send(false); };
     }
     const ChannelData* input = channels.findChannel(wnd->channel, wnd->subChannel);
     const QString sourceId = input ? input->getInMapIDStr() : QString();
     if (!sourceId.isEmpty() && isGB28181CSSource(wallOps_.search(), sourceId)) {
-        const QByteArray block = codecs::gbPtzBlock(wnd->subChannel, tag, press, serverSpeed);
-        if (!block.isEmpty())
-            InputCardBlocks(magr_).writeInputCardArray(wnd->channel, block);
+        const int channel = wnd->channel;
+        const int sub = wnd->subChannel;
+        auto send = [this, channel, sub, tag, serverSpeed](bool press) {
+            const QByteArray block = codecs::gbPtzBlock(sub, tag, press, serverSpeed);
+            if (!block.isEmpty())
+                InputCardBlocks(magr_).writeInputCardArray(channel, block);
+        };
+        send(true);
+        return [send] { send(false); };
     }
     // Other inputs have no camera to steer.
+    return {};
 }
 
 void WindowLocalVideo::playbackAction(int action) {

@@ -6,7 +6,9 @@
 // controller's camera block) is decided here from the main window's state; what is sent is
 // the codecs library's business.
 
+#include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -42,7 +44,8 @@ public:
     codecs::PtzPanel* ptzPanel() const { return ptz_; }
     codecs::PlaybackPanel* playbackPanel() const { return playback_; }
 
-    // The handlers of the panels (public for tests).
+    // The handlers of the panels (public for tests). A release goes where its press went,
+    // whatever was selected or shown in between; a release without a press sends nothing.
     void ptzButton(int tag, bool press);
     void playbackAction(int action);
     void joystickFrame(const JoystickFrame& frame);
@@ -52,6 +55,9 @@ private:
     void placePanels();
     void wirePanes();
     void setStatus(const QString& text);
+    // Sends a press to the camera the selection shows; what sends its release there (none
+    // when the press went nowhere).
+    std::function<void()> pressPtz(int tag, int speed);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -63,6 +69,8 @@ private:
     std::unique_ptr<codecs::JoystickQueue> joystick_;
     codecs::PtzPanel* ptz_ = nullptr;            // child of its navigation group
     codecs::PlaybackPanel* playback_ = nullptr;  // child of its navigation group
+    // Per button held: what sends its release.
+    QHash<int, std::function<void()>> held_;
     int mode_ = 0;
     bool wallBarsShown_[2] = {true, true};  // the scale and progress bars before the local view
 };

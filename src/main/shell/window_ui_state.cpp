@@ -16,15 +16,19 @@
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/wallops/source_panels.h"
 #include "settings/ctrlset_texts.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <deque>
 
 namespace vx {
 
@@ -47,6 +51,9 @@ WindowUiState::WindowUiState(MainWindow& window, const ControllerInfo& info)
     idle_->setInterval(kIdleUpdateMs);
     connect(idle_, &QTimer::timeout, this, &WindowUiState::updateActions);
     idle_->start();
+    // A panel placed in the navigation bar (or gone from it) may bring widgets the rules name.
+    if (NavBarWidget* bar = window.navBar())
+        connect(bar, &NavBarWidget::contentChanged, this, [this] { lookAgain_ = true; });
     window.actions().setHandler(QStringLiteral("actSwitchUser"), [this] { switchUser(); });
     addOwnSweepEntries();
     applyUserRights();
@@ -145,7 +152,7 @@ void WindowUiState::apply(const UiState& state) {
         QAction* a = window_.action(name);
         if (!a) {
             // A widget of a side panel (the scene list's and the plan panel's buttons).
-            if (QWidget* side = window_.findChild<QWidget*>(name)) {
+            if (QWidget* side = sideWidget(name)) {
                 applyToWidget(*side, s);
                 unresolved_.remove(name);
             } else {
@@ -181,6 +188,37 @@ void WindowUiState::apply(const UiState& state) {
     }
 }
 
+QWidget* WindowUiState::sideWidget(const QString& name) {
+    const auto known = sideWidgets_.constFind(name);
+    if (known != sideWidgets_.cend()) {
+        if (*known)
+            return *known;
+        lookAgain_ = true;  // found before and gone since: its panel was made anew
+    }
+    if (!lookAgain_)
+        return nullptr;
+    // One walk for every name at once, nearest to the window first: the window's own widgets
+    // and its panels (floated off it too), not those of the dialogs and other windows over it
+    // (a dialog's list may hold thousands).
+    lookAgain_ = false;
+    ++sideWalks_;
+    sideWidgets_.clear();
+    std::deque<QObject*> pending{&window_};
+    while (!pending.empty()) {
+        const QObject* parent = pending.front();
+        pending.pop_front();
+        for (QObject* child : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || (w->isWindow() && !qobject_cast<QDockWidget*>(w)))
+                continue;
+            if (const QString n = w->objectName(); !n.isEmpty() && !sideWidgets_.contains(n))
+                sideWidgets_.insert(n, w);
+            pending.push_back(w);
+        }
+    }
+    return sideWidgets_.value(name);
+}
+
 void WindowUiState::applyToWidget(QWidget& w, const ItemState& s) {
     if (s.visible && w.isHidden() == *s.visible) {
         w.setVisible(*s.visible);
@@ -193,6 +231,8 @@ void WindowUiState::applyToWidget(QWidget& w, const ItemState& s) {
 }
 
 void WindowUiState::applyUserRights() {
+    // A pass of the rights looks for the side panels' widgets anew.
+    lookAgain_ = true;
     apply(userRightsRules(gatherFacts()));
 }
 

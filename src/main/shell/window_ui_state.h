@@ -9,7 +9,9 @@
 #include "main/rights/ui_rules.h"
 #include "main/shell/user_switch_sweep.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -89,10 +91,16 @@ public:
     QStringList unresolvedItems() const { return QStringList(unresolved_.begin(), unresolved_.end()); }
     // Number of property writes so far (unchanged values are not written).
     int writeCount() const { return writes_; }
+    // Number of walks over the window's widgets looking for widgets of the side panels: one
+    // when the panels may have changed (a panel placed or gone, a pass of the rights), never
+    // one per idle update.
+    int sideWidgetWalks() const { return sideWalks_; }
 
 private:
     void apply(const UiState& state);
     void applyToWidget(QWidget& w, const ItemState& s);
+    // The side panel's widget of that name; none when the window has none.
+    QWidget* sideWidget(const QString& name);
     void applySidePanelRights(const UiFacts& facts);
     // The switch after the wall groups were set up again for the new user.
     void finishSwitch();
@@ -108,6 +116,11 @@ private:
     int writes_ = 0;
     bool switching_ = false;
     QSet<QString> unresolved_;
+    // The side panels' widgets found so far by name (none: the window had none when it was
+    // last walked); walked again only once the panels may have changed.
+    QHash<QString, QPointer<QWidget>> sideWidgets_;
+    bool lookAgain_ = true;
+    int sideWalks_ = 0;
 };
 
 // The switch's steps that talk to the controller: connecting and setting the walls up over

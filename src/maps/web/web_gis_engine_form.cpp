@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -581,9 +582,20 @@ void WebGisEngineForm::reportPageError(const QString& message) {
     showInformation(webTextf("SWebMapPageError", {message}), this);
 }
 
-bool showWebGisEngineForm(const QList<CameraCandidate>& catalogue, QWidget* parent) {
-    WebGisEngineForm form(catalogue, {}, parent);
-    return form.exec() == QDialog::Accepted;
+WebGisEngineForm* showWebGisEngineForm(const QList<CameraCandidate>& catalogue, QWidget* parent,
+                                       MapPageFactory pageFactory) {
+    static QPointer<WebGisEngineForm> shown;
+    if (shown && !shown->isHidden()) {
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    auto* form = new WebGisEngineForm(catalogue, std::move(pageFactory), parent);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::WindowModal);
+    shown = form;
+    form->open();
+    return form;
 }
 
 }  // namespace vx::maps

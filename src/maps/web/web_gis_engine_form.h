@@ -138,8 +138,10 @@ private:
     bool closed_ = false;
 };
 
-// Opens the setup modally with the catalogue's cameras; true when it ended with OK and the
-// file was written.
-bool showWebGisEngineForm(const QList<CameraCandidate>& catalogue, QWidget* parent = nullptr);
+// Opens the setup with the catalogue's cameras and returns at once: modal to its parent's
+// window, without a loop of its own (its OK writes the file), deleted when it closes. While
+// one is open it is brought to the front instead of a second.
+WebGisEngineForm* showWebGisEngineForm(const QList<CameraCandidate>& catalogue,
+                                       QWidget* parent = nullptr, MapPageFactory pageFactory = {});
 
 }  // namespace vx::maps

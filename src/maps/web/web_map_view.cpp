@@ -138,8 +138,9 @@ private:
 }  // namespace
 
 // A browser: a profile of its own with the map scheme and the page with the console's channel
-// and script, its contents created; the view that shows it makes a widget of its own for it.
-// The page's events go to the view that shows it (nowhere while it waits for a view).
+// and script, its contents created, and the browser view that shows the page (made by the first
+// window that shows it, kept with the page when that window goes). The page's events go to the
+// window that shows it (nowhere while it waits for one).
 struct MapBrowser {
     MapBrowser() = default;
     MapBrowser(const MapBrowser&) = delete;
@@ -420,8 +421,14 @@ void MapBrowser::makeContents() {
 
 void MapBrowser::release() {
     owner = nullptr;
-    // The next view shows the page in a view of its own.
-    delete view.data();
+    // The page's view goes with the page, not with the window that showed it: the page's
+    // accessible contents name their view as their parent, and the accessibility bridge (a
+    // screen reader) walks up to it at any time. The view waits, hidden and without a
+    // window, for the next window.
+    if (view) {
+        view->hide();
+        view->setParent(nullptr);
+    }
     if (page && loads > 0) {
         page->setVisible(false);
         page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
@@ -434,9 +441,13 @@ void WebMapView::showView() {
     b.scheme->setImagesFolder(mapImagesPath(dataRoot()));
     if (b.page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
         b.page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-    b.view = new QWebEngineView(holder_);
-    b.view->setContextMenuPolicy(Qt::NoContextMenu);
-    b.view->setPage(b.page);
+    if (b.view) {
+        b.view->setParent(holder_);  // the view that showed the page before
+    } else {
+        b.view = new QWebEngineView(holder_);
+        b.view->setContextMenuPolicy(Qt::NoContextMenu);
+        b.view->setPage(b.page);
+    }
     busy_->removeEventFilter(this);
     delete holder_->layout()->replaceWidget(busy_, b.view);  // the busy line's item is ours
     busy_->hide();

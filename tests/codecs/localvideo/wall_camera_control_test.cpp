@@ -11,6 +11,7 @@
 #include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 namespace vx::codecs::test {
 namespace {
@@ -94,12 +95,13 @@ TEST(WallCameraControl, AnUnreachableServerIsReported) {
     control.sendPtz(target, 4, true, 1, [&](const QString& e) { ptzError = e; });
     control.playback(target, 1, [&](const QString& t) { playbackText = t; });
     ASSERT_TRUE(waitUntil([&] { return !control.busy(); }, 10000));
-    // One failure, told once: the playback given with it is not told again, and the told
-    // text says so.
-    ASSERT_TRUE(ptzError);
-    EXPECT_TRUE(ptzError->endsWith(QStringLiteral("之后给它的命令仍会发出（1 个），结果不再单独提示。")))
-        << ptzError->toStdString();
-    EXPECT_FALSE(playbackText);
+    // One failure, told once (by whichever of the two went first, PTZ and playback going
+    // out side by side): the other is not told again, and the told text says so.
+    ASSERT_EQ(int(ptzError.has_value()) + int(playbackText.has_value()), 1);
+    const QString told = ptzError ? *ptzError : *playbackText;
+    EXPECT_TRUE(told.endsWith(QStringLiteral("之后给它的命令仍会发出（1 个），结果不再单独提示。")))
+        << told.toStdString();
+    playbackText.reset();
     // A command given after the failure was told is told again, as not sent, with the
     // server and the command named.
     control.playback(target, 1, [&](const QString& t) { playbackText = t; });
@@ -109,8 +111,9 @@ TEST(WallCameraControl, AnUnreachableServerIsReported) {
         << playbackText->toStdString();
 }
 
-// Commands given while the server is silent: each waits for the time-out, so a newer command
-// for the same target replaces a waiting one, Stop goes first, and the failure is told once.
+// Playback commands given while the server is silent: each waits for the time-out, so a newer
+// command for the same target replaces a waiting one, Stop goes first, and the failure is
+// told once.
 TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
     const StrmCameraTarget w0{QStringLiteral("127.0.0.1"), 0, 1, 0};
     StrmCameraTarget w1 = w0;
@@ -137,10 +140,6 @@ TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
          {{true, w0, 2}, {true, w1, 2}, {true, w0, 4}, {true, w0, stop}},
          {playbackFrame(1, 0, 2), playbackFrame(1, 0, stop), playbackFrame(1, 1, 2)},
          2},
-        {"PTZ presses behind a waiting Play",
-         {{true, w0, 2}, {false, w0, 2}, {false, w0, 4}, {false, w0, 6}},
-         {playbackFrame(1, 0, 2), ptzFrame(1, 0, *strmPtzCode(6, true), 5)},
-         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +176,72 @@ TEST(WallCameraControl, CommandsDoNotPileUpBehindASilentServer) {
                                           "结果不再单独提示。")
                                .arg(server.emu().commandPort())
                                .arg(c.toldLater));
+    }
+}
+
+// Presses and releases of several buttons given at once, to a server that answers, one whose
+// playback answer is still awaited, one that is stopped and goes on later, and one slow to
+// accept connections: every command reaches the server once, in the order given, and each
+// release after its press; none waits for the playback answer.
+TEST(WallCameraControl, PtzGoesOutInOrderUnmergedAndNeverBehindPlayback) {
+    enum Server { Answering, AwaitingPlayback, Stopped, SlowToAccept };
+    const struct {
+        const char* name;
+        Server server;
+    } cases[] = {
+        {"answering", Answering},
+        {"a playback answer awaited", AwaitingPlayback},
+        {"stopped, then going on", Stopped},
+        {"slow to accept", SlowToAccept},
+    };
+    // Up-left, the lens's zoom in and right, each pressed and released.
+    const std::vector<std::pair<int, bool>> presses{{1, true}, {1, false}, {13, true},
+                                                    {13, false}, {5, true}, {5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaServerOnThread server(c.server == SlowToAccept ? 0 : 50);
+        const StrmCameraTarget target{QStringLiteral("127.0.0.1"), server.emu().commandPort(), 2, 1};
+        WallCameraControl control(20000);
+        std::optional<QString> playbackText;
+        if (c.server == AwaitingPlayback) {
+            mediaemu::MediaServerState state = server.emu().state();
+            state.silent = true;
+            server.emu().setState(state);
+            control.playback(target, 2, [&](const QString& t) { playbackText = t; });
+        } else if (c.server == Stopped) {
+            server.stop();
+        } else if (c.server == SlowToAccept) {
+            server.setAccepting(false);
+        }
+        QStringList told;
+        for (const auto& [tag, press] : presses)
+            control.sendPtz(target, tag, press, 3, [&told](const QString& e) { told << e; });
+        if (c.server == Stopped || c.server == SlowToAccept) {
+            QTest::qWait(1500);
+            server.goOn();
+            server.setAccepting(true);
+        }
+        QStringList expected;
+        for (const auto& [tag, press] : presses)
+            expected << QStringLiteral("<- ") +
+                            QString::fromLatin1(ptzFrame(2, 1, *strmPtzCode(tag, press), 3).toHex(' '));
+        const auto ptzFrames = [&] {
+            QStringList out;
+            for (const QString& line : server.emu().log()) {
+                if (line.startsWith(QStringLiteral("<- ff 05 00 10")))
+                    out << line;
+            }
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return ptzFrames().size() >= expected.size(); }, 30000))
+            << ptzFrames().join(u'\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return told.size() == int(presses.size()); }, 30000));
+        EXPECT_EQ(told, QStringList(int(presses.size()), QString()));
+        if (c.server == AwaitingPlayback) {
+            EXPECT_FALSE(playbackText) << "the PTZ commands waited for the playback answer";
+        }
+        QTest::qWait(100);  // nothing else arrives
+        EXPECT_EQ(ptzFrames(), expected);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "codecs/panel/decoder_source_panel.h"
 #include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/sources/dec_source.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 
@@ -146,14 +148,74 @@ TEST_F(DecoderPanel, KeysOfTheFilterBox) {
 }
 
 TEST_F(DecoderPanel, SourcesTheWallShowsAreRed) {
-    panel.sourceInUse = [this](const QString& id) { return id == lobby->idStr(); };
+    QSet<QString> used{lobby->idStr()};
+    panel.sourcesInUse = [&used] { return used; };
     panel.refreshInUse();
     const QTreeWidget* t = panel.DecTreeList;
     EXPECT_EQ(t->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
     EXPECT_NE(t->topLevelItem(3)->foreground(0).color(), QColor(Qt::red));
-    panel.sourceInUse = {};
+    // A refresh touches only the sources that came into use or left it.
+    used = {lobby->idStr(), QStringLiteral("{NOT-LISTED}")};
+    int touched = 0;
+    const QMetaObject::Connection c = QObject::connect(
+        t->model(), &QAbstractItemModel::dataChanged, [&touched] { ++touched; });
+    panel.refreshInUse();
+    EXPECT_EQ(touched, 0);
+    QObject::disconnect(c);
+    panel.sourcesInUse = {};
     panel.refreshInUse();
     EXPECT_NE(t->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
+    // Built anew: what is in use is painted again.
+    used = {lobby->idStr()};
+    panel.sourcesInUse = [&used] { return used; };
+    panel.build(m);
+    EXPECT_EQ(t->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
+}
+
+// A catalogue past a site's size is built over several turns of the window's loop: the list
+// shows what it showed until the new nodes take its place in one piece, groups open and the
+// sources in use red; a later build drops one under way, and so does a list replaced
+// meanwhile (its replacer builds again).
+TEST_F(DecoderPanel, ALargeCatalogueIsBuiltOverSeveralTurns) {
+    DecSourceMgr large;
+    const int count = DecoderSourcePanel::kBuildAtOnce + 1;
+    DecSourceNode* group = large.localNode.addChild();
+    group->name = QStringLiteral("Wing");
+    for (int i = 0; i < count; ++i) {
+        DecSource* s = addSource(large, QStringLiteral("{L%1}").arg(i), QStringLiteral("Cam %1").arg(i),
+                                 QStringLiteral("10.1.0.1"));
+        (i < 10 ? group->sources : large.localNode.sources).push_back(s);
+    }
+    panel.sourcesInUse = [] { return QSet<QString>{QStringLiteral("{L3}"), QStringLiteral("{L20}")}; };
+    const QTreeWidget* t = panel.DecTreeList;
+    const int before = t->topLevelItemCount();
+    int built = 0;
+    panel.buildLater(large, [&built] { ++built; });
+    EXPECT_TRUE(panel.building());
+    EXPECT_EQ(t->topLevelItemCount(), before);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !panel.building(); }, 30000));
+    EXPECT_EQ(built, 1);
+    ASSERT_EQ(t->topLevelItemCount(), 1 + count - 10);
+    const QTreeWidgetItem* wing = t->topLevelItem(0);
+    EXPECT_EQ(wing->text(0), QStringLiteral("Wing"));
+    EXPECT_EQ(wing->childCount(), 10);
+    EXPECT_TRUE(wing->isExpanded());
+    EXPECT_EQ(wing->child(3)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(t->topLevelItem(11)->text(0), QStringLiteral("Cam 20"));
+    EXPECT_EQ(t->topLevelItem(11)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_NE(t->topLevelItem(12)->foreground(0).color(), QColor(Qt::red));
+
+    // A build asked for while one runs takes its place; a list replaced meanwhile ends it.
+    int first = 0, second = 0;
+    panel.buildLater(large, [&first] { ++first; });
+    panel.buildLater(large, [&second] { ++second; });
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !panel.building(); }, 30000));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    panel.buildLater(large, [&first] { ++first; });
+    const std::unique_ptr<DecSource> taken = large.localSources.takeAt(0);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !panel.building(); }, 30000));
+    EXPECT_EQ(first, 0);
 }
 
 TEST_F(DecoderPanel, DoubleClickOnASourceAsksForIt) {

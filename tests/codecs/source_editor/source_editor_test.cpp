@@ -2,6 +2,7 @@
 #include "codecs/source_editor/decoder_source_form.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
+#include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 #include "platform_emulator/platform_emulator.h"
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 
 namespace vx::codecs {
 namespace {
@@ -216,6 +219,18 @@ protected:
         return std::make_unique<DecoderSourceForm>(catalogue, &profiles, servers, ini.get(),
                                                    dir.path());
     }
+    // OK and the end of its store (its files are written on the worker): true when the
+    // catalogue was stored and the editor closed.
+    static bool stored(DecoderSourceForm& f) {
+        std::optional<bool> ended;
+        const QMetaObject::Connection c =
+            QObject::connect(&f, &DecoderSourceForm::storeEnded, [&ended](bool ok) { ended = ok; });
+        const bool started = f.confirm();
+        if (started)
+            vx::test::pumpUntil([&] { return ended.has_value(); }, 30000);
+        QObject::disconnect(c);
+        return started && ended.value_or(false) && f.result() == QDialog::Accepted;
+    }
 
     DecSrcFactoryMgr profiles;
     DecSourceMgr catalogue;
@@ -290,7 +305,7 @@ TEST_F(SourceEditor, TextsLongerThanTheFileKeepsAreRefusedWithTheLimit) {
 
         f->model().setData(item, atLimit);
         EXPECT_EQ(asked.size(), 1);
-        ASSERT_TRUE(f->confirm());
+        ASSERT_TRUE(stored(*f));
         DecSourceMgr stored;
         stored.factories = &profiles;
         loadFromLegacyFiles(stored, *ini, QStringLiteral("DEC"), dir.path());
@@ -319,7 +334,7 @@ TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
     f->addGroup();
     f->addSource();  // into the new group
     f->rows().all().back()->factory = QStringLiteral("HikVision");
-    ASSERT_TRUE(f->confirm());
+    ASSERT_TRUE(stored(*f));
     EXPECT_FALSE(catalogue.serverMode);
     DecSourceMgr stored;
     stored.factories = &profiles;
@@ -983,7 +998,7 @@ TEST_F(SourceEditor, OkWhileARangeIsBeingMadeSaysWhy) {
     EXPECT_EQ(catalogue.localSources.count(), 1);
     ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 60000));
     asked.clear();
-    EXPECT_TRUE(f->confirm());
+    EXPECT_TRUE(stored(*f));
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
@@ -1009,7 +1024,7 @@ TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) 
         row->type = c.given;
         const QString name = QStringLiteral("typed %1").arg(c.given);
         row->name = name;
-        ASSERT_TRUE(f->confirm());
+        ASSERT_TRUE(stored(*f));
         DecSourceMgr written;
         written.factories = &profiles;
         loadFromLegacyFiles(written, *ini, QStringLiteral("DEC"), dir.path());
@@ -1023,6 +1038,53 @@ TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) 
     }
 }
 
+// OK writes the catalogue's files on the worker: meanwhile the editor is busy and cannot be
+// cancelled or confirmed again, and the catalogue is as it was. Files that cannot be written
+// are told, leave the stored files as they were and keep the editor open; a later OK stores.
+TEST_F(SourceEditor, OkWritesTheFilesOffTheWindowAndAFailedWriteKeepsTheEditorOpen) {
+    {
+        auto first = form();
+        ASSERT_TRUE(stored(*first));
+    }
+    const QString file = dir.filePath(QString::fromLatin1(kSourceFileName));
+    const auto bytesOf = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf();
+    ASSERT_FALSE(before.isEmpty());
+    auto f = form();
+    f->show();
+    f->addSource();
+    f->addSource();
+    std::optional<bool> ended;
+    QObject::connect(f.get(), &DecoderSourceForm::storeEnded, [&ended](bool ok) { ended = ok; });
+    injectWriteFailureForTests(dir.path(), ENOSPC);
+    asked.clear();
+    ASSERT_TRUE(f->confirm());
+    EXPECT_TRUE(f->searching());
+    EXPECT_FALSE(f->btnOk->isEnabled());
+    EXPECT_FALSE(f->btnCancel->isEnabled());
+    EXPECT_FALSE(f->confirm());  // busy: says so
+    f->reject();                 // not while the files are written
+    EXPECT_EQ(catalogue.localSources.count(), 1);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return ended.has_value(); }, 30000));
+    injectWriteFailureForTests(dir.path(), 0);
+    EXPECT_FALSE(*ended);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->searching());
+    EXPECT_TRUE(f->btnCancel->isEnabled());
+    EXPECT_TRUE(asked.contains(srcText("SDecSrcSaveFail"))) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(bytesOf(), before);
+
+    ASSERT_TRUE(stored(*f));
+    EXPECT_FALSE(f->isVisible());
+    DecSourceMgr back;
+    back.factories = &profiles;
+    loadFromLegacyFiles(back, *ini, QStringLiteral("DEC"), dir.path());
+    EXPECT_EQ(back.localSources.count(), 3);
+}
+
 TEST_F(SourceEditor, AutomaticOkSetsThePlatform) {
     auto f = form();
     f->rbAuto->setChecked(true);
@@ -1030,7 +1092,7 @@ TEST_F(SourceEditor, AutomaticOkSetsThePlatform) {
     EXPECT_TRUE(f->edtServer->isEnabled());
     f->edtServer->setText(QStringLiteral(" 127.0.0.5:8000 "));
     f->cbbDecSrc->setCurrentText(QStringLiteral("Pellan"));
-    ASSERT_TRUE(f->confirm());
+    ASSERT_TRUE(stored(*f));
     EXPECT_TRUE(catalogue.serverMode);
     EXPECT_EQ(catalogue.serverUrl, QStringLiteral("127.0.0.5:8000"));
     EXPECT_EQ(catalogue.decSrcFactory, QStringLiteral("Pellan"));
@@ -1054,6 +1116,8 @@ TEST_F(SourceEditor, ImportReplacesRowsAndExportAsksForPasswords) {
         return std::optional<CsvMapping>(m);
     };
     f->importSources();
+    EXPECT_TRUE(f->searching());  // read on the worker
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 15000));
     EXPECT_EQ(f->rows().sourceCount(), 2);
     EXPECT_EQ(asked.size(), 1);  // the line that did not fit
     EXPECT_EQ(catalogue.localSources.count(), 1);  // not before OK

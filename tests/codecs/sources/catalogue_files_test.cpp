@@ -632,6 +632,42 @@ TEST_F(CatalogueFiles, LegacyFilesKeepSettingsSourcesAndGroups) {
     EXPECT_EQ(back.localNode.nodes[0]->sources[0], back.localSources.at(0));
 }
 
+// A load writes no line of diagnostics per source, group or member: the lines a catalogue
+// of 300 sources in 30 groups writes are those of one source in one group.
+TEST_F(CatalogueFiles, LoadingWritesNoLinePerSourceOrGroup) {
+    static int lines = 0;
+    const auto linesOfLoad = [this](int sources, int groups) {
+        DecSourceMgr mgr;
+        mgr.factories = &factories;
+        for (int g = 0; g < groups; ++g) {
+            DecSourceNode* group = mgr.localNode.addChild();
+            group->name = QStringLiteral("G%1").arg(g);
+            for (int i = g; i < sources; i += groups) {
+                auto s = std::make_unique<DecSource>();
+                s->ip = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+                group->sources.push_back(mgr.localSources.add(std::move(s)));
+            }
+        }
+        const QString iniPath = QDir(folder()).filePath("Config.ini");
+        {
+            EncryptIniFile ini(iniPath, false);
+            EXPECT_TRUE(saveToLegacyFiles(mgr, ini, "DEC", folder()));
+        }
+        EncryptIniFile ini(iniPath, false);
+        DecSourceMgr back;
+        back.factories = &factories;
+        lines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString&) { ++lines; });
+        loadFromLegacyFiles(back, ini, "DEC", folder());
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(back.localSources.count(), sources);
+        EXPECT_EQ(int(back.localNode.nodes.size()), groups);
+        return lines;
+    };
+    EXPECT_EQ(linesOfLoad(300, 30), linesOfLoad(1, 1));
+}
+
 TEST_F(CatalogueFiles, ServersLoadedTwiceAreNotDoubled) {
     EncryptIniFile ini(QString(), false);
     ini.writeString("SRV", "StrmMediaSrvItems.Count", "2");

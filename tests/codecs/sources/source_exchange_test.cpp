@@ -1,3 +1,4 @@
+#include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/onvif_search.h"
 #include "codecs/sources/source_exchange.h"
 #include "codecs/sources/xls_credentials.h"
@@ -58,6 +59,60 @@ TEST(SourceCsv, ParsesQuotesAndKeepsBlanks) {
     EXPECT_EQ(rows[2].fields, (QStringList{"y", ""}));
     EXPECT_EQ(rows[2].line, 5);
     EXPECT_EQ(csvLine({"a b", "c,d", "e\"f", "g"}), QStringLiteral("\"a b\",\"c,d\",\"e\"\"f\",g"));
+}
+
+// Rows past a limit are only counted, as the whole parse counts them (a quoted field's line
+// breaks and empty lines included).
+TEST(SourceCsv, RowsPastTheLimitAreCountedNotMade) {
+    const QString texts[] = {
+        QStringLiteral("a,b\r\nc,d\r\n\r\ne,\"multi\r\nline\"\r\nf\r\n"),
+        QStringLiteral("h\n1\n\"x\"\"y\"\n,\n\n2"),
+        QStringLiteral("h\r1\r2\r"),
+    };
+    for (const QString& text : texts) {
+        const std::vector<CsvRow> all = parseCsv(text);
+        for (qsizetype limit = 0; limit <= qsizetype(all.size()) + 1; ++limit) {
+            qsizetype total = -1;
+            const std::vector<CsvRow> made = parseCsv(text, limit, &total);
+            EXPECT_EQ(total, qsizetype(all.size())) << text.toStdString() << " limit " << limit;
+            ASSERT_EQ(qsizetype(made.size()), std::min(limit, qsizetype(all.size())));
+            for (std::size_t i = 0; i < made.size(); ++i)
+                EXPECT_EQ(made[i].fields, all[i].fields);
+        }
+    }
+}
+
+// A CSV file with more sources than a catalogue keeps is refused with their count, none of
+// them made; at the limit it is read whole.
+TEST_F(SourceExchange, AFilePastTheSourceLimitIsCountedAndRefused) {
+    const auto file = [](qsizetype sources) {
+        QString text = QStringLiteral("Addr,Name\n");
+        text.reserve(text.size() + sources * 16);
+        for (qsizetype i = 0; i < sources; ++i)
+            text += QStringLiteral("10.0.%1.%2,c\n").arg(i / 250 % 250).arg(i % 250 + 1);
+        return text;
+    };
+    const ImportFile over = readImportText(file(kMaxLocalSources + 5));
+    EXPECT_TRUE(over.tooMany());
+    EXPECT_EQ(over.sourceRows, kMaxLocalSources + 5);
+    EXPECT_TRUE(over.rows.empty());
+    DecSourceMgr none;
+    bool asked = false;
+    const ImportReport refused = importCsvText(file(kMaxLocalSources + 5), none, &profiles,
+                                               [&](const QStringList&) {
+                                                   asked = true;
+                                                   return std::optional<CsvMapping>();
+                                               });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.tooMany, kMaxLocalSources + 5);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(none.localSources.count(), 0);
+
+    const ImportFile full = readImportText(file(kMaxLocalSources));
+    EXPECT_FALSE(full.tooMany());
+    EXPECT_EQ(full.sourceRows, kMaxLocalSources);
+    EXPECT_EQ(qsizetype(full.rows.size()), kMaxLocalSources + 1);
+    EXPECT_EQ(full.titles, (QStringList{"Addr", "Name"}));
 }
 
 TEST_F(SourceExchange, OwnCsvLayoutImportsAndReportsLinesThatDoNotFit) {

@@ -149,8 +149,8 @@ TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
 }
 
 // A card that does not take a source the operator switched is told once, naming the card:
-// no answer (gone, or stopped: it may still carry the switch out) or its refusal. Without
-// showErrors nothing is shown.
+// not reached (gone: the switch was not sent), no answer (stopped: it may still carry the
+// switch out) or its refusal. Without showErrors nothing is shown.
 TEST_F(DecoderSwitching, ACardThatDidNotTakeTheSourceIsToldByName) {
     enum class Card { Refusing, Silent, Gone };
     const struct {
@@ -163,8 +163,9 @@ TEST_F(DecoderSwitching, ACardThatDidNotTakeTheSourceIsToldByName) {
          QStringLiteral("info:解码卡 %1 没有切换视频源：%2").arg(kCodecA, decoderErrorText(1001))},
         {"silent", Card::Silent, 2,
          QStringLiteral("info:解码卡 %1 没有应答：视频源切换没有确认，可能稍后生效。").arg(kCodecA)},
+        // Nothing listens there (a killed card): the connection is refused, nothing went out.
         {"gone", Card::Gone, 2,
-         QStringLiteral("info:解码卡 127.0.0.99 没有应答：视频源切换没有确认，可能稍后生效。")},
+         QStringLiteral("info:连接不上解码卡 127.0.0.99：视频源切换没有发出。")},
         {"silent through the controller", Card::Silent, 3,
          QStringLiteral("info:解码卡 1 没有应答：视频源切换没有确认，可能稍后生效。")},
     };

@@ -334,6 +334,16 @@ struct SwitchWatch {
     }
 };
 
+// The console takes the rig's matrix of eight inputs for one of 16 x 16: a switch of input 12
+// is sent and refused in the matrix's answer.
+MatrixSet& askBeyondEightInputs(LaterRig& rig, bool longConnection) {
+    MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+    set.inCount = 16;
+    set.outCount = 16;
+    set.comSet.tcpLongConn = longConnection;
+    return set;
+}
+
 // One switch (2 -> 1) the matrix answers in time: it is then known to answer its switches.
 bool answeredInTime(LaterRig& rig, QObject& owner) {
     std::optional<int> outcome;
@@ -476,8 +486,6 @@ struct KindRig {
             QFile::remove(ttyPath);
     }
 };
-
-}  // namespace
 
 // Every device kind the console drives on a link of its own (from the kinds of the device
 // links: the matrices and the power sequencer), on UDP, TCP and a serial port, x the
@@ -637,11 +645,7 @@ TEST_P(MatrixExchangesLaterByLink, AnEarlierSwitchsAnswerInsideTheNextReadSettle
                          (secondMade ? ", second made" : ", second refused"));
             // Eight inputs: input 12 is refused.
             LaterRig rig(link, QStringLiteral("Korvane"), ComType::ctMatrixVga, 8);
-            MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
-            set.inCount = 16;
-            set.outCount = 16;
-            set.comSet.delay = kWaitMs;
-            set.comSet.tcpLongConn = true;
+            askBeyondEightInputs(rig, true).comSet.delay = kWaitMs;
             QObject owner;
             // Answered in time first: this matrix answers its switches.
             ASSERT_TRUE(answeredInTime(rig, owner));
@@ -693,6 +697,62 @@ TEST_P(MatrixExchangesLaterByLink, AnEarlierSwitchsAnswerInsideTheNextReadSettle
     }
 }
 
+// A matrix stopped while the console sends it two switches (each told as unanswered), and a
+// third asked while it is still stopped: once it goes on it answers all three at once, in
+// order. On every link (a serial port, UDP, TCP with a long connection or a connection per
+// frame) each answer settles its own switch, made or refused, the third's read takes the two
+// owed answers before its own, and what is told as made is what the matrix routes.
+TEST_P(MatrixExchangesLaterByLink, ABacklogAnsweredAtOnceAfterAStopSettlesEachSwitch) {
+    const LaterLink link = GetParam();
+    for (const bool longConnection : {true, false}) {
+        if (!longConnection && link != LaterLink::Tcp)
+            continue;
+        SCOPED_TRACE(std::string(laterLinkName(link)) +
+                     (longConnection ? "" : ", a connection per frame"));
+        // Eight inputs: input 12 is refused.
+        LaterRig rig(link, QStringLiteral("Korvane"), ComType::ctMatrixVga, 8);
+        askBeyondEightInputs(rig, longConnection);
+        QObject owner;
+        ASSERT_TRUE(answeredInTime(rig, owner));
+        SwitchWatch watch(*rig.magr, owner);
+        rig.core.setStopped(true);
+        std::vector<int> outcomes;
+        const auto record = [&outcomes](int r) { outcomes.push_back(r); };
+        ASSERT_TRUE(
+            rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {3, 0, 5, 1}, &owner, record));
+        ASSERT_TRUE(
+            rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {12, 0, 6, 1}, &owner, record));
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2u; }, 10000));
+        EXPECT_EQ(outcomes, (std::vector<int>{DeviceMagr::kDeviceUnanswered,
+                                              DeviceMagr::kDeviceUnanswered}));
+        ASSERT_TRUE(
+            rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {4, 0, 7, 1}, &owner, record));
+        pumpUntil([] { return false; }, kReplyWaitMs / 3);
+        rig.core.setStopped(false);
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 3u; }, 10000));
+        // The third is answered in time (its own answer came while its read ran) or late.
+        ASSERT_TRUE(pumpUntil([&] { return watch.late.size() >= 2; }, 10000))
+            << watch.late.join(u'|').toStdString() << "\n"
+            << rig.core.log().join(u'\n').toStdString();
+        pumpUntil([] { return false; }, 3 * kReplyWaitMs);
+        QStringList late = watch.late;
+        if (outcomes[2] == DeviceMagr::kDeviceUnanswered) {
+            EXPECT_EQ(late.size(), 3) << late.join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(outcomes[2], 0);
+        }
+        late.removeAll(QStringLiteral("4>7 made"));
+        late.sort();
+        EXPECT_EQ(late, (QStringList{QStringLiteral("12>6 refused"), QStringLiteral("3>5 made")}));
+        QStringList made = watch.made;
+        made.sort();
+        EXPECT_EQ(made, (QStringList{QStringLiteral("3>5"), QStringLiteral("4>7")}));
+        EXPECT_EQ(rig.core.routeOf(5), 3);
+        EXPECT_EQ(rig.core.routeOf(6), 0);
+        EXPECT_EQ(rig.core.routeOf(7), 4);
+    }
+}
+
 // A matrix that answers a switch in time with a refusal did not make it: the switch's outcome
 // says refused, the route is never told as made, and the matrix panel tells the refusal; a
 // switch answered with its OK is made and told as before.
@@ -739,6 +799,8 @@ INSTANTIATE_TEST_SUITE_P(Links, MatrixExchangesLaterByLink,
                          [](const ::testing::TestParamInfo<LaterLink>& info) {
                              return std::string(laterLinkName(info.param));
                          });
+
+}  // namespace
 
 TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     // A log-in matrix answering late: a switch (log-in and switch frames), a command line and

@@ -120,6 +120,16 @@ protected:
         return makes;
     }
 
+    // Every cell of a rows x cols wall recorded off (the cells' file outlives a runtime).
+    static void recordAllOff(LargeRuntime& rt, int rows, int cols) {
+        for (int row = 1; row <= rows; ++row)
+            for (int col = 1; col <= cols; ++col) {
+                LargeCellInfo off = rt.readCellInfo(row, col);
+                off.isOn = false;
+                rt.writeCellInfo(row, col, off);
+            }
+    }
+
     int framesLogged(const QString& what) const {
         int n = 0;
         for (const QString& l : emulator->log())
@@ -778,6 +788,142 @@ TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
                 if (link == Link::Serial)
                     test::closeWallOnSerial();
             }
+        }
+    }
+}
+
+// Panels that share one address and answer per screen (Samsung's answers name their panel):
+// a late answer settles the command of the screen it names. Screen 4's power-on is lost on
+// the way (never answered), screen 1's goes while the panel is stopped; once the panel goes
+// on its answer names screen 1: cell 1 takes the new state and is told, cell 4 stays as it
+// was recorded, as the panels hold them. An input command to screen 4 is not refused as off:
+// its power-on went out unanswered and may have taken effect.
+TEST_F(PanelLinkTest, ALateAnswerSettlesTheScreenItNames) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->factory = QStringLiteral("Samsung");
+    useUdp();
+    cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+    cfg->channelMerges = {};
+    auto rt = makeRuntime(2, 2);
+    rt->setMinOffTimeCheck(true);
+    QStringList late;
+    rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+    recordAllOff(*rt, 2, 2);
+    emu::PanelWall& wall = emulator->wall();
+    wall.faults().dropEvery = 1;  // every frame lost on the way
+    const CellCommandResult on4 =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(2, 2, 2, 2), false, d); });
+    EXPECT_EQ(on4.unconfirmedIds, QStringLiteral("4"));
+    wall.faults().dropEvery = 0;
+    emulator->setStopped(true);
+    const CellCommandResult on1 =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 1, 1), false, d); });
+    EXPECT_EQ(on1.unconfirmedIds, QStringLiteral("1"));
+    emulator->setStopped(false);
+    ASSERT_TRUE(pumpUntil([&] { return !late.isEmpty(); }, 10000));
+    pumpUntil([] { return false; }, 300);  // nothing else may come
+    EXPECT_EQ(late, QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(wall.cell(1, 1).power);
+    EXPECT_FALSE(wall.cell(2, 2).power);
+    EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
+    EXPECT_FALSE(rt->readCellInfo(2, 2).isOn);
+    const CellCommandResult input4 = runToEnd([&](CellCommandDone d) {
+        return rt->switchChannel(Rect(2, 2, 2, 2), int(LargeChannel::lcVGA), false, d);
+    });
+    EXPECT_EQ(input4.failedIds, QString());
+}
+
+// Panels that share one address and whose answers name their screen, every such make of the
+// protocol registry: each answer settles the command of the screen it names, whenever it
+// comes: in time; late; late, inside the wait of the next screen's command; as a backlog
+// answered at once when the stopped panels go on while another screen's command waits; never
+// (lost on the way); or not at all (nothing listens any more). Each late answer is told once,
+// for its own screen, and the cells end as the panels hold them.
+TEST_F(PanelLinkTest, EveryAnswerOfPanelsSharingAnAddressSettlesItsOwnScreen) {
+    std::vector<QString> makes;
+    for (const QString& make : makesAnsweringCellPower()) {
+        cfg->factory = make;
+        cfg->connMode = ConnMode::cmUDP;
+        auto rt = makeRuntime(2, 2);
+        CmdList open;
+        rt->protocolObject()->addOpenCmds(Rect(1, 1, 1, 1), false, open);
+        if (open.count() > 0 && !rt->protocolObject()->commandAnswerNames(open.getCmd(0)).isEmpty())
+            makes.push_back(make);
+    }
+    ASSERT_GE(makes.size(), 2u);  // Samsung and NEC at least
+    enum class When { InTime, Late, LateInsideNext, BacklogAfterStop, Never, Gone };
+    const char* const names[] = {" in time", " late", " late inside the next command",
+                                 " a backlog at once after a stop", " never", " gone"};
+    const Rect screen1(1, 1, 1, 1), screen2(2, 1, 2, 1), screen4(2, 2, 2, 2);
+    for (const QString& make : makes) {
+        for (const When when : {When::InTime, When::Late, When::LateInsideNext,
+                                When::BacklogAfterStop, When::Never, When::Gone}) {
+            SCOPED_TRACE(make.toStdString() + names[int(when)]);
+            ASSERT_TRUE(startEmulator({}));
+            cfg->factory = make;
+            useUdp();
+            cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+            cfg->channelMerges = {};
+            auto rt = makeRuntime(2, 2);
+            QStringList late;
+            rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+            recordAllOff(*rt, 2, 2);
+            auto on = [&](const Rect& cells) {
+                return runToEnd(
+                    [&](CellCommandDone d) { return rt->openScreen(cells, false, d); });
+            };
+            // A command whose wait the stopped panels' going on falls into.
+            auto onAcrossTheReturn = [&](const Rect& cells) {
+                QTimer::singleShot(100, [&] { emulator->setStopped(false); });
+                return on(cells);
+            };
+            QStringList told;  // the late answers that must come
+            switch (when) {
+                case When::InTime:
+                    EXPECT_TRUE(on(screen1).ok);
+                    break;
+                case When::Late:
+                    emulator->wall().faults().replyDelayMs = 1500;  // the console waits 400 ms
+                    EXPECT_EQ(on(screen1).unconfirmedIds, QStringLiteral("1"));
+                    told = {QStringLiteral("1")};
+                    break;
+                case When::LateInsideNext:
+                    emulator->setStopped(true);
+                    EXPECT_EQ(on(screen1).unconfirmedIds, QStringLiteral("1"));
+                    EXPECT_TRUE(onAcrossTheReturn(screen4).ok);
+                    told = {QStringLiteral("1")};
+                    break;
+                case When::BacklogAfterStop:
+                    emulator->setStopped(true);
+                    EXPECT_EQ(on(screen1).unconfirmedIds, QStringLiteral("1"));
+                    EXPECT_EQ(on(screen4).unconfirmedIds, QStringLiteral("4"));
+                    EXPECT_TRUE(onAcrossTheReturn(screen2).ok);
+                    told = {QStringLiteral("1"), QStringLiteral("4")};
+                    break;
+                case When::Never:
+                    emulator->wall().faults().dropEvery = 1;
+                    EXPECT_EQ(on(screen1).unconfirmedIds, QStringLiteral("1"));
+                    emulator->wall().faults().dropEvery = 0;
+                    EXPECT_TRUE(on(screen4).ok);
+                    break;
+                case When::Gone:
+                    emulator.reset();
+                    EXPECT_EQ(on(screen1).unconfirmedIds, QStringLiteral("1"));
+                    break;
+            }
+            if (!told.isEmpty()) {
+                EXPECT_TRUE(pumpUntil([&] { return late.size() >= told.size(); }, 10000));
+            }
+            pumpUntil([] { return false; }, 300);  // nothing else may come
+            EXPECT_EQ(late, told);
+            for (int row = 1; row <= 2; ++row)
+                for (int col = 1; col <= 2; ++col) {
+                    SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(row).arg(col).toStdString());
+                    const bool held = emulator ? emulator->wall().cell(row, col).power : false;
+                    EXPECT_EQ(rt->readCellInfo(row, col).isOn, held);
+                }
+            rt.reset();
+            emulator.reset();
         }
     }
 }

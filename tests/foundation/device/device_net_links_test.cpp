@@ -195,3 +195,42 @@ TEST(DeviceNetLinks, APeerTakingOneConnectionAtATimeGetsTheNextFrameOnceTheKeptO
     EXPECT_FALSE(links.tcpFramesWaiting(kDevice));
     EXPECT_EQ(refusedAgain, 0);
 }
+
+// A box that takes one connection at a time in front of a matrix that answers every frame:
+// each frame on a connection of its own (no long connection) reaches it, none dropped, while
+// the previous frame's connection is closed for the next one.
+TEST(DeviceNetLinks, APeerTakingOneConnectionAtATimeGetsEveryFrameItAnswers) {
+    QTcpServer box;
+    ASSERT_TRUE(box.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = box.serverPort();
+    QByteArrayList frames;
+    QObject::connect(&box, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = box.nextPendingConnection();
+        box.close();
+        QObject::connect(s, &QTcpSocket::readyRead, &box, [s, &frames] {
+            frames << s->readAll();
+            s->write("OK\r\n");
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, &box, [&, s] {
+            s->deleteLater();
+            box.listen(QHostAddress::LocalHost, port);
+        });
+    });
+    test::ManualClock clock;
+    DeviceNetLinks links(clock, 0);
+    constexpr int kDevice = 4;
+    MatrixComSet link = linkTo(port);
+    link.comType = link_kind::kTcp;
+    QByteArrayList sent;
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray frame = "F" + QByteArray::number(i);
+        sent << frame;
+        links.dropReceived(kDevice);
+        ASSERT_TRUE(links.sendTcp(kDevice, frame, frame, link, QStringLiteral("test")));
+        ASSERT_TRUE(waitFor([&] { return links.hasReceived(kDevice); }, 10000))
+            << "frame " << i << " not answered; the box got " << frames.join('|').toStdString();
+        EXPECT_EQ(links.takeReceived(kDevice), QByteArray("OK\r\n"));
+    }
+    EXPECT_EQ(frames, sent);
+    EXPECT_EQ(links.tcpDrops(kDevice), 0u);
+}

@@ -3,6 +3,7 @@
 #include "connection_fixture.h"
 
 #include "backup/hot_standby_watch.h"
+#include "main/connection/connection_texts.h"
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
 #include "main/connection/window_readback.h"
@@ -191,6 +192,8 @@ TEST_P(LostLink, SevenFailedProbesAskTheOperator) {
     EXPECT_EQ(magr->offlineMode(), c.offline);
     EXPECT_EQ(magr->demoChosen(), c.offline);
     EXPECT_EQ(host->offlineFlags.back(), std::make_pair(c.offline, c.offline));
+    // Demo mode shows as on a start without a controller; the link kept shows the controller.
+    EXPECT_EQ(host->status[StatusPanel::DeviceId] == connection_text::noController(), c.offline);
 
     // Offline, later ticks do nothing at all.
     if (c.offline) {
@@ -224,8 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LostLink,
     ::testing::Values(
         LostLinkCase{"CancelEntersDemo", false, {PromptButton::Cancel}, {}, 1, false, true},
+        // A cancelled settings dialog leaves the link as it was, supervised again.
         LostLinkCase{
-            "SettingsCancelledEntersDemo", false, {PromptButton::Ok}, {false}, 1, false, true},
+            "SettingsCancelledKeepsTheLink", false, {PromptButton::Ok}, {false}, 1, true, false},
         LostLinkCase{
             "ConfirmedSettingsRunAgain", false, {PromptButton::Ok}, {true}, 1, true, false},
         LostLinkCase{"QuietEditionStops", true, {}, {}, 0, false, false}),

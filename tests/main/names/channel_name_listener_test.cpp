@@ -4,6 +4,7 @@
 
 #include "main/names/channel_name_listener.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/text/clean_text.h"
 #include "foundation/text/gbk_codec.h"
 #include "main/channels/channel_fixtures.h"
 
@@ -21,25 +22,38 @@ using test::addEntry;
 
 TEST(ChannelNameLines, SplitKeysAndValuesAsSent) {
     struct Case {
-        const char* text;
+        QByteArray text;
         std::vector<ChannelNameLine> lines;
     };
     const std::vector<Case> cases{
         {"3=Lobby\r\n5.2=Door", {{3, 0, QStringLiteral("Lobby")}, {5, 2, QStringLiteral("Door")}}},
         {"4=a=b=c\r4=", {{4, 0, QStringLiteral("a=b=c")}, {4, 0, QString()}}},
-        {"no equals\r\n\r\n12.10=x", {{12, 10, QStringLiteral("x")}}},
+        {"\r\n\r\n12.10=x\r\n  \n", {{12, 10, QStringLiteral("x")}}},  // blank lines pass
         {"", {}},
-        // Keys that are not plain decimal numbers make no line: stray traffic renames
-        // nothing.
+        {"7.=Seven", {{7, 0, QStringLiteral("Seven")}}},  // no sub-channel: sub-channel 0
+        {QByteArray("3=Lobby\0\0", 9), {{3, 0, QStringLiteral("Lobby")}}},  // a C string's end
+        {"3=Hall A-1 (east)", {{3, 0, QStringLiteral("Hall A-1 (east)")}}},
+        // Keys that are not plain decimal numbers: stray traffic renames nothing.
         {"x=Zero\ny.z=Also zero", {}},
         {"x2=a\n$4=b\n\x01\x02 3=c\n 3=d\n3 =e\n+3=f\n-3=g\n0x3=h", {}},
         {".7=b\n2.1.9=c\n5.x=d\n=e\n5..2=f\n5. 2=g", {}},
-        {"7.=Seven", {{7, 0, QStringLiteral("Seven")}}},  // no sub-channel: sub-channel 0
         {"99999999999=a\n5.99999999999=b", {}},
-        {"1=one\nx2=two\n3=three", {{1, 0, QStringLiteral("one")}, {3, 0, QStringLiteral("three")}}},
+        // One malformed line refuses the whole datagram, its good lines too.
+        {"1=one\nx2=two\n3=three", {}},
+        {"no equals\r\n12.10=x", {}},
+        {"1=one\n2", {}},
+        // Names that are not clean text.
+        {"3=Lo\x01" "bby", {}},
+        {"3=a\tb", {}},
+        {"3=\x7f", {}},
+        {"3=x\x1b[2J", {}},
+        {QByteArray("3=a\0b", 5), {}},
+        {"1=ok\n3=\x81", {}},         // a GBK lead byte without its second byte
+        {"3=\xff\xfe", {}},           // no GBK at all
+        {"3=\xaa\xa1", {}},           // GBK's user-defined area
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseChannelNameDatagram(QByteArray(c.text)), c.lines) << c.text;
+        EXPECT_EQ(parseChannelNameDatagram(c.text), c.lines) << c.text.toHex(' ').toStdString();
     EXPECT_EQ(parseChannelNameDatagram(gbk::encode(u"1=大厅")),
               (std::vector<ChannelNameLine>{{1, 0, QStringLiteral("大厅")}}));
 }
@@ -139,11 +153,54 @@ TEST_F(ChannelNameListenerTest, OnlyTheKeyZeroRenamesThePlaceholder) {
     EXPECT_EQ(name(0, 0), QStringLiteral("Spare"));
 }
 
-TEST_F(ChannelNameListenerTest, ControlCharactersAreStrippedAndNamesCapped) {
+TEST_F(ChannelNameListenerTest, ControlCharactersRefuseTheDatagramAndNamesAreCapped) {
     listener.onDatagram(QByteArray(QByteArray("3=Lo\x01") + "bby " + QByteArray(300, 'n')),
                         QHostAddress::LocalHost, 1);
-    EXPECT_FALSE(name(3, 0).contains(QChar(1)));
-    EXPECT_LE(name(3, 0).size(), 64);
+    EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
+    listener.onDatagram(QByteArray("3=Lobby " + QByteArray(300, 'n')), QHostAddress::LocalHost, 1);
+    EXPECT_TRUE(name(3, 0).startsWith(QStringLiteral("Lobby ")));
+    EXPECT_EQ(name(3, 0).size(), 64);
+}
+
+// Random datagrams from the local address, and datagrams of good keys with random names, as a
+// port scanner or a broken sender sends them: no channel ever takes a name that is not clean
+// text, and well-formed names still arrive.
+TEST_F(ChannelNameListenerTest, RandomDatagramsStoreNoUncleanName) {
+    QRandomGenerator random(20240611);
+    const int channels[][2] = {{0, 0}, {3, 0}, {5, 0}, {5, 2}, {7, 0}};
+    auto randomBytes = [&](int length) {
+        QByteArray b(length, '\0');
+        for (char& c : b)
+            c = char(random.bounded(256));
+        return b;
+    };
+    int clean = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray datagram;
+        if (i % 2 == 0) {
+            datagram = randomBytes(1 + random.bounded(48));
+        } else {
+            const auto& c = channels[random.bounded(5)];
+            datagram = QByteArray::number(c[0]);
+            if (c[1])
+                datagram += "." + QByteArray::number(c[1]);
+            datagram += "=" + randomBytes(random.bounded(12));
+        }
+        listener.onDatagram(datagram, QHostAddress::LocalHost, 1);
+        for (const auto& c : channels) {
+            const QString shown = name(c[0], c[1]);
+            ASSERT_TRUE(isCleanText(shown))
+                << "datagram " << datagram.toHex(' ').toStdString() << " gave "
+                << shown.toUtf8().toHex(' ').toStdString();
+        }
+        if (!parseChannelNameDatagram(datagram).empty())
+            ++clean;
+    }
+    // Among them names made of printable bytes, which were taken.
+    EXPECT_GT(clean, 100);
+    listener.onDatagram("3=Lobby\r\n5.2=Door", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(name(3, 0), QStringLiteral("Lobby"));
+    EXPECT_EQ(name(5, 2), QStringLiteral("Door"));
 }
 
 TEST_F(ChannelNameListenerTest, ADatagramFromTheNetworkIsRecordedAndApplied) {

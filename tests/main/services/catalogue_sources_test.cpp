@@ -1,12 +1,15 @@
 // The decoder source catalogue behind the main window: a damaged source file is named to the
 // operator when the catalogue loads; an unreadable one is told on the status line and in the
-// log list, and not saved over.
+// log list, and not saved over; a catalogue past a site's size is read on a worker.
 
 #include "main/services/catalogue_sources.h"
+#include "codecs/sources/catalogue_files.h"
+
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,61 @@ TEST(CatalogueSourcesTest, AnUnreadableSourceFileIsToldWithoutABoxAndNotSavedOve
     EXPECT_EQ(refusedFileNotices().takeNotes(),
               QStringList{unreadSaveRefusedText(file, UnreadReason::ReadError)});
     clearUnreadFilesForTests();
+}
+
+// A catalogue of more sources than a site keeps is read on a worker: the window goes on with
+// empty lists (loadedLater runs once they are filled, with every source and group); one of a
+// site's size is read at once; a later load drops the answer of one under way.
+TEST(CatalogueSourcesTest, ACatalogueFarPastASitesSizeIsReadOnAWorker) {
+    test::TempDataRoot root;
+    const auto store = [&root](int sources) {
+        codecs::DecSourceMgr stored;
+        codecs::DecSourceNode* group = stored.localNode.addChild();
+        group->title = QStringLiteral("Gate");
+        for (int i = 0; i < sources; ++i) {
+            auto s = std::make_unique<codecs::DecSource>();
+            s->ip = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+            codecs::DecSource* added = stored.localSources.add(std::move(s));
+            (i % 2 ? group->sources : stored.localNode.sources).push_back(added);
+        }
+        EncryptIniFile ini(root.file(QStringLiteral("Config/Config.ini")), false);
+        ASSERT_TRUE(codecs::saveToLegacyFiles(stored, ini, QStringLiteral("DEC"),
+                                              root.file(QStringLiteral("Config"))));
+    };
+    const int large = int((CatalogueSources::kLoadAtOnceBytes - 16) / codecs::kSourceRecordSize) + 1;
+    const struct {
+        int sources;
+        bool later;
+    } cases[] = {{large, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sources);
+        store(c.sources);
+        EncryptIniFile config(root.file(QStringLiteral("Config/Config.ini")), false);
+        CatalogueSources catalogue;
+        int told = 0;
+        catalogue.loadedLater = [&told] { ++told; };
+        catalogue.load(config);
+        EXPECT_EQ(catalogue.loading(), c.later);
+        EXPECT_EQ(catalogue.activeCount(), c.later ? 0 : c.sources);
+        ASSERT_TRUE(test::pumpUntil([&] { return !catalogue.loading(); }, 30000));
+        EXPECT_EQ(told, c.later ? 1 : 0);
+        EXPECT_EQ(catalogue.activeCount(), c.sources);
+        ASSERT_EQ(catalogue.catalogue().localNode.nodes.size(), 1u);
+        EXPECT_EQ(int(catalogue.catalogue().localNode.nodes[0]->sources.size()), c.sources / 2);
+        EXPECT_EQ(catalogue.catalogue().localNode.nodes[0]->sources[0],
+                  catalogue.catalogue().localSources.at(1));
+    }
+    // Two loads after each other: only the later one's lists are taken.
+    store(large);
+    EncryptIniFile config(root.file(QStringLiteral("Config/Config.ini")), false);
+    CatalogueSources catalogue;
+    int first = 0, second = 0;
+    catalogue.loadLater(config, [&first] { ++first; });
+    catalogue.loadLater(config, [&second] { ++second; });
+    ASSERT_TRUE(test::pumpUntil([&] { return !catalogue.loading(); }, 30000));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(catalogue.activeCount(), large);
 }
 
 }  // namespace

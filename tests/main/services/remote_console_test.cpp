@@ -4,12 +4,15 @@
 // refused for a remote user that is no account, all handed to the window's thread.
 
 #include "main/services/remote_console.h"
+#include "codecs/sources/dec_source.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/remote_console_window.h"
 #include "main/services/scene_service.h"
+#include "main/services/source_switching.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
@@ -325,6 +328,63 @@ TEST_F(MainRemoteTest, TheRemoteGroupFollowsTheTabsAndAUserSwitch) {
     EXPECT_EQ(answerValue(cleared, "return"), QStringLiteral("true")) << cleared.constData();
     const QByteArray wall2 = c.call(remote::Op::SetCurrentGroup, {"AGroup=2"});
     EXPECT_TRUE(wall2.contains(QStringLiteral("无权操作墙组 2").toUtf8())) << wall2.constData();
+}
+
+// The sources of a catalogue by their place, as the window's decoder switching gives them.
+class CatalogueSourcesAt final : public SourceSwitching {
+public:
+    explicit CatalogueSourcesAt(const CatalogueSources& sources) : sources_(sources) {}
+    std::optional<DecSourceInfo> decSourceAt(int position) const override {
+        const codecs::DecSource* s = sources_.sourceAt(position);
+        return s ? std::optional(CatalogueSources::describe(*s)) : std::nullopt;
+    }
+    std::optional<QString> meetingSourceIdAt(int) const override { return std::nullopt; }
+    std::optional<ScreenCaptureClient> vncClientAt(int) const override { return std::nullopt; }
+    std::optional<ScreenCaptureClient> findVNCClient(const QString&) const override {
+        return std::nullopt;
+    }
+    void doSwitchMatrixInput(ComType, int) override {}
+    bool routeMatrixInput(ComType, int, int) override { return false; }
+    void switchDecSourceLater(const QString&, int, bool, int, std::function<void(bool)> done) override {
+        done(false);
+    }
+    bool switchRDVSourceByIndex(int, int, bool, int) override { return false; }
+    void switchVNCSourceLater(const QString&, int, int, std::function<void(bool)> done) override {
+        done(false);
+    }
+
+private:
+    const CatalogueSources& sources_;
+};
+
+// The remote service's list of a catalogue past a site's size is indexed on a worker: until
+// it is, the remote calls see the list as it was; one of a site's size follows at once.
+TEST_F(MainRemoteTest, TheSourceListOfALargeCatalogueIsIndexedOffTheWindow) {
+    Console c(*this);
+    MainServices& services = c.w.context().services();
+    auto owned = std::make_unique<CatalogueSources>();
+    CatalogueSources& sources = *owned;
+    services.decoderSources = std::move(owned);
+    services.sourceSwitching = std::make_unique<CatalogueSourcesAt>(sources);
+    const MainRemoteConsole& remote = *c.adapter;
+    const auto add = [&sources](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto s = std::make_unique<codecs::DecSource>();
+            s->ip = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+            sources.catalogue().localSources.add(std::move(s));
+        }
+    };
+    add(100);
+    EXPECT_EQ(remote.decoderSourceList()->entries.size(), 100u);  // at once
+    add(10000);
+    EXPECT_EQ(remote.decoderSourceList()->entries.size(), 100u);  // the list as it was
+    ASSERT_TRUE(test::pumpUntil([&] { return remote.decoderSourceList()->entries.size() == 10100u; },
+                                30000));
+    const auto list = remote.decoderSourceList();
+    const QString last = sources.catalogue().localSources.at(10099)->idStr();
+    ASSERT_TRUE(list->byId.contains(last));
+    EXPECT_EQ(list->byId.value(last), 10099);
+    EXPECT_EQ(list->entries[10099].name, QStringLiteral("10.0.39.250"));
 }
 
 }  // namespace

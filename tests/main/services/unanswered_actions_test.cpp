@@ -278,8 +278,11 @@ TEST_F(UnansweredActions, APlansWindowLineIsWatchedAndTheCanvasFollowsTheControl
         const WndObj* shown = canvas.findWnd(9);
         if (silent) {
             EXPECT_EQ(shown, nullptr);
+            // The notice names the step and its device.
             EXPECT_EQ(w.statusText(2),
-                      plans::planStepNoticeText(QStringLiteral("Drill"), plans::stepNoAnswerText()));
+                      plans::planStepNoticeText(
+                          QStringLiteral("Drill"),
+                          plans::stepNoAnswerText(step.shownCaption(), comTypeToStr(ComType::ctCtrl))));
         } else {
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->wndRect, Rect(0, 0, 960, 540));

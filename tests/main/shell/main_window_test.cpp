@@ -493,8 +493,23 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
     };
+    // A stop signal that comes while the close question is open ends the console, whatever
+    // the operator answers then.
+    int ended = 0;
+    auto stopWhileAsked = [&](PromptButton answer) {
+        return [&, answer](MainWindow& w) {
+            prompts.answerButtons([&, answer](const PromptRequest&) {
+                ::raise(SIGTERM);
+                test::pumpUntil([&] { return ended > 0; }, 5000);  // the question's own loop
+                return answer;
+            });
+            w.close();
+        };
+    };
     const Way ways[] = {
         {"the close button", false, [](MainWindow& w) { w.close(); }, true},
+        {"SIGTERM while the close question is open, then No", false, stopWhileAsked(PromptButton::No), true},
+        {"SIGTERM while the close question is open, then Yes", false, stopWhileAsked(PromptButton::Yes), true},
         {"Exit, the window shown", false, exitAction, true},
         {"Exit in the tray menu, the window in the tray", true, exitAction, true},
         {"SIGTERM, the window in the tray", true, stopSignal(SIGTERM), false},
@@ -515,7 +530,7 @@ TEST_F(MainWindowTest, EveryWayOutEndsTheConsoleOnceAfterTheSameSteps) {
         MainWindow w;
         w.context().setOperationLog(log);
         w.canvas(1)->setLocked(locked);
-        int ended = 0;
+        ended = 0;
         w.setEndHook([&] {
             ++ended;
             w.cleanUp();

@@ -507,6 +507,76 @@ TEST_F(WindowTruthFixture, ADragDuringTheReadAfterAFailureIsToldOrGoesOut) {
     EXPECT_EQ(wallWindows(), (std::vector<Placed>{{1, kFirstScreen}}));
 }
 
+// The controller stopped while the operator moves a window and refreshes the wall: the move
+// and the refresh's reads go unanswered. A second refresh asked while it is still stopped
+// waits for its answer when the controller goes on and answers everything at once, the
+// earlier reads' answers (the window at its old place) first: those are no answers of the
+// second refresh. The first wall read done
+// after the return shows the windows the controller holds, and so do the canvas and the
+// remote reads at the end, without marks.
+TEST_F(WindowTruthFixture, ABacklogAnsweredAtOnceAfterAStopIsNotTakenForTheNewRead) {
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    WndMgr& canvas = *c.w.canvas(0);
+    const LogListModel& list = c.wired.logList();
+    const qsizetype told = list.items().size();
+    emulator->core().setStopped(true);
+    act(c, Act::Move);
+    // While its command waits for the answer, the remote reads list the window where the
+    // controller last confirmed it (queued is not done).
+    const std::vector<remote::WindowEntry> waiting = c.adapter->windows();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(Rect(waiting[0].left, waiting[0].top, waiting[0].left + waiting[0].width,
+                   waiting[0].top + waiting[0].height),
+              kFirstScreen);
+    // Not confirmed, then not read.
+    ASSERT_TRUE(test::waitOnLink([&] { return watchTexts(list, told).size() == 2; }));
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    // A refresh while it is stopped: its reads go unanswered. Then a source dropped on the
+    // wall opens window 2: the answers to those reads will not list it.
+    c.w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(test::waitOnLink([&] { return magr->exclusive(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->exclusive(); }));
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    const qsizetype beforeDrop = list.items().size();
+    dropSource(c, canvas, QPoint(960, 1620));
+    ASSERT_TRUE(test::waitOnLink([&] { return watchTexts(list, beforeDrop).size() == 2; }));
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    std::vector<std::vector<Placed>> reads;  // the canvas after each read of the wall
+    QObject::connect(&c.wired, &WindowConnection::wallWindowsRead, &c.w,
+                     [&] { reads.push_back(canvasWindows(canvas, false)); });
+    c.w.action(QStringLiteral("actRefreshScene"))->trigger();
+    // The refresh's read holds the link (on this clock, ten times as fast as the wall's, its
+    // wait for the answer lasts 300 ms).
+    ASSERT_TRUE(test::waitOnLink([&] { return magr->exclusive(); }));
+    test::waitOnLink([] { return false; }, 20);
+    const qsizetype beforeReturn = list.items().size();
+    emulator->core().setStopped(false);
+    ASSERT_TRUE(test::waitOnLink([&] { return !reads.empty(); }));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 600000));
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    const std::vector<Placed> held = wallWindows();
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_EQ(held.front(), (Placed{1, kSecondScreen}));
+    EXPECT_EQ(reads.front(), held);
+    EXPECT_EQ(canvasWindows(canvas, false), held);
+    EXPECT_TRUE(canvasWindows(canvas, true).empty());
+    // The read after the return is told once, as read.
+    const QStringList afterReturn = watchTexts(list, beforeReturn);
+    EXPECT_EQ(afterReturn.count(windowRereadOnAnswerText()) +
+                  afterReturn.count(windowRereadText(0, true)),
+              1)
+        << afterReturn.join(u'\n').toStdString();
+    EXPECT_EQ(afterReturn.count(windowRereadText(0, false)), 0);
+    QByteArray all;
+    EXPECT_TRUE(test::waitOnLink([&] {
+        all = c.call(remote::Op::GetAllWindows);
+        return answerValue(all, "return") == QStringLiteral("2") &&
+               answerValue(all, "AWindows").contains(QStringLiteral("1920,0,1920,1080"));
+    })) << all.constData();
+}
+
 std::vector<Row> everyRow() {
     std::vector<Row> rows;
     for (int a = 0; a <= int(Act::SoapCloseAll); ++a) {

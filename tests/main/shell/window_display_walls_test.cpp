@@ -239,8 +239,9 @@ public:
 // Panels whose commands are answered (NEC) on a link that takes the commands and brings no
 // answer in time. An operation's outcome is told in one box that does not stop the operator,
 // the wall notice still up (a busy notice, an earlier outcome) giving way to it, so one stands
-// at a time; no box waits for an answer on these paths. Late answers arriving together are
-// told in one status-line notice naming the screens.
+// at a time; no box waits for an answer on these paths. A screen whose power-on went out
+// unanswered may be on: it is not told as off, its next command goes out. Late answers
+// arriving together are told in one status-line notice naming the screens.
 TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherAreToldOnce) {
     root.write(QStringLiteral("Config/Config2.ini"), "[Option]\r\nDelay=200\r\n");
     std::deque<QByteArray> answers;  // what the panels' link brings, one answer a read
@@ -281,11 +282,13 @@ TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherA
         EXPECT_EQ(boxes->open,
                   QStringList{DisplayWalls::unconfirmedText(QStringLiteral("1,2,3,4"))});
 
-        // The cells are still off as far as is known: the next operation skips them.
+        // Their power-on may have taken effect: the next operation is not refused as for
+        // screens that are off; it goes out, unanswered too.
         ASSERT_TRUE(
             walls.walls().switchChannel(*c, Rect(1, 1, 1, 2), int(LargeChannel::lcVGA), false));
         ASSERT_TRUE(test::pumpUntil([&] { return !c->isBusy(); }, 20000));
-        EXPECT_EQ(boxes->open, QStringList{DisplayWalls::screenOffText(QStringLiteral("1,3"))});
+        const QString unconfirmedInputs = DisplayWalls::unconfirmedText(QStringLiteral("1,3"));
+        EXPECT_EQ(boxes->open, QStringList{unconfirmedInputs});
         EXPECT_EQ(boxes->modal, QStringList{});
 
         // The four power commands are answered at once.
@@ -297,7 +300,8 @@ TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherA
         EXPECT_EQ(messages, QStringList{DisplayWalls::lateAnswerText(QStringLiteral("1,2,3,4"))});
         EXPECT_TRUE(c->readCellInfo(2, 2).isOn);
         EXPECT_EQ(boxes->modal, QStringList{});
-        EXPECT_EQ(boxes->open, QStringList{DisplayWalls::screenOffText(QStringLiteral("1,3"))});
+        // Screens 1 and 3 answered: the notice of their unanswered input switch goes.
+        EXPECT_EQ(boxes->open, QStringList{});
 
         // The notice of screens that did not answer goes once they all answered; while one
         // has not, it stays.
@@ -309,8 +313,9 @@ TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherA
             const QString unconfirmed = DisplayWalls::unconfirmedText(QStringLiteral("1,3"));
             EXPECT_EQ(boxes->open, QStringList{unconfirmed});
             messages.clear();
-            // Answers settle the oldest commands first: screen 3's left from the first round.
-            for (int n = 0; n < (all ? 3 : 1); ++n)
+            // Answers settle the oldest commands first: screen 1's of the input switch after
+            // the power-on, then screen 3's and those of the rounds here.
+            for (int n = 0; n < (all ? 5 : 1); ++n)
                 answers.push_back("answer");
             ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
             test::pumpUntil([] { return false; }, 700);

@@ -43,8 +43,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -102,6 +105,61 @@ TEST_F(WindowFeaturesTest, NormalUserSeesTheRibbonTheirRightsGive) {
     ui.updateActions();
     ui.updateActions();
     EXPECT_EQ(ui.writeCount(), writes);
+}
+
+// The rights rules reach the side panels' widgets: a panel placed in the navigation bar after
+// the window's passes gets its rights at the next idle update. A dialog over the window is no
+// side panel, whatever its widgets are named; and the window's widgets are walked for them
+// only when the panels may have changed, not again on every idle update (a dialog of a
+// thousand cells made that walk cost whole seconds).
+TEST_F(WindowFeaturesTest, SidePanelRightsReachPanelsPlacedLaterAndNoDialog) {
+    setUser(2);  // a normal user: no plan list button
+    MainWindow w;
+    WindowUiState ui(w, info);
+    QDialog dialog(&w);
+    auto* own = new QPushButton(QStringLiteral("..."), &dialog);
+    own->setObjectName(QStringLiteral("btnSetupProject"));
+    dialog.show();
+    const int walks = ui.sideWidgetWalks();
+    for (int i = 0; i < 10; ++i)
+        ui.updateActions();
+    EXPECT_FALSE(own->isHidden());
+    EXPECT_EQ(ui.sideWidgetWalks(), walks);
+
+    QWidget* host = w.navBar()->content(nav_group::kProject);
+    ASSERT_TRUE(host && host->layout());
+    auto* panel = new QWidget(host);
+    host->layout()->addWidget(panel);
+    auto* button = new QPushButton(QStringLiteral("..."), panel);
+    button->setObjectName(QStringLiteral("btnSetupProject"));
+    ASSERT_FALSE(button->isHidden());
+    for (int i = 0; i < 10; ++i)
+        ui.updateActions();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(own->isHidden());
+    EXPECT_EQ(ui.sideWidgetWalks(), walks + 1);
+    EXPECT_FALSE(ui.unresolvedItems().contains(QStringLiteral("btnSetupProject")));
+
+    // The panel made anew: its new button is found and gets its rights.
+    delete panel;
+    panel = new QWidget(host);
+    host->layout()->addWidget(panel);
+    button = new QPushButton(QStringLiteral("..."), panel);
+    button->setObjectName(QStringLiteral("btnSetupProject"));
+    ui.updateActions();
+    EXPECT_TRUE(button->isHidden());
+
+    // A panel of the window floated off it is the window's still.
+    delete panel;
+    auto* dock = new QDockWidget(QStringLiteral("panel"), &w);
+    w.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(true);
+    dock->show();
+    auto* floated = new QPushButton(QStringLiteral("..."), dock);
+    floated->setObjectName(QStringLiteral("btnSetupProject"));
+    dock->setWidget(floated);
+    ui.applyAll();
+    EXPECT_TRUE(floated->isHidden());
 }
 
 TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {

@@ -21,6 +21,8 @@
 #include "main/services/main_services.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_decoders.h"
@@ -32,10 +34,16 @@
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace vx {
 namespace {
@@ -79,6 +87,16 @@ protected:
         connection.reset();
         w.reset();
         UnlinkedWindowFixture::TearDown();
+    }
+    // Input 7 fed by the first stream media server's third output, and input 8 (HDMI) not.
+    void addInputsFedAndNot() {
+        ChannelList& list = w->context().channels();
+        ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
+        fed.inMapDev = 2;
+        fed.inMapStrmMediaServer = 0;
+        fed.inMapPort = 3;
+        test::addEntry(list, {8, 0, SignalType::HDMI, 1});
+        list.rebuildValidChannels();
     }
     // A wall window of input 7 on the current canvas.
     WndObj* wallWindow(int id, int channel) {
@@ -196,13 +214,7 @@ TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLe
     item.serverIp = QStringLiteral("127.0.0.1");
     item.serverPort = server.emu().commandPort();
 
-    ChannelList& list = w->context().channels();
-    ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
-    fed.inMapDev = 2;
-    fed.inMapStrmMediaServer = 0;
-    fed.inMapPort = 3;
-    test::addEntry(list, {8, 0, SignalType::HDMI, 1});
-    list.rebuildValidChannels();
+    addInputsFedAndNot();
 
     WndObj* other = wallWindow(2, 8);
     w->currentCanvas()->setSelected(other);
@@ -233,6 +245,123 @@ TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLe
     w->setStatusText(1, QString());
     local->runJoystick({99, 8, 10, false});
     EXPECT_EQ(w->statusText(1), QStringLiteral("窗口未配置IP源!"));
+}
+
+// A PTZ button held on a server-fed wall window always ends with its release at the camera
+// it was pressed for, however the hold ends: the mouse going up on the button or off it, a
+// box opening (it takes the mouse release), another window taking the focus, the panel hidden
+// or turned off, another wall window selected before the release, the mouse going up over
+// another widget. Each way against a server that answers, one that is stopped and goes on,
+// and one slow to accept.
+TEST_F(WindowLocalVideoTest, EveryPressEndsWithItsReleaseAtItsCamera) {
+    addInputsFedAndNot();
+    WndObj* camera = wallWindow(1, 7);
+    WndObj* other = wallWindow(2, 8);
+    w->setNavBarGroupVisible(nav_group::kPTZ, true, false);
+    w->setFirstShowSteps({});  // shown without connecting to a controller
+    w->show();
+    codecs::PtzPanel* panel = local->ptzPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    if (QToolButton* header = w->navBar()->header(nav_group::kPTZ); header && !header->isChecked())
+        header->click();  // the group expanded
+    const auto hiddenAncestors = [panel] {
+        QStringList out;
+        for (QWidget* p = panel; p; p = p->parentWidget()) {
+            if (p->isHidden())
+                out << p->objectName() + u'/' + QString::fromLatin1(p->metaObject()->className());
+        }
+        return out.join(u' ').toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000)) << hiddenAncestors();
+
+    struct Way {
+        const char* what;
+        std::function<void(QAbstractButton*)> end;
+    };
+    QWidget elsewhere;
+    const Way ways[] = {
+        {"the mouse goes up on the button",
+         [](QAbstractButton* b) { QTest::mouseRelease(b, Qt::LeftButton); }},
+        {"the mouse goes up off the button",
+         [](QAbstractButton* b) {
+             QTest::mouseMove(b, QPoint(-50, -50));
+             QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-50, -50));
+         }},
+        {"a box opens and takes the mouse release",
+         [this](QAbstractButton*) {
+             auto* box = new QDialog(w.get());
+             box->setAttribute(Qt::WA_DeleteOnClose);
+             box->setWindowModality(Qt::ApplicationModal);
+             box->show();
+             QTest::mouseRelease(box, Qt::LeftButton);
+             box->close();
+         }},
+        {"another window takes the focus",
+         [&elsewhere](QAbstractButton*) {
+             elsewhere.show();
+             QApplication::setActiveWindow(&elsewhere);
+             elsewhere.hide();
+         }},
+        {"the panel is hidden", [panel](QAbstractButton*) { panel->parentWidget()->hide(); }},
+        {"the panel is turned off", [panel](QAbstractButton*) { panel->setEnabled(false); }},
+        {"another window is selected, then the mouse goes up",
+         [this, other](QAbstractButton* b) {
+             w->currentCanvas()->setSelected(other);
+             QTest::mouseRelease(b, Qt::LeftButton);
+         }},
+        {"the mouse goes up over another widget",
+         [this](QAbstractButton*) { QTest::mouseRelease(w->wallTabs(), Qt::LeftButton); }},
+    };
+    enum Server { Answering, Stopped, SlowToAccept };
+    const std::pair<const char*, Server> servers[] = {
+        {"answering", Answering}, {"stopped, then going on", Stopped}, {"slow to accept", SlowToAccept}};
+    for (const auto& [serverName, mode] : servers) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + ", " + serverName);
+            codecs::test::MediaServerOnThread server(mode == SlowToAccept ? 0 : 50);
+            StrmServerSources* sourcesList = streamServerList(w->context().services());
+            ASSERT_NE(sourcesList, nullptr);
+            sourcesList->servers().servers.clear();
+            codecs::StrmMediaSrvItem& item = sourcesList->servers().add();
+            item.serverIp = QStringLiteral("127.0.0.1");
+            item.serverPort = server.emu().commandPort();
+            if (mode == Stopped)
+                server.stop();
+            if (mode == SlowToAccept)
+                server.setAccepting(false);
+
+            panel->parentWidget()->show();
+            panel->setEnabled(true);
+            panel->setSpeed(5);
+            w->activateWindow();
+            QApplication::setActiveWindow(w.get());
+            w->currentCanvas()->setSelected(camera);
+            QAbstractButton* button = panel->button(2);
+            QTest::mousePress(button, Qt::LeftButton);
+            ASSERT_EQ(panel->heldTag(), 2);
+            way.end(button);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->heldTag() == 0; }, 5000));
+            EXPECT_FALSE(button->isDown());
+            // The mouse is up wherever it went up; a release the button gets later does nothing.
+            QTest::mouseRelease(button, Qt::LeftButton);
+            if (mode != Answering) {
+                QTest::qWait(1000);
+                server.goOn();
+                server.setAccepting(true);
+            }
+            const QStringList expected{
+                QStringLiteral("<- ") + QString::fromLatin1(codecs::ptzFrame(2, 1, 2, 5).toHex(' ')),
+                QStringLiteral("<- ") + QString::fromLatin1(codecs::ptzFrame(2, 1, 130, 5).toHex(' '))};
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return server.emu().log().filter(QStringLiteral("<- ")).size() >= 2; }, 20000));
+            QTest::qWait(100);  // nothing else arrives
+            EXPECT_EQ(server.emu().log().filter(QStringLiteral("<- ")), expected);
+            // Nothing of it is left waiting for the next case's server.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->statusText(1).isEmpty(); }, 20000));
+            w->setStatusText(1, QString());
+        }
+    }
 }
 
 }  // namespace

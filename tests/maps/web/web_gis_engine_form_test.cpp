@@ -15,11 +15,14 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <atomic>
 #include <latch>
 
@@ -58,6 +61,38 @@ struct SetupForm : ::testing::Test {
     }
 };
 
+
+// The setup opens without a loop of its own (the window's thread runs on, and with it what
+// the accessibility bridge asks while the setup is open), modal to the window that opened
+// it; a second opening brings the open one forward, and it goes when it closes.
+TEST_F(SetupForm, OpensWithoutWaitingAndGoesWhenClosed) {
+    QWidget window;
+    window.show();
+    bool returned = false;
+    bool ranWhileOpening = false;
+    QTimer::singleShot(0, [&] {
+        ranWhileOpening = !returned;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* f = qobject_cast<WebGisEngineForm*>(top); f && f->isVisible())
+                f->reject();
+        }
+    });
+    QPointer<WebGisEngineForm> first =
+        showWebGisEngineForm({}, &window, fakes::fakeMapPageFactory(&page));
+    returned = true;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(vx::test::pumpUntil([&] { return !first || first->isHidden(); }, 30000));
+    EXPECT_FALSE(ranWhileOpening) << "the setup ran a loop of its own while it was open";
+    EXPECT_TRUE(vx::test::pumpUntil([&] { return first.isNull(); }, 30000));
+
+    QPointer<WebGisEngineForm> form = showWebGisEngineForm({}, &window, fakes::fakeMapPageFactory(&page));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(showWebGisEngineForm({}, &window, fakes::fakeMapPageFactory(&page)), form.data());
+    form->reject();
+    EXPECT_TRUE(vx::test::eventually([&] { return form.isNull(); }, 30000));
+}
 
 TEST_F(SetupForm, AddChecksInOrderAndAddsTheRowAsTyped) {
     open();

@@ -12,6 +12,8 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -280,6 +282,62 @@ TEST(WebMapView, ABrowserMadeAheadServesTheNextViewAndComesBackWhenItCloses) {
     EXPECT_EQ(*second.hooked, mapEventElementIds());
     EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
     EXPECT_TRUE(second.errors.isEmpty()) << second.errors.join(u'\n').toStdString();
+}
+
+// What a screen reader does through the accessibility bridge, at any time: from the window
+// down through every child and back up through every parent, reading each one's role and
+// name. Bounded in nodes and depth; the number of nodes met.
+int walkAccessibleTree(QAccessibleInterface* top) {
+    std::vector<std::pair<QAccessibleInterface*, int>> pending{{top, 0}};
+    int met = 0;
+    while (!pending.empty() && met < 5000) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node || !node->isValid())
+            continue;
+        ++met;
+        (void)node->role();
+        (void)node->text(QAccessible::Name);
+        for (QAccessibleInterface* up = node->parent(); up && depth < 64; up = up->parent()) {
+            (void)up->role();
+            if (up == top)
+                break;
+        }
+        const int children = node->childCount();
+        for (int i = 0; i < children && depth < 64; ++i)
+            pending.push_back({node->child(i), depth + 1});
+    }
+    return met;
+}
+
+// A map window that closes leaves its page for the next one; the page's accessible contents
+// name the page's browser view as their parent. The view goes with the page, so a screen
+// reader that walks the next window's map (or asks for a part of the page it knew) meets live
+// widgets only, window after window.
+TEST(WebMapView, AScreenReaderMeetsLiveWidgetsInAMapShownAgain) {
+    QAccessible::setActive(true);
+    QPointer<QWebEngineView> firstView;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto map = std::make_unique<LoadedStubMap>(
+            QList<MapMarker>{{QStringLiteral("116.41"), QStringLiteral("39.9"), QStringLiteral("东门")}});
+        ASSERT_TRUE(test::pumpUntil([&] { return map->hooked.has_value(); }, kPageWaitMs));
+        auto* view = map->view->widget()->findChild<QWebEngineView*>();
+        ASSERT_NE(view, nullptr);
+        if (round == 0)
+            firstView = view;
+        else if (map->view->tookBrowserMadeAhead())
+            EXPECT_EQ(view, firstView.data());  // the page's own view, shown again
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(&map->window);
+        ASSERT_NE(top, nullptr);
+        EXPECT_GT(walkAccessibleTree(top), 2);
+        // The page's contents come and go while the bridge asks.
+        test::pumpUntil([] { return false; }, 300);
+        EXPECT_GT(walkAccessibleTree(top), 2);
+        map.reset();
+        test::pumpUntil([] { return false; }, 100);
+    }
+    QAccessible::setActive(false);
 }
 
 // The browser made ahead waits while the operator uses the keyboard or the mouse.

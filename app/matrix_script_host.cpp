@@ -3,11 +3,13 @@
 // and talks to it through the standard input and output.
 
 #include "drivers/matrix/script_host.h"
+#include "tool_options/tool_options.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 namespace {
@@ -64,6 +66,14 @@ struct CpuBudget {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The console starts it without arguments; one started by hand says what it is.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs the user-written matrix protocols of the video-wall console, one request after "
+        "the other. The console starts it and talks to it through its standard input and "
+        "output; it is not run by hand."));
+    parser.addHelpOption();
+    vx::tools::readToolOptions(parser, app);
     const CpuBudget budget;
     return vx::matrix::serveMatrixScriptRuns(readSome, writeAll, [&budget] { budget.renew(); });
 }

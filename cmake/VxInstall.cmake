@@ -7,7 +7,7 @@
 # scripts/package.sh builds the packages.
 include(GNUInstallDirs)
 set(VX_PROGRAM videowall-console)
-set(VX_PACKAGE_VERSION 5.00)
+set(VX_PACKAGE_VERSION ${PROJECT_VERSION})
 set(VX_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/${VX_PROGRAM})
 set(VX_TOOLS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/${VX_PROGRAM})
 
@@ -43,6 +43,19 @@ if(TARGET videowall-matrix-script)
     install(TARGETS videowall-matrix-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT console)
 endif()
+# The manual pages of the programs in the binary folder, compressed as Debian keeps them.
+set(vx_man_gen ${PROJECT_BINARY_DIR}/man)
+foreach(page videowall-console videowall-matrix-script)
+    add_custom_command(
+        OUTPUT ${vx_man_gen}/${page}.1.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${vx_man_gen}
+        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/app/share/${page}.1 > ${vx_man_gen}/${page}.1.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/app/share/${page}.1
+        VERBATIM)
+    list(APPEND vx_man_pages ${vx_man_gen}/${page}.1.gz)
+endforeach()
+add_custom_target(man-pages ALL DEPENDS ${vx_man_pages})
+install(FILES ${vx_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT console)
 install(FILES ${PROJECT_SOURCE_DIR}/app/share/com.tessivar.VideoWallConsole.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT console)
 install(FILES ${PROJECT_SOURCE_DIR}/app/share/com.tessivar.VideoWallConsole.metainfo.xml

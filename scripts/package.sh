@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of the console into build-package/ (or $VX_PACKAGE_BUILD_DIR):
 # videowall-console_<version>_<arch>.deb (the console) and videowall-console-tools_... (the
-# device emulators), then checks them with lintian, which must report no error.
+# device emulators), then checks them with lintian, which must report no error and no warning.
 #   scripts/package.sh
 #   apt install ./build-package/videowall-console_5.00_amd64.deb
 set -euo pipefail
@@ -16,6 +16,7 @@ rm -f "$build_dir"/*.deb
 shopt -s nullglob
 packages=("$build_dir"/*.deb)
 [ ${#packages[@]} -gt 0 ] || { echo "package.sh: cpack made no package" >&2; exit 1; }
-lintian --fail-on error --suppress-tags binary-without-manpage "${packages[@]}"
+# Every program in the binary folder has its manual page: lintian warns of none.
+lintian --fail-on error,warning "${packages[@]}"
 printf 'Made:\n'
 printf '  %s\n' "${packages[@]}"

@@ -1030,9 +1030,34 @@ bool AlarmConfigDialog::commit() {
         c.hosts.push_back(copy);
     }
     c.items.clear();
-    for (const AlarmCfgItem& e : linkCopies_) {
-        if (keepLinkageEntry(e))
-            c.items.push_back(e);
+    QStringList dropped;  // 1-based rows
+    int firstDropped = -1;
+    for (size_t i = 0; i < linkCopies_.size(); ++i) {
+        if (keepLinkageEntry(linkCopies_[i])) {
+            c.items.push_back(linkCopies_[i]);
+            continue;
+        }
+        if (firstDropped < 0)
+            firstDropped = int(i);
+        dropped << QString::number(i + 1);
+    }
+    // Entries that cannot be kept are named before they go: the operator may complete them.
+    if (!dropped.isEmpty()) {
+        constexpr int kRowsNamed = 20;
+        QString rows = dropped.mid(0, kRowsNamed).join(QStringLiteral(", "));
+        if (dropped.size() > kRowsNamed)
+            rows += QStringLiteral(", …");
+        if (!askYesNo(alarmFormat("sAlarmDlg_IncompleteLinks", {int(dropped.size()), rows}), false,
+                      this)) {
+            if (QTreeWidgetItem* item = links_->topLevelItem(firstDropped)) {
+                for (int t = 0; t < tabs_->count(); ++t) {
+                    if (tabs_->widget(t)->isAncestorOf(links_))
+                        tabs_->setCurrentIndex(t);
+                }
+                links_->setCurrentItem(item);
+            }
+            return false;
+        }
     }
     QString error;
     if (context_.save && !context_.save(c, &error)) {

@@ -1,7 +1,11 @@
 #include "alarms/alarm_database.h"
 
+#include "alarms/alarm_texts.h"
+#include "foundation/app/data_file_gate.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/system_error_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +87,19 @@ QString textOf(const SqlRow& row, const char* column) {
 // missing file with the process's default rights (and its journal with the file's), so the
 // file is made empty with owner-only rights before SQLite opens it; a file made with wider
 // rights by an older console is narrowed.
+// "报警数据库 %s 无法建立（%s）": the database could not be made, and why.
+QString notMadeText(const QString& path, const QString& why) {
+    return alarmFormat("sAlarm_DbNotMade", {QDir::toNativeSeparators(path), why});
+}
+
+// "报警数据库 %s 出错（%s）": a read or write failed; SQLite's own words go to the debug
+// log.
+QString failedText(const QString& path, DatabaseFailure failure, const QString& detail) {
+    debugLog(QStringLiteral("Alarm"), path + QStringLiteral(": ") + detail);
+    return alarmFormat("sAlarm_DbFailed",
+                       {QDir::toNativeSeparators(path), databaseFailureText(failure)});
+}
+
 bool makeOwnerOnly(const QString& path) {
     if (!QFileInfo::exists(path))
         return writeFileAtomic(path, QByteArray(), FileAccess::OwnerOnly);
@@ -166,23 +183,27 @@ QByteArray AlarmDatabase::installationKey(const QString& keyFile, QString* error
         const auto bytes = readWholeFile(keyFile, 4096);
         const QByteArray key = bytes ? bytes->trimmed() : QByteArray();
         if (key.isEmpty() && error)
-            *error = QStringLiteral("the key file cannot be read: ") + keyFile;
+            *error = alarmFormat("sAlarm_DbKeyFile", {QDir::toNativeSeparators(keyFile)});
         return key;
     }
     const QByteArray key = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
     if (!writeFileAtomic(keyFile, key, FileAccess::OwnerOnly)) {
         if (error)
-            *error = QStringLiteral("the key file cannot be written: ") + keyFile;
+            *error = alarmFormat("sAlarm_DbKeyFile", {QDir::toNativeSeparators(keyFile)});
         return {};
     }
     return key;
 }
 
 AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_(path) {
+    // Nothing is read, made or narrowed through a link leading out of the data root.
+    if (const std::optional<UnreadReason> why = databaseFileRefusal(path_)) {
+        createError_ = unreadFileText(path_, *why);
+        return;
+    }
     // The folder is made when missing, so a first start has a database to save into.
     if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
-        createError_ = QStringLiteral("the folder cannot be created: ") +
-                       QFileInfo(path_).absolutePath();
+        createError_ = notMadeText(path_, systemErrorText(errno));
         return;
     }
     key_ = key.isEmpty() ? installationKey(keyFileFor(path_), &createError_) : key;
@@ -197,21 +218,22 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
                            f.read(16) == QByteArray("SQLite format 3\0", 16);
         f.close();
         if (!plain) {
+            // An encrypted file: opened at its first use (a damaged one is told then).
             if (!makeOwnerOnly(path_))
-                createError_ = QStringLiteral("the database cannot be made private: ") + path_;
+                createError_ = notMadeText(path_, systemErrorText(errno));
             return;
         }
         plainCopy = path_ + QStringLiteral(".plain");
         QFile::remove(plainCopy);
         if (!QFile::rename(path_, plainCopy)) {
-            createError_ = QStringLiteral("the plain database cannot be set aside: ") + path_;
+            createError_ = notMadeText(path_, systemErrorText(errno));
             return;
         }
         makeOwnerOnly(plainCopy);  // its passwords are in clear
     }
     QString error;
     if (!makeOwnerOnly(path_)) {
-        createError_ = QStringLiteral("the database cannot be created: ") + path_;
+        createError_ = notMadeText(path_, systemErrorText(errno));
         if (!plainCopy.isEmpty())
             QFile::rename(plainCopy, path_);
         return;
@@ -224,7 +246,8 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
     if (ok)
         ok = db_.exec(QStringLiteral("COMMIT"), {}, &error);
     if (!ok) {
-        createError_ = error;
+        createError_ = notMadeText(path_, databaseFailureText(db_.failure()));
+        debugLog(QStringLiteral("Alarm"), error);
         db_.close();
         QFile::remove(path_);  // a half-made file would be refused on every later start
         if (!plainCopy.isEmpty())
@@ -243,10 +266,15 @@ void AlarmDatabase::report(const QString& message) {
 
 bool AlarmDatabase::connect(QString* error) {
     QString e;
-    if (key_.isEmpty())
-        e = createError_.isEmpty() ? QStringLiteral("no key") : createError_;
-    else if (db_.isOpen() || db_.open(path_, key_, false, &e))
+    if (key_.isEmpty()) {
+        e = createError_.isEmpty()
+                ? alarmFormat("sAlarm_DbKeyFile", {QDir::toNativeSeparators(keyFileFor(path_))})
+                : createError_;
+    } else if (db_.isOpen() || db_.open(path_, key_, false, &e)) {
         return true;
+    } else {
+        e = failedText(path_, db_.failure(), e);
+    }
     report(e);
     if (error)
         *error = e;
@@ -325,9 +353,14 @@ bool AlarmDatabase::loadFrom(EncryptedDatabase& db, AlarmConfig& config, QString
 
 bool AlarmDatabase::load(AlarmConfig& config, QString* error) {
     QString e;
-    if (!connect(&e) || !loadFrom(db_, config, &e)) {
-        if (!e.isEmpty())
-            report(e);
+    if (!connect(&e)) {  // told there
+        if (error)
+            *error = e;
+        return false;
+    }
+    if (!loadFrom(db_, config, &e)) {
+        e = failedText(path_, db_.failure(), e);
+        report(e);
         if (error)
             *error = e;
         return false;
@@ -357,6 +390,7 @@ bool AlarmDatabase::save(const AlarmConfig& config, QString* error) {
     }
     ok = ok && db_.exec(QStringLiteral("COMMIT"), {}, &e);
     if (!ok) {
+        e = failedText(path_, db_.failure(), e);
         db_.exec(QStringLiteral("ROLLBACK"));
         report(e);
         if (error)
@@ -370,9 +404,11 @@ bool AlarmDatabase::importPlain(const QString& plainFile, QString* error) {
     AlarmConfig config;
     QString e;
     if (!QFileInfo::exists(plainFile))
-        e = QStringLiteral("no such file: ") + plainFile;
+        e = failedText(plainFile, DatabaseFailure::CannotOpen, QStringLiteral("no such file"));
     else if (plain.open(plainFile, QByteArray(), false, &e) && loadFrom(plain, config, &e))
         return save(config, error);
+    else
+        e = failedText(plainFile, plain.failure(), e);
     report(e);
     if (error)
         *error = e;

@@ -22,10 +22,12 @@ public:
     static QString defaultPath();
     static QString keyFileFor(const QString& databasePath);
 
-    // Creates the folder, the key file and the database with its tables when missing; an
-    // existing encrypted file is never replaced. A plain SQLite file found in its place is
-    // renamed to "<name>.plain" and its rows imported into the new encrypted file. `key`
-    // empty: the installation's key file.
+    // Creates the folder, the key file and the database with its tables when missing or empty
+    // (a start cut short); an existing encrypted file is never replaced (one that is no
+    // database under the key is told at every use: the key may come back). A plain SQLite
+    // file found in its place is renamed to "<name>.plain" and its rows imported into the new
+    // encrypted file. Nothing is opened through a link leading out of the data root or where
+    // no file is (createError). `key` empty: the installation's key file.
     explicit AlarmDatabase(const QString& path = defaultPath(), const QByteArray& key = {});
 
     std::function<void(const QString& message)> onError;

@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 116> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 119> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -87,6 +87,10 @@ constexpr std::array<AlarmText, 116> kAlarmMessageTexts{{
     {"sAlarm_HostErr", u"报警主机故障报警", "Alarm host fault"},
     {"sAlarm_Switch", u"开关量报警", "Switch alarm"},
     {"sAlarm_AbnormalLog", u"异常日志", "Error log"},
+    {"sAlarm_DbNotMade", u"报警数据库 %s 无法建立（%s）", "The alarm database %s cannot be made (%s)"},
+    {"sAlarm_DbFailed", u"报警数据库 %s 出错（%s）", "The alarm database %s failed (%s)"},
+    {"sAlarm_DbKeyFile", u"报警数据库的密钥文件 %s 无法读取或写入，报警设置无法读取或保存",
+     "The key file %s of the alarm database cannot be read or written; the alarm settings can be neither read nor saved"},
     {"sAlarm_DeployLog", u"布防日志", "Arming log"},
     {"sAlarm_DisarmLog", u"撤防日志", "Disarming log"},
     {"sAlarm_DirectoryNone", u"未指定保存目录.", "No folder is set."},
@@ -222,6 +226,11 @@ constexpr AlarmText kAlarmDialogTexts[] = {
     {"sAlarmDlg_Cancel", u"取消(&C)", "&Cancel"},
     {"sAlarmDlg_SoundFailed", u"无法播放声音文件：%s", "The sound file cannot be played: %s"},
     {"sAlarmDlg_SaveFailed", u"报警配置保存失败：%s", "The alarm configuration was not saved: %s"},
+    {"sAlarmDlg_IncompleteLinks",
+     u"%d 条联动项不完整（没有报警主机、没有联动动作，或报警输入没有选择输入），不能保存：第 %s 行。\r\n去掉这些联动项，保存其余的吗？选“否”继续编辑。",
+     "%d linkage entries are incomplete (no alarm host, nothing to do, or an alarm input without "
+     "its input) and cannot be kept: rows %s.\r\nDrop them and save the rest? Choose No to go on "
+     "editing."},
     {"sAlarmDlg_LoadFailed", u"报警配置无法读取：%s", "The alarm configuration cannot be read: %s"},
     {"sAlarmPop_Caption", u"报警图像", "Alarm video"},
     {"sAlarmPop_Next", u"下一个 (&N)", "&Next"},
@@ -240,6 +249,7 @@ constexpr AlarmText kAlarmDialogTexts[] = {
     {"sAlarm_NoPassword", u"网络报警主机 %s 未设置登录密码", "Network alarm host %s has no password"},
     {"sAlarm_PlanNotTaken", u"预案未被执行：%s", "The plan was not run: %s"},
     {"sAlarm_PlanNotFound", u"找不到预案：%s", "No plan with the id %s"},
+    {"sAlarm_PlanBusy", u"“%s”（另一个预案正在运行）", "\"%s\" (another plan is running)"},
     {"sAlarm_Dropped", u"报警队列已满，丢弃了 %d 个报警", "The alarm queue is full; %d alarms were dropped"},
     {"sAlarm_PopupDropped", u"（另有 %d 个较早的报警已移出队列）", " (%d older alarms left the queue)"},
     {"sAlarm_Merged", u"报警联动进行期间又收到 %d 次触发，已合并（报警主机 %s，输入 %d）",

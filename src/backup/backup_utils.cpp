@@ -8,6 +8,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/app/restored_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThread>
 
@@ -34,6 +34,7 @@ const QString kSettingsRecord = QStringLiteral("UserReg.reg");
 // The settings store's text is held in memory to be imported.
 constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
 const QString kAccountsFile = QStringLiteral("UserData.vdt");
+const QString kStandbyFile = QStringLiteral("HSCtr.ldt");
 
 bool inList(const QStringList& list, const QString& name) {
     return list.contains(name, Qt::CaseInsensitive);
@@ -180,7 +181,7 @@ void BackupUtils::backupToFile(int flags, const QString& fileName,
                                std::function<void(const BackupResult&)> done) const {
     flags &= content::kAll;
     if (flags == 0) {
-        done({false, QStringLiteral("nothing chosen")});
+        done({false, text("SBakNothingChosen")});
         return;
     }
     onDisk<BackupStep>(
@@ -195,14 +196,14 @@ void BackupUtils::backupToFile(int flags, const QString& fileName,
             // A device folder without a snapshot gets one from the controller before the
             // package is written.
             if (!self.peers_.readSnapshot) {
-                done({false, QStringLiteral("the controller snapshot could not be read")});
+                done({false, text("SBakSnapshotUnread")});
                 return;
             }
             self.progress(0);
             self.peers_.readSnapshot([self, flags, fileName,
                                       done](std::optional<CtrlSnapshot> snapshot) {
                 if (!snapshot) {
-                    done({false, QStringLiteral("the controller snapshot could not be read")});
+                    done({false, text("SBakSnapshotUnread")});
                     return;
                 }
                 self.onDisk<BackupStep>(
@@ -227,7 +228,7 @@ BackupUtils::BackupStep BackupUtils::backupOnDisk(int flags, const QString& file
             snapshot->saveGroups(ini);
             snapshot->saveOutMap(ini);
             if (!ini.save(path)) {
-                step.result.error = QStringLiteral("cannot write ") + path;
+                step.result.error = textf("SRestoreCannotWrite", {path});
                 return step;
             }
         } else if (CtrlSnapshot().isEmptyIn(ini)) {
@@ -246,15 +247,15 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
     // The package goes straight into a file beside the target that replaces it only when
     // every record is in; any failure leaves the target as it was.
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) {
-        result.error = QStringLiteral("cannot write ") + fileName;
+        result.error = textf("SRestoreCannotWrite", {fileName});
         return result;
     }
-    QSaveFile out(fileName);
+    SaveFile out(fileName);
     // A package holds the accounts and the settings: only its owner reads it, from the first
     // byte on (the temporary file takes the rights of a file it replaces).
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        result.error = QStringLiteral("cannot write ") + fileName;
+        !out.setOwnerOnly()) {
+        result.error = textf("SRestoreCannotWrite", {fileName});
         return result;
     }
     PackageStreamWriter writer(out, quint32(flags));
@@ -262,7 +263,7 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
     auto stopped = [&] {
         if (readOk && stop.load()) {
             readOk = false;
-            result.error = QStringLiteral("stopped");
+            result.error = text("SBakStopped");
         }
         return !readOk;
     };
@@ -272,8 +273,8 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
         const std::optional<QByteArray> data = readWholeFile(path, kMaxPackageBytes);
         if (!data || !writer.add(storedName, *data)) {
             readOk = false;
-            result.error = writer.writeFailed() ? QStringLiteral("cannot write ") + fileName
-                                              : QStringLiteral("cannot read ") + path;
+            result.error = writer.writeFailed() ? textf("SRestoreCannotWrite", {fileName})
+                                              : textf("SBakCannotRead", {path});
         }
     };
     auto packList = [&](const QStringList& list) {
@@ -282,7 +283,7 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
                 if (peers_.exportSettings && !stopped() &&
                     !writer.add(kSettingsRecord, peers_.exportSettings())) {
                     readOk = false;
-                    result.error = QStringLiteral("cannot write ") + fileName;
+                    result.error = textf("SRestoreCannotWrite", {fileName});
                 }
                 continue;
             }
@@ -308,7 +309,7 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
         return result;
     }
     if (!commitDurably(out)) {
-        result.error = QStringLiteral("cannot write ") + fileName;
+        result.error = textf("SRestoreCannotWrite", {fileName});
         return result;
     }
     progress(100);
@@ -368,14 +369,15 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
     const PackageIndexRead parse = readPackageIndex(fileName);
     if (!parse.index) {
         r.error = parse.fault == PackageFault::BadMagic || parse.fault == PackageFault::ShortHeader
-                      ? QStringLiteral("not a backup package")
-                      : QStringLiteral("the package is damaged (record %1)").arg(parse.recordIndex + 1);
+                      ? text("SBakNotPackage")
+                      : textf("SBakDamaged", {parse.recordIndex + 1});
         return placed;
     }
     StagedFiles staged(folders_.program + QStringLiteral("/temp"));
     const PackageIndex& package = *parse.index;
     std::optional<PackageEntry> settings;
     QString refusedAccounts;  // the record of accounts that cannot be used
+    QString refusedStandby;   // the record of hot-standby settings that cannot be used
     bool snapshotRestored = false;
     QStringList sightsLayouts;
     for (const PackageEntry& rec : package.entries) {
@@ -390,6 +392,17 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
                     return;
                 }
                 staged.add(path, *accounts, FileAccess::OwnerOnly);
+                return;
+            }
+            // Hot-standby settings with values out of range would steer the switch-over.
+            if (QFileInfo(path).fileName().compare(kStandbyFile, Qt::CaseInsensitive) == 0) {
+                const std::optional<QByteArray> standby = package.read(rec, kMaxSettingsBytes);
+                HotStandbyConfig probe;
+                if (!standby || !probe.loadFromStream(*standby)) {
+                    refusedStandby = name;
+                    return;
+                }
+                staged.add(path, *standby, FileAccess::OwnerOnly);
                 return;
             }
             staged.addFromFile(path, package.file, rec.offset, rec.size);
@@ -428,7 +441,7 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
         if (suffix != u"scd" && suffix != u"dat" && suffix != u"png")
             continue;
         if (!isPackageBareName(name)) {
-            r.warnings << QStringLiteral("skipped the record \"%1\": not a bare file name").arg(name);
+            r.warnings << textf("SBakRecordSkipped", {name});
             continue;
         }
         if (suffix == u"scd") {
@@ -444,20 +457,24 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
         r.error = textf("SRestoreAccountsRefused", {refusedAccounts});
         return placed;
     }
+    if (!refusedStandby.isEmpty()) {
+        r.error = textf("SRestoreStandbyRefused", {refusedStandby});
+        return placed;
+    }
     // The settings are read before anything is written, so a package that cannot give them
     // changes nothing.
     std::optional<QByteArray> settingsText;
     if (settings) {
         settingsText = package.read(*settings, kMaxSettingsBytes);
         if (!settingsText) {
-            r.error = QStringLiteral("cannot read the settings of the package");
+            r.error = text("SBakNoSettings");
             return placed;
         }
     }
     progress(10);
     // Stopped before the files are placed: none is.
     if (stop.load()) {
-        r.error = QStringLiteral("stopped");
+        r.error = text("SBakStopped");
         return placed;
     }
     QString why;
@@ -493,8 +510,7 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
         const std::optional<SightsName> n = parseSightsName(QFileInfo(path).fileName());
         if (!n || n->group < 0 || n->group >= kSnapshotGroups) {
             RestoreChainItem item;
-            item.warning = QStringLiteral("scene layout %1: no group and scene number")
-                               .arg(QFileInfo(path).fileName());
+            item.warning = textf("SBakLayoutUnnamed", {QFileInfo(path).fileName()});
             placed.items << item;
             continue;
         }
@@ -556,10 +572,8 @@ struct RestoreChain : std::enable_shared_from_this<RestoreChain> {
             peers.rebuildScene(item.ctrlGroup, item.scene, item.path,
                                [self = shared_from_this(), item](const QString& problem) {
                                    if (!problem.isEmpty())
-                                       self->result.warnings << QStringLiteral("scene %1.%2: %3")
-                                                                    .arg(item.group)
-                                                                    .arg(item.scene)
-                                                                    .arg(problem);
+                                       self->result.warnings << textf(
+                                           "SBakSceneNotRebuilt", {item.group, item.scene, problem});
                                    self->step();
                                });
             return;
@@ -606,7 +620,7 @@ void BackupUtils::finishRestore(Placed placed,
         return;
     }
     if (!peers_.sendSnapshot) {
-        afterSend(SnapshotSend{false, QStringLiteral("no controller")});
+        afterSend(SnapshotSend{false, text("SBakNoController")});
         return;
     }
     peers_.sendSnapshot(placed.snapshot, std::move(afterSend));
@@ -659,17 +673,17 @@ QString rebuildSceneOnDevice(ControllerChannel& ch, int ctrlGroup, int scene,
                              const QStringList& commands) {
     WindowCommands windows(ch);
     if (windows.closeAllWindows(ctrlGroup) < 0)
-        return QStringLiteral("closing the windows was refused");
+        return text("SBakCloseRefused");
     ch.waitIdle(5000);
     for (const QString& line : commands)
         if (windows.queueRawCommand(ctrlGroup, line) < 0)
-            return QStringLiteral("the window command \"%1\" was refused").arg(line);
+            return textf("SBakWindowRefused", {line});
     if (!ch.waitIdle(30000))
-        return QStringLiteral("the controller did not take the windows in time");
+        return text("SBakWindowsLate");
     if (SceneCommands(ch).saveScene(ctrlGroup, scene) < 0)
-        return QStringLiteral("saving the scene was refused");
+        return text("SBakSaveRefused");
     if (!ch.waitIdle(5000))
-        return QStringLiteral("the controller did not save the scene in time");
+        return text("SBakSaveLate");
     return {};
 }
 
@@ -701,7 +715,7 @@ BackupPeers devicePeers(std::function<QStringList(const QString&)> sceneToComman
                          int ctrlGroup, int scene, const QString& file,
                          std::function<void(QString)> done) {
         if (!toCommands) {
-            done(QStringLiteral("no scene reader"));
+            done(text("SBakNoSceneReader"));
             return;
         }
         const std::optional<QObject*> receiver = jobsReceiver();

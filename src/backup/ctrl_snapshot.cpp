@@ -1,5 +1,6 @@
 #include "backup/ctrl_snapshot.h"
 
+#include "backup/backup_texts.h"
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/wall_layout_commands.h"
 #include "foundation/ini/ini_file.h"
@@ -163,19 +164,19 @@ SnapshotSend sendSnapshot(ControllerChannel& channel, const CtrlSnapshot& s) {
         c.mode = 0;
         if (layout.writeCombination(ctrlGroupOf(s, i), c) < 0) {
             r.ok = false;
-            r.error = QStringLiteral("the combination of group %1 was refused").arg(i);
+            r.error = textf("SBakCombinationRefused", {i});
             return r;
         }
         channel.waitIdle(50);
     }
     if (!s.outMap.values.isEmpty() && WallAppearanceCommands(channel).writeOutputMap(s.outMap) < 0) {
         r.ok = false;
-        r.error = QStringLiteral("the output map was refused");
+        r.error = text("SBakOutMapRefused");
         return r;
     }
     if (!channel.waitIdle(5000)) {
         r.ok = false;
-        r.error = QStringLiteral("the controller did not take the snapshot in time");
+        r.error = text("SBakSnapshotLate");
     }
     return r;
 }

@@ -102,7 +102,7 @@ void DataSync2Form::toggleService() {
     onDisk(
         [texts, folders = hooks_.folders, file = packagePath()]() -> std::pair<bool, QString> {
             if (!writeSyncTextFiles(folders.deviceBackup, texts))
-                return {false, QStringLiteral("cannot write ") + folders.deviceBackup};
+                return {false, textf("SRestoreCannotWrite", {folders.deviceBackup})};
             QString why;
             const bool ok = packSyncFile(sync_content::kTexts | sync_content::kUsers, file, folders,
                                          {}, &why);

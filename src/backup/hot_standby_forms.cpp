@@ -86,6 +86,7 @@ void HotStandbyConfigForm::accept() {
             return;
         }
     }
+    const QByteArray before = config_.saveToStream();
     config_.enabled = chkEnabled->isChecked();
     config_.masterIP = master;
     config_.slaveIP = slave;
@@ -93,8 +94,12 @@ void HotStandbyConfigForm::accept() {
     config_.relayPort = edRelayPort->value();
     config_.masterLinkNo = edMasterLink->value();
     config_.slaveLinkNo = edSlaveLink->value();
-    if (save_)
-        save_();
+    // Not stored (the saver told why): nothing of it stays to be written later, and the dialog
+    // stays open with the operator's values.
+    if (save_ && !save_()) {
+        config_.loadFromStream(before);
+        return;
+    }
     CnTranslateForm::accept();
 }
 
@@ -229,7 +234,7 @@ void HotStandbySwitchForm::onRelayConnected() {
     relay_->exchange(relayAddressFrame(), [this](const RelayReply& r) {
         address_ = relayAddressOf(r.bytes).value_or(0);
         if (address_ == 0) {
-            lblBusy->setText(textf("SHsRelayFailed", {r.error.isEmpty() ? QStringLiteral("address") : r.error}));
+            lblBusy->setText(textf("SHsRelayFailed", {r.error.isEmpty() ? text("SHsRelayBadReply") : r.error}));
             onStatesRead(std::nullopt);
             return;
         }

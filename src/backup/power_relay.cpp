@@ -2,6 +2,7 @@
 
 #include "backup/backup_texts.h"
 
+#include "foundation/app/debug_log.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/socket_drop.h"
 
@@ -56,17 +57,17 @@ RelayClient::RelayClient(QObject* parent) : QObject(parent) {
     connect(&timeout_, &QTimer::timeout, this, [this] {
         if (connecting_) {
             connecting_ = false;
-            const QString error = QStringLiteral("no connection to %1").arg(target());
+            const QString error = textf("SHsRelayNoConnection", {target()});
             close();
             Q_EMIT connectFailed(error);
             return;
         }
-        finishCurrent({false, received_, QStringLiteral("no reply")});
+        finishCurrent({false, received_, text("SHsRelayNoReply")});
     });
     connect(&settle_, &QTimer::timeout, this, [this] {
         addMonitorData(QStringLiteral("<-") + text("SHsRelayMonitorName"), target(), received_);
         const bool ok = relayReplyOk(received_);
-        finishCurrent({ok, received_, ok ? QString() : QStringLiteral("reply without OK")});
+        finishCurrent({ok, received_, ok ? QString() : text("SHsRelayBadReply")});
     });
 }
 
@@ -95,13 +96,18 @@ void RelayClient::connectTo(const QString& host, quint16 port) {
         if (connecting_) {
             connecting_ = false;
             timeout_.stop();
-            const QString error = socket_->errorString();
+            // Told in the console's language; the system's own words go to the log.
+            debugLog(QStringLiteral("PowerRelay"), target() + QStringLiteral(": ") + socket_->errorString());
+            const QString error = textf("SHsRelayNoConnection", {target()});
             close();
             Q_EMIT connectFailed(error);
             return;
         }
-        if (current_)
-            finishCurrent({false, received_, socket_ ? socket_->errorString() : QString()});
+        if (current_) {
+            if (socket_)
+                debugLog(QStringLiteral("PowerRelay"), target() + QStringLiteral(": ") + socket_->errorString());
+            finishCurrent({false, received_, text("SHsRelayConnectionLost")});
+        }
     });
     connect(socket_, &QTcpSocket::readyRead, this, [this] {
         if (!current_) {
@@ -129,11 +135,11 @@ void RelayClient::close() {
     dropSocket(socket_, this);
     // What was waiting cannot be answered now.
     if (current_)
-        finishCurrent({false, {}, QStringLiteral("closed")});
+        finishCurrent({false, {}, text("SHsRelayConnectionLost")});
     while (!queue_.isEmpty()) {
         Pending p = queue_.dequeue();
         if (p.done)
-            p.done({false, {}, QStringLiteral("closed")});
+            p.done({false, {}, text("SHsRelayConnectionLost")});
     }
 }
 
@@ -148,7 +154,7 @@ void RelayClient::startNext() {
         return;
     current_ = queue_.dequeue();
     if (!isConnected()) {
-        finishCurrent({false, {}, QStringLiteral("not connected")});
+        finishCurrent({false, {}, text("SHsRelayConnectionLost")});
         return;
     }
     received_.clear();

@@ -4,6 +4,8 @@
 // (upper case); the address read answers the relay's address in byte 3, the state read the
 // ports' states in byte 4 (bit i-1 = port i, 1 on).
 
+#include "foundation/config/hot_standby_config.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QQueue>
@@ -17,7 +19,7 @@ class QTcpSocket;
 
 namespace vx::backup {
 
-inline constexpr int kRelayPorts = 8;
+inline constexpr int kRelayPorts = HotStandbyConfig::kRelayPortCount;
 inline constexpr int kRelayTimeoutMs = 5000;
 
 QByteArray relayAddressFrame();

@@ -2,6 +2,7 @@
 
 #include "backup/backup_texts.h"
 #include "backup/tcp_sync.h"
+#include "foundation/lang/reason_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -95,7 +96,7 @@ void SyncFormBase::appendLog(const QString& line) {
 }
 
 void SyncFormBase::logWithReason(const char* name, const QString& why) {
-    appendLog(syncLogLine(text(name) + (why.isEmpty() ? QString() : u' ' + why)));
+    appendLog(syncLogLine(sentenceWithReason(text(name), why)));
 }
 
 void SyncFormBase::done(int result) {

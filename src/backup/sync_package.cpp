@@ -107,7 +107,7 @@ bool packSyncFile(int flags, const QString& file, const SyncFolders& folders,
     };
     flags &= sync_content::kTexts | sync_content::kUsers;
     if (flags == 0)
-        return fail(QStringLiteral("nothing chosen"));
+        return fail(text("SBakNothingChosen"));
     PackageWriter writer{quint32(flags)};
     QStringList packedTexts;
     if (flags & sync_content::kTexts) {
@@ -117,7 +117,7 @@ bool packSyncFile(int flags, const QString& file, const SyncFolders& folders,
                 continue;
             const std::optional<QByteArray> bytes = readWholeFile(path, kMaxSettingsFileBytes);
             if (!bytes)
-                return fail(QStringLiteral("cannot read ") + path);
+                return fail(textf("SBakCannotRead", {path}));
             writer.add(name, *bytes);
             packedTexts << path;
         }
@@ -127,11 +127,11 @@ bool packSyncFile(int flags, const QString& file, const SyncFolders& folders,
         const QString path = resolveCaseInsensitive(folders.config, kUserFile);
         const std::optional<QByteArray> bytes = readWholeFile(path, kMaxSettingsFileBytes);
         if (!bytes)
-            return fail(QStringLiteral("cannot read ") + path);
+            return fail(textf("SBakCannotRead", {path}));
         writer.add(kUserFile, *bytes);
     }
     if (!writeFileAtomic(file, writer.bytes()))
-        return fail(QStringLiteral("cannot write ") + file);
+        return fail(textf("SRestoreCannotWrite", {file}));
     // Only now that the package holds them.
     for (const QString& p : packedTexts)
         QFile::remove(p);
@@ -142,7 +142,7 @@ SyncRestore restoreSyncFile(int flags, const QString& file, const SyncFolders& f
     SyncRestore r;
     const PackageParse parse = readPackageFile(file);
     if (!parse.package) {
-        r.error = QStringLiteral("not a whole sync package");
+        r.error = text("SBakNotSyncPackage");
         return r;
     }
     StagedFiles staged(QFileInfo(folders.config).absolutePath() + QStringLiteral("/temp"));

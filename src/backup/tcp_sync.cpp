@@ -6,6 +6,7 @@
 #include "backup/sync_log.h"
 #include "backup/tcp_sync_exchange.h"
 #include "foundation/app/file_io.h"
+#include "foundation/delphi/date_time.h"
 #include "foundation/net/descriptor_reserve.h"
 #include "foundation/net/socket_drop.h"
 
@@ -34,11 +35,9 @@ QString syncLogLine(const QString& text) {
 }
 
 QString syncLogLine(const QString& text, const QDateTime& now) {
-    const QLocale l;
-    return QStringLiteral("[%1]:%2")
-        .arg(l.toString(now.date(), QLocale::ShortFormat) + u' ' +
-                 l.toString(now.time(), QLocale::LongFormat),
-             text);
+    // Digits only: the same stamp in both languages, whatever the machine's locale.
+    return QStringLiteral("[%1]:%2").arg(
+        formatDelphiDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), now), text);
 }
 
 // What the service's thread shares with its sessions.

@@ -129,7 +129,8 @@ private:
     quint64 generation_ = 0;  // of the running fetch; answers of older ones are dropped
 };
 
-// "[date time]:text" as the sync logs write it (now, or at `when`).
+// "[yyyy/mm/dd hh:nn:ss]:text" as the sync logs write it (now, or at `when`), the same in
+// every language and locale.
 QString syncLogLine(const QString& text);
 QString syncLogLine(const QString& text, const QDateTime& when);
 

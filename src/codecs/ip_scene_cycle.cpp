@@ -42,6 +42,14 @@ QString ipSceneCycleNoScenesText() {
     return resText(kText.name, QString::fromUtf16(kText.builtin));
 }
 
+QString ipSceneCycleNotResumedText() {
+    static std::once_flag registered;
+    static const RegisteredText kText{"SIPSceneCycleNotResumed",
+                                      u"上次退出时解码卡场景轮巡在运行，但没有可以轮巡的场景，轮巡没有重新开启。"};
+    std::call_once(registered, [] { registerLanguageTexts({&kText, 1}); });
+    return resText(kText.name, QString::fromUtf16(kText.builtin));
+}
+
 void IpSceneCycle::stop() {
     if (!thread_)
         return;

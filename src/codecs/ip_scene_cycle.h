@@ -37,5 +37,7 @@ private:
 
 // What the operator is told when there is no decoder-card scene to cycle.
 QString ipSceneCycleNoScenesText();
+// What the status bar says when the tour that ran at the last exit cannot start again.
+QString ipSceneCycleNotResumedText();
 
 }  // namespace vx::codecs

@@ -37,7 +37,7 @@ SourceLookup catalogueSnapshot(const DecSourceMgr& catalogue) {
     };
 }
 
-void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) {
+std::vector<int> ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) {
     SendBatch batch(configure_);
     // The cards take their sources together: every request is ready on an open connection
     // before any is sent.
@@ -51,7 +51,17 @@ void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) 
         if (batch.waitAll(std::min(kSliceMs, waitMs - waited)))
             break;
     }
+    // A job still waiting for its card counts as not answered.
+    std::vector<int> results;
+    for (int i = 0; i < batch.size(); ++i)
+        results.push_back(batch.result(i));
+    results.resize(jobs.size(), -1);
+    return results;
     // Leaving the scope stops the workers still waiting for a card and joins them.
+}
+
+TourStatusFormats tourStatusFormats() {
+    return {boxText("SDecTourStatus"), boxText("SDecTourUnanswered"), boxText("SDecTourRefused")};
 }
 
 std::vector<SendJob> sceneSendJobs(const CellScene& scene, const SourceLookup& lookup,
@@ -172,9 +182,8 @@ SceneTour::Step SceneTour::poll() {
         return Step::Ended;
     }
     curIndex_ = idx;
-    statusText_ = delphiFormat(statusFormat_,
-                               {QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), curIndex_});
     const int shown = curIndex_;
+    Outcome outcome;
     if (firstRun_) {
         firstRun_ = false;
         int c = nextEnabled(curIndex_ + 1 > count ? 1 : curIndex_ + 1);
@@ -187,7 +196,7 @@ SceneTour::Step SceneTour::poll() {
         decoderDebugLog(QStringLiteral("上次场景号:%1 本次切换场景号:%1 预连接场景号:%2")
                             .arg(curIndex_)
                             .arg(c));
-        runScene(curIndex_, SendMode::Switch);
+        outcome = runScene(curIndex_, SendMode::Switch);
         runScene(c, SendMode::PreConnect);
         curIndex_ = c;
     } else {
@@ -206,23 +215,102 @@ SceneTour::Step SceneTour::poll() {
         curIndex_ = n;
         decoderDebugLog(
             QStringLiteral("本次切换场景号:%1 预连接场景号:%2").arg(shown).arg(curIndex_));
-        runScene(curIndex_, SendMode::Apply);
+        outcome = runScene(curIndex_, SendMode::Apply);
     }
     shownIndex_ = shown;
+    statusText_ = statusOf(shown, outcome);
     // The scene now on the wall stays for its own dwell.
     if (const CellScene* s = find(shown))
         dwellSec_ = s->delaySec;
     return Step::Stepped;
 }
 
-void SceneTour::runScene(int idx, SendMode mode) {
+QString SceneTour::cardOf(const SendJob& job) {
+    return job.url.section(u'/', 2).section(u':', 0, 0);
+}
+
+QStringList SceneTour::silentCards() const {
+    QStringList cards(silentCards_.begin(), silentCards_.end());
+    cards.sort();
+    return cards;
+}
+
+QString SceneTour::statusOf(int scene, const Outcome& outcome) const {
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (outcome.unanswered.isEmpty() && outcome.refused.isEmpty())
+        return delphiFormat(formats_.shown, {time, scene});
+    QStringList parts;
+    if (!outcome.unanswered.isEmpty())
+        parts << delphiFormat(formats_.unanswered, {time, scene, outcome.unanswered.join(u',')});
+    if (!outcome.refused.isEmpty())
+        parts << delphiFormat(formats_.refused, {time, scene, outcome.refused.join(u',')});
+    return parts.join(u' ');
+}
+
+SceneTour::Outcome SceneTour::runJobs(const std::vector<SendJob>& jobs) {
+    Outcome outcome;
+    if (jobs.empty())
+        return outcome;
+    // A card that did not answer before is asked first: a stopped card would otherwise pile
+    // up every step's request and carry them all out when it comes back.
+    std::vector<SendJob> probes;
+    QStringList probed;
+    for (const SendJob& j : jobs) {
+        const QString card = cardOf(j);
+        if (!silentCards_.contains(card) || probed.contains(card))
+            continue;
+        SendJob p;
+        p.url = j.url;
+        p.mode = SendMode::Probe;
+        p.hdmiId = j.hdmiId;
+        probes.push_back(p);
+        probed << card;
+    }
+    if (!probes.empty()) {
+        const std::vector<int> answers = sender_.runBatch(probes, kTourProbeWaitMs);
+        for (size_t i = 0; i < probes.size(); ++i) {
+            if (i < answers.size() && answers[i] != -1) {
+                decoderDebugLog(QStringLiteral("解码卡 %1 重新应答.").arg(probed[int(i)]));
+                silentCards_.remove(probed[int(i)]);
+            }
+        }
+    }
+    std::vector<SendJob> sent;
+    for (const SendJob& j : jobs) {
+        const QString card = cardOf(j);
+        if (!silentCards_.contains(card)) {
+            sent.push_back(j);
+        } else if (!outcome.unanswered.contains(card)) {
+            decoderDebugLog(QStringLiteral("解码卡 %1 没有应答, 不发送.").arg(card));
+            outcome.unanswered << card;
+        }
+    }
+    if (sent.empty())
+        return outcome;
+    const std::vector<int> results = sender_.runBatch(sent, kTourBatchWaitMs);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const int r = i < results.size() ? results[i] : -1;
+        const QString card = cardOf(sent[i]);
+        if (r == -1) {
+            silentCards_.insert(card);
+            if (!outcome.unanswered.contains(card))
+                outcome.unanswered << card;
+        } else if (r != 0 && !outcome.refused.contains(card)) {
+            outcome.refused << card;
+        }
+    }
+    return outcome;
+}
+
+SceneTour::Outcome SceneTour::runScene(int idx, SendMode mode) {
+    Outcome shown;
     const CellScene* scene = find(idx);
     if (!scene || !scene->cycle) {
         decoderDebugLog(QStringLiteral("场景%1 不参与轮巡.").arg(idx));
-        return;
+        return shown;
     }
     if (scene->items.empty())
-        return;
+        return shown;
     if (mode == SendMode::Apply) {
         // The apply goes to the cards that hold the pre-connected sources.
         std::vector<SendJob> applies;
@@ -232,24 +320,25 @@ void SceneTour::runScene(int idx, SendMode mode) {
             j.mode = SendMode::Apply;
             applies.push_back(j);
         }
-        if (!applies.empty())
-            sender_.runBatch(applies, kTourBatchWaitMs);
+        shown = runJobs(applies);
         decoderDebugLog(QStringLiteral("所有切换线程执行完毕."));
     }
     const SendMode listMode = mode == SendMode::Apply ? SendMode::PreConnect : mode;
     const std::vector<SendJob> jobs =
         sceneSendJobs(*scene, lookup_, listMode, [this](const QString& ip) { return cardUrl(ip); });
-    QStringList cards;
-    for (const SendJob& j : jobs) {
-        const QString card = j.url.section(u'/', 2).section(u':', 0, 0);
-        if (!cards.contains(card))
-            cards << card;
-    }
-    if (!jobs.empty())
-        sender_.runBatch(jobs, kTourBatchWaitMs);
+    const Outcome listed = runJobs(jobs);
     decoderDebugLog(QStringLiteral("所有预解码线程执行完毕."));
-    if (listMode == SendMode::PreConnect)
+    if (listMode == SendMode::PreConnect) {
+        // The next apply goes to every card of the list: one that did not take it is named
+        // when the scene should show.
+        QStringList cards;
+        for (const SendJob& j : jobs) {
+            if (const QString card = cardOf(j); !cards.contains(card))
+                cards << card;
+        }
         preConnectedCards_ = cards;
+    }
+    return mode == SendMode::Apply ? shown : listed;
 }
 
 SceneTourThread::SceneTourThread(std::vector<CellScene> scenes, SourceLookup lookup, int startIndex,
@@ -258,7 +347,7 @@ SceneTourThread::SceneTourThread(std::vector<CellScene> scenes, SourceLookup loo
       scenes_(std::move(scenes)),
       lookup_(std::move(lookup)),
       startIndex_(startIndex),
-      statusFormat_(boxText("SDecTourStatus")) {}
+      formats_(tourStatusFormats()) {}
 
 SceneTourThread::~SceneTourThread() {
     requestStop();
@@ -269,7 +358,7 @@ void SceneTourThread::run() {
     SteadyClock clock;
     ThreadedTourSender sender({}, &stop_);
     SceneTour tour(scenes_, lookup_, sender, clock, startIndex_);
-    tour.setStatusFormat(statusFormat_);
+    tour.setStatusFormats(formats_);
     while (!stop_.load()) {
         const SceneTour::Step step = tour.poll();
         if (step == SceneTour::Step::Ended)

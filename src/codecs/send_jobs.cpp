@@ -1,5 +1,7 @@
 #include "codecs/send_jobs.h"
 
+#include <QJsonArray>
+
 #include "codecs/cell_scenes.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/sources/dec_source.h"
@@ -133,6 +135,11 @@ int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
         case SendMode::PreConnect:
             return d.preConnectChannels(job.hdmiId,
                                         completeChannelList(job.channelJson, job.channelCount));
+        case SendMode::Probe: {
+            d.setSendGate({});
+            QJsonArray modes;
+            return d.getPreviewMode({job.hdmiId}, modes);
+        }
         case SendMode::None:
             d.setSendGate({});
             break;

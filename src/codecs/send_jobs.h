@@ -25,6 +25,7 @@ enum class SendMode {
     Switch = 1,      // complete the list and switch directly (128)
     Apply = 2,       // apply the pre-connected sources (134)
     PreConnect = 3,  // complete the list and pre-connect it (132)
+    Probe = 4,       // reads the output's preview mode (112): whether the card answers at all
 };
 
 struct SendJob {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <memory>
 
 namespace vx::maps {
 
@@ -67,6 +68,11 @@ private:
     mutable qsizetype checkedSize_ = -1;
     mutable Picture::Kind checkedKind_ = Picture::Kind::None;
     mutable bool checkedShows_ = false;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<MapMgr>();
+    }
 };
 
 // "VXMaps.dat" in the given device folder.

@@ -75,7 +75,9 @@ public:
     virtual void recallControllerScene(int sceneId, int group,
                                        std::function<void(SceneRecall)> done) = 0;
     // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
-    virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
+    // False when nothing could be queued; else `sent` gets later whether the commands went out.
+    virtual bool recallLargeScreenScene(int sceneId, int group,
+                                        std::function<void(bool sent)> sent) = 0;
     // Whether the current user may operate wall group 0..3 (his group rights).
     virtual bool mayOperateGroup(int group) const {
         (void)group;
@@ -148,9 +150,11 @@ public:
     // Records a matrix route as the matrix status (the input as the operator numbers it),
     // once its commands went out.
     virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;
-    // Sends command lines to the display wall of a display-wall link; nullopt when that
-    // link has no wall controller.
-    virtual std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) = 0;
+    // Sends command lines to the display wall of a display-wall link: whether they were
+    // queued, nullopt when that link has no wall controller. Queued, `sent` gets later
+    // whether they all went out.
+    virtual std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines,
+                                                     std::function<void(bool sent)> sent) = 0;
 
     // --- Operator -------------------------------------------------------------------------------
     // The plan line of the status bar.

@@ -494,9 +494,24 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
             }
             break;
         case StepKind::LargeScrScene:
-            if (step.sceneId() > 0 &&
-                !devices_.recallLargeScreenScene(step.sceneId(), step.monId()))
-                tellStepNotice(stepUnansweredText());
+            if (step.sceneId() > 0) {
+                // Not queued, or queued and not gone out: told; the step ends once it went.
+                auto shared = std::make_shared<StepDone>(std::move(done));
+                QPointer<ProjectHelper> self(this);
+                if (!devices_.recallLargeScreenScene(step.sceneId(), step.monId(),
+                                                     [self, shared](bool sent) {
+                                                         if (!self)
+                                                             return;
+                                                         if (!sent)
+                                                             self->tellStepNotice(
+                                                                 stepUnansweredText());
+                                                         (*shared)();
+                                                     })) {
+                    tellStepNotice(stepUnansweredText());
+                    (*shared)();
+                }
+                return;
+            }
             break;
         case StepKind::DecoderMode:
             runDecoderModes(step);
@@ -741,10 +756,22 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
         return;
     }
     if (isWallDevice(toIndex(kind))) {
-        // A wall without its controller, or lines that could not be queued, are told.
-        if (devices_.sendDisplayWallLines(kind, step.cmds()) != std::optional<bool>(true))
+        // A wall without its controller, lines that could not be queued and lines that did
+        // not go out are told; the step ends once they went out.
+        auto shared = std::make_shared<StepDone>(std::move(done));
+        QPointer<ProjectHelper> self(this);
+        const std::optional<bool> queued =
+            devices_.sendDisplayWallLines(kind, step.cmds(), [self, shared](bool sent) {
+                if (!self)
+                    return;
+                if (!sent)
+                    self->tellStepNotice(stepUnansweredText());
+                (*shared)();
+            });
+        if (queued != std::optional<bool>(true)) {
             tellStepNotice(stepUnansweredText());
-        done();
+            (*shared)();
+        }
         return;
     }
     CmdList list;
@@ -815,6 +842,26 @@ void ProjectHelper::doProjectCycle() {
     }
 }
 
+std::optional<qint64> ProjectHelper::timedCallDue(const Project& p, const DailyMemory& m, int now,
+                                                const QDate& today) {
+    if (!m.lastCheckMs)
+        return std::nullopt;
+    // On a later day every time of the new day up to now has passed (so that a call at 00:00
+    // fires too); on the same day the times since the last check; after the clock was put
+    // back (an earlier day or time) none.
+    int last = *m.lastCheckMs;
+    if (today > m.lastCheckDate)
+        last = -1;
+    else if (today < m.lastCheckDate || last > now)
+        last = now;
+    const qint64 at = msOf(p.callTime);
+    // Once per calendar day and call time, however the clock moves.
+    const bool calledToday = m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= today;
+    if (p.callByTime && last < at && now >= at && !calledToday)
+        return at;
+    return std::nullopt;
+}
+
 void ProjectHelper::doTimedCall() {
     if (busy_ || projects_.empty())
         return;
@@ -822,6 +869,38 @@ void ProjectHelper::doTimedCall() {
     const QDate today = clock_.today();
     // Plans may not go while this runs: callProject only switches devices.
     const std::vector<Project*> plans = projects_;
+    // When the times of several plans came at one check (the clock was put forward, or the
+    // console was held), only the plans of the latest time run: the earlier ones would only
+    // be replaced on the wall at once. Each one left out is told.
+    std::optional<qint64> latestDue;
+    const Project* latestPlan = nullptr;
+    for (const Project* p : plans) {
+        const std::optional<qint64> due = timedCallDue(*p, dailyMemory(*p), now, today);
+        if (due && (!latestDue || *due > *latestDue)) {
+            latestDue = due;
+            latestPlan = p;
+        }
+    }
+    // A plan whose time came on the day of the last check, while the runner stayed busy until
+    // that day ended, is told as skipped (once: the check or the call that follows moves on).
+    const auto tellSkippedThatDay = [this, &today](const Project& p, const DailyMemory& m) {
+        const qint64 at = msOf(p.callTime);
+        const bool calledThatDay =
+            m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= m.lastCheckDate;
+        if (today > m.lastCheckDate && p.callByTime && *m.lastCheckMs < at && !calledThatDay)
+            tellNotice(timedPlanSkippedText(p.shownCaption()));
+    };
+    // All of them now, before a call keeps the runner busy: an earlier one must not run at a
+    // later check once the latest has run.
+    for (const Project* p : plans) {
+        DailyMemory& m = dailyMemory(*p);
+        const std::optional<qint64> due = timedCallDue(*p, m, now, today);
+        if (due && *due < *latestDue) {
+            tellSkippedThatDay(*p, m);
+            m.lastCall = DailyMemory::Call{today, *due};
+            tellNotice(timedPlanOvertakenText(p->shownCaption(), latestPlan->shownCaption()));
+        }
+    }
     for (Project* p : plans) {
         // A plan called here that is still under way keeps the runner busy: the plans after
         // it keep their last check, so one due meanwhile runs at the first check after the
@@ -836,26 +915,9 @@ void ProjectHelper::doTimedCall() {
             m.lastCheckDate = today;
             continue;
         }
-        // On a later day every time of the new day up to now has passed (so that a call at
-        // 00:00 fires too); on the same day the times since the last check; after the clock
-        // was put back (an earlier day or time) none.
-        int last = *m.lastCheckMs;
-        const qint64 at = msOf(p->callTime);
-        if (today > m.lastCheckDate) {
-            // Its time came on the day of the last check but the runner stayed busy until
-            // that day ended.
-            const bool calledThatDay =
-                m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= m.lastCheckDate;
-            if (p->callByTime && last < at && !calledThatDay)
-                tellNotice(timedPlanSkippedText(p->shownCaption()));
-            last = -1;
-        } else if (today < m.lastCheckDate || last > now) {
-            last = now;
-        }
-        // Once per calendar day and call time, however the clock moves.
-        const bool calledToday = m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= today;
-        if (p->callByTime && last < at && now >= at && !calledToday) {
-            m.lastCall = DailyMemory::Call{today, at};
+        tellSkippedThatDay(*p, m);
+        if (const std::optional<qint64> due = timedCallDue(*p, m, now, today)) {
+            m.lastCall = DailyMemory::Call{today, *due};
             callProject(*p);
         }
         m.lastCheckMs = now;

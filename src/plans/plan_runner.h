@@ -291,6 +291,10 @@ private:
         std::optional<Call> lastCall;
     };
     DailyMemory& dailyMemory(const Project& plan);
+    // The call time (ms of the day) at which a daily check at `now` on `today` finds the
+    // plan due; none when it is not.
+    static std::optional<qint64> timedCallDue(const Project& plan, const DailyMemory& memory,
+                                              int now, const QDate& today);
 
     PlanDevices& devices_;
     const PlanClock& clock_;

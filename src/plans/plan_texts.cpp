@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 43> kPlanTexts{{
+constexpr std::array<PlanText, 44> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -59,6 +59,9 @@ constexpr std::array<PlanText, 43> kPlanTexts{{
      "A plan is running. Try again when it has finished."},
     {"SProjectTimedSkipped", u"定时预案当天未能运行，已跳过：%s",
      "The timed plan could not run on its day and was skipped: %s"},
+    {"SProjectTimedOvertaken", u"定时预案没有运行：时钟向前调整后，更晚的定时预案“%s”同时到时，只运行了它：%s",
+     "The timed plan did not run: after the clock was put forward the later timed plan \"%s\" "
+     "was due as well, and only that one ran: %s"},
     {"SProjectSaveFailed", u"系统预案文件保存失败：%s", "The plan file could not be written: %s"},
     {"SProjectFileDamaged", u"系统预案文件已损坏，已另存为备份：%s",
      "The plan file was damaged and has been set aside: %s"},
@@ -176,6 +179,9 @@ QString planBusyText() {
 }
 QString timedPlanSkippedText(const QString& caption) {
     return delphiFormat(planText("SProjectTimedSkipped"), {caption});
+}
+QString timedPlanOvertakenText(const QString& caption, const QString& latest) {
+    return delphiFormat(planText("SProjectTimedOvertaken"), {latest, caption});
 }
 QString planSaveFailedText(const QString& file) {
     return delphiFormat(planText("SProjectSaveFailed"), {file});

@@ -82,6 +82,9 @@ QString setupPlansText();
 QString planBusyText();
 // A timed plan whose time came while the runner stayed busy until its day ended.
 QString timedPlanSkippedText(const QString& caption);
+// A timed plan not run because a later timed plan (`latest`) came due at the same check (the
+// clock was put forward, or the console was held): only the latest runs.
+QString timedPlanOvertakenText(const QString& caption, const QString& latest);
 // The plan file could not be written; it was damaged and moved aside when read.
 QString planSaveFailedText(const QString& file);
 QString planFileDamagedText(const QString& file);

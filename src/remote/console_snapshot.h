@@ -137,7 +137,7 @@ public:
         done(false);
     }
     bool scenesBusy() const override { return false; }
-    bool recallWallScene(int, int) override { return false; }
+    void recallWallSceneLater(int, int, std::function<void(bool)> done) override { done(false); }
     bool plansAvailable() const override { return s_.plansAvailable; }
     std::vector<PlanEntry> plans() const override { return s_.plans; }
     // Known for the operator and the remote user only.
@@ -148,7 +148,10 @@ public:
     bool wallPowerAvailable(int group) const override {
         return group >= 0 && group < 4 && s_.wallPower[size_t(group)];
     }
-    bool switchWall(bool, int) override { return false; }
+    void switchWallLater(bool, int,
+                         std::function<void(WallPowerOutcome, const QString&)> done) override {
+        done(WallPowerOutcome::Failed, QString());
+    }
     bool wallBusy(int) const override { return false; }
     bool hasDisplayWall(int group) const override { return wallPowerAvailable(group); }
     bool wallScenesAvailable(int) const override { return false; }

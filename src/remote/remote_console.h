@@ -121,6 +121,11 @@ enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 // take effect).
 enum class RecallOutcome { Recalled, Busy, Failed, NoAnswer };
 
+// How a display wall's power command ended: answered by every panel, sent to panels that
+// never answer (nothing can confirm it), sent and not answered in time (it may still take
+// effect), or not carried out (refused, not reached, screens skipped, nothing sent).
+enum class WallPowerOutcome { Done, Sent, Unconfirmed, Failed };
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -238,7 +243,14 @@ public:
     virtual bool scenesBusy() const = 0;
     virtual void saveSceneLater(int id, const QString& name, int group,
                                 std::function<void(bool)> done) = 0;
-    virtual bool recallWallScene(int id, int group) = 0;
+    // The name a scene saved as `name` is stored under: the console drops what a scene name
+    // cannot hold (line breaks, "|", "/" ...) and the blanks at its ends. A remote store
+    // whose name would change is refused, never changed without a word.
+    virtual QString storedSceneName(const QString& name) const { return name.trimmed(); }
+    // A scene the group's display panels keep, recalled without waiting (called on the
+    // window's thread): `done` gets later whether its commands went out to the panels (at
+    // once when nothing could be queued).
+    virtual void recallWallSceneLater(int id, int group, std::function<void(bool)> done) = 0;
     virtual bool plansAvailable() const = 0;
     virtual std::vector<PlanEntry> plans() const = 0;
     // Whether `account` may call the plan at that position by the plan's own user rule.
@@ -265,7 +277,11 @@ public:
 
     // --- Display-wall power -------------------------------------------------------------------
     virtual bool wallPowerAvailable(int group) const = 0;
-    virtual bool switchWall(bool on, int group) = 0;
+    // Powers the group's display wall on or off without waiting (called on the window's
+    // thread): `done` gets how it ended and, when it was not done, why (the console's own
+    // words), later on this thread (at once when nothing was started).
+    virtual void switchWallLater(bool on, int group,
+                                 std::function<void(WallPowerOutcome, const QString& why)> done) = 0;
     // Whether the group's display wall is still busy with an earlier command (power is then
     // refused as busy).
     virtual bool wallBusy(int group) const = 0;

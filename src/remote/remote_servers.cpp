@@ -21,7 +21,9 @@ HttpReply refusedReply(bool soap) {
         r.body = encodeFault({SoapFault::Code::Client, remoteText("SWebAccessRefused")});
     } else {
         // Read on the server's thread: the texts were registered when the server was made.
-        r.body = remoteText("SWebAccessRefused").toUtf8() + '\n';
+        // A page in the console's language with the way back, as every refusal.
+        r.contentType = "text/html; charset=utf-8";
+        r.body = buildMessagePage(QStringLiteral("-"), remoteText("SWebAccessRefused")).toUtf8();
     }
     return r;
 }
@@ -426,10 +428,7 @@ struct PageRequest {
 };
 
 HttpReply notFoundReply() {
-    HttpReply r;
-    r.status = 404;
-    r.body = "Not found.\n";
-    return r;
+    return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebNotFound")), 404);
 }
 
 // The page (or a refusal) for the remote user on `c`, after running `command`.
@@ -513,7 +512,7 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
         std::optional<HttpReply> page = http_->bridge().run(
             [this, p, user] {
                 if (!console_)
-                    return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+                    return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebClosing")), 503);
                 return pageReply(*console_, style_, p, user);
             },
             wait_);
@@ -527,7 +526,7 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
     std::optional<HttpReply> reply = http_->bridge().run(
         [this, p, user, started, done = outcome.completionWithReason()] {
             if (!console_)
-                return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+                return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebClosing")), 503);
             const std::optional<Account> remote = console_->account(user);
             if (!remote)
                 return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
@@ -543,6 +542,8 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             const std::optional<bool> ended = outcome.wait(deviceWait_);
             if (started->plan)
                 result = planOutcomeHtml(ended, outcome.reason());
+            else if (!ended && !started->unknownHtml.isEmpty())
+                result = started->unknownHtml;
             else
                 result = ended && !outcome.reason().isEmpty() ? outcome.reason()
                                                               : recallOutcomeHtml(ended);

@@ -36,6 +36,18 @@ bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) 
     return outcome->value_or(false);
 }
 
+// Whether a scene stored under `name` keeps it (an empty name gets the scene's default one).
+bool sceneNameKept(const Console& c, const QString& name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || c.storedSceneName(name) == trimmed;
+}
+
+// A power command the panels carried out, as far as anything can tell: answered, or gone out
+// to panels that never answer.
+bool wallPowerTaken(WallPowerOutcome outcome) {
+    return outcome == WallPowerOutcome::Done || outcome == WallPowerOutcome::Sent;
+}
+
 // The answer of a call refused with the reason.
 SoapAnswer refusalAnswer(const QString& why) {
     return {true, encodeFault({SoapFault::Code::Client, why})};
@@ -166,7 +178,8 @@ bool RemoteService::changesWindows(Op op) {
 
 bool RemoteService::reachesDevice(Op op) {
     return op == Op::RecallScene || op == Op::RecallSceneEx || op == Op::SaveScene ||
-           op == Op::SwitchDecorderSourceToInput || changesWindows(op);
+           op == Op::SwitchDecorderSourceToInput || op == Op::OpenLargeScreen ||
+           op == Op::CloseLargeScreen || op == Op::RecallLargeScreen || changesWindows(op);
 }
 
 std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& remoteUser,
@@ -217,6 +230,8 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         case Op::SaveScene: {
             if (!isSceneId(a[0].i))
                 break;
+            if (!sceneNameKept(c, a[1].s))
+                return refusalAnswer(numbered("SRemoteSceneNameRefused", a[0].i));
             const bool busy = c.scenesBusy();
             auto atOnce = std::make_shared<std::optional<bool>>();
             auto later = std::make_shared<std::function<void(bool)>>();
@@ -238,6 +253,24 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
             if (!c.hasDecoderSource(a[0].s))
                 break;
             c.switchDecoderSourceLater(a[0].s, a[1].i, a[2].i, std::move(done));
+            return std::nullopt;
+        case Op::OpenLargeScreen:
+        case Op::CloseLargeScreen:
+            // Refusals (no display wall, no power control, a busy wall) come at once.
+            if (!c.hasDisplayWall(current) || !c.wallPowerAvailable(current) ||
+                c.wallBusy(current))
+                break;
+            c.switchWallLater(call.spec->op == Op::OpenLargeScreen, current,
+                              [done = std::move(done)](WallPowerOutcome o, const QString&) {
+                                  done(wallPowerTaken(o));
+                              });
+            return std::nullopt;
+        case Op::RecallLargeScreen:
+            // Refusals (an id out of range, no display wall, panels without scenes) at once.
+            if (!isSceneId(a[0].i) || !c.hasDisplayWall(current) ||
+                !c.wallScenesAvailable(current))
+                break;
+            c.recallWallSceneLater(a[0].i, current, std::move(done));
             return std::nullopt;
         default:
             break;
@@ -517,6 +550,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         }
         case Op::SaveScene: {
             // Likewise a store, which only says it failed.
+            if (isSceneId(arg(0)) && !sceneNameKept(c, str(1)))
+                return refuse(numbered("SRemoteSceneNameRefused", arg(0)));
             const bool busy = c.scenesBusy();
             const bool saved =
                 isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {
@@ -573,7 +608,14 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
                 return refuse(numbered("SRemoteWallNoPower", current + 1));
             if (c.wallBusy(current))
                 return refuse(numbered("SRemoteWallBusy", current + 1));
-            return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, current));
+            // True only once the panels answered (or the command went out to panels that
+            // never answer); an outcome that comes later is answered through start().
+            return yes(outcomeAtOnce([&](std::function<void(bool)> done) {
+                c.switchWallLater(call.spec->op == Op::OpenLargeScreen, current,
+                                  [done = std::move(done)](WallPowerOutcome o, const QString&) {
+                                      done(wallPowerTaken(o));
+                                  });
+            }));
         case Op::RecallLargeScreen:
             if (!isSceneId(arg(0)))
                 return yes(false);
@@ -581,7 +623,9 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
                 return refuse(numbered("SRemoteNoDisplayWall", current + 1));
             if (!c.wallScenesAvailable(current))
                 return refuse(numbered("SRemoteWallNoScenes", current + 1));
-            return yes(c.recallWallScene(arg(0), current));
+            return yes(outcomeAtOnce([&](std::function<void(bool)> done) {
+                c.recallWallSceneLater(arg(0), current, std::move(done));
+            }));
         case Op::GetPreviewSetting: {
             const std::optional<QString> ip = c.previewCardIP();
             a[0].s = ip.value_or(QString());

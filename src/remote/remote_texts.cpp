@@ -34,6 +34,13 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebScreenDone", u"操作成功！", "Done."},
     {"SWebScreenFailed", u"操作失败，请检查大屏幕的通讯设置！",
      "It failed. Check the display wall's communication settings."},
+    {"SWebScreenSent", u"命令已发出：这些屏幕不应答，无法确认是否生效。",
+     "The command went out: these screens do not answer, so it cannot be confirmed."},
+    {"SWebScreenNoAnswer", u"屏幕没有应答：命令已发出，可能稍后仍会生效。",
+     "The screens did not answer: the command went out and may still take effect."},
+    {"SWebScreenPending", u"命令已发出，屏幕尚未应答，结果见控制台的日志。",
+     "The command went out and the screens have not answered yet; the console's log tells how "
+     "it ended."},
     {"SWebRefused", u"没有进行此操作的权限。", "No right to do this."},
     {"SWebAccessRefused", u"拒绝访问：请提供访问密钥，或从允许的地址访问。",
      "Refused: present the access key or call from an allowed address."},
@@ -41,6 +48,8 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebSceneTitle", u"场景调用", "Scenes"},
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},
     {"SWebBack", u"返回控制网页", "Back to the control page"},
+    {"SWebNotFound", u"没有这个网页。", "There is no such page."},
+    {"SWebClosing", u"控制台正在关闭。", "The console is closing."},
     {"SWebBusy", u"控制台正忙，请稍后再试。", "The console is busy; retry later."},
     {"SWebStaleForm", u"页面已过期，请重新打开控制网页后再试。",
      "The page has expired. Open the control page again and retry."},
@@ -99,6 +108,10 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SRemoteSceneSaveBusy", u"拒绝：场景 %d 没有保存；正在调用场景或连接控制器，请稍后再试。",
      "Refused: scene %d was not saved; a scene recall or the connection to the "
      "controller is under way. Try again shortly."},
+    {"SRemoteSceneNameRefused",
+     u"拒绝：场景 %d 没有保存；场景名称中不能有换行、控制字符或 / \\ : * ? \" < > | [ ] { }。",
+     "Refused: scene %d was not saved; a scene name cannot hold line breaks, control "
+     "characters or / \\ : * ? \" < > | [ ] { }."},
     {"SRemoteWallNotReached",
      u"拒绝：窗口没有改变；控制台还没有连上控制器（连接或它的提问尚未结束），请稍后再试。",
      "Refused: the windows were not changed; the console has not reached the controller yet "

@@ -1,6 +1,7 @@
 #include "remote/web_page.h"
 
 #include "drivers/panels/display_wall_panel.h"
+#include "drivers/panels/display_walls.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/users/group_limits.h"
 #include "foundation/users/user_rights_rules.h"
@@ -148,12 +149,78 @@ QString runPageCommand(Console& c, const PageCommand& command, const Account& re
         return started.resultHtml;
     if (started.plan)
         return planOutcomeHtml(*answer, *reason);
+    if (!answer->has_value() && !started.unknownHtml.isEmpty())
+        return started.unknownHtml;
     return answer->has_value() && !reason->isEmpty() ? *reason : recallOutcomeHtml(*answer);
+}
+
+WallPowerOutcome wallPowerOutcomeOf(const CellCommandResult& r, QString* why) {
+    // Every cell carried it out (or it went out to panels that never answer), some did not
+    // answer in time (it may still take effect), or not.
+    if (r.ok)
+        return r.sentIds.isEmpty() ? WallPowerOutcome::Done : WallPowerOutcome::Sent;
+    if (why)
+        *why = DisplayWalls::cellFailureText(r);
+    return r.failedIds.isEmpty() && r.unansweredIds.isEmpty() && !r.unconfirmedIds.isEmpty()
+               ? WallPowerOutcome::Unconfirmed
+               : WallPowerOutcome::Failed;
+}
+
+QString wallPowerOutcomeHtml(WallPowerOutcome outcome, const QString& why) {
+    switch (outcome) {
+        case WallPowerOutcome::Done:
+            return blue("SWebScreenDone");
+        case WallPowerOutcome::Sent:
+            return blue("SWebScreenSent");
+        case WallPowerOutcome::Unconfirmed:
+            return coloured("red", why.isEmpty() ? remoteText("SWebScreenNoAnswer") : why);
+        case WallPowerOutcome::Failed:
+            break;
+    }
+    return why.isEmpty() ? red("SWebScreenFailed") : coloured("red", why);
+}
+
+QString wallPowerPendingHtml() {
+    return blue("SWebScreenPending");
 }
 
 PageCommandStart startPageCommand(Console& c, const PageCommand& command, const Account& remote,
                                   std::function<void(bool ok, const QString& why)> done) {
     const QString cmd = command.cmd.toLower();
+    if (cmd == QLatin1String("openscr") || cmd == QLatin1String("closescr")) {
+        if (command.group < 0 || command.group > 3 || !c.wallPowerAvailable(command.group))
+            return {};
+        const Account op = c.operatorAccount();
+        if (!mayOperate(c, remote, command.group) || !mayOperate(c, op, command.group))
+            return {red("SWebRefused")};
+        // The edition's user permits, as for the console's own buttons.
+        if (!pageRuleAdmits(cmd, remote, op))
+            return {red("SWebRefused")};
+        // A wall still carrying out an earlier command gets nothing: told in the display-wall
+        // panel's own words.
+        if (c.wallBusy(command.group))
+            return {coloured("red", displayWallBusyText(command.group))};
+        // The panels' answer is the result: it may come at once (nothing started) or later.
+        auto state = std::make_shared<std::optional<QString>>();
+        auto returned = std::make_shared<bool>(false);
+        c.switchWallLater(cmd == QLatin1String("openscr"), command.group,
+                          [state, returned, done = std::move(done)](WallPowerOutcome outcome,
+                                                                    const QString& why) {
+                              const bool ok = outcome == WallPowerOutcome::Done ||
+                                              outcome == WallPowerOutcome::Sent;
+                              const QString html = wallPowerOutcomeHtml(outcome, why);
+                              if (*returned)
+                                  done(ok, html);
+                              else
+                                  *state = html;
+                          });
+        *returned = true;
+        if (state->has_value())
+            return {**state};
+        PageCommandStart started{QString(), true};
+        started.unknownHtml = wallPowerPendingHtml();
+        return started;
+    }
     if (cmd == QLatin1String("call")) {
         if (command.sceneId <= 0 || command.group < 0 || command.group > 3)
             return {};
@@ -243,21 +310,6 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
                 return red("SWebPlanGroupRefused");
         }
         return {};
-    }
-    if (cmd == QLatin1String("openscr") || cmd == QLatin1String("closescr")) {
-        if (command.group < 0 || command.group > 3 || !c.wallPowerAvailable(command.group))
-            return {};
-        if (!mayOperate(c, remote, command.group) || !mayOperate(c, op, command.group))
-            return red("SWebRefused");
-        // The edition's user permits, as for the console's own buttons.
-        if (!pageRuleAdmits(cmd, remote, op))
-            return red("SWebRefused");
-        // A wall still carrying out an earlier command gets nothing: told in the display-wall
-        // panel's own words.
-        if (c.wallBusy(command.group))
-            return coloured("red", displayWallBusyText(command.group));
-        return c.switchWall(cmd == QLatin1String("openscr"), command.group) ? blue("SWebScreenDone")
-                                                                            : red("SWebScreenFailed");
     }
     return {};
 }

@@ -7,6 +7,7 @@
 // every third button, and the result in the block "divRet" coloured by its outcome
 // ("<font color=blue>" or "<font color=red>"), hidden by the body's onLoad after 3 s.
 
+#include "foundation/services/large_control.h"
 #include "remote/remote_console.h"
 
 #include <QString>
@@ -44,7 +45,10 @@ QString runPageCommand(Console& console, const PageCommand& command, const Accou
 struct PageCommandStart {
     QString resultHtml;
     bool pending = false;
-    bool plan = false;  // a plan under way (else a scene recall)
+    bool plan = false;  // a plan under way (else a scene recall or a screen command)
+    // A pending command whose outcome is not known by the page's deadline shows this (empty:
+    // as a scene recall sent).
+    QString unknownHtml = {};
 };
 // `done` gets the outcome and, for a plan, the reasons of its failed steps; for a scene
 // recall, the result text of how it ended.
@@ -55,6 +59,13 @@ PageCommandStart startPageCommand(Console& console, const PageCommand& command,
 QString recallOutcomeHtml(std::optional<bool> ok);
 // The result text of a recall whose outcome came at once (a refusal says why).
 QString recallOutcomeHtml(RecallOutcome outcome);
+// How a display wall's power command ended, by what its panels did (DisplayWalls'
+// openCloseAll); `why` gets the panels' failures in the console's words when it was not done.
+WallPowerOutcome wallPowerOutcomeOf(const CellCommandResult& result, QString* why);
+// The result text of a screen command (the display wall's power) that ended, and of one
+// whose end is not known yet.
+QString wallPowerOutcomeHtml(WallPowerOutcome outcome, const QString& why);
+QString wallPowerPendingHtml();
 // The result text of a plan that ran: completed, failed with the reasons its steps gave (in
 // the failure colour), or still under way (nullopt: told as started).
 QString planOutcomeHtml(std::optional<bool> ok, const QString& why);

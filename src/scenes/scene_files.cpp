@@ -18,6 +18,8 @@ namespace vx {
 namespace {
 
 const QString kSetting = QStringLiteral("Setting");
+const QString kWndCountKey = QStringLiteral("WndCount");
+const QString kLedCountKey = QStringLiteral("LedCount");
 
 QString ledSection(int i) {
     return QStringLiteral("LED") + QString::number(i);
@@ -140,6 +142,12 @@ std::optional<QString> SceneLayoutFiles::sceneFileName(int group, int scene) con
 
 void SceneLayoutFiles::writeSceneData(const WndMgr& canvas, IniFile& ini) {
     ini.clear();
+    // The counts of the sections that follow come first: a file cut between two sections
+    // reads as a whole INI, and only the counts tell it from a layout with fewer windows; one
+    // cut before them lacks the keys that follow.
+    if (canvas.ledWallMode())
+        ini.writeInteger(kSetting, kLedCountKey, canvas.getLEDCount());
+    ini.writeInteger(kSetting, kWndCountKey, canvas.getWndCount());
     if (canvas.ledWallMode()) {
         ini.writeInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
         ini.writeInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
@@ -276,10 +284,27 @@ QString SceneLayoutFiles::layoutDamage(const IniFile& ini) {
         why = lacks(ledSection(i),
                     {"ScreenId", "StartX", "StartY", "Width", "Height", "PhyX", "PhyY"});
     }
-    for (int i = 0; why.isEmpty() && ini.sectionExists(QString::number(i)); ++i) {
-        why = lacks(QString::number(i), {"wID", "wChannel", "wSubChannel", "wType", "wCaption",
-                                         "Mode", "Left", "Top", "Right", "Bottom", "wSubValid",
-                                         "wSubLeft", "wSubTop", "wSubRight", "wSubBottom"});
+    int windows = 0;
+    for (; why.isEmpty() && ini.sectionExists(QString::number(windows)); ++windows) {
+        why = lacks(QString::number(windows),
+                    {"wID", "wChannel", "wSubChannel", "wType", "wCaption", "Mode", "Left", "Top",
+                     "Right", "Bottom", "wSubValid", "wSubLeft", "wSubTop", "wSubRight",
+                     "wSubBottom"});
+    }
+    // Files of older consoles have no counts: they are taken as they read.
+    const auto countDiffers = [&ini](const QString& key, int sections) {
+        return ini.valueExists(kSetting, key) && ini.readInteger(kSetting, key, -1) != sections;
+    };
+    if (why.isEmpty() && countDiffers(kWndCountKey, windows))
+        why = QStringLiteral("%1 of %2 windows").arg(windows).arg(
+            ini.readInteger(kSetting, kWndCountKey, -1));
+    if (why.isEmpty()) {
+        int screens = 0;
+        while (ini.sectionExists(ledSection(screens)))
+            ++screens;
+        if (countDiffers(kLedCountKey, screens))
+            why = QStringLiteral("%1 of %2 LED screens").arg(screens).arg(
+                ini.readInteger(kSetting, kLedCountKey, -1));
     }
     return why;
 }
@@ -287,7 +312,8 @@ QString SceneLayoutFiles::layoutDamage(const IniFile& ini) {
 SceneLayoutFiles::LayoutRead SceneLayoutFiles::getSceneWindowsFromFile(
     int group, int scene, WndMgr& canvas, const WindowRefresh& refresh) const {
     const std::optional<QString> file = layoutFile(group, scene);
-    if (!file || !QFileInfo::exists(*file))
+    // A link in the file's place is there, also one to nothing: the read refuses it.
+    if (!file || !(QFileInfo::exists(*file) || QFileInfo(*file).isSymLink()))
         return LayoutRead::Missing;
     const IniFile ini = readXorIniFile(*file);
     if (const QString why = layoutDamage(ini); !why.isEmpty()) {

@@ -88,9 +88,11 @@ public:
     static bool readSceneData(WndMgr& canvas, const IniFile& ini,
                               const WindowRefresh& refresh = {});
     // Why the INI read from a layout file is no whole layout, empty when it is one: every
-    // layout begins with its "Setting" section and every section holds all the keys the
-    // layout writer gives it, so a file that is empty, cut short, unreadable (it reads as an
-    // empty INI) or not a layout at all is told apart from an empty scene.
+    // layout begins with its "Setting" section, every section holds all the keys the
+    // layout writer gives it, and the counts of window and LED sections the "Setting"
+    // section gives (WndCount, LedCount; files of older consoles have none) are those that
+    // follow, so a file that is empty, cut short (also between two sections), unreadable (it
+    // reads as an empty INI) or not a layout at all is told apart from an empty scene.
     static QString layoutDamage(const IniFile& ini);
     // One controller window command per window of a layout file ("open,..." or "ope2,...").
     static QStringList sceneFileToCmdList(const QString& fileName);

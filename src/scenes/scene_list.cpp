@@ -1,6 +1,7 @@
 #include "scenes/scene_list.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "scenes/scene_operations.h"
 
 namespace vx {
 
@@ -40,19 +41,29 @@ SceneKeyBuffer::SceneKeyBuffer(QObject* parent) : QObject(parent) {
 
 std::optional<int> SceneKeyBuffer::keyPressed(QChar key) {
     if (key >= u'0' && key <= u'9') {
+        cleared_.clear();
         setText(text_ + key);
         timer_.start();
         return std::nullopt;
     }
     if (key == u'\r' || key == u'\n') {
-        QString digits = text_;
+        const QString typed = text_;
+        QString digits = typed;
         while (digits.size() > 1 && digits.startsWith(u'0'))
             digits.remove(0, 1);
         const std::optional<int> id = scene::parseSceneId(digits);
         setText(QString());
         timer_.start();
+        if (!typed.isEmpty() && !id) {
+            Q_EMIT numberRefused(typedSceneNotValidText(typed));
+        } else if (typed.isEmpty() && !cleared_.isEmpty() &&
+                   clearedAt_.elapsed() <= kLateEnterMs) {
+            Q_EMIT numberRefused(typedSceneLateText(cleared_));
+        }
+        cleared_.clear();
         return id;
     }
+    cleared_.clear();
     timer_.stop();
     setText(QString());
     return std::nullopt;
@@ -60,6 +71,10 @@ std::optional<int> SceneKeyBuffer::keyPressed(QChar key) {
 
 void SceneKeyBuffer::expire() {
     timer_.stop();
+    if (!text_.isEmpty()) {
+        cleared_ = text_;
+        clearedAt_.start();
+    }
     setText(QString());
 }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <optional>
 #include <vector>
@@ -48,11 +49,15 @@ std::vector<SceneListRow> buildSceneList(const SceneNameList& names, const Encry
 std::optional<int> sceneIdOfLine(const QString& line);
 
 // The scene number typed on the keyboard: digits collect (shown in the status bar), Enter
-// recalls, any other key or 500 ms without a key clears.
+// recalls, any other key or 500 ms without a key clears. An Enter that finds nothing to
+// recall is told (numberRefused): a number that is no scene (0, 256 and above), and an Enter
+// that comes late, after the number it was meant for had been cleared.
 class SceneKeyBuffer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kClearMs = 500;
+    // How long after a number was cleared an Enter is still told as meant for it.
+    static constexpr int kLateEnterMs = 5000;
 
     explicit SceneKeyBuffer(QObject* parent = nullptr);
 
@@ -66,12 +71,16 @@ public:
 
 Q_SIGNALS:
     void textChanged(const QString& text);
+    // Why an Enter recalled nothing, for the operator.
+    void numberRefused(const QString& why);
 
 private:
     void setText(const QString& text);
 
     QString text_;
     QTimer timer_;
+    QString cleared_;  // the number the timer cleared, while an Enter may still be meant for it
+    QElapsedTimer clearedAt_;
 };
 
 }  // namespace vx

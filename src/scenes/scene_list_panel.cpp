@@ -31,6 +31,7 @@ SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKey
     delete_->setObjectName(QLatin1StringView(side_button::kSceneDelete));
     rename_ = new QPushButton(QStringLiteral("..."), this);
     rename_->setObjectName(QLatin1StringView(side_button::kSceneRename));
+    rename_->setToolTip(QStringLiteral("重命名所选的场景"));  // a button that shows no word
     // The buttons share the width the navigation bar gives: none is cut off by a narrow bar.
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {change_, delete_, rename_}) {
@@ -48,6 +49,7 @@ SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKey
     connect(delete_, &QPushButton::clicked, this, [this] { deleteSelected(); });
     connect(rename_, &QPushButton::clicked, this, [this] { renameSelected(); });
     connect(&keys_, &SceneKeyBuffer::textChanged, this, &SceneListPanel::typedNumberChanged);
+    connect(&keys_, &SceneKeyBuffer::numberRefused, this, &SceneListPanel::typedNumberRefused);
 }
 
 SceneListPanel::~SceneListPanel() {

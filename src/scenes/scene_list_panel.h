@@ -70,6 +70,8 @@ Q_SIGNALS:
     void recallEnded(int id, vx::SceneRecallResult result);
     // The typed number for the status bar.
     void typedNumberChanged(const QString& text);
+    // Why an Enter after a typed number recalled nothing.
+    void typedNumberRefused(const QString& why);
 
 private:
     // Greys the rows of scenes the connected controller refused, with the reason as tool tip.

@@ -39,6 +39,11 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneWindowsOffWall", u"场景 %d 的窗口 %s 在现在的墙之外，墙上不显示；它们仍保留在场景中。"},
     {"SWallWindowsOffWall", u"窗口 %s 在现在的墙之外，墙上不显示。"},
     {"SSceneListYes", u"是"},
+    {"SSceneSavedInController", u"场景 %d（%s）已保存到控制器。"},
+    {"SSceneSavedHere", u"场景 %d（%s）已保存在本机。"},
+    {"SSceneTypedNotValid", u"没有调用场景：“%s”不是场景号（场景号为 1 到 255）。"},
+    {"SSceneTypedLate",
+     u"没有调用场景 %s：输入的场景号在按 Enter 之前已被清除。数字之间、最后一个数字与 Enter 之间都不能超过半秒。"},
 };
 
 QString sceneOperationText(const char* name) {
@@ -58,6 +63,20 @@ QString sceneListYesText() {
 
 std::span<const RegisteredText> sceneOperationTexts() {
     return kSceneOperationTexts;
+}
+
+QString sceneSavedText(int id, const QString& name, bool inController) {
+    return delphiFormat(
+        sceneOperationText(inController ? "SSceneSavedInController" : "SSceneSavedHere"),
+        {id, name});
+}
+
+QString typedSceneNotValidText(const QString& typed) {
+    return delphiFormat(sceneOperationText("SSceneTypedNotValid"), {typed});
+}
+
+QString typedSceneLateText(const QString& typed) {
+    return delphiFormat(sceneOperationText("SSceneTypedLate"), {typed});
 }
 
 QString sceneNotHeldText(int id) {
@@ -429,6 +448,7 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
         told(sceneNotSavedHereText(id, notWritten));
         return false;
     }
+    host_.reportDone(sceneSavedText(id, name, outcome.has_value() && !onlyHere));
     return true;
 }
 

@@ -92,6 +92,8 @@ public:
     // Tells of a failure without a box and without waiting (the window's status bar and the
     // operation log): the way for failures a remote call, a timer or an alarm may meet.
     virtual void reportFailure(const QString& tag, const QString& text) { addOperationLog(tag, text); }
+    // Tells that an operation went through (the window's status bar), without a box.
+    virtual void reportDone(const QString& text) { (void)text; }
 };
 
 // How a failure of a scene operation is told: a message box for the operator's own action,
@@ -128,6 +130,13 @@ std::span<const RegisteredText> sceneOperationTexts();
 QString sceneListYesText();
 // "The controller does not hold scene %d" in the current language.
 QString sceneNotHeldText(int id);
+// A typed scene number that is none (0, 256 and above); a number cleared (half a second
+// without a key) before its Enter came.
+QString typedSceneNotValidText(const QString& typed);
+QString typedSceneLateText(const QString& typed);
+// A scene saved: in the controller, or (without one, or as the edition keeps scenes) on this
+// computer.
+QString sceneSavedText(int id, const QString& name, bool inController);
 // "This console holds no layout of scene %d" (a recall without a controller).
 QString sceneNotStoredText(int id);
 // "The layout file %s of scene %d is damaged" (a recall without a controller).

@@ -199,7 +199,7 @@ void CombSetup::readFromController(ControllerChannel& ch) {
     if (!combinationRead || WallAppearanceCommands(ch).readRotation(value) < 0)
         rotation.reset();
     else
-        rotation = value >= 0 && value < kRotationCount ? value : 0;
+        rotation = value;  // as held: the dialog tells one its list cannot show
     for (int g = 0; g < pageCount(); ++g) {
         groups[size_t(g)].layerMode =
             layerModeShown(WallLayoutCommands(ch).readLayerMode(groupSupport ? g + 1 : 0));
@@ -230,13 +230,12 @@ bool CombSetup::enoughChannels() const {
     return used <= channels_;
 }
 
-bool CombSetup::apply(ControllerChannel& ch) {
-    if (rotation)
-        settings_.scrRotate = quint8(*rotation);
+bool CombSetup::storeSettings(QString* notWritten) {
+    const IniSettingValues before = settings_;
+    if (rotation)  // the console draws a rotation it does not know as none
+        settings_.scrRotate = quint8(*rotation >= 0 && *rotation < kRotationCount ? *rotation : 0);
     settings_.bottomMonitor = bottomMonitor;
     settings_.bottomMonitorCount = std::clamp(bottomMonitorCount, 0, groups[0].scrLine);
-    bool queued = true;
-    WallLayoutCommands layout(ch);
     for (int g = 0; g < pageCount(); ++g) {
         const auto i = size_t(g);
         const CombGroup& c = groups[i];
@@ -254,7 +253,16 @@ bool CombSetup::apply(ControllerChannel& ch) {
         settings_.fullMode[i] = c.fullMode;
         settings_.fullWidth[i] = c.fullWidth;
         settings_.fullHeight[i] = c.fullHeight;
+    }
+    return settings_.saveNowOrRestore(before, notWritten);
+}
 
+bool CombSetup::apply(ControllerChannel& ch) {
+    bool queued = true;
+    WallLayoutCommands layout(ch);
+    for (int g = 0; g < pageCount(); ++g) {
+        const auto i = size_t(g);
+        const CombGroup& c = groups[i];
         Combination comb;
         comb.timing = c.timing;
         // The controller takes whole refresh rates; the stored text keeps the fraction.
@@ -280,7 +288,6 @@ bool CombSetup::apply(ControllerChannel& ch) {
     }
     if (rotation)
         queued = WallAppearanceCommands(ch).writeRotation(*rotation) >= 0 && queued;
-    settings_.save();
     return queued;
 }
 

@@ -103,8 +103,11 @@ public:
     bool unread(int group, bool offline) const {
         return !offline && groupValid[size_t(group)] && !groups[size_t(group)].read;
     }
-    // Stores every page in the settings (and the timings in the resolution lists) and queues
-    // the frames. False when a frame could not be queued.
+    // Stores every page in the settings and writes them now; false when they could not be
+    // written (the file in `notWritten`): then the settings hold nothing of the pages.
+    bool storeSettings(QString* notWritten = nullptr);
+    // Queues the frames of the pages (stored first with storeSettings). False when a frame
+    // could not be queued.
     bool apply(ControllerChannel& ch);
     ResolutionFiles& resolutions();
 
@@ -124,7 +127,9 @@ public:
     std::array<bool, 4> groupValid{true, true, true, true};
     std::array<CombGroup, 4> groups;
     bool combinationRead = false;
-    std::optional<int> rotation;  // nullopt: the controller gives none; the list is hidden
+    // nullopt: the controller gives none; the list is hidden. As the controller holds it:
+    // a value outside 0..kRotationCount - 1 is told and written back as read.
+    std::optional<int> rotation;
     bool bottomMonitor = false;
     int bottomMonitorCount = 0;
     bool inputPage = false;      // older controllers configure their input cards here

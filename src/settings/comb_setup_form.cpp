@@ -1,5 +1,6 @@
 #include "settings/comb_setup_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/device/card_type_names.h"
@@ -94,13 +95,13 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
             reject();
     });
     writes_ = new CtrlWriteWait(
-        link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
+        link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); },
+        kWriteDeadlineMs);
     // After an unanswered write the pages show what the controller holds once it answers.
     writes_->setReread(setupReread(link_, this, setup_, [this] {
+        showRotation();
         for (int g = 0; g < pages_.size() && g < setup_.pageCount(); ++g)
             showRead(g);
-        cbRotation->setVisible(setup_.rotation.has_value());
-        cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
     }));
     setup_.loadFromSettings();
     if (link_.offlineMode()) {
@@ -139,10 +140,9 @@ void FrmCombSet::setBusy(bool busy) {
 
 void FrmCombSet::build() {
     const int count = setup_.pageCount();
+    showRotation();
     for (int g = 0; g < count; ++g)
         buildPage(g);
-    cbRotation->setVisible(setup_.rotation.has_value());
-    cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
     chkBottomMonitor->setChecked(setup_.bottomMonitor);
     seBottomCount->setValue(setup_.bottomMonitorCount);
     seBottomCount->setEnabled(setup_.bottomMonitor);
@@ -236,8 +236,8 @@ void FrmCombSet::buildPage(int g) {
     auto* comb = new QGroupBox(ctrlset::text("SCombLayout"), p.page);
     p.seScrLine = numberBox(name("seScrLine"), g == 0 ? 1 : 0, 100, comb);
     p.seScrColumn = numberBox(name("seScrColumn"), g == 0 ? 1 : 0, 100, comb);
-    p.seScrLine->setValue(g == 0 ? std::max(1, c.scrLine) : c.scrLine);
-    p.seScrColumn->setValue(g == 0 ? std::max(1, c.scrColumn) : c.scrColumn);
+    held_.show(p.seScrLine, c.scrLine);
+    held_.show(p.seScrColumn, c.scrColumn);
     p.lblLogical = new QLabel(comb);
     p.seSubLine = numberBox(name("seSubLine"), 1, 20, comb);
     p.seSubColumn = numberBox(name("seSubColumn"), 1, 20, comb);
@@ -260,6 +260,13 @@ void FrmCombSet::buildPage(int g) {
     p.rbLayer8->setVisible(c.layerMode.has_value());
     p.rbLayer4->setChecked(c.layerMode == 4);
     p.rbLayer8->setChecked(c.layerMode == 8);
+    // A controller without wall groups shows its layer mode, but takes it only per group:
+    // shown as it is, not offered.
+    for (QRadioButton* rb : {p.rbLayer4, p.rbLayer8}) {
+        rb->setEnabled(setup_.groupSupport);
+        if (!setup_.groupSupport)
+            rb->setToolTip(ctrlset::text("SCombLayerNoGroups"));
+    }
     auto* cg = new QGridLayout(comb);
     cg->addWidget(new QLabel(ctrlset::text("SCombPhysical"), comb), 0, 0);
     cg->addWidget(p.seScrLine, 0, 1);
@@ -339,8 +346,8 @@ void FrmCombSet::showRead(int g) {
     CombPage& p = pages_[g];
     const CombGroup& c = setup_.groups[size_t(g)];
     p.edName->setText(c.name);
-    p.seScrLine->setValue(g == 0 ? std::max(1, c.scrLine) : c.scrLine);
-    p.seScrColumn->setValue(g == 0 ? std::max(1, c.scrColumn) : c.scrColumn);
+    held_.show(p.seScrLine, c.scrLine);
+    held_.show(p.seScrColumn, c.scrColumn);
     p.chkHideGroup->setChecked(setup_.groupSupport && c.hideSubGroup);
     p.rbLayer4->setChecked(c.layerMode == 4);
     p.rbLayer8->setChecked(c.layerMode == 8);
@@ -354,17 +361,33 @@ void FrmCombSet::showNote(int g) {
     QString note;
     if (setup_.unread(g, link_.offlineMode())) {
         note = ctrlset::text("SCtrlWallUnread");
-    } else if (p.shown != p.held) {
+    } else if (p.shown != p.held || held_.outside(p.seScrLine) ||
+               held_.outside(p.seScrColumn) ||
+               (g == 0 && setup_.rotation && *setup_.rotation != rotationShown_)) {
         QStringList parts;
+        if (held_.outside(p.seScrLine) || held_.outside(p.seScrColumn))
+            parts << delphiFormat(ctrlset::text("SCombOutsideScreensFmt"),
+                                  {held_.held(p.seScrLine), held_.held(p.seScrColumn)});
         if (p.shown[0] != p.held[0] || p.shown[1] != p.held[1])
             parts << delphiFormat(ctrlset::text("SCombOutsideEdgesFmt"), {p.held[0], p.held[1]});
         if (p.shown[2] != p.held[2] || p.shown[3] != p.held[3])
             parts << delphiFormat(ctrlset::text("SCombOutsideSubFmt"), {p.held[2], p.held[3]});
+        if (g == 0 && setup_.rotation && *setup_.rotation != rotationShown_)
+            parts << delphiFormat(ctrlset::text("SCombOutsideRotationFmt"), {*setup_.rotation});
         note = ctrlset::text("SCombOutsideFmt").replace(QStringLiteral("%s"),
                                                         parts.join(QStringLiteral(", ")));
     }
     p.lblNote->setText(note);
     p.lblNote->setVisible(!note.isEmpty());
+}
+
+// The rotation list on what the controller holds: a rotation it does not name shows as none
+// and is told (page 1's note) and kept while the list is left alone.
+void FrmCombSet::showRotation() {
+    const std::optional<int> r = setup_.rotation;
+    rotationShown_ = r && *r >= 0 && *r < kRotationCount ? *r : 0;
+    cbRotation->setVisible(r.has_value());
+    cbRotation->setCurrentIndex(rotationShown_);
 }
 
 bool FrmCombSet::mayHaveChanged() const {
@@ -437,8 +460,8 @@ void FrmCombSet::gather() {
         c.timing = p.resolution->chosen();
         c.timing.edgeX = edgeX;
         c.timing.edgeY = edgeY;
-        c.scrLine = p.seScrLine->value();
-        c.scrColumn = p.seScrColumn->value();
+        c.scrLine = held_.value(p.seScrLine);
+        c.scrColumn = held_.value(p.seScrColumn);
         c.useLogicScreenSize = p.chkLed->isChecked();
         c.hideSubGroup = setup_.groupSupport && p.chkHideGroup->isChecked();
         if (c.useLogicScreenSize) {
@@ -462,8 +485,8 @@ void FrmCombSet::gather() {
         else if (p.rbLayer8->isChecked())
             c.layerMode = 8;
     }
-    if (setup_.rotation)
-        setup_.rotation = cbRotation->currentIndex();
+    if (setup_.rotation && cbRotation->currentIndex() != rotationShown_)
+        setup_.rotation = rotationShown_ = cbRotation->currentIndex();
     setup_.bottomMonitor = chkBottomMonitor->isChecked();
     setup_.bottomMonitorCount = seBottomCount->value();
 }
@@ -482,6 +505,12 @@ bool FrmCombSet::confirm(bool close) {
     gather();
     if (!setup_.enoughChannels()) {
         showError(ctrlset::text("SCombNoChannels"), this);
+        return false;
+    }
+    // Not stored: nothing is sent, and the pages keep the operator's values for the next try.
+    QString notWritten;
+    if (!setup_.storeSettings(&notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
         return false;
     }
     closeWhenSettled_ = close;

@@ -9,6 +9,7 @@
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/comb_setup.h"
+#include "settings/held_values.h"
 #include "settings/snapshot_hooks.h"
 
 #include <QList>
@@ -104,6 +105,9 @@ public:
     bool applied() const { return applied_; }
     // A write of the dialog went unanswered: the controller may have taken it.
     bool mayHaveChanged() const;
+    const CtrlWriteWait& writes() const { return *writes_; }
+    // The deadline of a write: its frames of the wall take up to ten seconds each.
+    static constexpr int kWriteDeadlineMs = 11000;
 
     // Called after the controller accepted an OK or "应用(&A)".
     void setSnapshotHooks(SnapshotHooks hooks) { hooks_ = std::move(hooks); }
@@ -131,11 +135,15 @@ private:
     void onWritten();
     void showRead(int g);
     void showNote(int g);
+    void showRotation();
 
     CombSetup& setup_;
     CtrlLink& link_;
     CtrlWriteWait* writes_ = nullptr;
     QList<CombPage> pages_;
+    // The screens across and down (and the rotation) as read, where the boxes cannot show them.
+    HeldValues held_;
+    int rotationShown_ = 0;
     bool ready_ = false;
     bool applied_ = false;
     bool closeWhenSettled_ = false;

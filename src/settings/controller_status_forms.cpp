@@ -1,10 +1,13 @@
 #include "settings/controller_status_forms.h"
 
+#include "foundation/delphi/format_text.h"
+
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/form_parts.h"
 #include "settings/settings_texts.h"
@@ -209,8 +212,7 @@ void showDDR3Status(QWidget* parent) {
 FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChannel,
                                        QWidget* parent)
     : CnTranslateForm(parent),
-      channel_(channel),
-      link_(std::make_unique<CtrlLink>(channel, nullptr)),
+      link_(std::make_unique<CtrlLink>(channel, dynamic_cast<DeviceMagr*>(&channel))),
       inputChannel_(inputChannel) {
     setObjectName(QStringLiteral("frmSetupBackground"));
     setWindowTitle(QStringLiteral("设置背景颜色"));
@@ -248,11 +250,25 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
     // controller, the operator chose one): OK would send a colour nobody chose.
     clearSwatch(lblCurrent);
     clearSwatch(btnNewColor);
-    updateOk();
-    connect(link_.get(), &CtrlLink::busyChanged, this, [this](bool busy) {
-        lblBusy->setVisible(busy);
-        updateOk();
+    // OK closes once the controller took the colour; a refusal or no answer is told and the
+    // dialog stays (after no answer it shows the colour the controller holds once it answers).
+    writes_ = new CtrlWriteWait(
+        *link_, this,
+        [this](bool busy) {
+            lblBusy->setVisible(busy);
+            updateOk();
+        },
+        [this] { accept(); });
+    writes_->setReread([this](std::function<void(bool)> done) {
+        link_->read([input = inputChannel_](ControllerChannel& ch) { return readColor(ch, input); },
+                    [this, done = std::move(done)](const std::optional<TColor>& color) {
+                        if (color)
+                            showRead(*color);
+                        done(color.has_value());
+                    },
+                    this);
     });
+    updateOk();
     connect(btnNewColor, &QPushButton::clicked, this, [this] {
         if (readFailed_)
             return;  // nothing is written after a failed read
@@ -274,7 +290,25 @@ void FrmSetupBackground::setChosenColor(TColor color) {
 }
 
 bool FrmSetupBackground::mayWrite() const {
-    return !link_->busy() && !readFailed_ && (current_.has_value() || chosenByOperator_);
+    return !writes_->busy() && !readFailed_ && (current_.has_value() || chosenByOperator_);
+}
+
+std::optional<TColor> FrmSetupBackground::readColor(ControllerChannel& ch, int input) {
+    TColor color = colors::clWhite;
+    // A reply without the three colour values is no colour read.
+    if (WallAppearanceCommands(ch).readBackgroundColor(input, color) != 5)
+        return std::nullopt;
+    return color;
+}
+
+void FrmSetupBackground::showRead(TColor color) {
+    current_ = color;
+    paintSwatch(lblCurrent, color);
+    setChosenColor(color);
+}
+
+bool FrmSetupBackground::mayHaveChanged() const {
+    return writes_->unanswered();
 }
 
 void FrmSetupBackground::updateOk() {
@@ -302,23 +336,19 @@ void FrmSetupBackground::readCurrent() {
         return;
     }
     link_->read(
-        [input = inputChannel_](ControllerChannel& ch) -> std::optional<TColor> {
-            TColor color = colors::clWhite;
-            if (WallAppearanceCommands(ch).readBackgroundColor(input, color) < 0)
-                return std::nullopt;
-            return color;
-        },
+        [input = inputChannel_](ControllerChannel& ch) { return readColor(ch, input); },
         [this](const std::optional<TColor>& color) {
             if (!color) {
                 readFailed_ = true;
                 btnNewColor->setEnabled(false);
                 updateOk();
-                showInformation(settings_text::actionFailed(), this);
+                // Said what was not read and what follows for the dialog.
+                showInformation(delphiFormat(ctrlset::text("SBgColorReadFailed"),
+                                             {inputChannel_}),
+                                this);
                 return;
             }
-            current_ = color;
-            paintSwatch(lblCurrent, *color);
-            setChosenColor(*color);
+            showRead(*color);
         },
         this);
 }
@@ -326,9 +356,12 @@ void FrmSetupBackground::readCurrent() {
 void FrmSetupBackground::confirm() {
     if (!mayWrite())
         return;  // the colour chosen so far is not the operator's
-    WallAppearanceCommands(channel_).writeBackgroundColor(rbAll->isChecked() ? 255 : inputChannel_,
-                                                          chosen_);
-    accept();
+    const int range = rbAll->isChecked() ? 255 : inputChannel_;
+    writes_->write(
+        [this, range] {
+            return WallAppearanceCommands(*link_).writeBackgroundColor(range, chosen_) >= 0;
+        },
+        QStringLiteral("SCOR"));
 }
 
 bool setupWallBackgroundColor(int inputChannel, QWidget* parent) {

@@ -26,6 +26,7 @@ namespace vx {
 
 class ControllerChannel;
 class CtrlLink;
+class CtrlWriteWait;
 class DeviceMagr;
 
 // --- DDR3 counters -------------------------------------------------------------------------
@@ -98,9 +99,13 @@ public:
     bool reading() const;
     // The channel's colour as read; nothing until then.
     std::optional<TColor> currentColor() const { return current_; }
-    // Writes the chosen colour and closes; nothing while a read runs, after a failed read,
-    // or before a colour was read or chosen.
+    // Writes the chosen colour and closes once the controller took it; nothing while a read
+    // or write runs, after a failed read, or before a colour was read or chosen. A refusal
+    // or no answer is told and the dialog stays.
     void confirm();
+    // A write went unanswered: the controller may hold it.
+    bool mayHaveChanged() const;
+    const CtrlWriteWait& writes() const { return *writes_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -108,9 +113,11 @@ protected:
 private:
     bool mayWrite() const;
     void updateOk();
+    static std::optional<TColor> readColor(ControllerChannel& ch, int input);
+    void showRead(TColor color);
 
-    ControllerChannel& channel_;
     std::unique_ptr<CtrlLink> link_;
+    CtrlWriteWait* writes_ = nullptr;
     int inputChannel_;
     TColor chosen_ = colors::clWhite;
     std::optional<TColor> current_;

@@ -1,7 +1,6 @@
 #include "settings/ctrl_link.h"
 
 #include "foundation/device/device_magr.h"
-#include "foundation/device/queued_outcome.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -15,6 +14,19 @@ CtrlLink::CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent)
     // unchecked.
     jobs_ = std::make_unique<DeviceJobs>(*this, magr ? magr : dynamic_cast<DeviceMagr*>(&inner));
     connect(jobs_.get(), &DeviceJobs::busyChanged, this, &CtrlLink::busyChanged);
+    if (magr_) {
+        connect(magr_, &DeviceMagr::frameFinished, this, [this](const QueuedFrameResult& r) {
+            const auto it = queued_.find(r.id);
+            if (it == queued_.end())
+                return;
+            const QByteArray frame = it->second;
+            queued_.erase(it);
+            // The next frame of the write goes into the queue now, while the queue still
+            // steps: it leaves at once, as it would have behind this one.
+            feedNext();
+            finishWrite(frame, r.outcome);
+        });
+    }
 }
 
 CtrlLink::~CtrlLink() {
@@ -26,18 +38,63 @@ CtrlLink::~CtrlLink() {
 }
 
 int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {
-    if (!magr_)
-        return inner_.queueCommand(frame, timeoutMs);
-    if (!queueWithOutcome(
-            *magr_, frame, timeoutMs, this,
-            [this, frame](FrameOutcome outcome) { finishWrite(frame, outcome); }, 1))
+    if (!magr_) {
+        const int queued = inner_.queueCommand(frame, timeoutMs);
+        framesQueued_ += queued >= 0 ? 1 : 0;
+        return queued;
+    }
+    // One frame of this link in the queue at a time: the others wait here, where they can be
+    // taken back unsent.
+    if (!queued_.empty() || !waiting_.empty()) {
+        waiting_.push_back({frame, timeoutMs});
+    } else if (!enqueue(frame, timeoutMs)) {
         return -1;
+    }
     ++pending_;
+    ++framesQueued_;
     return 0;
+}
+
+bool CtrlLink::enqueue(const QByteArray& frame, int timeoutMs) {
+    // Sent once: a controller that was only stopped carries out every copy it got.
+    const std::optional<quint64> id = magr_->enqueue(frame, timeoutMs, 1);
+    if (id)
+        queued_.emplace(*id, frame);
+    return id.has_value();
+}
+
+void CtrlLink::feedNext() {
+    while (queued_.empty() && !waiting_.empty()) {
+        const Waiting next = waiting_.front();
+        waiting_.pop_front();
+        if (enqueue(next.frame, next.timeoutMs))
+            return;
+        // The queue refused it (no link): it failed without leaving.
+        --pending_;
+        failed_ << next.frame;
+    }
+}
+
+QByteArrayList CtrlLink::framesOut() const {
+    QByteArrayList frames;
+    for (const auto& entry : queued_)
+        frames << entry.second;
+    return frames;
+}
+
+QByteArrayList CtrlLink::withdrawUnsent() {
+    QByteArrayList taken;
+    for (const Waiting& w : waiting_)
+        taken << w.frame;
+    pending_ -= int(waiting_.size());
+    waiting_.clear();
+    return taken;
 }
 
 void CtrlLink::finishWrite(const QByteArray& frame, FrameOutcome outcome) {
     --pending_;
+    if (outcome == FrameOutcome::Confirmed || outcome == FrameOutcome::Refused)
+        Q_EMIT frameAnswered();
     // Offline (demo mode) a frame sent is a write done: nothing answers there.
     if (!frameTaken(outcome))
         failed_ << frame;

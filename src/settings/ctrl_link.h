@@ -4,6 +4,9 @@
 // resumes); every outcome is collected and, once nothing is pending, `settled` reports the
 // frames the controller refused or never confirmed, so a dialog can show them instead of
 // pretending success. Offline (demo mode) nothing answers: a frame sent there counts as written.
+// A link puts one of its frames into the device queue at a time (the queue sends one frame at
+// a time anyway); the others wait on the link and can be taken back unsent (withdrawUnsent):
+// a write the controller stopped answering then ends without the rest going out late.
 // Reads run through read(): the read sequence runs on the link's worker (the window's
 // thread never waits for the controller) and its value comes back to a completion on the
 // window's thread; while one runs the link is busy (busyChanged), and the dialogs grey their
@@ -18,6 +21,9 @@
 #include <QByteArrayList>
 #include <QObject>
 #include <functional>
+#include <deque>
+#include <map>
+#include <vector>
 #include <memory>
 
 namespace vx {
@@ -45,11 +51,21 @@ public:
     void postFromRead(std::function<void()> fn) { jobs_->post(std::move(fn)); }
     bool busy() const { return jobs_->busy(); }
     int pendingWrites() const { return pending_; }
+    // The frames queued through this link since it was made.
+    int framesQueued() const { return framesQueued_; }
     // Frames of the writes that failed since the last report.
     const QByteArrayList& failedWrites() const { return failed_; }
+    // Of those, the frames the controller never answered (timed out or not written).
+    const QByteArrayList& unansweredWrites() const { return unanswered_; }
+    // This link's frames that wait for their answer or for their turn, in queue order.
+    QByteArrayList framesOut() const;
     // Of the frames the last `settled` reported, those the controller never answered (timed
     // out or not written): unlike a refusal, such a frame may still be carried out.
     const QByteArrayList& lastUnanswered() const { return lastUnanswered_; }
+    // Takes back this link's frames that wait for their turn (never handed to the queue): they
+    // never go out and count neither as failed nor as unanswered. The frames taken back, in
+    // order.
+    QByteArrayList withdrawUnsent();
 
     // ControllerChannel
     int queueCommand(const QByteArray& frame, int timeoutMs) override;
@@ -80,16 +96,28 @@ public:
 
 Q_SIGNALS:
     void busyChanged(bool busy);
+    // The controller answered one of this link's frames (took or refused it).
+    void frameAnswered();
     // Every queued write has ended; `failed` holds the frames that did not succeed.
     void settled(const QByteArrayList& failed);
 
 private:
     void finishWrite(const QByteArray& frame, FrameOutcome outcome);
+    bool enqueue(const QByteArray& frame, int timeoutMs);
+    // Hands the next waiting frame to the queue once none of this link's is there.
+    void feedNext();
 
     ControllerChannel& inner_;
     DeviceMagr* magr_;
     std::unique_ptr<DeviceJobs> jobs_;
     int pending_ = 0;
+    int framesQueued_ = 0;
+    std::map<quint64, QByteArray> queued_;  // this link's frame in the queue, by queue id
+    struct Waiting {
+        QByteArray frame;
+        int timeoutMs = 0;
+    };
+    std::deque<Waiting> waiting_;  // this link's frames after it, not handed to the queue yet
     QByteArrayList failed_;
     QByteArrayList unanswered_;
     QByteArrayList lastUnanswered_;

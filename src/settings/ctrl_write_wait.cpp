@@ -22,29 +22,60 @@ QString writeUnansweredText(const QString& words, bool reread) {
         .replace(QStringLiteral("%s"), words);
 }
 
+// "syx2 (254)": the words of the frames, each with its count when it repeats.
+QString countedWords(const QByteArrayList& frames) {
+    QStringList words;
+    for (const QString& word : frameWords(frames).split(QStringLiteral(", "))) {
+        int n = 0;
+        for (const QByteArray& f : frames)
+            n += frameWords({f}) == word ? 1 : 0;
+        words << (n > 1 ? QStringLiteral("%1 (%2)").arg(word).arg(n) : word);
+    }
+    return words.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 CtrlWriteWait::CtrlWriteWait(CtrlLink& link, QWidget* dialog,
-                             std::function<void(bool)> showBusy, std::function<void()> written)
+                             std::function<void(bool)> showBusy, std::function<void()> written,
+                             int deadlineMs)
     : QObject(dialog),
       link_(link),
       dialog_(dialog),
       showBusy_(std::move(showBusy)),
-      written_(std::move(written)) {
-    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { showBusy_(b || waiting_); });
+      written_(std::move(written)),
+      deadlineMs_(deadlineMs) {
+    connect(&link_, &CtrlLink::busyChanged, this, [this] { showBusy_(busy()); });
     connect(&link_, &CtrlLink::settled, this, &CtrlWriteWait::settle);
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    deadline_->setInterval(deadlineMs_);
+    connect(deadline_, &QTimer::timeout, this, &CtrlWriteWait::deadlinePassed);
+    // The controller goes on answering the write: its deadline counts from the answer.
+    connect(&link_, &CtrlLink::frameAnswered, this, [this] {
+        if (waiting_)
+            deadline_->start();
+    });
     rereadTimer_ = new QTimer(this);
     rereadTimer_->setSingleShot(true);
     rereadTimer_->setInterval(kRereadDelayMs);
     connect(rereadTimer_, &QTimer::timeout, this, &CtrlWriteWait::rereadNow);
 }
 
-void CtrlWriteWait::write(const std::function<bool()>& queue, const QString& word) {
+void CtrlWriteWait::start() {
     waiting_ = true;
+    // A write of the operator's replaces what a reread would show.
+    rereadTimer_->stop();
+    deadline_->start();
     showBusy_(true);
+}
+
+void CtrlWriteWait::write(const std::function<bool()>& queue, const QString& word) {
+    start();
     if (!queue()) {
         waiting_ = false;
-        showBusy_(link_.busy());
+        deadline_->stop();
+        showBusy_(busy());
         showError(writeFailedText(word), dialog_);
         return;
     }
@@ -53,17 +84,22 @@ void CtrlWriteWait::write(const std::function<bool()>& queue, const QString& wor
 }
 
 void CtrlWriteWait::writeQuietly(const std::function<bool()>& queue) {
-    waiting_ = true;
-    if (!queue() && link_.pendingWrites() == 0)
+    start();
+    if (!queue() && link_.pendingWrites() == 0) {
         waiting_ = false;
-    showBusy_(waiting_ || link_.busy());
+        deadline_->stop();
+    }
+    showBusy_(busy());
 }
 
 void CtrlWriteWait::settle(const QByteArrayList& failed) {
-    if (!waiting_)
+    if (!waiting_) {
+        showBusy_(busy());  // the last frame of a write the deadline ended came back
         return;
+    }
     waiting_ = false;
-    showBusy_(link_.busy());
+    deadline_->stop();
+    showBusy_(busy());
     if (failed.isEmpty()) {
         written_();
         return;
@@ -74,6 +110,29 @@ void CtrlWriteWait::settle(const QByteArrayList& failed) {
         if (!unanswered.contains(f))
             refused << f;
     }
+    tell(refused, unanswered, {});
+}
+
+void CtrlWriteWait::deadlinePassed() {
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    // The frames not written yet stay unwritten: a controller that answers again later gets
+    // only what had left, and the reread shows what it made of it.
+    const QByteArrayList notSent = link_.withdrawUnsent();
+    QByteArrayList unanswered = link_.unansweredWrites();
+    unanswered << link_.framesOut();  // written, and still without an answer
+    QByteArrayList refused;
+    for (const QByteArray& f : link_.failedWrites()) {
+        if (!unanswered.contains(f))
+            refused << f;
+    }
+    showBusy_(busy());
+    tell(refused, unanswered, notSent);
+}
+
+void CtrlWriteWait::tell(const QByteArrayList& refused, const QByteArrayList& unanswered,
+                         const QByteArrayList& notSent) {
     QStringList lines;
     if (!refused.isEmpty())
         lines << writeFailedText(frameWords(refused));
@@ -85,19 +144,30 @@ void CtrlWriteWait::settle(const QByteArrayList& failed) {
             rereadTimer_->start();
         }
     }
+    if (!notSent.isEmpty())
+        lines << ctrlset::text("SCtrlWriteNotSentFmt")
+                     .replace(QStringLiteral("%s"), countedWords(notSent));
     showError(lines.join(QLatin1Char('\n')), dialog_);
+}
+
+bool CtrlWriteWait::rereadPending() const {
+    return rereadTimer_->isActive() || rereading_;
 }
 
 void CtrlWriteWait::rereadNow() {
     if (!reread_)
         return;
-    if (waiting_ || link_.busy()) {
+    if (busy()) {
         rereadTimer_->start();  // after the dialog's own exchange
         return;
     }
     QPointer<CtrlWriteWait> self(this);
+    rereading_ = true;
     reread_([self](bool answered) {
-        if (!self || answered)
+        if (!self)
+            return;
+        self->rereading_ = false;
+        if (answered || self->waiting_)
             return;
         if (++self->rereadTries_ < kMaxRereadTries)
             self->rereadTimer_->start();

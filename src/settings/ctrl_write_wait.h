@@ -6,6 +6,11 @@
 // A frame the controller never answered is not told as refused: it may still be carried out
 // when the controller answers again, so the dialog says so and (with a reread set) reads the
 // controller again once it answers.
+//
+// A write has one deadline, the dialog's own, however many frames it holds: when the
+// controller answers none of them for that long (counted from the write and from each
+// answer), the write is told at once as unanswered (it may still take effect), the frames that
+// have not left yet are taken back so nothing of it goes out late, and the reread begins.
 
 #include "settings/ctrl_link.h"
 
@@ -21,12 +26,20 @@ namespace vx {
 
 class CtrlWriteWait : public QObject {
 public:
+    // The deadline of a dialog that sets none: longer than any single frame's own time-out
+    // but one (the combination's frames, which take up to ten seconds).
+    static constexpr int kDefaultDeadlineMs = 6000;
+
     // `showBusy` greys the dialog's buttons and shows its busy line; `written` runs when every
     // frame of a write was accepted. Both stay with the dialog, which owns this object.
     CtrlWriteWait(CtrlLink& link, QWidget* dialog, std::function<void(bool busy)> showBusy,
-                  std::function<void()> written);
+                  std::function<void()> written, int deadlineMs = kDefaultDeadlineMs);
 
+    // A write is out: its frames wait for the controller's answers.
     bool waiting() const { return waiting_; }
+    // The dialog's buttons stay grey: a write or read runs, or a frame of an earlier write
+    // the deadline ended still waits for its answer (a new write would mix with it).
+    bool busy() const { return waiting_ || link_.busy() || link_.pendingWrites() > 0; }
     // Queues the frames through `queue`, which is false when a frame was refused before it
     // left (no link): that is shown with `word` as the failed frame, and the wait ends (frames
     // already queued still settle).
@@ -41,23 +54,35 @@ public:
     void setReread(Reread reread) { reread_ = std::move(reread); }
     // A write of this dialog went unanswered since it opened: the controller may hold it.
     bool unanswered() const { return unanswered_; }
+    // The reread after an unanswered write is still to come (or runs).
+    bool rereadPending() const;
+    int deadlineMs() const { return deadlineMs_; }
 
     static constexpr int kRereadDelayMs = 2000;
     static constexpr int kMaxRereadTries = 60;
 
 private:
+    void start();
     void settle(const QByteArrayList& failed);
+    void deadlinePassed();
+    // Tells what a write left: refused frames, unanswered ones (the reread follows) and
+    // frames taken back unsent.
+    void tell(const QByteArrayList& refused, const QByteArrayList& unanswered,
+              const QByteArrayList& notSent);
     void rereadNow();
 
     CtrlLink& link_;
     QWidget* dialog_;
     std::function<void(bool)> showBusy_;
     std::function<void()> written_;
+    int deadlineMs_;
     bool waiting_ = false;
     bool unanswered_ = false;
     Reread reread_;
+    QTimer* deadline_ = nullptr;
     QTimer* rereadTimer_ = nullptr;
     int rereadTries_ = 0;
+    bool rereading_ = false;
 };
 
 // The reread of a set-up dialog whose set-up reads itself from the controller (Setup has

@@ -18,6 +18,10 @@ constexpr CtrlText kTexts[] = {
     {"SCtrlClose", u"关闭(&O)", "Cl&ose"},
     {"SCtrlDefault", u"默认设置(&D)", "&Defaults"},
     {"SCtrlBusy", u"正在与控制器通讯……", "Talking to the controller..."},
+    {"SBgColorReadFailed",
+     u"没有读到输入 %d 的无信号背景颜色：控制器没有应答，或不支持这项设置。颜色不能在这里更改。",
+     "The no-signal background colour of input %d was not read: the controller did not answer, "
+     "or does not have this setting. The colour cannot be changed here."},
     {"SCtrlNothingToRead", u"演示模式：没有连接控制器，没有可读取的信息。",
      "Demo mode: no controller is connected, so there is nothing to read."},
     {"SCtrlWriteFailedFmt", u"控制器没有接受以下命令：%s", "The controller did not accept: %s"},
@@ -27,6 +31,8 @@ constexpr CtrlText kTexts[] = {
      "read again when it answers."},
     {"SCtrlWriteUnansweredOnlyFmt", u"控制器没有回答以下命令：%s。这些命令仍可能生效。",
      "The controller did not answer: %s. The commands may still take effect."},
+    {"SCtrlWriteNotSentFmt", u"控制器不再回答，以下命令没有发送，以后也不会发送：%s。",
+     "Not sent, as the controller stopped answering (nor sent later): %s."},
     {"SCtrlWallUnread",
      u"没有读到控制器上这面墙的设置（控制器没有回答或回答不完整），为免覆盖控制器上的设置，不会写入。",
      "This wall's settings could not be read from the controller (no answer or an incomplete "
@@ -80,6 +86,8 @@ constexpr CtrlText kTexts[] = {
     {"SCombFull", u"全屏显示", "Full screen"},
     {"SCombLayer4", u"4图层", "4 layers"},
     {"SCombLayer8", u"8图层", "8 layers"},
+    {"SCombLayerNoGroups", u"这台控制器没有墙组：显示的是它的图层模式，只有分墙组的控制器才能在这里更改。",
+     "This controller has no wall groups: its layer mode is shown, but only a controller with wall groups takes a change here."},
     {"SCombModeGroup", u"显示器模式设置", "Display mode"},
     {"SCombLastMode", u"最后尝试模式:", "Last mode:"},
     {"SCombAddRes", u"添加(&I)", "Add(&I)"},
@@ -112,6 +120,8 @@ constexpr CtrlText kTexts[] = {
      "shown; a value left unchanged is written back as the controller holds it."},
     {"SCombOutsideEdgesFmt", u"边沿 %d/%d", "edges %d/%d"},
     {"SCombOutsideSubFmt", u"逻辑子屏幕 %d×%d", "sub-screens %d×%d"},
+    {"SCombOutsideScreensFmt", u"物理屏幕 %d×%d", "screens %d×%d"},
+    {"SCombOutsideRotationFmt", u"旋转 %d", "rotation %d"},
     {"SComb2Caption", u"拼接设置", "Wall layout"},
     // LED wall settings.
     {"SLedPropertyGroup", u"屏幕属性", "Screen properties"},
@@ -186,8 +196,11 @@ constexpr CtrlText kTexts[] = {
     {"SOtmRestoreQuery", u"确定要恢复默认设置吗？", "Restore the default map?"},
     {"SOtmDuplicateFmt", u"输出通道 %d 被重复关联，请重新设置！",
      "Output %d is used more than once; set it again!"},
-    {"SOtmBadCellFmt", u"输出映射第 %d 项不在 1..128 之内！",
-     "Entry %d of the output map is outside 1..128!"},
+    {"SOtmOutsideFmt",
+     u"控制器的输出映射中有本对话框不提供的输出：%s。不修改的项按控制器上的原值写回。",
+     "The controller's map holds entries that name no output this dialog offers: %s. An entry "
+     "left unchanged is written back as the controller holds it."},
+    {"SOtmOutsideItemFmt", u"第 %d 项 %d", "entry %d: %d"},
     // Test patterns.
     {"STestCaption", u"测试窗口", "Test patterns"},
     {"STestColors", u"色彩图形", "Colours"},

@@ -28,16 +28,18 @@ using namespace input_adjust;
 AdjustForm::AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
                        QWidget* parent)
     : CnTranslateForm(parent),
-      cmds_(channel),
-      jobs_(std::make_unique<DeviceJobs>(channel, dynamic_cast<DeviceMagr*>(&channel))) {
+      link_(std::make_unique<CtrlLink>(channel, dynamic_cast<DeviceMagr*>(&channel))),
+      cmds_(*link_) {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);  // in the language, with the input's number
     keepOwnTitle(this);
-    connect(jobs_.get(), &DeviceJobs::busyChanged, this, &AdjustForm::showBusy);
+    writes_ = new CtrlWriteWait(
+        *link_, this, [this](bool busy) { showBusy(busy); },
+        [this] { finish(closing_ == Closing::Confirm ? QDialog::Accepted : QDialog::Rejected); });
 }
 
 void AdjustForm::showBusy(bool busy) {
-    // Cancel stays: it ends the read.
+    // Cancel stays: it ends a read (a write it waits for).
     for (QPushButton* b : {btnOK, btnDefault}) {
         if (b)
             b->setEnabled(!busy && hasValues_);
@@ -55,7 +57,27 @@ void AdjustForm::showValues(bool shown) {
         text->setText(shown ? QString::number(slider->value()) : QString());
     }
     valuesShown(shown);
-    showBusy(reading());
+    showOutside();
+    showBusy(writes_->busy());
+}
+
+// The values the input holds that a slider cannot show, by the slider's caption.
+void AdjustForm::showOutside() {
+    if (!lblOutside)
+        return;
+    QStringList parts;
+    for (const auto& [slider, caption] : captions_) {
+        if (!hasValues_ || !held_.outside(slider))
+            continue;
+        const int held = held_.held(slider);
+        parts << QStringLiteral("%1 %2").arg(ctrlset::text(caption))
+                     .arg(inverted_.contains(slider) ? inverted(held) : held);
+    }
+    lblOutside->setText(parts.isEmpty() ? QString()
+                                        : ctrlset::text("SCombOutsideFmt")
+                                              .replace(QStringLiteral("%s"),
+                                                       parts.join(QStringLiteral(", "))));
+    lblOutside->setVisible(!parts.isEmpty());
 }
 
 void AdjustForm::awaitValues() {
@@ -79,7 +101,8 @@ QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, 
     auto* s = new QSlider(Qt::Horizontal, grid->parentWidget());
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(min, max);
-    s->setValue(value);
+    held_.show(s, value);
+    captions_.append({s, caption});
     QSizePolicy keepRoom = s->sizePolicy();  // hidden while there is no value
     keepRoom.setRetainSizeWhenHidden(true);
     s->setSizePolicy(keepRoom);
@@ -89,6 +112,7 @@ QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, 
     connect(s, &QSlider::valueChanged, shown, [this, shown](int v) {
         if (hasValues_)
             shown->setText(QString::number(v));
+        showOutside();  // a value the operator moved is the operator's
     });
     valueTexts_.append({s, shown});
     grid->addWidget(new QLabel(ctrlset::text(caption), grid->parentWidget()), row, 0);
@@ -101,8 +125,17 @@ void AdjustForm::setQuietly(QSlider* slider, int min, int max, int value) {
     const bool was = filling_;
     filling_ = true;
     slider->setRange(min, max);
-    slider->setValue(value);
+    held_.show(slider, value);
     filling_ = was;
+    showOutside();
+}
+
+int AdjustForm::valueOf(const QSlider* slider) const {
+    return held_.value(slider);
+}
+
+void AdjustForm::setQuietly(QSlider* slider, int value) {
+    setQuietly(slider, slider->minimum(), slider->maximum(), value);
 }
 
 void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
@@ -112,6 +145,12 @@ void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
     }
     lblNothingToRead = form_parts::nothingToReadNote(this);
     layout->addWidget(lblNothingToRead);
+    lblOutside = new QLabel(this);
+    lblOutside->setObjectName(QStringLiteral("lblOutside"));
+    lblOutside->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblOutside->setWordWrap(true);
+    lblOutside->hide();
+    layout->addWidget(lblOutside);
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -132,21 +171,44 @@ void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
     layout->addLayout(row);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    showOutside();
     formCreated();
 }
 
 void AdjustForm::done(int result) {
-    if (!closing_) {
-        closing_ = true;
-        // A read still running stops; its completion never runs.
-        jobs_->cancel();
-        // OK keeps (and sends) the result; anything else puts the opening values back. Values
-        // never read are neither kept nor put back.
-        if (hasValues_ && result == QDialog::Accepted)
-            confirm();
-        else if (hasValues_)
-            restore();
+    if (finished_) {
+        CnTranslateForm::done(result);
+        return;
     }
+    // Values never read are neither kept nor put back: the form just closes.
+    if (!hasValues_) {
+        finish(result);
+        return;
+    }
+    if (writes_->waiting())
+        return;  // OK's or Cancel's write is out: the form goes on once it is answered
+    // A read still running (a reread, Default) stops; its completion never runs.
+    link_->cancelReads();
+    if (result == QDialog::Accepted) {
+        // OK keeps (and sends) what the sliders stand for.
+        closing_ = Closing::Confirm;
+        writes_->write([this] { return confirm(); }, word());
+        return;
+    }
+    // Cancel puts the opening values back, unless nothing was sent since the form opened or
+    // putting them back was told as failed already (the operator closes on what was told).
+    if (restoreTold_ || link_->framesQueued() == 0) {
+        finish(result);
+        return;
+    }
+    closing_ = Closing::Restore;
+    restoreTold_ = true;  // unless it is taken, the next Cancel closes
+    writes_->write([this] { return restore(); }, word());
+}
+
+void AdjustForm::finish(int result) {
+    finished_ = true;
+    link_->cancelReads();
     CnTranslateForm::done(result);
 }
 
@@ -191,7 +253,7 @@ FrmVideoP::FrmVideoP(ControllerChannel& channel, int input, const VideoParams& p
     tbBrightness = addSlider(g, 0, "SVidBrightness", "tbBrightness", 0, 100, params.brightness);
     tbContrast = addSlider(g, 1, "SVidContrast", "tbContrast", 0, 100, params.contrast);
     picture_ = new LiveAdjust(
-        [this] { cmds_.writeVideoParams(input_, tbBrightness->value(), tbContrast->value()); },
+        [this] { cmds_.writeVideoParams(input_, valueOf(tbBrightness), valueOf(tbContrast)); },
         this);
     watchSlider(tbBrightness, picture_, filling_);
     watchSlider(tbContrast, picture_, filling_);
@@ -223,56 +285,58 @@ void FrmVideoP::takeOpening(const VideoParams& p) {
 
 VideoParams FrmVideoP::params() const {
     VideoParams p = original_;
-    p.brightness = tbBrightness->value();
-    p.contrast = tbContrast->value();
+    p.brightness = valueOf(tbBrightness);
+    p.contrast = valueOf(tbContrast);
     for (int i = 0; i < 4; ++i)
-        p.crop.values[size_t(i)] = tbCrop[size_t(i)]->value();
+        p.crop.values[size_t(i)] = valueOf(tbCrop[size_t(i)]);
     return p;
 }
 
 void FrmVideoP::fill(const VideoParams& p) {
-    filling_ = true;
-    tbBrightness->setValue(p.brightness);
-    tbContrast->setValue(p.contrast);
+    setQuietly(tbBrightness, p.brightness);
+    setQuietly(tbContrast, p.contrast);
     for (int i = 0; i < 4; ++i) {
         const auto& lim = p.crop.limits[size_t(i)];
-        tbCrop[size_t(i)]->setRange(lim[0], std::max(lim[0], lim[1] - 1));
-        tbCrop[size_t(i)]->setValue(p.crop.values[size_t(i)]);
+        setQuietly(tbCrop[size_t(i)], lim[0], std::max(lim[0], lim[1] - 1),
+                   p.crop.values[size_t(i)]);
     }
     lastHeight_ = p.crop.values[3];
-    filling_ = false;
 }
 
 void FrmVideoP::sendCrop(int item) {
     if (item == 3) {
-        sendHeight(tbCrop[3]->value());
+        sendHeight(valueOf(tbCrop[3]));
         return;
     }
-    cmds_.writeVideoParams4(input_, 6 + 2 * item, tbCrop[size_t(item)]->value());
+    cmds_.writeVideoParams4(input_, 6 + 2 * item, valueOf(tbCrop[size_t(item)]));
 }
 
-void FrmVideoP::sendHeight(int to) {
+bool FrmVideoP::sendHeight(int to) {
     // The card takes its vertical height in small steps only.
+    bool queued = true;
     for (int v : heightSteps(lastHeight_, to))
-        cmds_.writeVideoParams4(input_, 12, v);
+        queued = cmds_.writeVideoParams4(input_, 12, v) >= 0 && queued;
     lastHeight_ = to;
+    return queued;
 }
 
-void FrmVideoP::confirm() {
+bool FrmVideoP::confirm() {
     picture_->cancel();
-    cmds_.writeVideoParams(input_, tbBrightness->value(), tbContrast->value());
-    if (original_.crop.present && tbCrop[3]->value() != lastHeight_)
-        sendHeight(tbCrop[3]->value());
+    bool queued = cmds_.writeVideoParams(input_, valueOf(tbBrightness), valueOf(tbContrast)) >= 0;
+    if (original_.crop.present && valueOf(tbCrop[3]) != lastHeight_)
+        queued = sendHeight(valueOf(tbCrop[3])) && queued;
+    return queued;
 }
 
-void FrmVideoP::restore() {
+bool FrmVideoP::restore() {
     picture_->cancel();
-    cmds_.writeVideoParams(input_, original_.brightness, original_.contrast);
+    bool queued = cmds_.writeVideoParams(input_, original_.brightness, original_.contrast) >= 0;
     if (!original_.crop.present)
-        return;
+        return queued;
     for (int i = 0; i < 3; ++i)
-        cmds_.writeVideoParams4(input_, 6 + 2 * i, original_.crop.values[size_t(i)]);
-    sendHeight(original_.crop.values[3]);
+        queued = cmds_.writeVideoParams4(input_, 6 + 2 * i, original_.crop.values[size_t(i)]) >= 0 &&
+                 queued;
+    return sendHeight(original_.crop.values[3]) && queued;
 }
 
 void FrmVideoP::resetDefaults() {
@@ -308,7 +372,7 @@ ParamValues padded(ParamValues v, int size) {
 FrmMonitorV::FrmMonitorV(ControllerChannel& channel, int input, int sub, const ParamValues& values,
                          QWidget* parent)
     : AdjustForm(channel, "FrmMonitorV", ctrlset::text("SVidCaption"), parent), input_(input),
-      sub_(sub), original_(padded(values, 8)) {
+      sub_(sub), original_(padded(values, 8)), shownValues_(original_) {
     auto* layout = new QVBoxLayout(this);
     QGridLayout* g = nullptr;
     layout->addWidget(groupWithGrid("SVidCaption", this, g));
@@ -316,6 +380,8 @@ FrmMonitorV::FrmMonitorV(ControllerChannel& channel, int input, int sub, const P
     tbBrightness = addSlider(g, 0, "SVidBrightness", "tbBrightness", 0, 255,
                              inverted(original_[1]));
     tbContrast = addSlider(g, 1, "SVidContrast", "tbContrast", 0, 255, inverted(original_[0]));
+    showsInverted(tbBrightness);
+    showsInverted(tbContrast);
     for (int i = 0; i < 4; ++i)
         tbEdges[size_t(i)] =
             addSlider(g, 2 + i, kEdgeCaptions[i], kEdgeNames[i], 0, 64, original_[2 + i]);
@@ -336,40 +402,46 @@ FrmMonitorV::FrmMonitorV(ControllerChannel& channel, int input, int sub, const P
 
 void FrmMonitorV::takeOpening(const ParamValues& values) {
     original_ = padded(values, 8);
-    filling_ = true;
-    tbBrightness->setValue(inverted(original_[1]));
-    tbContrast->setValue(inverted(original_[0]));
-    for (int i = 0; i < 4; ++i)
-        tbEdges[size_t(i)]->setValue(original_[2 + i]);
-    chkQuad->setChecked(original_[6] == 1);
-    chkMotion->setChecked(original_[7] == 1);
-    filling_ = false;
+    showHeld(original_);
     takeValues();
 }
 
-ParamValues FrmMonitorV::values() const {
-    ParamValues v = original_;
-    v[0] = inverted(tbContrast->value());
-    v[1] = inverted(tbBrightness->value());
+void FrmMonitorV::showHeld(const ParamValues& values) {
+    const ParamValues v = padded(values, 8);
+    shownValues_ = v;
+    setQuietly(tbBrightness, inverted(v[1]));
+    setQuietly(tbContrast, inverted(v[0]));
     for (int i = 0; i < 4; ++i)
-        v[2 + i] = tbEdges[size_t(i)]->value();
+        setQuietly(tbEdges[size_t(i)], v[2 + i]);
+    filling_ = true;
+    chkQuad->setChecked(v[6] == 1);
+    chkMotion->setChecked(v[7] == 1);
+    filling_ = false;
+}
+
+ParamValues FrmMonitorV::values() const {
+    ParamValues v = shownValues_;
+    v[0] = inverted(valueOf(tbContrast));
+    v[1] = inverted(valueOf(tbBrightness));
+    for (int i = 0; i < 4; ++i)
+        v[2 + i] = valueOf(tbEdges[size_t(i)]);
     v[6] = chkQuad->isChecked() ? 1 : 0;
     v[7] = chkMotion->isChecked() ? 1 : 0;
     return v;
 }
 
-void FrmMonitorV::send() {
-    cmds_.writeMonitorVideoParams(input_, sub_, values());
+bool FrmMonitorV::send() {
+    return cmds_.writeMonitorVideoParams(input_, sub_, values()) >= 0;
 }
 
-void FrmMonitorV::confirm() {
+bool FrmMonitorV::confirm() {
     adjust_->cancel();
-    send();
+    return send();
 }
 
-void FrmMonitorV::restore() {
+bool FrmMonitorV::restore() {
     adjust_->cancel();
-    cmds_.writeMonitorVideoParams(input_, sub_, original_);
+    return cmds_.writeMonitorVideoParams(input_, sub_, original_) >= 0;
 }
 
 // --- Split video card (single channel and quad split) --------------------------------------
@@ -377,7 +449,8 @@ void FrmMonitorV::restore() {
 FrmMVideoQuad::FrmMVideoQuad(ControllerChannel& channel, int input, int sub,
                              const ParamValues& single, const ParamValues& quad, QWidget* parent)
     : AdjustForm(channel, "VXmVideoPropForm", ctrlset::text("SVidCaption"), parent),
-      input_(input), sub_(sub), single_(padded(single, 7)), quad_(padded(quad, 6)) {
+      input_(input), sub_(sub), single_(padded(single, 7)), quad_(padded(quad, 6)),
+      heldSingle_(single_), heldQuad_(quad_) {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     auto* page1 = new QWidget(tabs);
@@ -431,51 +504,57 @@ FrmMVideoQuad::FrmMVideoQuad(ControllerChannel& channel, int input, int sub,
 void FrmMVideoQuad::takeOpening(const ParamValues& single, const ParamValues& quad) {
     single_ = padded(single, 7);
     quad_ = padded(quad, 6);
-    filling_ = true;
-    tbBrightness->setValue(single_[1]);
-    tbContrast->setValue(single_[0]);
-    for (int i = 0; i < 4; ++i) {
-        tbEdges[size_t(i)]->setValue(single_[2 + i]);
-        tbQuadEdges[size_t(i)]->setValue(quad_[i]);
-    }
-    chkMotion->setChecked(single_[6] == 1);
-    chkQuadMotion->setChecked(quad_[4] == 1);
-    chkQuadOn->setChecked(quad_[5] == 1);
-    filling_ = false;
+    showHeld(single_, quad_);
     takeValues();
 }
 
+void FrmMVideoQuad::showHeld(const ParamValues& single, const ParamValues& quad) {
+    heldSingle_ = padded(single, 7);
+    heldQuad_ = padded(quad, 6);
+    setQuietly(tbBrightness, heldSingle_[1]);
+    setQuietly(tbContrast, heldSingle_[0]);
+    for (int i = 0; i < 4; ++i) {
+        setQuietly(tbEdges[size_t(i)], heldSingle_[2 + i]);
+        setQuietly(tbQuadEdges[size_t(i)], heldQuad_[i]);
+    }
+    filling_ = true;
+    chkMotion->setChecked(heldSingle_[6] == 1);
+    chkQuadMotion->setChecked(heldQuad_[4] == 1);
+    chkQuadOn->setChecked(heldQuad_[5] == 1);
+    filling_ = false;
+}
+
 ParamValues FrmMVideoQuad::single() const {
-    ParamValues v = single_;
-    v[0] = tbContrast->value();
-    v[1] = tbBrightness->value();
+    ParamValues v = heldSingle_;
+    v[0] = valueOf(tbContrast);
+    v[1] = valueOf(tbBrightness);
     for (int i = 0; i < 4; ++i)
-        v[2 + i] = tbEdges[size_t(i)]->value();
+        v[2 + i] = valueOf(tbEdges[size_t(i)]);
     v[6] = chkMotion->isChecked() ? 1 : 0;
     return v;
 }
 
 ParamValues FrmMVideoQuad::quad() const {
-    ParamValues v = quad_;
+    ParamValues v = heldQuad_;
     for (int i = 0; i < 4; ++i)
-        v[i] = tbQuadEdges[size_t(i)]->value();
+        v[i] = valueOf(tbQuadEdges[size_t(i)]);
     v[4] = chkQuadMotion->isChecked() ? 1 : 0;
     v[5] = chkQuadOn->isChecked() ? 1 : 0;
     return v;
 }
 
-void FrmMVideoQuad::confirm() {
+bool FrmMVideoQuad::confirm() {
     singleAdjust_->cancel();
     quadAdjust_->cancel();
-    cmds_.writeMVideoParams(input_, sub_, single());
-    cmds_.writeMVideoParams6(input_, quad());
+    const bool single = cmds_.writeMVideoParams(input_, sub_, this->single()) >= 0;
+    return cmds_.writeMVideoParams6(input_, quad()) >= 0 && single;
 }
 
-void FrmMVideoQuad::restore() {
+bool FrmMVideoQuad::restore() {
     singleAdjust_->cancel();
     quadAdjust_->cancel();
-    cmds_.writeMVideoParams(input_, sub_, single_);
-    cmds_.writeMVideoParams6(input_, quad_);
+    const bool single = cmds_.writeMVideoParams(input_, sub_, single_) >= 0;
+    return cmds_.writeMVideoParams6(input_, quad_) >= 0 && single;
 }
 
 // --- Monitor video, third card generation ---------------------------------------------------
@@ -517,46 +596,43 @@ void FrmMonitorV3::valuesShown(bool shown) {
 }
 
 void FrmMonitorV3::fill(const MonitorVideo3Params& p) {
-    filling_ = true;
     current_ = p;
-    tbBrightness->setValue(p.values[0]);
-    tbContrast->setValue(p.values[1]);
+    setQuietly(tbBrightness, p.values[0]);
+    setQuietly(tbContrast, p.values[1]);
     for (int i = 0; i < 4; ++i) {
         const SliderRange r = monitor3Range(p.values[size_t(2 + i)], p.limits[size_t(2 * i)],
                                             p.limits[size_t(2 * i + 1)]);
-        tbWindow[size_t(i)]->setRange(r.min, r.max);
         tbWindow[size_t(i)]->setTickInterval(r.tick);
         tbWindow[size_t(i)]->setTickPosition(QSlider::TicksBelow);
-        tbWindow[size_t(i)]->setValue(p.values[size_t(2 + i)]);
+        setQuietly(tbWindow[size_t(i)], r.min, r.max, p.values[size_t(2 + i)]);
     }
     const QString standard = p.standard == 0   ? QStringLiteral(" NTSC")
                              : p.standard == 1 ? QStringLiteral(" PAL")
                                                : QLatin1Char(' ') + ctrlset::text("SVidNone");
     lblStandard->setText(ctrlset::text("SVidStandardFmt").replace(QStringLiteral("%s"), standard));
-    filling_ = false;
 }
 
 MonitorVideo3Params FrmMonitorV3::params() const {
     MonitorVideo3Params p = current_;
-    p.values[0] = tbBrightness->value();
-    p.values[1] = tbContrast->value();
+    p.values[0] = valueOf(tbBrightness);
+    p.values[1] = valueOf(tbContrast);
     for (int i = 0; i < 4; ++i)
-        p.values[size_t(2 + i)] = tbWindow[size_t(i)]->value();
+        p.values[size_t(2 + i)] = valueOf(tbWindow[size_t(i)]);
     return p;
 }
 
-void FrmMonitorV3::send() {
-    cmds_.writeMonitorVideo3Params(input_, sub_, params());
+bool FrmMonitorV3::send() {
+    return cmds_.writeMonitorVideo3Params(input_, sub_, params()) >= 0;
 }
 
-void FrmMonitorV3::confirm() {
+bool FrmMonitorV3::confirm() {
     adjust_->cancel();
-    send();
+    return send();
 }
 
-void FrmMonitorV3::restore() {
+bool FrmMonitorV3::restore() {
     adjust_->cancel();
-    cmds_.writeMonitorVideo3Params(input_, sub_, original_);
+    return cmds_.writeMonitorVideo3Params(input_, sub_, original_) >= 0;
 }
 
 void FrmMonitorV3::resetDefaults() {
@@ -583,9 +659,10 @@ std::array<QSlider*, 3> colourSliders(AdjustForm* form, QGridLayout* g, int max,
                                                                    const char*, int, int, int)>&
                                           add) {
     (void)form;
-    return {add(g, 0, "SVgaRed", "tbRed", 0, max, std::min(max, colorPart(value, 1))),
-            add(g, 1, "SVgaGreen", "tbGreen", 0, max, std::min(max, colorPart(value, 2))),
-            add(g, 2, "SVgaBlue", "tbBlue", 0, max, std::min(max, colorPart(value, 3)))};
+    // A part beyond the sliders' range shows at their end and is kept as held.
+    return {add(g, 0, "SVgaRed", "tbRed", 0, max, colorPart(value, 1)),
+            add(g, 1, "SVgaGreen", "tbGreen", 0, max, colorPart(value, 2)),
+            add(g, 2, "SVgaBlue", "tbBlue", 0, max, colorPart(value, 3))};
 }
 
 }  // namespace
@@ -611,6 +688,8 @@ FrmVgaP::FrmVgaP(ControllerChannel& channel, int input, const ParamValues& value
     tbHeight = add(g, 4, "SVgaHeight", "tbHeight", 0, 0, 0);
     tbBrightness = add(g, 5, "SVidBrightness", "tbBrightness", 0, 255, 0);
     tbContrast = add(g, 6, "SVidContrast", "tbContrast", 0, 255, 0);
+    showsInverted(tbBrightness);
+    showsInverted(tbContrast);
     tbPhase = add(g, 7, "SVgaPhase", "tbPhase", 0, 32, 0);
     const std::pair<QSlider*, int> typed[] = {{tbFrequency, 20}, {tbWidth, 10}, {tbHeight, 5}};
     for (const auto& [slider, spread] : typed) {
@@ -635,6 +714,7 @@ FrmVgaP::FrmVgaP(ControllerChannel& channel, int input, const ParamValues& value
     layout->addWidget(chkAuto);
     params_ = new LiveAdjust([this] { cmds_.writeVGAParams(input_, this->values()); }, this);
     colourAdjust_ = new LiveAdjust([this] { cmds_.writeVGAColor(this->colour()); }, this);
+    shownColour_ = colour.value;
     for (QSlider* s : {tbLeft, tbTop, tbFrequency, tbWidth, tbHeight, tbBrightness, tbContrast,
                        tbPhase})
         connect(s, &QSlider::valueChanged, params_, [this] {
@@ -655,12 +735,22 @@ void FrmVgaP::takeOpening(const ParamValues& values, VgaColour colour,
     original_ = padded(values, 8);
     colour_ = colour;
     auto_ = autoAdjust;
-    fill(original_);
-    for (int i = 0; i < 3; ++i)
-        setQuietly(tbColour[size_t(i)], 0, 255, std::min(255, colorPart(colour.value, i + 1)));
+    showHeld(original_, colour, autoAdjust);
+    takeValues();
+}
+
+void FrmVgaP::showHeld(const ParamValues& values, VgaColour colour,
+                       std::optional<bool> autoAdjust) {
+    fill(padded(values, 8));
+    showColour(colour.value);
     chkAuto->setVisible(autoAdjust.has_value());
     chkAuto->setChecked(autoAdjust.value_or(false));
-    takeValues();
+}
+
+void FrmVgaP::showColour(quint32 value) {
+    shownColour_ = value;
+    for (int i = 0; i < 3; ++i)
+        setQuietly(tbColour[size_t(i)], 0, 255, colorPart(value, i + 1));
 }
 
 void FrmVgaP::valuesShown(bool shown) {
@@ -668,6 +758,7 @@ void FrmVgaP::valuesShown(bool shown) {
 }
 
 void FrmVgaP::fill(const ParamValues& v) {
+    shownValues_ = v;
     const int left = v[4];
     const int top = v[6];
     const auto [l0, l1] = rangeAround(left, 100, true);
@@ -688,20 +779,20 @@ void FrmVgaP::fill(const ParamValues& v) {
 }
 
 ParamValues FrmVgaP::values() const {
-    ParamValues v = original_;
-    v[0] = inverted(tbContrast->value());
-    v[1] = inverted(tbBrightness->value());
-    v[2] = tbFrequency->value();
-    v[3] = tbPhase->value();
-    v[4] = tbLeft->value();
-    v[5] = tbLeft->value() + tbWidth->value();
-    v[6] = tbTop->value();
-    v[7] = tbTop->value() + tbHeight->value();
+    ParamValues v = shownValues_;
+    v[0] = inverted(valueOf(tbContrast));
+    v[1] = inverted(valueOf(tbBrightness));
+    v[2] = valueOf(tbFrequency);
+    v[3] = valueOf(tbPhase);
+    v[4] = valueOf(tbLeft);
+    v[5] = valueOf(tbLeft) + valueOf(tbWidth);
+    v[6] = valueOf(tbTop);
+    v[7] = valueOf(tbTop) + valueOf(tbHeight);
     return v;
 }
 
 quint32 FrmVgaP::colour() const {
-    return packColor(input_, tbColour[0]->value(), tbColour[1]->value(), tbColour[2]->value());
+    return packColor(input_, valueOf(tbColour[0]), valueOf(tbColour[1]), valueOf(tbColour[2]));
 }
 
 void FrmVgaP::typeValue(QSlider* slider, int spread) {
@@ -722,22 +813,24 @@ void FrmVgaP::typeValue(QSlider* slider, int spread) {
     slider->setValue(value);  // the timed send follows
 }
 
-void FrmVgaP::confirm() {
+bool FrmVgaP::confirm() {
     params_->cancel();
     colourAdjust_->cancel();
-    cmds_.writeVGAParams(input_, values());
+    bool queued = cmds_.writeVGAParams(input_, values()) >= 0;
     if (colour_.present)
-        cmds_.writeVGAColor(colour());
+        queued = cmds_.writeVGAColor(colour()) >= 0 && queued;
     if (auto_)
-        cmds_.writeVGAAuto(input_, chkAuto->isChecked(), false);
+        queued = cmds_.writeVGAAuto(input_, chkAuto->isChecked(), false) >= 0 && queued;
+    return queued;
 }
 
-void FrmVgaP::restore() {
+bool FrmVgaP::restore() {
     params_->cancel();
     colourAdjust_->cancel();
-    cmds_.writeVGAParams(input_, original_);
+    bool queued = cmds_.writeVGAParams(input_, original_) >= 0;
     if (colour_.present)
-        cmds_.writeVGAColor(colour_.value);
+        queued = cmds_.writeVGAColor(colour_.value) >= 0 && queued;
+    return queued;
 }
 
 namespace {
@@ -771,10 +864,8 @@ void FrmVgaP::resetDefaults() {
                 return;
             }
             fill(padded(read.values, 8));
-            if (read.colour) {
-                for (int i = 0; i < 3; ++i)
-                    setQuietly(tbColour[size_t(i)], 0, 255, colorPart(*read.colour, i + 1));
-            }
+            if (read.colour)
+                showColour(*read.colour);
         });
 }
 
@@ -785,7 +876,8 @@ FrmVga2P::FrmVga2P(ControllerChannel& channel, int input, const ParamValues& val
     : AdjustForm(channel, "FrmVGA2_P",
                  ctrlset::text("SVgaCaptionFmt").replace(QStringLiteral("%d"), QString::number(input)),
                  parent),
-      input_(input), original_(padded(values, 3)), colour_(colour) {
+      input_(input), original_(padded(values, 3)), colour_(colour),
+      shownValues_(padded(values, 3)) {
     windowRead_ = window && window->size() >= 10 && windowRecordRead(*window);
     window_ = padded(window.value_or(ParamValues{}), 10);
     windowOriginal_ = window_;
@@ -850,14 +942,26 @@ void FrmVga2P::takeOpening(const ParamValues& values, VgaColour colour,
     original_ = padded(values, 3);
     colour_ = colour;
     windowRead_ = window && window->size() >= 10 && windowRecordRead(*window);
-    window_ = padded(window.value_or(ParamValues{}), 10);
+    showHeld(values, colour, window);
     windowOriginal_ = window_;
+    takeValues();
+}
+
+void FrmVga2P::showHeld(const ParamValues& values, VgaColour colour,
+                        std::optional<ParamValues> window) {
+    shownValues_ = padded(values, 3);
+    // A window read again takes the place of the one shown; one that was never read stays
+    // unknown (and unwritten).
+    if (windowRead_ && window && window->size() >= 10 && windowRecordRead(*window))
+        window_ = padded(*window, 10);
+    else if (!windowRead_)
+        window_ = padded(window.value_or(ParamValues{}), 10);
     filling_ = true;
-    setQuietly(tbBrightness, 0, 100, original_[0]);
-    setQuietly(tbContrast, 0, 100, original_[1]);
-    setQuietly(tbPhase, 0, 100, original_[2]);
+    setQuietly(tbBrightness, 0, 100, shownValues_[0]);
+    setQuietly(tbContrast, 0, 100, shownValues_[1]);
+    setQuietly(tbPhase, 0, 100, shownValues_[2]);
     for (int i = 0; i < 3; ++i) {
-        setQuietly(tbColour[size_t(i)], 0, 100, std::min(100, colorPart(colour.value, i + 1)));
+        setQuietly(tbColour[size_t(i)], 0, 100, colorPart(colour.value, i + 1));
         const int min = window_[4 + 2 * i];
         setQuietly(tbWindow[size_t(i)], min, std::max(min, window_[5 + 2 * i]), window_[1 + i]);
     }
@@ -870,7 +974,6 @@ void FrmVga2P::takeOpening(const ParamValues& values, VgaColour colour,
     for (QSlider* s : tbWindow)
         s->setEnabled(manual);
     filling_ = false;
-    takeValues();
 }
 
 void FrmVga2P::valuesShown(bool shown) {
@@ -893,43 +996,44 @@ void FrmVga2P::setMode(bool manual) {
         windowAdjust_->changed();
 }
 
-void FrmVga2P::sendWindow() {
+bool FrmVga2P::sendWindow() {
     if (!windowRead_)
-        return;
+        return true;
     for (int i = 0; i < 3; ++i)
-        window_[1 + i] = tbWindow[size_t(i)]->value();
-    cmds_.writeWrv4(input_, window_);
+        window_[1 + i] = valueOf(tbWindow[size_t(i)]);
+    return cmds_.writeWrv4(input_, window_) >= 0;
 }
 
 ParamValues FrmVga2P::values() const {
-    ParamValues v = original_;
-    v[0] = tbBrightness->value();
-    v[1] = tbContrast->value();
-    v[2] = tbPhase->value();
+    ParamValues v = shownValues_;
+    v[0] = valueOf(tbBrightness);
+    v[1] = valueOf(tbContrast);
+    v[2] = valueOf(tbPhase);
     return v;
 }
 
 quint32 FrmVga2P::colour() const {
-    return packColor(input_, tbColour[0]->value(), tbColour[1]->value(), tbColour[2]->value());
+    return packColor(input_, valueOf(tbColour[0]), valueOf(tbColour[1]), valueOf(tbColour[2]));
 }
 
-void FrmVga2P::confirm() {
+bool FrmVga2P::confirm() {
     for (LiveAdjust* a : {params_, colourAdjust_, windowAdjust_})
         a->cancel();
-    cmds_.writeVGA2Params(input_, values());
+    bool queued = cmds_.writeVGA2Params(input_, values()) >= 0;
     if (colour_.present)
-        cmds_.writeVGA2Color(colour());
-    sendWindow();
+        queued = cmds_.writeVGA2Color(colour()) >= 0 && queued;
+    return sendWindow() && queued;
 }
 
-void FrmVga2P::restore() {
+bool FrmVga2P::restore() {
     for (LiveAdjust* a : {params_, colourAdjust_, windowAdjust_})
         a->cancel();
-    cmds_.writeVGA2Params(input_, original_);
+    bool queued = cmds_.writeVGA2Params(input_, original_) >= 0;
     if (windowRead_)
-        cmds_.writeWrv4(input_, windowOriginal_);
+        queued = cmds_.writeWrv4(input_, windowOriginal_) >= 0 && queued;
     if (colour_.present)
-        cmds_.writeVGA2Color(colour_.value);
+        queued = cmds_.writeVGA2Color(colour_.value) >= 0 && queued;
+    return queued;
 }
 
 // --- Opening ---------------------------------------------------------------------------------
@@ -1008,10 +1112,12 @@ InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int 
     return r;
 }
 
-// The dialog of a signal type, opened before its values are read, and how it takes them.
+// The dialog of a signal type, opened before its values are read, how it takes them, and
+// how it shows them read again (its opening values kept for Cancel).
 struct AdjustOpening {
     AdjustForm* form = nullptr;
     std::function<void(const InputAdjustRead&)> take;
+    std::function<void(const InputAdjustRead&)> show;
 };
 
 // The forms take the records as the reads start them (zero, nothing optional present), so
@@ -1021,27 +1127,33 @@ AdjustOpening makeInputAdjustForm(ControllerChannel& channel, int signalType, in
     const InputAdjustRead start = startRecords(signalType, vgaCardKind);
     if (signalType == 1 && vgaCardKind == 1) {
         auto* f = new FrmVga2P(channel, input, start.values, start.colour, start.window, parent);
-        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.window); }};
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.window); },
+                [f](const InputAdjustRead& r) { f->showHeld(r.values, r.colour, r.window); }};
     }
     if (signalType == 1) {
         auto* f = new FrmVgaP(channel, input, start.values, start.colour, start.autoAdjust, parent);
         return {
-            f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.autoAdjust); }};
+            f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.autoAdjust); },
+            [f](const InputAdjustRead& r) { f->showHeld(r.values, r.colour, r.autoAdjust); }};
     }
     if (signalType == 3) {
         auto* f = new FrmVideoP(channel, input, start.video, parent);
-        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.video); }};
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.video); },
+                [f](const InputAdjustRead& r) { f->showHeld(r.video); }};
     }
     if (signalType == 7) {
         auto* f = new FrmMonitorV(channel, input, sub, start.values, parent);
-        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values); }};
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values); },
+                [f](const InputAdjustRead& r) { f->showHeld(r.values); }};
     }
     if (signalType == 8) {
         auto* f = new FrmMVideoQuad(channel, input, sub, start.values, start.quad, parent);
-        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.quad); }};
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.quad); },
+                [f](const InputAdjustRead& r) { f->showHeld(r.values, r.quad); }};
     }
     auto* f = new FrmMonitorV3(channel, input, sub, start.monitor3, parent);
-    return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.monitor3); }};
+    return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.monitor3); },
+            [f](const InputAdjustRead& r) { f->showHeld(r.monitor3); }};
 }
 
 }  // namespace
@@ -1058,6 +1170,20 @@ bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int 
     QObject::connect(form, &QDialog::finished, form, [done = std::move(done)](int result) {
         if (done)
             done(result == QDialog::Accepted);
+    });
+    // After an unanswered OK or Cancel the form shows what the input holds once the controller
+    // answers again (read as it opened; a failed read is tried again later).
+    form->setReread([form, show = opening.show, signalType, input, sub,
+                     vgaCardKind](std::function<void(bool)> answered) {
+        form->readOnWorker(
+            [signalType, input, sub, vgaCardKind](ControllerChannel& ch) {
+                return readInputAdjust(ch, signalType, input, sub, vgaCardKind, false);
+            },
+            [show, answered = std::move(answered)](const InputAdjustRead& r) {
+                if (!r.failed)
+                    show(r);
+                answered(!r.failed);
+            });
     });
     if (channel.offlineMode()) {
         form->showNothingToRead();

@@ -2,12 +2,22 @@
 // The live input adjustment dialogs: video inputs (FrmVideoP, FrmMonitorV, FrmMVideoQuad,
 // FrmMonitorV3, by card kind) and VGA inputs (FrmVgaP, FrmVga2P, by board generation). Each
 // keeps the values it was opened with and sends them back on Cancel.
+//
+// Their frames go to the controller once each and are answered: OK writes the values shown
+// and closes once the controller took them; Cancel puts the opening values back (when
+// anything was sent) and closes once the controller took them. A refusal or no answer is told
+// and the dialog stays: after no answer it shows what the input holds once the controller
+// answers again; a second Cancel after a told one closes without sending again. A value the
+// input holds that a slider cannot show is told, and written back as read while the slider is
+// left alone.
 
-#include "foundation/device/device_jobs.h"
 #include "foundation/device/input_param_commands.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "settings/ctrl_write_wait.h"
+#include "settings/held_values.h"
 
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,8 +53,10 @@ public:
     QPushButton* btnDefault = nullptr;
     QLabel* lblBusy = nullptr;
     QLabel* lblNothingToRead = nullptr;
+    // What tells the values the input holds that the sliders cannot show (hidden when none).
+    QLabel* lblOutside = nullptr;
     // A read of the form is running.
-    bool reading() const { return jobs_->busy(); }
+    bool reading() const { return link_->busy(); }
     // The form shows values of the input (as read, or as it was opened with).
     bool hasValues() const { return hasValues_; }
 
@@ -56,19 +68,34 @@ public:
     // worker; `apply` gets the value here later unless the form closed first.
     template <typename Sequence, typename Apply>
     void readOnWorker(Sequence sequence, Apply apply) {
-        jobs_->run(std::move(sequence), std::move(apply), this);
+        link_->read(std::move(sequence), std::move(apply), this);
     }
+    // How the form reads the input again after a write went unanswered (see CtrlWriteWait).
+    void setReread(CtrlWriteWait::Reread reread) { writes_->setReread(std::move(reread)); }
+    // A write of the form went unanswered: the input may hold it.
+    bool mayHaveChanged() const { return writes_->unanswered(); }
+    const CtrlWriteWait& writes() const { return *writes_; }
 
 protected:
     AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
                QWidget* parent);
     QSlider* addSlider(QGridLayout* grid, int row, const char* caption, const char* name,
                        int min, int max, int value);
-    // Sets a slider without its change being sent.
+    // Sets a slider without its change being sent; a value outside the range is kept (held).
     void setQuietly(QSlider* slider, int min, int max, int value);
+    void setQuietly(QSlider* slider, int value);
+    // The value a slider stands for: as held while left alone, else the operator's.
+    int valueOf(const QSlider* slider) const;
+    // The slider shows 255 - the value the input holds (a card that keeps it inverted): its
+    // note names the value as held.
+    void showsInverted(QSlider* slider) { inverted_.insert(slider); }
     void finishLayout(QVBoxLayout* layout, bool withDefault);
-    virtual void confirm() = 0;
-    virtual void restore() = 0;
+    // Queue the frames of OK (the values shown) and of Cancel (the opening values); false
+    // when a frame could not be queued.
+    virtual bool confirm() = 0;
+    virtual bool restore() = 0;
+    // The word of the form's main frame, told when nothing could be sent.
+    virtual QString word() const = 0;
     virtual void resetDefaults() {}
     // The values the form was waiting for are shown (the derived form filled its controls):
     // the controls come back and the value texts follow their sliders.
@@ -76,6 +103,7 @@ protected:
     // The form's own parts that follow whether values are shown.
     virtual void valuesShown(bool shown) { (void)shown; }
 
+    std::unique_ptr<CtrlLink> link_;  // before cmds_: the commands go through it
     InputParamCommands cmds_;
     bool filling_ = false;
 
@@ -83,12 +111,20 @@ private:
     void done(int result) override;
     void showBusy(bool busy);
     void showValues(bool shown);
-    bool closing_ = false;
+    void showOutside();
+    void finish(int result);
+    enum class Closing { None, Confirm, Restore };
+    Closing closing_ = Closing::None;
+    bool finished_ = false;
+    bool restoreTold_ = false;  // a Cancel's write was told as failed: the next one closes
     bool hasValues_ = true;
+    CtrlWriteWait* writes_ = nullptr;
+    HeldValues held_;
+    QList<std::pair<QSlider*, const char*>> captions_;
+    QSet<const QSlider*> inverted_;
     // The widgets above the button row, grey while there are no values.
     QList<QWidget*> body_;
     QList<std::pair<QSlider*, QLabel*>> valueTexts_;
-    std::unique_ptr<DeviceJobs> jobs_;
 };
 
 class FrmVideoP : public AdjustForm {
@@ -103,12 +139,16 @@ public:
     // The input's values, as read: the form opens on them.
     void takeOpening(const VideoParams& params);
 
+    // The input's values read again: shown, the opening values kept for Cancel.
+    void showHeld(const VideoParams& p) { fill(p); }
+
 private:
     void fill(const VideoParams& p);
     void sendCrop(int item);
-    void sendHeight(int to);
-    void confirm() override;
-    void restore() override;
+    bool sendHeight(int to);
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wpm2"); }
     void resetDefaults() override;
 
     int input_;
@@ -131,15 +171,18 @@ public:
     QCheckBox* chkMotion = nullptr;
     ParamValues values() const;
     void takeOpening(const ParamValues& values);
+    void showHeld(const ParamValues& values);
 
 private:
-    void send();
-    void confirm() override;
-    void restore() override;
+    bool send();
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wpm3"); }
 
     int input_;
     int sub_;
     ParamValues original_;
+    ParamValues shownValues_;  // as read last: the fields no control shows go back so
     LiveAdjust* adjust_ = nullptr;
 };
 
@@ -160,15 +203,19 @@ public:
     ParamValues single() const;
     ParamValues quad() const;
     void takeOpening(const ParamValues& single, const ParamValues& quad);
+    void showHeld(const ParamValues& single, const ParamValues& quad);
 
 private:
-    void confirm() override;
-    void restore() override;
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wpm5"); }
 
     int input_;
     int sub_;
     ParamValues single_;
     ParamValues quad_;
+    ParamValues heldSingle_;  // as read last
+    ParamValues heldQuad_;
     LiveAdjust* singleAdjust_ = nullptr;
     LiveAdjust* quadAdjust_ = nullptr;
 };
@@ -184,13 +231,15 @@ public:
     QLabel* lblStandard = nullptr;
     MonitorVideo3Params params() const;
     void takeOpening(const MonitorVideo3Params& p);
+    void showHeld(const MonitorVideo3Params& p) { fill(p); }
 
 private:
     void fill(const MonitorVideo3Params& p);
     void valuesShown(bool shown) override;
-    void send();
-    void confirm() override;
-    void restore() override;
+    bool send();
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wpm7"); }
     void resetDefaults() override;
 
     int input_;
@@ -226,16 +275,21 @@ public:
     // "...": a typed value recentres its track bar (frequency ± 20, width ± 10, height ± 5).
     void typeValue(QSlider* slider, int spread);
     void takeOpening(const ParamValues& values, VgaColour colour, std::optional<bool> autoAdjust);
+    void showHeld(const ParamValues& values, VgaColour colour, std::optional<bool> autoAdjust);
 
 private:
     void fill(const ParamValues& v);
+    void showColour(quint32 value);
     void valuesShown(bool shown) override;
-    void confirm() override;
-    void restore() override;
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wpm1"); }
     void resetDefaults() override;
 
     int input_;
     ParamValues original_;
+    ParamValues shownValues_;  // as read last
+    quint32 shownColour_ = 0;
     VgaColour colour_;
     std::optional<bool> auto_;
     LiveAdjust* params_ = nullptr;
@@ -262,17 +316,20 @@ public:
     ParamValues window() const { return window_; }
     void takeOpening(const ParamValues& values, VgaColour colour,
                      std::optional<ParamValues> window);
+    void showHeld(const ParamValues& values, VgaColour colour, std::optional<ParamValues> window);
 
 private:
     void setMode(bool manual);
     void valuesShown(bool shown) override;
-    void sendWindow();
-    void confirm() override;
-    void restore() override;
+    bool sendWindow();
+    bool confirm() override;
+    bool restore() override;
+    QString word() const override { return QStringLiteral("wrv1"); }
 
     int input_;
     ParamValues original_;
     VgaColour colour_;
+    ParamValues shownValues_;  // as read last
     bool windowRead_ = false;
     ParamValues window_;
     ParamValues windowOriginal_;

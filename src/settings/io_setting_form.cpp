@@ -23,10 +23,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSerialPortInfo>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -203,16 +205,20 @@ FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions opti
     connect(rbNet, &QRadioButton::toggled, this, [this] { applyLinkChoice(); });
     connect(rbCom, &QRadioButton::toggled, this, [this] { applyLinkChoice(); });
     connect(chkTcp, &QCheckBox::toggled, this, [this] { applyTcpChoice(); });
-    connect(btnSearch, &QPushButton::clicked, this, &FrmIOSet::search);
+    connect(btnSearch, &QPushButton::clicked, this, [this] { search(); });
     connect(btnSelect, &QPushButton::clicked, this, &FrmIOSet::selectRow);
     connect(lvDevice, &QTreeWidget::itemClicked, this, &FrmIOSet::selectRow);
     connect(btnAdvanced, &QPushButton::clicked, this, &FrmIOSet::toggleAdvanced);
     connect(btnChangeByNet, &QPushButton::clicked, this, &FrmIOSet::changeByNetwork);
-    connect(btnReadByCom, &QPushButton::clicked, this, &FrmIOSet::readBySerial);
+    connect(btnReadByCom, &QPushButton::clicked, this, [this] { readBySerial(); });
     connect(btnChangeByCom, &QPushButton::clicked, this, &FrmIOSet::changeBySerial);
     connect(btnDefault, &QPushButton::clicked, this, &FrmIOSet::resetDefaults);
     connect(btnLoopOut, &QPushButton::clicked, this, &FrmIOSet::setupLoopOut);
     connect(btnOK, &QPushButton::clicked, this, &FrmIOSet::confirm);
+    rereadTimer_ = new QTimer(this);
+    rereadTimer_->setSingleShot(true);
+    rereadTimer_->setInterval(kRereadDelayMs);
+    connect(rereadTimer_, &QTimer::timeout, this, &FrmIOSet::rereadNow);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(link_.get(), &CtrlLink::busyChanged, lblBusy, &QWidget::setVisible);
 
@@ -280,7 +286,7 @@ bool FrmIOSet::busy() const {
     return link_->busy();
 }
 
-void FrmIOSet::search() {
+void FrmIOSet::search(std::function<void(bool found)> then) {
     if (busy())
         return;
     CtlSet& ctl = settings_.ctlSet;
@@ -309,11 +315,13 @@ void FrmIOSet::search() {
                 });
             return found;
         },
-        [this](const Found& found) {
+        [this, then = std::move(then)](const Found& found) {
             QMap<CtrlNetworkFault, int> malformed;
             for (const CtrlNetworkFault why : found.refused)
                 ++malformed[why];
             showFound(found.lines, found.leftOut, malformed);
+            if (then)
+                then(!records_.isEmpty());
         },
         this);
 }
@@ -403,8 +411,47 @@ FrmIOSet::AddressFrame FrmIOSet::addressFields() const {
             edtMac->text().trimmed()};
 }
 
-bool FrmIOSet::sendAddress(ControllerChannel& ch, const AddressFrame& a) {
-    return ControllerQueries(ch).setCtrlNetwork(a.ip, a.mask, a.gateway, a.mac) == 0;
+int FrmIOSet::sendAddress(ControllerChannel& ch, const AddressFrame& a) {
+    return ControllerQueries(ch).setCtrlNetwork(a.ip, a.mask, a.gateway, a.mac);
+}
+
+void FrmIOSet::tellSet(int result, const QString& done, Reread read) {
+    if (result == 0) {
+        showInformation(done, this);
+        return;
+    }
+    if (result != -1) {
+        showError(settings_text::actionFailed(), this);
+        return;
+    }
+    // Not answered: it may still take effect, and it is read again once the controller answers.
+    showError(settings_text::noAnswerMayTakeEffect(), this);
+    rereadLater(std::move(read));
+}
+
+void FrmIOSet::rereadLater(Reread read) {
+    rereadTries_ = 0;
+    reread_ = std::move(read);
+    rereadTimer_->start();
+}
+
+void FrmIOSet::rereadNow() {
+    if (!reread_)
+        return;
+    if (busy()) {
+        rereadTimer_->start();  // after the operator's own exchange
+        return;
+    }
+    QPointer<FrmIOSet> self(this);
+    reread_([self](bool answered) {
+        if (!self || answered) {
+            if (self)
+                self->reread_ = {};
+            return;
+        }
+        if (++self->rereadTries_ < kMaxRereadTries)
+            self->rereadTimer_->start();
+    });
 }
 
 void FrmIOSet::changeByNetwork() {
@@ -418,12 +465,13 @@ void FrmIOSet::changeByNetwork() {
     // The network link stays chosen until the controller answered (or the dialog closes).
     savedLink_ = SavedLink{ctl.comName, ctl.comBaund, netSelect, false};
     link_->read([a = addressFields()](ControllerChannel& ch) { return sendAddress(ch, a); },
-                [this](bool confirmed) {
+                [this](int result) {
                     restoreLink();
-                    if (confirmed)
-                        showInformation(settings_text::setNetworkDone(), this);
-                    else
-                        showError(settings_text::actionFailed(), this);
+                    // Read again: a search lists the controller at the address it holds.
+                    tellSet(result, settings_text::setNetworkDone(),
+                            [this](std::function<void(bool)> answered) {
+                                search(std::move(answered));
+                            });
                 },
                 this);
 }
@@ -462,7 +510,7 @@ void FrmIOSet::restoreLink() {
     }
 }
 
-void FrmIOSet::readBySerial() {
+void FrmIOSet::readBySerial(std::function<void(bool answered)> then) {
     if (cbCom->currentText().trimmed().isEmpty()) {
         showError(settings_text::comNameEmpty(), this);
         cbCom->setFocus();
@@ -476,7 +524,11 @@ void FrmIOSet::readBySerial() {
             ControllerQueries(ch).readCtrlNetwork(o.lines, false);
             return o;
         },
-        [this](const SerialOutcome& o) { showSerialRead(o.lines); });
+        [this, then = std::move(then)](const SerialOutcome& o) {
+            showSerialRead(o.lines);
+            if (then)
+                then(!o.lines.isEmpty());
+        });
 }
 
 void FrmIOSet::showSerialRead(const QStringList& lines) {
@@ -505,14 +557,14 @@ void FrmIOSet::changeBySerial() {
     overSerialLink(
         [a = addressFields()](ControllerChannel& ch) {
             SerialOutcome o;
-            o.ok = sendAddress(ch, a);
+            o.result = sendAddress(ch, a);
             return o;
         },
         [this](const SerialOutcome& o) {
-            if (o.ok)
-                showInformation(settings_text::setNetworkDone(), this);
-            else
-                showError(settings_text::actionFailed(), this);
+            tellSet(o.result, settings_text::setNetworkDone(),
+                    [this](std::function<void(bool)> answered) {
+                        readBySerial(std::move(answered));
+                    });
         });
 }
 
@@ -523,18 +575,29 @@ void FrmIOSet::resetDefaults() {
         return;
     edtIP->setText(QString::fromLatin1(CtlSet::kDefaultNetIP));
     rbNet->setChecked(true);
+    const IniSettingValues before = settings_;
     settings_.ctlSet.netSelect = true;
     settings_.ctlSet.comSelect = false;
     for (MatrixSet& m : settings_.matrixSet)
         m.comSet.comType = link_kind::kControllerLoopOut;
-    settings_.save();
+    // What cannot be stored is told; the links it could not store stay as the files have them.
+    QString notWritten;
+    if (!settings_.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return;
+    }
     for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind) {
         for (int group = 0; group < IniSetting::kGroupCount; ++group) {
             if (!largeConfigExists(kind, group))
                 continue;
             LargeConfig* config = getLargeConfig(kind, group);
+            const ConnMode was = config->connMode;
             config->connMode = ConnMode::cmCtrl;
-            config->save();
+            if (!config->save()) {
+                config->connMode = was;
+                showError(fileNotWrittenText(config->getFileName()), this);
+                return;
+            }
         }
     }
 }
@@ -573,16 +636,33 @@ void FrmIOSet::setupLoopOut() {
             int chosen = text.trimmed().toInt(&ok);
             if (!ok)
                 chosen = kDefaultBaud;
-            link_->read([chosen](ControllerChannel& ch) {
-                return ControllerQueries(ch).setLoopOutBaud(chosen) == 0;
-            },
-                        [this](bool done) {
-                            if (done)
-                                showInformation(settings_text::actionDone(), this);
-                            else
-                                showError(settings_text::actionFailed(), this);
-                        },
-                        this);
+            link_->read(
+                [chosen](ControllerChannel& ch) {
+                    return ControllerQueries(ch).setLoopOutBaud(chosen);
+                },
+                [this](int result) {
+                    tellSet(result, settings_text::actionDone(),
+                            [this](std::function<void(bool)> answered) {
+                                readLoopOutAgain(std::move(answered));
+                            });
+                },
+                this);
+        },
+        this);
+}
+
+// The loop-out port's rate read again after a change the controller left unanswered: told
+// once it answers.
+void FrmIOSet::readLoopOutAgain(std::function<void(bool)> answered) {
+    link_->read(
+        [](ControllerChannel& ch) {
+            int baud = 0;
+            return ControllerQueries(ch).readLoopOutBaud(baud) == 0 ? baud : -1;
+        },
+        [this, answered = std::move(answered)](int baud) {
+            if (baud > 0)
+                showInformation(settings_text::loopOutBaudNow(baud), this);
+            answered(baud > 0);
         },
         this);
 }

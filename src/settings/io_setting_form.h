@@ -6,8 +6,10 @@
 // the [CtlSet] section of the settings object and works through the device manager.
 //
 // Re-addressing a controller, resetting the links and changing the loop-out baud rate are
-// for administrators; a change is reported done only when the controller confirmed it. While
-// an exchange with the controller runs "正在与控制器通讯……" shows.
+// for administrators; a change is reported done only when the controller confirmed it, a
+// refusal as failed, and no answer as a change that may still take effect: the controller is
+// then read again (searched, read over the serial port, its loop-out rate read) once it
+// answers. While an exchange with the controller runs "正在与控制器通讯……" shows.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/ctrl_network.h"
@@ -25,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QTreeWidget;
 
 namespace vx {
@@ -84,12 +87,12 @@ public:
     // hidden when it listed every answer.
     QLabel* lblFound = nullptr;
 
-    // The commands of the buttons.
-    void search();
+    // The commands of the buttons. `then` (a reread's) learns whether a controller answered.
+    void search(std::function<void(bool found)> then = {});
     void selectRow();
     void toggleAdvanced();
     void changeByNetwork();
-    void readBySerial();
+    void readBySerial(std::function<void(bool answered)> then = {});
     void changeBySerial();
     void resetDefaults();
     void setupLoopOut();
@@ -112,12 +115,21 @@ private:
         QString ip, mask, gateway, mac;
     };
     AddressFrame addressFields() const;
-    // Sends the address settings to the controller (on the worker); true when it confirmed.
-    static bool sendAddress(ControllerChannel& ch, const AddressFrame& a);
+    // Sends the address settings to the controller (on the worker): 0 confirmed, -2 refused,
+    // -1 no answer.
+    static int sendAddress(ControllerChannel& ch, const AddressFrame& a);
+    // What the controller's answer to a setting is told as; no answer reads again with `read`
+    // (it calls back whether the controller answered) until it answers, a bounded number of
+    // times.
+    using Reread = std::function<void(std::function<void(bool answered)>)>;
+    void tellSet(int result, const QString& done, Reread read);
+    void rereadLater(Reread read);
+    void rereadNow();
+    void readLoopOutAgain(std::function<void(bool)> answered);
     // Runs a serial exchange on the link's worker with the serial link chosen for its
     // duration; the link chosen before comes back before `done` (or when the dialog closes).
     struct SerialOutcome {
-        bool ok = false;
+        int result = -1;
         QStringList lines;
     };
     void overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
@@ -143,6 +155,11 @@ private:
     IOSettingOptions options_;
     QList<AliasObj> aliases_;
     QList<CtrlNetworkRecord> records_;
+    Reread reread_;
+    QTimer* rereadTimer_ = nullptr;
+    int rereadTries_ = 0;
+    static constexpr int kRereadDelayMs = 2000;
+    static constexpr int kMaxRereadTries = 60;
     bool tcpAtShow_ = false;
     QString addressAtShow_;
     bool shownOnce_ = false;

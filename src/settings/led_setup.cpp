@@ -188,8 +188,10 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     c.timing = yx.timing;
     c.timing.edgeX = edgeX;
     c.timing.edgeY = edgeY;
-    c.subRows = std::clamp(yx.v1, 1, 20);
-    c.subColumns = std::clamp(yx.v2, 1, 20);
+    // As the controller holds them: the dialog tells what its boxes cannot show and writes
+    // an unchanged value back as read.
+    c.subRows = yx.v1;
+    c.subColumns = yx.v2;
     readTimingGroups_.push_back(group);
     c.read = true;
     const int count = std::clamp(yx.v3, 0, led::kMaxScreens);
@@ -252,9 +254,8 @@ void LedSetup::readFromController(ControllerChannel& ch) {
     }
 }
 
-bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens) {
-    bool queued = true;
-    WallLayoutCommands layout(ch);
+bool LedSetup::storeSettings(QString* notWritten) {
+    const IniSettingValues before = settings_;
     for (int g = 0; g < pageCount(); ++g) {
         const auto i = size_t(g);
         const LedGroup& c = groups[i];
@@ -271,6 +272,16 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         settings_.scrHeight[i] = c.timing.deHeight;
         settings_.scrEdgeX[i] = c.timing.edgeX;
         settings_.scrEdgeY[i] = c.timing.edgeY;
+    }
+    return settings_.saveNowOrRestore(before, notWritten);
+}
+
+bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens) {
+    bool queued = true;
+    WallLayoutCommands layout(ch);
+    for (int g = 0; g < pageCount(); ++g) {
+        const auto i = size_t(g);
+        const LedGroup& c = groups[i];
         if (!groupValid[i])
             continue;  // stored; the controller has no such group
         if (unwritable(g, ch.offlineMode()) != LedUnwritable::None)
@@ -280,8 +291,10 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         yx.timing = c.timing;
         // The controller takes whole refresh rates; the stored text keeps the fraction.
         yx.timing.vsync = QString::number(timing::wireRefresh(c.timing.vsync));
-        yx.v1 = settings_.scrSubLine[i];
-        yx.v2 = settings_.scrSubColumn[i];
+        // The sub-screens as read or as the operator set them (never the settings' own, which
+        // the LED splicing mode of the console keeps apart from the controller's).
+        yx.v1 = c.subRows;
+        yx.v2 = c.subColumns;
         yx.v3 = c.ledCount;
         const int n = wallNumber(g);
         queued = layout.writeYxCombination(n, yx) >= 0 && queued;
@@ -291,7 +304,6 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         if (groupSupport && layers && (*layers == 4 || *layers == 8))
             queued = layout.writeLayerMode(*layers, n) >= 0 && queued;
     }
-    settings_.save();
     return queued;
 }
 

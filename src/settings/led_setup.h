@@ -23,6 +23,7 @@ class WallModel;
 
 struct LedGroup {
     Resulation timing;
+    // The sub-screens as the controller holds them (the dialog's boxes may show less).
     int subRows = 2;
     int subColumns = 2;
     QString name;
@@ -95,10 +96,13 @@ public:
     int pageCount() const { return groupSupport ? 4 : 1; }
     // The group number frames carry: 1..4 with groups, else 0.
     int wallNumber(int group) const { return groupSupport ? group + 1 : 0; }
-    // Stores every page in the settings and queues the frames: the combination with the
-    // screen count, one frame per screen, and (with groups) the layer mode. `screens[g]` are
-    // the page's screens. A page that cannot be written (unwritable) sends nothing. False
-    // when a frame could not be queued.
+    // Stores every page in the settings and writes them now; false when they could not be
+    // written (the file in `notWritten`): then the settings hold nothing of the pages.
+    bool storeSettings(QString* notWritten = nullptr);
+    // Queues the frames of the pages (stored first with storeSettings): the combination with
+    // the screen count, one frame per screen, and (with groups) the layer mode. `screens[g]`
+    // are the page's screens. A page that cannot be written (unwritable) sends nothing.
+    // False when a frame could not be queued.
     bool apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens);
     ResolutionFiles& resolutions();
     // Whether a page may be written (offline, where nothing is read, every page may).

@@ -1,5 +1,6 @@
 #include "settings/led_setup_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
@@ -168,6 +169,13 @@ void FrmYxCombSet::buildPage(int g) {
     p.rbLayer8->setVisible(c.layerMode.has_value());
     p.rbLayer4->setChecked(c.layerMode == 4);
     p.rbLayer8->setChecked(c.layerMode == 8);
+    // A controller without wall groups shows its layer mode, but takes it only per group:
+    // shown as it is, not offered.
+    for (QRadioButton* rb : {p.rbLayer4, p.rbLayer8}) {
+        rb->setEnabled(groups);
+        if (!groups)
+            rb->setToolTip(ctrlset::text("SCombLayerNoGroups"));
+    }
     auto* cg = new QGridLayout(comb);
     cg->addWidget(p.lblName, 0, 0);
     cg->addWidget(p.edName, 0, 1, 1, 3);
@@ -232,6 +240,11 @@ void FrmYxCombSet::buildPage(int g) {
     p.lblUnwritable->setObjectName(name("lblUnwritable"));
     p.lblUnwritable->setStyleSheet(QStringLiteral("color: #c00000"));
     p.lblUnwritable->setWordWrap(true);
+    p.lblOutside = new QLabel(p.page);
+    p.lblOutside->setObjectName(name("lblOutside"));
+    p.lblOutside->setStyleSheet(QStringLiteral("color: #c00000"));
+    p.lblOutside->setWordWrap(true);
+    p.lblOutside->hide();
     auto* bv = new QVBoxLayout(box);
     bv->addWidget(p.lblUnwritable);
     bv->addWidget(unread);
@@ -239,6 +252,7 @@ void FrmYxCombSet::buildPage(int g) {
     bv->addLayout(row);
 
     auto* left = new QVBoxLayout;
+    left->addWidget(p.lblOutside);
     left->addWidget(res);
     left->addWidget(comb);
     left->addWidget(p.propertyGroup, 1);
@@ -296,10 +310,23 @@ void FrmYxCombSet::showRead(int g) {
     const QString why = unwritableText(g);
     p.lblUnwritable->setText(why);
     p.lblUnwritable->setVisible(!why.isEmpty());
-    // The spin boxes last: their change redraws the canvas with the grid.
-    p.seSubRows->setValue(c.subRows);
-    p.seSubColumns->setValue(c.subColumns);
+    // The spin boxes last: their change redraws the canvas with the grid. A count they cannot
+    // show is told, and written back as read while it is left alone.
+    held_.show(p.seSubRows, c.subRows);
+    held_.show(p.seSubColumns, c.subColumns);
     afterLedChange(g);
+}
+
+void FrmYxCombSet::showOutside(int g) {
+    LedPage& p = pages_[g];
+    QString note;
+    if (held_.outside(p.seSubRows) || held_.outside(p.seSubColumns))
+        note = ctrlset::text("SCombOutsideFmt")
+                   .replace(QStringLiteral("%s"),
+                            delphiFormat(ctrlset::text("SCombOutsideSubFmt"),
+                                         {held_.held(p.seSubRows), held_.held(p.seSubColumns)}));
+    p.lblOutside->setText(note);
+    p.lblOutside->setVisible(!note.isEmpty());
 }
 
 QString FrmYxCombSet::unwritableText(int g) const {
@@ -361,6 +388,7 @@ void FrmYxCombSet::afterLedChange(int g) {
     canvas->redraw();
     p.btnDeleteLed->setEnabled(!selection(g).empty());
     showProperties(g);
+    showOutside(g);
 }
 
 void FrmYxCombSet::addBlock(int g) {
@@ -479,13 +507,19 @@ bool FrmYxCombSet::confirm() {
         c.timing.edgeX = edgeX;
         c.timing.edgeY = edgeY;
         c.hideSubGroup = setup_.groupSupport && p.chkHideGroup->isChecked();
-        c.subRows = p.seSubRows->value();
-        c.subColumns = p.seSubColumns->value();
+        c.subRows = held_.value(p.seSubRows);
+        c.subColumns = held_.value(p.seSubColumns);
         if (p.rbLayer4->isChecked())
             c.layerMode = 4;
         else if (p.rbLayer8->isChecked())
             c.layerMode = 8;
         screens[size_t(g)] = led::screensOf(p.canvas->model());
+    }
+    // Not stored: nothing is sent, and the pages keep the operator's values for the next try.
+    QString notWritten;
+    if (!setup_.storeSettings(&notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return false;
     }
     writes_->write([&] { return setup_.apply(link_, screens); }, QStringLiteral("syx1"));
     return true;

@@ -9,6 +9,7 @@
 // dialog stays open.
 
 #include "foundation/ui/cn_translate_form.h"
+#include "settings/held_values.h"
 #include "settings/led_setup.h"
 
 #include <QList>
@@ -49,6 +50,9 @@ struct LedPage {
     QPushButton* btnDeleteLed = nullptr;
     QPushButton* btnClear = nullptr;
     QLabel* lblUnwritable = nullptr;  // why the page is not written, when it is not
+    // The values the controller holds that the page's boxes cannot show (written back as read
+    // while left unchanged).
+    QLabel* lblOutside = nullptr;
 };
 
 class FrmYxCombSet : public CnTranslateForm {
@@ -81,6 +85,8 @@ public:
     bool confirm();
     // A write of the dialog went unanswered: the controller may have taken it.
     bool mayHaveChanged() const;
+    // The write and its wait (tests look at its deadline and reread).
+    const CtrlWriteWait& writes() const { return *writes_; }
 
 private:
     void build();
@@ -91,6 +97,7 @@ private:
     void onWritten();
     void showRead(int g);
     void showUnwritable(int g);
+    void showOutside(int g);
     // The text that tells why page `g` cannot be written; empty when it can.
     QString unwritableText(int g) const;
 
@@ -98,6 +105,7 @@ private:
     CtrlLink& link_;
     CtrlWriteWait* writes_ = nullptr;
     QList<LedPage> pages_;
+    HeldValues held_;
     bool ready_ = false;
     bool showing_ = false;  // the property list is being filled
 };

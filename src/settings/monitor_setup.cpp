@@ -31,7 +31,8 @@ void apply(WallModel& model, const std::array<GroupChoice, 6>& choices, IniFile&
         const GroupChoice& c = choices[size_t(g)];
         group->active = c.active;
         const bool free = isFreeSmallScrGroup(g);
-        resizeSmallScrGroup(model, g, free ? 1 : c.rows, c.columns, ini);
+        // A free group is one row unless the choice keeps the rows it was read with.
+        resizeSmallScrGroup(model, g, free ? std::max(1, c.rows) : c.rows, c.columns, ini);
         group->useConn = !free && c.useConn;
     }
     saveSmallScrs(model, ini);

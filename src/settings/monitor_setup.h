@@ -26,7 +26,7 @@ inline constexpr int kOutputGroup = 5;
 // What the first dialog sets per group.
 struct GroupChoice {
     bool active = false;
-    int rows = 0;     // 1 for groups 4 and 5
+    int rows = 0;     // 1 for groups 4 and 5 (unless kept as they were stored)
     int columns = 0;  // the count for groups 4 and 5
     bool useConn = false;
 };

@@ -527,10 +527,15 @@ FrmSmallScr::FrmSmallScr(WndMgr& wall, LinkSettings linkSettings, QWidget* paren
                 linkSettings_(g + 1, side.seRows->value(), side.seColumns->value(), this);
         });
     }
+    // The freely placed groups show how many monitors they hold; a count left alone keeps the
+    // group as it is (older consoles may have stored it in several rows).
+    readFree_ = {choices[monitors::kCustomGroup], choices[monitors::kOutputGroup]};
     chkCustom->setChecked(choices[monitors::kCustomGroup].active);
-    seCustomCount->setValue(choices[monitors::kCustomGroup].columns);
+    held_.show(seCustomCount,
+               choices[monitors::kCustomGroup].rows * choices[monitors::kCustomGroup].columns);
     chkOutput->setChecked(choices[monitors::kOutputGroup].active);
-    seOutputCount->setValue(choices[monitors::kOutputGroup].columns);
+    held_.show(seOutputCount,
+               choices[monitors::kOutputGroup].rows * choices[monitors::kOutputGroup].columns);
     for (QCheckBox* b : {chkCustom, chkOutput})
         connect(b, &QCheckBox::toggled, this, [this] { updateEnabling(); });
     connect(btnAdvanced, &QPushButton::clicked, this, [this] { advanced(); });
@@ -561,8 +566,16 @@ void FrmSmallScr::applyChoices() {
         choices[size_t(g)] = {s.chkActive->isChecked(), s.seRows->value(), s.seColumns->value(),
                               s.chkConn->isChecked()};
     }
-    choices[monitors::kCustomGroup] = {chkCustom->isChecked(), 1, seCustomCount->value(), false};
-    choices[monitors::kOutputGroup] = {chkOutput->isChecked(), 1, seOutputCount->value(), false};
+    const auto freeChoice = [this](QCheckBox* active, QSpinBox* count, const monitors::GroupChoice& read) {
+        monitors::GroupChoice c{active->isChecked(), 1, held_.value(count), false};
+        if (held_.value(count) == read.rows * read.columns) {
+            c.rows = read.rows;  // the count left as it was: the group as it was
+            c.columns = read.columns;
+        }
+        return c;
+    };
+    choices[monitors::kCustomGroup] = freeChoice(chkCustom, seCustomCount, readFree_[0]);
+    choices[monitors::kOutputGroup] = freeChoice(chkOutput, seOutputCount, readFree_[1]);
     monitors::apply(private_->model(), choices, ini_);
 }
 

@@ -9,6 +9,8 @@
 
 #include "foundation/ini/ini_file.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "settings/held_values.h"
+#include "settings/monitor_setup.h"
 
 #include <QList>
 #include <array>
@@ -132,6 +134,9 @@ private:
     LinkSettings linkSettings_;
     IniFile ini_;
     std::unique_ptr<WndMgr> private_;
+    // The free groups (custom, splicing output) as they were when the dialog opened.
+    std::array<monitors::GroupChoice, 2> readFree_{};
+    HeldValues held_;
 };
 
 // Shows the dialog for a wall canvas; true on OK (the canvas then holds the new groups).

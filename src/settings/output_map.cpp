@@ -76,12 +76,18 @@ std::optional<int> OutputMapModel::firstDuplicate() const {
 }
 
 std::optional<int> OutputMapModel::firstInvalid() const {
+    const QList<int> invalid = invalidEntries();
+    return invalid.isEmpty() ? std::nullopt : std::optional<int>(invalid.first());
+}
+
+QList<int> OutputMapModel::invalidEntries() const {
+    QList<int> invalid;
     for (int k = 0; k < entries_.size(); ++k) {
         const int v = entries_[k];
         if (v != kNoOutput && (v < 1 || v > kMaxOutput))
-            return k;
+            invalid << k;
     }
-    return std::nullopt;
+    return invalid;
 }
 
 }  // namespace vx

@@ -40,6 +40,8 @@ public:
     std::optional<int> firstDuplicate() const;
     // The first entry holding neither an output nor 255.
     std::optional<int> firstInvalid() const;
+    // Every such entry, in order.
+    QList<int> invalidEntries() const;
 
 private:
     QList<int> entries_;

@@ -1,9 +1,11 @@
 #include "settings/output_map_form.h"
 
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/form_parts.h"
 
@@ -30,6 +32,21 @@ QString outputText(int output) {
                ? QString()
                : ctrlset::text("SOtmOutput") + QString::number(output);
 }
+
+// The map as the controller holds it: the read's result (-1 no answer, -2 refused, else the
+// reply's field count) and its entries (none unless read).
+using MapRead = std::pair<int, QList<int>>;
+
+MapRead readMap(ControllerChannel& ch) {
+    OutputMap map;
+    const int result = WallAppearanceCommands(ch).readOutputMap(map);
+    if (result <= 0)
+        map.values.clear();
+    return {result, QList<int>(map.values.begin(), map.values.end())};
+}
+
+// The most entries the note names one by one.
+constexpr int kOutsideNamed = 8;
 
 }  // namespace
 
@@ -89,6 +106,11 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
     lblBusy = form_parts::busyLine(this);
     lblNothingToRead = form_parts::nothingToReadNote(this);
+    lblOutside = new QLabel(this);
+    lblOutside->setObjectName(QStringLiteral("lblOutside"));
+    lblOutside->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblOutside->setWordWrap(true);
+    lblOutside->hide();
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -107,6 +129,7 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblOutside);
     layout->addLayout(body);
     layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
@@ -119,21 +142,21 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
         if (g && g->currentIndex().isValid())
             assignFromList(g->group(), g->currentRow(), g->currentColumn());
     });
-    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
-    connect(&link_, &CtrlLink::settled, this, [this](const QByteArrayList& failed) {
-        if (!waiting_)
-            return;
-        waiting_ = false;
-        setBusy(link_.busy());
-        if (!failed.isEmpty()) {
-            showError(ctrlset::text("SCtrlWriteFailedFmt")
-                          .replace(QStringLiteral("%s"), frameWords(failed)),
-                      this);
-            return;
-        }
-        if (hooks_.outputMap && !link_.offlineMode() && !hooks_.outputMap(written_))
-            showWarning(ctrlset::text("SCtrlSnapshotFailed"), this);
-        accept();
+    writes_ = new CtrlWriteWait(
+        link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
+    // After an unanswered write the grids show the map the controller holds once it answers.
+    writes_->setReread([this](std::function<void(bool)> done) {
+        link_.read(readMap,
+                   [this, done = std::move(done)](const MapRead& read) {
+                       if (read.first == -1) {
+                           done(false);
+                           return;
+                       }
+                       if (!read.second.isEmpty())
+                           showMap(read.second);
+                       done(true);
+                   },
+                   this);
     });
     if (link_.offlineMode()) {
         lblNothingToRead->show();
@@ -143,14 +166,8 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     }
     setBusy(true);
     link_.read(
-        [](ControllerChannel& ch) {
-            OutputMap map;
-            const int result = WallAppearanceCommands(ch).readOutputMap(map);
-            if (result <= 0)
-                map.values.clear();
-            return std::make_pair(result, QList<int>(map.values.begin(), map.values.end()));
-        },
-        [this](const std::pair<int, QList<int>>& read) {
+        readMap,
+        [this](const MapRead& read) {
             if (read.first == -1) {
                 // No answer is a failed read, not a controller without the map.
                 showError(ctrlset::text("SCtrlReadFailed"), this);
@@ -170,6 +187,10 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
 
 OutChlCfgForm::~OutChlCfgForm() {
     link_.cancelReads();  // a read still running ends without coming back here
+}
+
+bool OutChlCfgForm::mayHaveChanged() const {
+    return writes_->unanswered();
 }
 
 void OutChlCfgForm::setBusy(bool busy) {
@@ -196,7 +217,13 @@ void OutChlCfgForm::build(QList<int> entries) {
         pages->setTabVisible(tab, !walls_.hasGroups || walls_.valid[size_t(g)]);
     }
     refresh();
-    setBusy(link_.busy());
+    setBusy(writes_->busy());
+}
+
+// The map read again (after an unanswered write) on the grids built for it.
+void OutChlCfgForm::showMap(QList<int> entries) {
+    model_ = std::make_unique<OutputMapModel>(std::move(entries), walls_.rows, walls_.columns);
+    refresh();
 }
 
 void OutChlCfgForm::refresh() {
@@ -213,6 +240,19 @@ void OutChlCfgForm::refresh() {
             }
         }
     }
+    QStringList outside;
+    const QList<int> invalid = model_->invalidEntries();
+    for (int k : invalid.mid(0, kOutsideNamed))
+        outside << delphiFormat(ctrlset::text("SOtmOutsideItemFmt"),
+                                {k + 1, model_->entries().value(k)});
+    if (invalid.size() > kOutsideNamed)
+        outside << QStringLiteral("…");
+    lblOutside->setText(outside.isEmpty()
+                            ? QString()
+                            : ctrlset::text("SOtmOutsideFmt")
+                                  .replace(QStringLiteral("%s"),
+                                           outside.join(QStringLiteral(", "))));
+    lblOutside->setVisible(!outside.isEmpty());
     lbOutputs->clear();
     for (int output : model_->freeOutputs()) {
         auto* item = new QListWidgetItem(output == OutputMapModel::kNoOutput
@@ -241,14 +281,10 @@ void OutChlCfgForm::restoreDefaults() {
 }
 
 bool OutChlCfgForm::confirm() {
-    if (!model_ || waiting_)
+    if (!model_ || writes_->busy())
         return false;
-    if (const std::optional<int> bad = model_->firstInvalid()) {
-        showError(ctrlset::text("SOtmBadCellFmt").replace(QStringLiteral("%d"),
-                                                          QString::number(*bad + 1)),
-                  this);
-        return false;
-    }
+    // Entries that name no output were read so (the operator can set none): they go back as
+    // the controller holds them, as the note says.
     if (const std::optional<int> dup = model_->firstDuplicate()) {
         showError(ctrlset::text("SOtmDuplicateFmt").replace(QStringLiteral("%d"),
                                                             QString::number(*dup)),
@@ -258,18 +294,16 @@ bool OutChlCfgForm::confirm() {
     OutputMap map;
     for (int v : model_->entries())
         map.values.append(v);
-    waiting_ = true;
-    setBusy(true);
     written_ = map;
-    if (WallAppearanceCommands(link_).writeOutputMap(map) < 0) {
-        waiting_ = false;
-        setBusy(link_.busy());
-        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
-                                                               QStringLiteral("wotm")),
-                  this);
-        return false;
-    }
+    writes_->write([this, &map] { return WallAppearanceCommands(link_).writeOutputMap(map) >= 0; },
+                   QStringLiteral("wotm"));
     return true;
+}
+
+void OutChlCfgForm::onWritten() {
+    if (hooks_.outputMap && !link_.offlineMode() && !hooks_.outputMap(written_))
+        showWarning(ctrlset::text("SCtrlSnapshotFailed"), this);
+    accept();
 }
 
 bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent,
@@ -278,7 +312,9 @@ bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent,
     CtrlLink link(magr, &magr);
     OutChlCfgForm form(walls, link, parent);
     form.setSnapshotHooks(std::move(hooks));
-    return form.exec() == QDialog::Accepted;
+    const bool ok = form.exec() == QDialog::Accepted;
+    // A write left unanswered may still be carried out: the console reads the wall again.
+    return ok || form.mayHaveChanged();
 }
 
 }  // namespace vx

@@ -2,7 +2,10 @@
 // "屏幕输出设置": one grid per wall group (tabs of the groups the controller drives); an
 // output is dragged from "输出通道列表" onto a cell or double-clicked into the selected cell.
 // The map is read when the dialog opens (busy line meanwhile); OK refuses outputs used twice,
-// sends the map and closes once the controller accepted it.
+// sends the map and closes once the controller accepted it. A refusal is told and the dialog
+// stays; a map the controller left unanswered is told as such (it may still take effect) and
+// the map is read again, and shown, once the controller answers. Entries the controller holds
+// that name no output the dialog offers are told and written back as read.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/output_map.h"
@@ -20,6 +23,7 @@ class QTabWidget;
 namespace vx {
 
 class CtrlLink;
+class CtrlWriteWait;
 
 // A grid that takes outputs dropped from the output list.
 class OutputGrid : public QTableWidget {
@@ -71,17 +75,24 @@ public:
     bool assignFromList(int group, int row, int column);
     void restoreDefaults();
     bool confirm();
+    // A write of the dialog went unanswered: the controller may have taken it.
+    bool mayHaveChanged() const;
+    const CtrlWriteWait& writes() const { return *writes_; }
+    // What tells the entries read that name no output the dialog offers (hidden when none).
+    QLabel* lblOutside = nullptr;
 
 private:
     void build(QList<int> entries);
+    void showMap(QList<int> entries);
     void refresh();
     void setBusy(bool busy);
+    void onWritten();
 
     Walls walls_;
     CtrlLink& link_;
     std::unique_ptr<OutputMapModel> model_;
     QList<OutputGrid*> grids_;
-    bool waiting_ = false;
+    CtrlWriteWait* writes_ = nullptr;
     SnapshotHooks hooks_;
     OutputMap written_;
 };

@@ -193,7 +193,13 @@ FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
+    lblOutside = new QLabel(this);
+    lblOutside->setObjectName(QStringLiteral("lblOutside"));
+    lblOutside->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblOutside->setWordWrap(true);
+    lblOutside->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblOutside);
     layout->addWidget(back);
     layout->addWidget(refresh);
     layout->addLayout(buttons);
@@ -211,6 +217,11 @@ FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
     connect(seDE_Height, &QSpinBox::valueChanged, this, [this] { onHeightChanged(); });
     for (QSpinBox* s : {sePixelRate, seLineRate})
         connect(s, &QSpinBox::valueChanged, this, [this] { updateDerived(); });
+    for (QSpinBox* s : {seDE_Left, seDE_Length, sePixelRate, seHActive, seDE_Top, seDE_Height,
+                        seLineRate, seVActive})
+        connect(s, &QSpinBox::valueChanged, this, [this] { showOutside(); });
+    for (QComboBox* c : {cbHPolirity, cbVPolirity})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { showOutside(); });
     connect(seVsync, &QDoubleSpinBox::valueChanged, this, [this] { updateDerived(); });
     connect(btnDefault, &QPushButton::clicked, this, [this] { restoreDefault(); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -231,25 +242,68 @@ FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
 
 void FrmResolution::fill(const Resulation& r) {
     filling_ = true;
-    sePixelRate->setValue(r.pixelreate);
+    // A value a box cannot take shows at its end, is told and stays as held while the box is
+    // left alone; a polarity other than 0 and 1 shows as "+" and stays likewise.
+    held_.show(sePixelRate, r.pixelreate);
+    heldHPolarity_ = r.hPolarity;
     cbHPolirity->setCurrentIndex(r.hPolarity == 1 ? 1 : 0);
-    seHActive->setValue(r.hActive);
-    seDE_Left->setValue(r.hFrontPorch);
-    seDE_Length->setValue(r.deLength);
+    held_.show(seHActive, r.hActive);
+    held_.show(seDE_Left, r.hFrontPorch);
+    held_.show(seDE_Length, r.deLength);
     const std::optional<double> refresh = timing::refreshOf(r.vsync);
     badRefresh_ = !refresh;
     seVsync->setValue(refresh.value_or(60.0));
-    seLineRate->setValue(r.lineRate);
+    held_.show(seLineRate, r.lineRate);
+    heldVPolarity_ = r.vPolarity;
     cbVPolirity->setCurrentIndex(r.vPolarity == 1 ? 1 : 0);
-    seVActive->setValue(r.vActive);
-    seDE_Top->setValue(r.vFrontPorch);
-    seDE_Height->setValue(r.deHeight);
+    held_.show(seVActive, r.vActive);
+    held_.show(seDE_Top, r.vFrontPorch);
+    held_.show(seDE_Height, r.deHeight);
     filling_ = false;
     if (newMode_) {
         onWidthChanged();
         onHeightChanged();
+        // A new timing takes the size and refresh rate shown and derives the rest: nothing of
+        // the record it started from is kept.
+        held_.clear();
+        heldHPolarity_ = cbHPolirity->currentIndex();
+        heldVPolarity_ = cbVPolirity->currentIndex();
     }
     updateDerived();
+    showOutside();
+}
+
+// The polarity a list stands for: as held while it shows what fill() gave it.
+int FrmResolution::polarity(const QComboBox* box, int held) const {
+    const int shown = held == 1 ? 1 : 0;
+    return box->currentIndex() == shown ? held : box->currentIndex();
+}
+
+void FrmResolution::showOutside() {
+    const std::pair<const char*, QSpinBox*> boxes[] = {
+        {"SResHActive", seDE_Length}, {"SResHFront", seDE_Left},  {"SResHSync", seHActive},
+        {"SResHTotal", sePixelRate},  {"SResVActive", seDE_Height}, {"SResVFront", seDE_Top},
+        {"SResVSync", seVActive},     {"SResVTotal", seLineRate}};
+    QStringList parts;
+    const auto caption = [](const char* key) {
+        QString text = ctrlset::text(key);
+        while (text.endsWith(u':') || text.endsWith(u'：'))
+            text.chop(1);
+        return text;
+    };
+    for (const auto& [key, box] : boxes) {
+        if (held_.outside(box))
+            parts << QStringLiteral("%1 %2").arg(caption(key)).arg(held_.held(box));
+    }
+    if (polarity(cbHPolirity, heldHPolarity_) != cbHPolirity->currentIndex())
+        parts << QStringLiteral("%1 %2").arg(caption("SResHPol")).arg(heldHPolarity_);
+    if (polarity(cbVPolirity, heldVPolarity_) != cbVPolirity->currentIndex())
+        parts << QStringLiteral("%1 %2").arg(caption("SResVPol")).arg(heldVPolarity_);
+    lblOutside->setText(parts.isEmpty() ? QString()
+                                        : ctrlset::text("SCombOutsideFmt")
+                                              .replace(QStringLiteral("%s"),
+                                                       parts.join(QStringLiteral(", "))));
+    lblOutside->setVisible(!parts.isEmpty());
 }
 
 void FrmResolution::onWidthChanged() {
@@ -285,19 +339,19 @@ void FrmResolution::updateDerived() {
 
 Resulation FrmResolution::edited() const {
     Resulation r = original_;
-    r.pixelreate = sePixelRate->value();
-    r.hPolarity = cbHPolirity->currentIndex();
-    r.hActive = seHActive->value();
-    r.hFrontPorch = seDE_Left->value();
-    r.deLength = seDE_Length->value();
+    r.pixelreate = held_.value(sePixelRate);
+    r.hPolarity = polarity(cbHPolirity, heldHPolarity_);
+    r.hActive = held_.value(seHActive);
+    r.hFrontPorch = held_.value(seDE_Left);
+    r.deLength = held_.value(seDE_Length);
     // The refresh rate is stored as the number the box shows: a reduced-blanking suffix of
     // the record is not kept.
     r.vsync = timing::vsyncText(seVsync->value(), false);
-    r.lineRate = seLineRate->value();
-    r.vPolarity = cbVPolirity->currentIndex();
-    r.vActive = seVActive->value();
-    r.vFrontPorch = seDE_Top->value();
-    r.deHeight = seDE_Height->value();
+    r.lineRate = held_.value(seLineRate);
+    r.vPolarity = polarity(cbVPolirity, heldVPolarity_);
+    r.vActive = held_.value(seVActive);
+    r.vFrontPorch = held_.value(seDE_Top);
+    r.deHeight = held_.value(seDE_Height);
     return r;
 }
 

@@ -4,10 +4,13 @@
 // rate and pixel clock). In new mode only the active size and the refresh rate are edited
 // and the rest follows the reduced-blanking rules; in edit mode the size and refresh rate
 // identify the timing and everything else is edited. The editor never talks to the
-// controller; the combination dialogs store what it returns.
+// controller; the combination dialogs store what it returns. A value of the timing its boxes
+// cannot take (the controller reports up to 65535) is told and given back as it came while its
+// box is left alone.
 
 #include "foundation/settings/resolution.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "settings/held_values.h"
 
 #include <QString>
 #include <optional>
@@ -77,6 +80,8 @@ public:
     QPushButton* btnDefault = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    // The values of the timing the boxes cannot show (hidden when none).
+    QLabel* lblOutside = nullptr;
 
     // The record as the controls hold it (fields the editor does not show come from the
     // record passed in).
@@ -91,7 +96,12 @@ private:
     void updateDerived();
     void onWidthChanged();
     void onHeightChanged();
+    void showOutside();
+    int polarity(const QComboBox* box, int held) const;
 
+    HeldValues held_;
+    int heldHPolarity_ = 0;
+    int heldVPolarity_ = 0;
     int group_;
     Resulation original_;
     bool newMode_;

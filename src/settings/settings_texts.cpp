@@ -13,7 +13,7 @@ namespace vx::settings_text {
 namespace {
 
 // Texts of these dialogs that the console's common list does not name.
-constexpr std::array<RegisteredText, 11> kOwnTexts{{
+constexpr std::array<RegisteredText, 13> kOwnTexts{{
     {"SReadDeviceFailed", u"从设备中读取信息失败，请检查设备状态和通讯设置！"},
     {"SReadDeviceFailedOffer",
      u"从设备中读取信息失败，请检查设备状态和通讯设置！\r\n\r\n点击“确定”打开通讯设置。\r\n"
@@ -28,6 +28,8 @@ constexpr std::array<RegisteredText, 11> kOwnTexts{{
     {"SSearchBadAddress", u"%d 个应答的地址、子网掩码或网关不是 0 到 255 的数字，没有列出。"},
     {"SSearchBadMac1", u"1 个应答的 MAC 地址不是 0 到 255 的数字，没有列出。"},
     {"SSearchBadMac", u"%d 个应答的 MAC 地址不是 0 到 255 的数字，没有列出。"},
+    {"SSetNoAnswer", u"控制器没有回答，这项设置仍可能生效；控制器回答后会重新读取。"},
+    {"SLoopOutBaudNowFmt", u"控制器已回答：环出串口的波特率现在是 %d。"},
 }};
 
 QString ownText(const char* name) {
@@ -101,6 +103,14 @@ QString actionDone() {
 
 QString actionFailed() {
     return resText("SActFail");
+}
+
+QString noAnswerMayTakeEffect() {
+    return ownText("SSetNoAnswer");
+}
+
+QString loopOutBaudNow(int baud) {
+    return delphiFormat(ownText("SLoopOutBaudNowFmt"), {baud});
 }
 
 QString needAdmin() {

@@ -26,6 +26,10 @@ QString readFailed();  // "从设备中读取信息失败，请检查设备状�
 QString readFailedOffer();  // the same with the offer of the communication settings
 QString actionDone();       // "操作成功！"
 QString actionFailed();     // "操作失败！"
+// A setting the controller did not answer: it may still take effect; read again on answer.
+QString noAnswerMayTakeEffect();
+// The loop-out port's rate as read after such a setting.
+QString loopOutBaudNow(int baud);
 QString needAdmin();        // "你的权限不够，只有管理员才可以进行本项操作！"
 QString advanced();         // "高级"
 QString unknownType();      // "未知类型"

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -91,6 +92,8 @@ bool FrmVeltrix::runCommand(int index) {
         return false;
     }
     const bool idle = queue_.isEmpty() && !pause_->isActive();
+    if (idle)
+        ++run_;
     for (const VeltrixFrame& f : *frames)
         queue_.append(f.bytes);
     if (idle)
@@ -103,17 +106,37 @@ void FrmVeltrix::sendNext() {
         return;
     const QByteArray bytes = queue_.takeFirst();
     int pauseMs = 0;
-    if (send_(bytes, &pauseMs) != 0) {
-        queue_.clear();
-        // A long frame is named by its start: the box stays readable.
-        QString shown = QString::fromLatin1(bytes.left(kShownFrameBytes).toHex(' ').toUpper());
-        if (bytes.size() > kShownFrameBytes)
-            shown += QStringLiteral(" … (%1)").arg(bytes.size());
-        showError(delphiFormat(ctrlset::text("SVeltrixSendFailedFmt"), {shown}), this);
+    const quint64 run = run_;
+    QPointer<FrmVeltrix> self(this);
+    const int queued = send_(bytes, &pauseMs, [self, bytes, run](bool sent) {
+        if (self && !sent)
+            self->sendFailed(bytes, run);
+    });
+    if (queued != 0) {
+        sendFailed(bytes, run);
         return;
     }
     if (!queue_.isEmpty())
         pause_->start(std::max(1, pauseMs));
+}
+
+void FrmVeltrix::sendFailed(const QByteArray& bytes, quint64 run) {
+    if (run == run_) {
+        queue_.clear();
+        pause_->stop();
+    }
+    if (toldRun_ >= run)
+        return;
+    toldRun_ = run;
+    // A long frame is named by its start: the box stays readable.
+    QString shown = QString::fromLatin1(bytes.left(kShownFrameBytes).toHex(' ').toUpper());
+    if (bytes.size() > kShownFrameBytes)
+        shown += QStringLiteral(" … (%1)").arg(bytes.size());
+    PromptRequest request;
+    request.kind = PromptKind::Error;
+    request.text = delphiFormat(ctrlset::text("SVeltrixSendFailedFmt"), {shown});
+    request.parent = this;
+    prompts().askLater(request, [](PromptButton) {});
 }
 
 bool isVeltrixEnabled() {
@@ -123,10 +146,10 @@ bool isVeltrixEnabled() {
 FrmVeltrix::Send veltrixWallSend(LargeControl* wall) {
     // The wall's own link paces its sends (its command gap): the next frame is handed over
     // at once.
-    return [wall](const QByteArray& bytes, int* pauseMs) {
+    return [wall](const QByteArray& bytes, int* pauseMs, std::function<void(bool)> sent) {
         if (pauseMs)
             *pauseMs = 0;
-        return sendToWallPanels(wall, bytes);
+        return sendToWallPanels(wall, bytes, std::move(sent));
     };
 }
 

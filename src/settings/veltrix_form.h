@@ -19,8 +19,10 @@ namespace vx {
 class FrmVeltrix : public CnTranslateForm {
     Q_OBJECT
 public:
-    // Sends one frame to the display link: 0 when sent, and the pause the link needs next.
-    using Send = std::function<int(const QByteArray& bytes, int* pauseMs)>;
+    // Sends one frame to the display link: 0 when queued, and the pause the link needs next;
+    // once queued, `sent` gets later whether the frame went out (never for a non-zero result).
+    using Send = std::function<int(const QByteArray& bytes, int* pauseMs,
+                                   std::function<void(bool sent)> sent)>;
 
     FrmVeltrix(const VeltrixSet& set, int rows, int columns, Send send, QWidget* parent = nullptr);
 
@@ -38,8 +40,13 @@ public:
 
 private:
     void sendNext();
+    // A frame of command run `run` did not go out: the frames still waiting are dropped and the
+    // operator told once per run (without a box that stops anything: it comes later).
+    void sendFailed(const QByteArray& bytes, quint64 run);
 
     VeltrixSet set_;
+    quint64 run_ = 0;         // the command run the waiting frames belong to
+    quint64 toldRun_ = 0;     // the last run whose failure was told
     int columns_;
     Send send_;
     QList<QByteArray> queue_;

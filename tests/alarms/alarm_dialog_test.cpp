@@ -117,6 +117,59 @@ TEST_F(AlarmDialogTest, WhichEntriesSurviveOk) {
         EXPECT_EQ(keepLinkageEntry(c.item), c.kept);
 }
 
+// Entries OK cannot keep (added and left without a host or anything to do) are named before
+// they go: No keeps the dialog open on the first of them, Yes saves the others.
+TEST_F(AlarmDialogTest, EntriesOkCannotKeepAreNamedBeforeTheyGo) {
+    stored.hosts = {host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"))};
+    stored.hosts[0].alarmInPortNum = 8;
+    const struct {
+        const char* what;
+        int added;       // rows added with Add and left as they are
+        bool complete;   // a complete entry before them
+        std::optional<PromptButton> answer;  // none: nothing is asked
+        bool saved;
+        size_t kept;
+        const char* rows;  // named in the question
+    } cases[] = {
+        {"every entry complete", 0, true, std::nullopt, true, 1, ""},
+        {"one left empty, dropped", 1, true, PromptButton::Yes, true, 1, "2"},
+        {"one left empty, kept editing", 1, true, PromptButton::No, false, 0, "2"},
+        {"255 left empty, dropped", 255, false, PromptButton::Yes, true, 0, "1, 2, 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved = AlarmConfig{};
+        prompts->requests.clear();
+        AlarmConfigDialog dialog(AlarmConfig{}, context());
+        if (c.complete) {
+            ASSERT_TRUE(dialog.addLink());
+            dialog.setLinkHost(0, QStringLiteral("Hall"));
+            dialog.setLinkScene(0, 7);
+        }
+        for (int i = 0; i < c.added; ++i)
+            ASSERT_TRUE(dialog.addLink());
+        if (c.answer)
+            prompts->answers = {*c.answer};
+        EXPECT_EQ(dialog.commit(), c.saved);
+        EXPECT_EQ(saved.items.size(), c.kept);
+        if (!c.answer) {
+            EXPECT_TRUE(prompts->texts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompts->requests.size(), 1u);
+        EXPECT_EQ(prompts->requests[0].kind, PromptKind::Question);
+        const QString asked = prompts->texts().value(0);
+        EXPECT_TRUE(asked.startsWith(QString::number(c.added) + QStringLiteral(" 条联动项不完整")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("第 ") + QLatin1String(c.rows)))
+            << asked.toStdString();
+        EXPECT_LT(asked.size(), 400);  // 255 rows are not all listed
+        if (!c.saved) {
+            EXPECT_EQ(dialog.linkTree()->currentItem(), dialog.linkTree()->topLevelItem(1));
+        }
+    }
+}
+
 TEST_F(AlarmDialogTest, ChoicesExcludeEachOther) {
     stored.hosts = {host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"))};
     stored.hosts[0].alarmInPortNum = 8;

@@ -93,7 +93,7 @@ TEST(AlarmModel, RemovingAHostsEntries) {
 
 TEST(AlarmTexts, EveryTextIsRegisteredOnceWithBothLanguages) {
     registerAlarmTexts();
-    EXPECT_EQ(alarmMessageTexts().size(), 116u);
+    EXPECT_EQ(alarmMessageTexts().size(), 119u);
     QSet<QString> names;
     for (auto table : {alarmMessageTexts(), alarmDialogTexts()}) {
         for (const AlarmText& t : table) {
@@ -306,7 +306,9 @@ TEST_F(AlarmDatabaseTest, AFailedSaveLeavesThePreviousRows) {
     db.onError = [&](const QString& m) { reported << m; };
     QString error;
     EXPECT_FALSE(db.save(changed, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("refused"))) << error.toStdString();
+    // Told in the operator's language, naming the database.
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(db.path()))) << error.toStdString();
+    EXPECT_TRUE(error.contains(databaseFailureText(DatabaseFailure::Other))) << error.toStdString();
     EXPECT_FALSE(reported.isEmpty());
     AlarmConfig loaded;
     ASSERT_TRUE(db.load(loaded));

@@ -3,6 +3,7 @@
 // once the work is done, the package is the one written in the call byte for byte, and a
 // worker ended mid-way leaves neither a half package nor half restored files.
 
+#include "backup/backup_texts.h"
 #include "backup/backup_utils.h"
 #include "backup/package.h"
 #include "slow_disk.h"
@@ -149,7 +150,8 @@ TEST_F(BackupWorkerTest, TheDiskWorkRunsAsideWhileTheWindowTurns) {
             EXPECT_EQ(imported(), "settings");
             EXPECT_EQ(progress, (QList<int>{0, 10, 60, 100}));
         } else {
-            EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
+            EXPECT_TRUE(error.startsWith(text("SBakDamaged").section(u'%', 0, 0)))
+                << error.toStdString();
             EXPECT_FALSE(filesRestored());  // a failed restore leaves the console free to save
         }
     }

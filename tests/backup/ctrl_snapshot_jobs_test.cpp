@@ -4,6 +4,7 @@
 // manager counts no wait of its own), the frames are those the same sequences send when run
 // directly on the link, and a receiver that is gone mid-read gets no completion.
 
+#include "backup/backup_texts.h"
 #include "backup/backup_utils.h"
 #include "backup/ctrl_snapshot.h"
 #include "backup/package.h"
@@ -199,7 +200,7 @@ TEST_F(BackupOverController, ASilentControllerLeavesTheWindowTurningAndFailsTheB
     EXPECT_GE(ticks, 20) << "the window's timer stopped while the controller was silent";
     ASSERT_TRUE(test::eventually([&] { return result.has_value(); }, kLongWaitMs));
     EXPECT_FALSE(result->ok);
-    EXPECT_EQ(result->error, QStringLiteral("the controller snapshot could not be read"));
+    EXPECT_EQ(result->error, text("SBakSnapshotUnread"));
     EXPECT_FALSE(QFile::exists(pkg));
     EXPECT_EQ(device().ownerThreadWaits(), waits) << "the window's thread waited";
 }

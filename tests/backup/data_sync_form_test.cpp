@@ -126,7 +126,8 @@ TEST_F(DataSyncFormTest, TheServiceOpensOnlyOnceItsPackageIsWhole) {
     const Case cases[] = {
         {"packed", true, {}, true, {}},
         {"failed with a reason", false, QStringLiteral("cannot write /x"), false,
-         text("SSyncBackupFailed") + QStringLiteral(" cannot write /x")},
+         // The reason after the sentence is a sentence of its own.
+         text("SSyncBackupFailed") + QStringLiteral(" Cannot write /x.")},
         {"failed without one", false, {}, false, text("SSyncBackupFailed")},
     };
     for (const Case& c : cases) {
@@ -229,7 +230,7 @@ TEST_F(DataSyncFormTest, ARestoreRunsAsideAndOnlyItsSuccessRestarts) {
         } else {
             EXPECT_EQ(restarts_, 0);
             EXPECT_TRUE(prompts_->requests.empty());
-            EXPECT_TRUE(lastLogLine(form).contains(text("SSyncFailed") + u' ' + c.reason))
+            EXPECT_TRUE(lastLogLine(form).contains(text("SSyncFailed") + QStringLiteral(" Not a whole package.")))
                 << lastLogLine(form).toStdString();
             EXPECT_TRUE(form.btnSync->isEnabled());
             form.close();

@@ -5,6 +5,7 @@
 #include "foundation/ui/prompt.h"
 #include "relay_emulator/relay_emulator.h"
 #include "testsupport/event_wait.h"
+#include "shipped_languages.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -139,32 +140,37 @@ TEST_F(SwitchTest, CancelUndoesAPowerOnTheDialogMade) {
 }
 
 TEST_F(SwitchTest, FaultyRelaysAreNotBelieved) {
+    // The reason is the one the status bar gives for the same relay, in the console's
+    // language (it once was a literal "no reply" that disagreed with the status bar).
     struct Case {
         const char* what;
         emu::RelayFaults faults;
+        const char* reason;
     };
-    const Case cases[] = {{"lower-case ok", {false, true, false}},
-                          {"short replies", {false, false, true}},
-                          {"silence", {true, false, false}}};
-    for (const Case& c : cases) {
-        relay_.state().faults = c.faults;
-        relay_.state().on[1] = false;
-        cfg_.slaveState = false;
-        auto f = open();
-        EXPECT_EQ(f->relayAddress(), 0) << c.what;
-        EXPECT_FALSE(f->lblBusy->isHidden()) << c.what;
-        EXPECT_TRUE(f->lblBusy->text().startsWith(text("SHsRelayFailed").section(u'%', 0, 0)))
-            << c.what << ": " << f->lblBusy->text().toStdString();
-        EXPECT_FALSE(f->grpPorts->isVisibleTo(f.get())) << c.what;
-        // OK sends nothing and stores only the device choice.
-        f->chooseDevice(2);
-        f->accept();
-        EXPECT_TRUE(test::pumpUntil([&] { return f->result() == QDialog::Accepted; }, 15000)) << c.what;
-        EXPECT_EQ(cfg_.runDeviceNo, 2) << c.what;
-        EXPECT_FALSE(cfg_.slaveState) << c.what;
-        EXPECT_FALSE(relay_.state().on[1]) << c.what;
-        cfg_.runDeviceNo = 1;
-    }
+    const Case cases[] = {{"lower-case ok", {false, true, false}, "SHsRelayBadReply"},
+                          {"short replies", {false, false, true}, "SHsRelayBadReply"},
+                          {"silence", {true, false, false}, "SHsRelayNoReply"}};
+    inEachShippedLanguage([&](bool) {
+        for (const Case& c : cases) {
+            relay_.state().faults = c.faults;
+            relay_.state().on[1] = false;
+            cfg_.slaveState = false;
+            auto f = open();
+            EXPECT_EQ(f->relayAddress(), 0) << c.what;
+            EXPECT_FALSE(f->lblBusy->isHidden()) << c.what;
+            EXPECT_EQ(f->lblBusy->text(), textf("SHsRelayFailed", {text(c.reason)}))
+                << c.what << ": " << f->lblBusy->text().toStdString();
+            EXPECT_FALSE(f->grpPorts->isVisibleTo(f.get())) << c.what;
+            // OK sends nothing and stores only the device choice.
+            f->chooseDevice(2);
+            f->accept();
+            EXPECT_TRUE(test::pumpUntil([&] { return f->result() == QDialog::Accepted; }, 15000)) << c.what;
+            EXPECT_EQ(cfg_.runDeviceNo, 2) << c.what;
+            EXPECT_FALSE(cfg_.slaveState) << c.what;
+            EXPECT_FALSE(relay_.state().on[1]) << c.what;
+            cfg_.runDeviceNo = 1;
+        }
+    });
 }
 
 // The power radios show what the relay reported and nothing else: a relay that did not
@@ -238,9 +244,13 @@ TEST_F(SwitchTest, AnOkTheRelayLeavesUnansweredIsToldAndKeepsTheDialog) {
 
 TEST_F(SwitchTest, UnreachableRelayOpensWithoutPanels) {
     cfg_.relayPort = 1;  // nothing listens there
-    auto f = open();
-    EXPECT_EQ(f->relayAddress(), 0);
-    EXPECT_FALSE(f->lblBusy->isHidden());
+    inEachShippedLanguage([&](bool) {
+        auto f = open();
+        EXPECT_EQ(f->relayAddress(), 0);
+        EXPECT_FALSE(f->lblBusy->isHidden());
+        EXPECT_EQ(f->lblBusy->text(),
+                  textf("SHsNoRelay", {textf("SHsRelayNoConnection", {QStringLiteral("127.0.0.1:1")})}));
+    });
 }
 
 // OK with addresses left empty: refused with a message while hot standby is ticked (it needs

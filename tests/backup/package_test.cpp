@@ -5,8 +5,10 @@
 #include "backup/settings_export.h"
 #include "backup/staged_files.h"
 #include "backup/sync_package.h"
+#include "shipped_languages.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/restored_files.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
@@ -464,8 +466,9 @@ TEST_F(RestoreFixture, LinkedFolderLeadingOutOfTheDataRootRefusesTheRestore) {
             const QString target = c.file.isEmpty() ? QString() : QDir(c.folder).filePath(c.file);
             if (inside) {
                 EXPECT_TRUE(ok) << error.toStdString();
-                if (!target.isEmpty())
+                if (!target.isEmpty()) {
                     EXPECT_TRUE(QFileInfo(target).isFile());
+                }
             } else {
                 EXPECT_FALSE(ok);
                 // The linked folder is named, not the file that would have gone in it.
@@ -543,13 +546,13 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
     struct Case {
         const char* name;
         std::function<SnapshotSend(const CtrlSnapshot&)> send;  // empty: no controller
-        const char* reason;
+        QString reason;
     };
     const Case cases[] = {
-        {"no controller", {}, "no controller"},
+        {"no controller", {}, text("SBakNoController")},
         {"controller refuses",
          [](const CtrlSnapshot&) { return SnapshotSend{false, QStringLiteral("refused")}; },
-         "refused"},
+         QStringLiteral("refused")},
     };
     const QByteArray restoredUsers = accountsFile(QStringLiteral("restored accounts"));
     const QByteArray restoredConfig = "[Option]\r\nFrom=package\r\n";
@@ -575,7 +578,7 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
                                            {"|SysRomInit.dat", "[Option]\r\nGroups=1\r\n"}})));
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         ASSERT_EQ(r.warnings.size(), 1);
-        EXPECT_TRUE(r.warnings[0].contains(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(r.warnings[0].contains(c.reason));
         EXPECT_TRUE(filesRestored());
 
         // The way out: the settings flush and the account manager's end save nothing.
@@ -588,7 +591,7 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
         // After the restart the operator reads the refusal, once.
         const QStringList notices = takeNoticesOfLastRun();
         ASSERT_EQ(notices.size(), 1);
-        EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(notices[0].contains(c.reason));
         EXPECT_TRUE(takeNoticesOfLastRun().isEmpty());
     }
     clearFilesRestoredForTests();
@@ -645,8 +648,9 @@ TEST_F(RestoreFixture, EveryPathThatReplacesTheAccountsWritesThemPrivateAndCheck
                 ok = r.ok;
                 error = r.error;
                 const QString waiting = QDir(sync.sync).filePath(QStringLiteral("UserData.vdt"));
-                if (ok)
+                if (ok) {
                     EXPECT_EQ(test::fileMode(waiting), 0600);
+                }
                 // The next start takes the waiting file over.
                 UserMgr users(UserMgr::defaultFileName(), UserMgr::Defaults{});
             } else {
@@ -668,6 +672,51 @@ TEST_F(RestoreFixture, EveryPathThatReplacesTheAccountsWritesThemPrivateAndCheck
                 EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
             }
         }
+    }
+    clearFilesRestoredForTests();
+}
+
+// Hot-standby settings of a package are taken only with values the switch-over can use: one
+// naming controller 7, relay ports 99 or -3, or relay port 99,999,999, refuses the restore
+// (nothing of it is written); sound settings are restored.
+TEST_F(RestoreFixture, HotStandbySettingsOutOfRangeRefuseTheRestore) {
+    const auto standby = [](std::function<void(HotStandbyConfig&)> change) {
+        HotStandbyConfig c;
+        c.enabled = true;
+        c.masterIP = QStringLiteral("10.0.0.1");
+        change(c);
+        return c.saveToStream();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"controller 7", standby([](HotStandbyConfig& c) { c.runDeviceNo = 7; }), false},
+        {"master relay port 99", standby([](HotStandbyConfig& c) { c.masterLinkNo = 99; }), false},
+        {"slave relay port -3", standby([](HotStandbyConfig& c) { c.slaveLinkNo = -3; }), false},
+        {"relay at port 99,999,999",
+         standby([](HotStandbyConfig& c) { c.relayPort = 99999999; }), false},
+        {"cut short", standby([](HotStandbyConfig&) {}).left(20), false},
+        {"sound", standby([](HotStandbyConfig& c) { c.runDeviceNo = 2; }), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearFilesRestoredForTests();
+        root_.write(QStringLiteral("Config/HSCtr.ldt"), "standby before");
+        root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+        const RestoreResult r = restoreNow(
+            utils(), content::kUserData,
+            packagePath(handPackage(quint32(content::kUserData),
+                                    {{"SysScene.ini", "scenes after"}, {"HSCtr.ldt", c.bytes}})));
+        EXPECT_EQ(r.ok, c.taken) << r.error.toStdString();
+        if (c.taken) {
+            EXPECT_EQ(root_.read(QStringLiteral("Config/HSCtr.ldt")), c.bytes);
+            continue;
+        }
+        EXPECT_EQ(r.error, textf("SRestoreStandbyRefused", {QStringLiteral("HSCtr.ldt")}));
+        EXPECT_EQ(root_.read(QStringLiteral("Config/HSCtr.ldt")), "standby before");
+        EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
     }
     clearFilesRestoredForTests();
 }
@@ -704,6 +753,45 @@ TEST_F(RestoreFixture, BackupOfTheSnapshotAsksTheControllerOnlyWhenEmpty) {
     ASSERT_TRUE(p.package);
     ASSERT_EQ(p.package->records.size(), 1);
     EXPECT_EQ(p.package->records[0].data, "[Option]\r\nGroups=2\r\n");
+}
+
+// Why a backup or a restore failed is told in the console's language: a Chinese console once
+// showed "数据恢复失败！ the package is damaged (record 8)".
+TEST_F(RestoreFixture, WhyABackupOrRestoreFailedIsInTheConsolesLanguage) {
+    const QByteArray good = handPackage(2, {{"Config.ini", "a"}, {"SysScene.ini", "b"}});
+    const QString notPackage = packagePath("no package at all");
+    const QString damaged = packagePath(good.left(good.size() - 1));
+    const QString blocked = root_.file(QStringLiteral("file/under/a/file.daved"));
+    root_.write(QStringLiteral("file"), "a file where a folder should be");
+    BackupPeers noSnapshot;
+    noSnapshot.readSnapshot = [](std::function<void(std::optional<CtrlSnapshot>)> done) {
+        done(std::nullopt);
+    };
+    inEachShippedLanguage([&](bool english) {
+        const struct {
+            const char* what;
+            std::function<QString()> fail;
+            const char* chinese;
+            const char* english;
+        } cases[] = {
+            {"not a package", [&] { return restoreNow(utils(), 7, notPackage).error; },
+             "不是备份文件", "it is no backup file"},
+            {"damaged", [&] { return restoreNow(utils(), 7, damaged).error; },
+             "备份文件已损坏（第 2 条记录）", "the backup file is damaged (record 2)"},
+            {"nothing chosen", [&] { return backupNow(utils(), 0, blocked).error; },
+             "没有选择任何内容", "nothing is chosen"},
+            {"cannot write", [&] { return backupNow(utils(), 2, blocked).error; },
+             "无法写入 ", "cannot write "},
+            {"controller unread", [&] { return backupNow(utils(noSnapshot), 4, blocked).error; },
+             "无法读取控制器中的数据", "the controller's data could not be read"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString error = c.fail();
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(english ? c.english : c.chinese)))
+                << error.toStdString();
+        }
+    });
 }
 
 TEST_F(RestoreFixture, SettingsDialogsUpdateTheSnapshotAndKeepTheRest) {

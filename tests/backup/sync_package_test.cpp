@@ -16,6 +16,7 @@
 #include "testsupport/free_port.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
+#include "foundation/lang/reason_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -916,8 +917,8 @@ TEST_F(HttpSyncTest, AdvancedSyncWindowPacksAndUnpacksOnTheDiskWorker) {
     ASSERT_TRUE(test::pumpUntil(
         [&] { return form.memoLog->toPlainText().contains(text("SSyncFailed")); }, 30000));
     EXPECT_FALSE(form.restoring());
-    EXPECT_TRUE(form.memoLog->toPlainText().contains(text("SSyncFailed") +
-                                                     QStringLiteral(" not a whole sync package")));
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(
+        sentenceWithReason(text("SSyncFailed"), text("SBakNotSyncPackage"))));
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(QFile::exists(fetched));
     setPromptService(previousPrompts);

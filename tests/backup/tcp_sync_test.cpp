@@ -21,10 +21,13 @@
 #include "foundation/device/manual_clock.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QLocale>
 
 #include <atomic>
 #include <memory>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -77,6 +80,21 @@ protected:
     TcpSyncServer server_;
     QStringList serverLog_;
 };
+
+// The sync logs stamp their lines alike in both languages, whatever the machine's locale (a
+// Chinese console once wrote "[18 Dec 2026 07:23:36 +0545]").
+TEST(SyncLog, TheStampIsTheSameInEveryLanguageAndLocale) {
+    const QDateTime at(QDate(2026, 12, 18), QTime(7, 23, 36));
+    const QLocale before;
+    for (const QLocale& machine : {QLocale(QLocale::English, QLocale::Nepal),
+                                   QLocale(QLocale::Chinese, QLocale::China),
+                                   QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(machine);
+        EXPECT_EQ(syncLogLine(QStringLiteral("x"), at), QStringLiteral("[2026/12/18 07:23:36]:x"))
+            << machine.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
 
 TEST_F(TcpSyncTest, FetchesTheOfferedPackageWithTheSharedSecret) {
     startServer();
@@ -690,7 +708,8 @@ TEST_F(TcpSyncTest, AFloodOfLinesIsServedOffTheWindowsThread) {
     const quint16 port = server_.serverPort();
     constexpr int kLines = 300000;
     // The peer runs on a thread of its own with waiting sockets.
-    auto flood = [port](int lines) {
+    // `halfway` runs on the peer's thread once half the lines went out, before the rest go.
+    auto flood = [port](int lines, const std::function<void()>& halfway = {}) {
         QTcpSocket peer;
         peer.connectToHost(QHostAddress::LocalHost, port);
         if (!peer.waitForConnected(10000))
@@ -699,6 +718,8 @@ TEST_F(TcpSyncTest, AFloodOfLinesIsServedOffTheWindowsThread) {
         for (int i = 0; i < 1000; ++i)
             chunk += "syncdata\r\n";
         for (int sent = 0; sent < lines; sent += 1000) {
+            if (sent == lines / 2 && halfway)
+                halfway();
             peer.write(chunk);
             peer.waitForBytesWritten(10000);
             while (peer.waitForReadyRead(0))
@@ -725,19 +746,28 @@ TEST_F(TcpSyncTest, AFloodOfLinesIsServedOffTheWindowsThread) {
         EXPECT_EQ(answered.load(), kLines / 2);
     }
     {
-        // Now with the window's loop turning: its timer keeps firing while the lines come.
-        int ticks = 0;
-        int ticksDuringFlood = -1;
+        // Now with the window's loop turning: its timer keeps firing while the lines come. The
+        // peer stops halfway until the window's timer fired a few more times, then sends the
+        // rest: a server that held the window's thread while lines are waiting never lets it.
+        std::atomic<int> ticks{0};
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(5);
+        std::atomic<bool> tickedHalfway{false};
+        auto waitForTicks = [&] {
+            const int from = ticks;
+            QElapsedTimer t;
+            t.start();
+            while (ticks < from + 5 && t.elapsed() < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            tickedHalfway = ticks >= from + 5;
+        };
         std::atomic<int> answered{-2};
-        std::thread peer([&] { answered = flood(kLines); });
+        std::thread peer([&] { answered = flood(kLines, waitForTicks); });
         test::pumpUntil([&] { return answered != -2; }, 180000);
-        ticksDuringFlood = ticks;
         peer.join();
         EXPECT_EQ(answered.load(), kLines / 2);
-        EXPECT_GT(ticksDuringFlood, 10);
+        EXPECT_TRUE(tickedHalfway.load());
     }
     // Log lines that reached the window: a few per connection, not one per line.
     test::pumpUntil([] { return false; }, 200);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QSet>
 #include <QTcpServer>
 #include <thread>
 
@@ -26,7 +27,15 @@ struct Batch {
 
 class RecordingSender final : public TourSender {
 public:
-    void runBatch(const std::vector<SendJob>& jobs, int) override { batches.push_back({jobs}); }
+    std::vector<int> runBatch(const std::vector<SendJob>& jobs, int) override {
+        batches.push_back({jobs});
+        std::vector<int> results;
+        for (const SendJob& j : jobs)
+            results.push_back(answer ? answer(j) : 0);
+        return results;
+    }
+    // The card's result for a job (none: every job done).
+    std::function<int(const SendJob& job)> answer;
     std::vector<Batch> batches;
     // "<mode>@<card>/<output>" of every job since the last take.
     QStringList take() {
@@ -108,6 +117,51 @@ TEST_F(TourSteps, ScenesOutOfTheTourAreSkippedAndTheNextIsPreConnected) {
     EXPECT_EQ(jobs[1], QStringList({"2@10.0.0.13/1", "3@10.0.0.11/1"}));
     EXPECT_EQ(jobs[2], QStringList({"2@10.0.0.11/1", "3@10.0.0.13/1"}));
     EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 3")));
+}
+
+// A card that does not answer gets no further scene while it stays silent (a stopped card
+// would carry out every step it missed at once when it comes back): it is asked with a read
+// first at each step, the status names it instead of claiming the scene, and it gets the
+// scenes again once it answers; a card that refuses is named as refusing.
+TEST_F(TourSteps, ASilentCardGetsNoMoreScenesUntilItAnswersAndTheStatusSaysSo) {
+    SceneTour tour({tourScene(1, true, "10.0.0.11", 5), tourScene(2, true, "10.0.0.12", 5)},
+                   knownSources(), sender, clock, 1);
+    tour.setStatusFormats({QStringLiteral("[%s] %d"), QStringLiteral("[%s] %d: %s ?"),
+                           QStringLiteral("[%s] %d: %s !")});
+    QSet<QString> silent;
+    QSet<QString> refusing;
+    sender.answer = [&](const SendJob& j) {
+        const QString card = QUrl(j.url).host();
+        return silent.contains(card) ? -1 : refusing.contains(card) ? 1202 : 0;
+    };
+    QList<QStringList> jobs;
+    // Step 1: scene 1 on .11, scene 2 pre-connected on .12 which does not answer.
+    silent = {QStringLiteral("10.0.0.12")};
+    ASSERT_EQ(steps(tour, 1, &jobs), QList<int>({1}));
+    EXPECT_EQ(jobs.last(), QStringList({"1@10.0.0.11/1", "3@10.0.0.12/1"}));
+    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 1")));
+    EXPECT_EQ(tour.silentCards(), QStringList{"10.0.0.12"});
+    // Step 2: scene 2 should show; .12 is asked first (a read), stays silent and gets nothing.
+    ASSERT_EQ(steps(tour, 1, &jobs), QList<int>({2}));
+    EXPECT_EQ(jobs.last(), QStringList({"4@10.0.0.12/1", "3@10.0.0.11/1"}));
+    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 2: 10.0.0.12 ?")))
+        << tour.statusText().toStdString();
+    // Steps 3 and 4: still silent, still only asked.
+    ASSERT_EQ(steps(tour, 2, &jobs), QList<int>({1, 2}));
+    EXPECT_EQ(jobs[2], QStringList({"2@10.0.0.11/1", "4@10.0.0.12/1"}));
+    EXPECT_EQ(jobs[3], QStringList({"4@10.0.0.12/1", "3@10.0.0.11/1"}));
+    // It answers again: asked, then it gets its scene.
+    silent.clear();
+    ASSERT_EQ(steps(tour, 1, &jobs), QList<int>({1}));
+    EXPECT_EQ(jobs.last(), QStringList({"2@10.0.0.11/1", "4@10.0.0.12/1", "3@10.0.0.12/1"}));
+    EXPECT_TRUE(tour.silentCards().isEmpty());
+    ASSERT_EQ(steps(tour, 1, &jobs), QList<int>({2}));
+    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 2"))) << tour.statusText().toStdString();
+    // A card that refuses is named as such.
+    refusing = {QStringLiteral("10.0.0.11")};
+    ASSERT_EQ(steps(tour, 1, &jobs), QList<int>({1}));
+    EXPECT_TRUE(tour.statusText().endsWith(QStringLiteral("] 1: 10.0.0.11 !")))
+        << tour.statusText().toStdString();
 }
 
 TEST_F(TourSteps, EachSceneStaysForItsOwnDwell) {

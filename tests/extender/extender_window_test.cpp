@@ -917,8 +917,9 @@ TEST_F(ExtenderWindowTest, ARenamedBoxThatFellSilentRenamesNoOtherRow) {
     EXPECT_EQ(emulator_->box(first).alias, QStringLiteral("会议室"));
     ASSERT_FALSE(window_->model().txRows().isEmpty());
     for (const BoxRow& r : window_->model().txRows()) {
-        if (r.box.mac != mac)
+        if (r.box.mac != mac) {
             EXPECT_NE(r.displayName(), QStringLiteral("会议室")) << r.box.mac.toStdString();
+        }
     }
 }
 

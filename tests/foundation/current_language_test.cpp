@@ -51,6 +51,21 @@ TEST(LocaleIds, CommonLocales) {
         EXPECT_EQ(lcidOfLocale(QLocale(QString::fromLatin1(c.locale))), c.lcid) << c.locale;
 }
 
+// What the console tells before it has read a data root follows the operator's last choice in
+// any console of this system account, else the system's language.
+TEST_F(UserSettingsFixture, StartUpLanguageIsTheLastChoiceElseTheSystems) {
+    openProductSettings()->remove(QStringLiteral("Option/LastLangID"));
+    EXPECT_EQ(startupLanguageId(), lcidOfLocale(QLocale::system()));
+    for (const int lcid : {2052, 1033, 1028}) {
+        setCurLangID(lcid);
+        EXPECT_EQ(startupLanguageId(), lcid);
+    }
+    EXPECT_TRUE(isChineseLanguage(1028));
+    EXPECT_TRUE(isChineseLanguage(2052));
+    EXPECT_FALSE(isChineseLanguage(1033));
+    EXPECT_FALSE(isChineseLanguage(1031));
+}
+
 TEST_F(UserSettingsFixture, StoredLanguageElseTheSystems) {
     openAppSettings()->remove(QStringLiteral("Option/CurrentLangID"));
     EXPECT_EQ(getCurLangID(), lcidOfLocale(QLocale::system()));

@@ -1,5 +1,8 @@
+#include "foundation/app/data_file_gate.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/app/stored_file.h"
 
 #include "testsupport/file_size_limit.h"
 #include "testsupport/temp_data_root.h"
@@ -11,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 using namespace vx;
 
@@ -168,13 +175,99 @@ TEST(FileIo, SavesThroughALinkOutOfTheDataRootAreRefused) {
         EXPECT_EQ(writeFileAtomic(path, "saved"), c.written);
         EXPECT_EQ(readWholeFile(outsideFile), QByteArray("outside"));
         EXPECT_TRUE(QDir(outsideFolder).isEmpty());
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(readWholeFile(path), QByteArray("saved"));
+        }
     }
     // A file outside the data root by its name (an export) is not asked about.
     test::TempDataRoot root;
     EXPECT_TRUE(staysInsideDataRoot(elsewhere.filePath("export.csv")));
     EXPECT_TRUE(writeFileAtomic(elsewhere.filePath("export.csv"), "x"));
+}
+
+// Every reader of the data root's files goes through its gate: a link leading out of the root
+// (to a file, a folder, or nothing) or a pipe is refused before anything is opened, told as
+// such, and nothing outside changes; a link that stays inside the root is followed.
+TEST(FileIo, EveryReaderPassesTheDataRootsGate) {
+    QTemporaryDir elsewhere;
+    const QString outsideFile = elsewhere.filePath("Setting.ini");
+    enum class Expect { Read, LeadsOut, NotAFile };
+    struct Place {
+        const char* what;
+        std::function<void(const test::TempDataRoot&, const QString& path)> make;
+        Expect expect;
+    };
+    const Place places[] = {
+        {"a file", [](const test::TempDataRoot& r, const QString& path) {
+             r.write(QDir(r.path()).relativeFilePath(path), "[S]\r\nk=inside\r\n");
+         }, Expect::Read},
+        {"a link inside the root", [](const test::TempDataRoot& r, const QString& path) {
+             r.write("Store/real.ini", "[S]\r\nk=inside\r\n");
+             ASSERT_TRUE(QFile::link(r.file("Store/real.ini"), path));
+         }, Expect::Read},
+        {"a link to a file outside", [&](const test::TempDataRoot&, const QString& path) {
+             ASSERT_TRUE(QFile::link(outsideFile, path));
+         }, Expect::LeadsOut},
+        {"a link to nothing", [&](const test::TempDataRoot&, const QString& path) {
+             ASSERT_TRUE(QFile::link(elsewhere.filePath("none.ini"), path));
+         }, Expect::LeadsOut},
+        {"its folder linked outside", [&](const test::TempDataRoot& r, const QString&) {
+             ASSERT_TRUE(QDir(r.file("Config")).removeRecursively());
+             ASSERT_TRUE(QFile::link(elsewhere.path(), r.file("Config")));
+         }, Expect::LeadsOut},
+        {"a pipe", [](const test::TempDataRoot&, const QString& path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }, Expect::NotAFile},
+    };
+    struct Reader {
+        const char* what;
+        // Read or refused, and why.
+        std::function<std::pair<bool, std::optional<UnreadReason>>(const QString&)> read;
+    };
+    const Reader readers[] = {
+        {"stored file", [](const QString& p) {
+             const StoredFileRead r = readStoredFile(p, 1 << 20);
+             return std::pair{r.status == StoredFileRead::Status::Read,
+                              r.status == StoredFileRead::Status::Unreadable
+                                  ? std::optional<UnreadReason>(r.why) : std::nullopt};
+         }},
+        {"settings file", [](const QString& p) {
+             const SettingsFileRead r = readSettingsFile(p);
+             return std::pair{r.ok(), r.status == SettingsFileRead::Status::Unreadable
+                                          ? std::optional<UnreadReason>(r.why) : std::nullopt};
+         }},
+        {"whole file", [](const QString& p) {
+             return std::pair{readWholeFile(p).has_value(), dataFileRefusal(p)};
+         }},
+    };
+    for (const Place& place : places) {
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(std::string(place.what) + ", " + reader.what);
+            test::TempDataRoot root;
+            ASSERT_TRUE(QDir().mkpath(root.file("Config")));
+            for (const QString& f : QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+                QFile::remove(elsewhere.filePath(f));
+            {
+                QFile f(outsideFile);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("[S]\r\nk=outside\r\n");
+            }
+            const QString path = root.file("Config/Setting.ini");
+            place.make(root, path);
+            const auto [read, why] = reader.read(path);
+            EXPECT_EQ(read, place.expect == Expect::Read);
+            if (place.expect == Expect::LeadsOut) {
+                EXPECT_EQ(why, UnreadReason::LeadsOut);
+            }
+            if (place.expect == Expect::NotAFile) {
+                EXPECT_EQ(why, UnreadReason::NotAFile);
+            }
+            EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                      QStringList{"Setting.ini"});
+            EXPECT_EQ(readWholeFile(outsideFile), QByteArray("[S]\r\nk=outside\r\n"));
+        }
+    }
+    EXPECT_FALSE(unreadReasonText(UnreadReason::LeadsOut).isEmpty());
 }
 
 // A pipe or a folder where a file is read is refused at once: nothing waits for a writer.
@@ -189,40 +282,72 @@ TEST(FileIo, WholeFileReadsRefuseWhatIsNoFile) {
     EXPECT_EQ(readSettingsFile(pipe).why, UnreadReason::NotAFile);
 }
 
-// A save killed before its rename leaves its temporary file; the next start removes those of
-// the console's own files, and nothing of the operator's that only looks alike.
+// A save killed before its rename leaves its temporary file; the next start removes those,
+// recognised by the mark the console's saves give their temporaries, and nothing of the
+// operator's whatever its name looks like.
 TEST(FileIo, StaleSaveTemporariesAreRemovedAtStart) {
     test::TempDataRoot root;
-    const struct {
-        const char* path;
-        bool removed;
-    } files[] = {
-        {"Config/UserData.vdt.Ab3xYz", true},
-        {"Config/11-22-33-44/Sights/0.1.dat.q7RkT2", true},  // no file of that name yet
-        {"Scene/a.scd.ZZ12ab", true},
-        {"Config/UserData.vdt", false},
-        {"Config/notes.txt.backup", false},   // a word, not six random characters
-        {"Config/photo.jpg.Ab3xYz", false},   // not a file of the console's, none beside it
-        {"Config/short.ini.Ab3x", false},
-        {"Config/UserData.vdt.Ab3x-z", false},
-    };
-    for (const auto& f : files)
-        root.write(f.path, "x");
-    root.write("Config/own.bin", "the operator's");
-    root.write("Config/own.bin.Q1w2E3", "a save of own.bin");  // a sibling of that name
-    ASSERT_TRUE(QDir().mkpath(root.file("Config/folder.ini.Ab3xYz")));
+    // The names a save of each file gives its temporary, left as a killed save leaves them.
+    QStringList leftBySaves;
+    for (const char* saved : {"Config/UserData.vdt", "Config/11-22-33-44/Sights/0.1.dat",
+                              "Scene/a.scd", "Notes/own.bin"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(root.file(saved)).absolutePath()));
+        SaveFile save(root.file(saved));
+        ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+        const QString temporary = save.temporaryName();
+        save.cancelWriting();
+        ASSERT_FALSE(QFileInfo::exists(temporary));
+        QFile left(temporary);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("half a save");
+        leftBySaves << temporary;
+    }
+    // The operator's files, some named as unmarked temporaries are.
+    const char* const operators[] = {
+        "Config/Setting.ini.Backup",  "Config/UserData.vdt.Old123", "Notes/wiring.txt.Draft2",
+        "Config/UserData.vdt.Ab3xYz", "Config/notes.txt.backup",    "Config/UserData.vdt",
+        ".hidden.vxsave-",            "Config/.x.vxsave-Ab3x-z",    "Config/x.vxsave-Ab3xYz"};
+    for (const char* f : operators)
+        root.write(f, "the operator's");
+    ASSERT_TRUE(QDir().mkpath(root.file("Config/.folder.ini.vxsave-Ab3xYz")));
     QTemporaryDir elsewhere;
-    QFile outside(elsewhere.filePath("Setting.ini.Ab3xYz"));
+    QFile outside(elsewhere.filePath(".Setting.ini.vxsave-Ab3xYz"));
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.close();
     ASSERT_TRUE(QFile::link(elsewhere.path(), root.file("Linked")));
-    ASSERT_TRUE(QFile::link(outside.fileName(), root.file("Config/Link.ini.Ab3xYz")));
+    ASSERT_TRUE(QFile::link(outside.fileName(), root.file("Config/.Link.ini.vxsave-Ab3xYz")));
 
-    EXPECT_EQ(removeStaleSaveTemporaries(root.path()), 4);
-    for (const auto& f : files)
-        EXPECT_EQ(QFileInfo::exists(root.file(f.path)), !f.removed) << f.path;
-    EXPECT_FALSE(QFileInfo::exists(root.file("Config/own.bin.Q1w2E3")));
-    EXPECT_TRUE(QFileInfo(root.file("Config/folder.ini.Ab3xYz")).isDir());
+    QStringList removed = removeStaleSaveTemporaries(root.path());
+    removed.sort();
+    leftBySaves.sort();
+    EXPECT_EQ(removed, leftBySaves);
+    for (const char* f : operators)
+        EXPECT_EQ(root.read(f), QByteArray("the operator's")) << f;
+    EXPECT_TRUE(QFileInfo(root.file("Config/.folder.ini.vxsave-Ab3xYz")).isDir());
     EXPECT_TRUE(QFileInfo::exists(outside.fileName()));
-    EXPECT_TRUE(QFileInfo(root.file("Config/Link.ini.Ab3xYz")).isSymLink());
+    EXPECT_TRUE(QFileInfo(root.file("Config/.Link.ini.vxsave-Ab3xYz")).isSymLink());
+    // What was removed is told by its path.
+    EXPECT_TRUE(removedSaveTemporariesText(removed).contains(
+        QDir::toNativeSeparators(leftBySaves.first())));
+}
+
+// A save's temporary takes the rights of the file it replaces and leaves nothing beside the
+// file, saved or cancelled.
+TEST(FileIo, SaveFilesLeaveOnlyTheirTarget) {
+    test::TempDataRoot root;
+    const QString p = root.file("Config/Setting.ini");
+    ASSERT_TRUE(writeFileAtomic(p, "one"));
+    ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ReadGroup));
+    ASSERT_TRUE(writeFileAtomic(p, "two"));
+    EXPECT_EQ(test::fileMode(p), 0640);
+    {
+        SaveFile cancelled(p);
+        ASSERT_TRUE(cancelled.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(isSaveTemporaryName(QFileInfo(cancelled.temporaryName()).fileName()));
+        cancelled.write("three");
+    }  // neither committed nor cancelled
+    EXPECT_EQ(readWholeFile(p), QByteArray("two"));
+    EXPECT_EQ(QDir(root.file("Config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Setting.ini")});
 }

@@ -3,7 +3,10 @@
 #include "foundation/config/matrix_script.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/scramble_keys.h"
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/config/xor_filter.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/users/user_mgr.h"
 
 #include "foundation/sample_components.h"
 #include "testsupport/temp_data_root.h"
@@ -11,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
+
+#include <functional>
+#include <utility>
 
 using namespace vx;
 using vx::test::TempDataRoot;
@@ -367,4 +373,107 @@ TEST(OEMConfig, LogoHelpers) {
     OEMConfig empty;
     empty.logo = Picture(Picture::Kind::Png, QByteArray());  // held but empty
     EXPECT_EQ(empty.getLogoGraphic(), nullptr);
+}
+
+namespace {
+
+// A configuration class with properties away from their defaults, saved as its file.
+struct ConfigFileCase {
+    const char* what;
+    std::function<QByteArray()> whole;  // the file of a configuration away from its defaults
+    // Loads the bytes into a fresh object as the console does; the object's stream afterwards,
+    // and whether the load said it took the file.
+    std::function<std::pair<bool, QByteArray>(QByteArrayView bytes)> load;
+    std::function<QByteArray()> defaults;  // a fresh object's stream
+};
+
+template <class Config>
+ConfigFileCase configCase(const char* what, std::function<void(Config&)> change) {
+    return {what,
+            [change] {
+                Config c;
+                change(c);
+                return c.saveToStream();
+            },
+            [](QByteArrayView bytes) {
+                Config c;
+                const bool took = c.loadFromStream(bytes);
+                return std::pair{took, c.saveToStream()};
+            },
+            [] { return Config().saveToStream(); }};
+}
+
+}  // namespace
+
+// Every configuration file is taken whole or not at all: a file cut anywhere (an edition cut
+// at 95 % read its first switches, Valid among them, and left the rest at their defaults, so
+// group rights were off and the rules applied after a load were skipped) leaves the object as
+// it was; a whole file is taken. Hot-standby settings out of range are refused the same way.
+TEST(ConfigurationFiles, EveryFileIsTakenWholeOrNotAtAll) {
+    const ConfigFileCase cases[] = {
+        configCase<OEMConfig>("edition", [](OEMConfig& e) {
+            e.valid = true;
+            e.appName = QStringLiteral("Wall One");
+            e.channelVersion = true;  // turns decoder and VNC off once loaded
+            e.minUserPermit = true;
+            e.orvaskUserPermit = true;
+            e.supportGroupPermit = true;
+            e.langList = QStringList{QStringLiteral("English"), QStringLiteral("Chinese")};
+            e.backupData = QByteArray(300, 'b');
+        }),
+        configCase<HotStandbyConfig>("hot standby", [](HotStandbyConfig& h) {
+            h.enabled = true;
+            h.masterIP = QStringLiteral("10.0.0.1");
+            h.slaveIP = QStringLiteral("10.0.0.2");
+            h.runDeviceNo = 2;
+            h.masterLinkNo = 3;
+        }),
+        configCase<TimeSheduleConfig>("power sequencer", [](TimeSheduleConfig& t) {
+            t.showScheduler = true;
+            t.openDev1Cap = QStringLiteral("on");
+            t.openDev1Cmds = QStringLiteral("AA 01");
+            t.closeDev2Cmds = QStringLiteral("AA 02");
+        }),
+        configCase<LargeConfig>("display wall", [](LargeConfig& l) {
+            l.factory = QStringLiteral("Konze");
+            l.connMode = ConnMode::cmTCP;
+            l.remoteIP = QStringLiteral("10.0.0.9");
+            l.autoOpen = true;
+            l.setCmdOpen({QStringLiteral("On")});
+        }),
+        configCase<IPUserMgr>("codec accounts", [](IPUserMgr& m) {
+            IPUserItem& u = m.UserCollection.add();
+            u.UserName = QStringLiteral("admin");
+            u.PassWord = QStringLiteral("pw");
+            m.CurrentUser = QStringLiteral("admin");
+        }),
+    };
+    for (const ConfigFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray whole = c.whole();
+        const QByteArray defaults = c.defaults();
+        ASSERT_NE(whole, defaults);
+        const auto [tookWhole, fromWhole] = c.load(whole);
+        EXPECT_TRUE(tookWhole);
+        EXPECT_NE(fromWhole, defaults);
+        for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+            const auto [took, stream] = c.load(whole.left(cut));
+            if (took || stream != defaults) {
+                ADD_FAILURE() << "cut at " << cut << " of " << whole.size() << " was taken in part";
+                break;
+            }
+        }
+    }
+    // Values out of range read whole are refused as well.
+    for (const auto& change : std::initializer_list<std::function<void(HotStandbyConfig&)>>{
+             [](HotStandbyConfig& h) { h.runDeviceNo = 7; },
+             [](HotStandbyConfig& h) { h.masterLinkNo = 99; },
+             [](HotStandbyConfig& h) { h.slaveLinkNo = -3; },
+             [](HotStandbyConfig& h) { h.relayPort = 99999999; }}) {
+        HotStandbyConfig out;
+        change(out);
+        HotStandbyConfig in;
+        EXPECT_FALSE(in.loadFromStream(out.saveToStream()));
+        EXPECT_EQ(in.saveToStream(), HotStandbyConfig().saveToStream());
+    }
 }

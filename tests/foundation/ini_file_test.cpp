@@ -1,9 +1,12 @@
 #include "foundation/ini/ini_file.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/text/gbk_codec.h"
 
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 #include <optional>
@@ -98,6 +101,40 @@ TEST(IniFile, SaveAndLoadFiles) {
     EXPECT_EQ(back.readString("S", "k"), "v");
     EXPECT_FALSE(back.load(root.file("missing.ini")));
     EXPECT_TRUE(back.isEmpty());
+}
+
+// A plain settings file that holds junk (binary bytes) is damaged: it is not read, it is set
+// aside whole and told; text files of every encoding the reader takes, and an empty file of no
+// settings, are read.
+TEST(IniFile, JunkInAPlainFilesPlaceIsSetAsideAndTold) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        {"junk", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+        {"a section then binary bytes", QByteArray("[S]\r\nk=v\r\n\x01\x02", 13), false},
+        {"text", QByteArray("[S]\r\nk=v\r\n"), true},
+        {"UTF-16 text", QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0", 12), true},
+        {"empty", QByteArray(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot root;
+        root.write("Ravoz.ini", c.bytes);
+        refusedFileNotices().takePending();
+        IniFile ini;
+        EXPECT_EQ(ini.load(root.file("Ravoz.ini")), c.read);
+        const QList<RefusedFile> told = refusedFileNotices().takePending();
+        if (c.read) {
+            EXPECT_TRUE(told.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(ini.isEmpty());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_FALSE(QFile::exists(root.file("Ravoz.ini")));
+        EXPECT_EQ(root.read(QDir(root.path()).relativeFilePath(told.first().keptAs)), c.bytes);
+    }
 }
 
 TEST(IniFile, SectionValuesAssignedWhole) {

@@ -168,6 +168,40 @@ TEST(InstalledLayout, AnUpgradeBringsTheInstalledTextsAndKeepsAddedLanguages) {
     }
 }
 
+// Texts that cannot be brought to the data root (its "Lang" refuses writes: read-only) are
+// no reason to refuse a start: the texts there stay, and what could not be written is named
+// for the operator; the other first-start files are still completed.
+TEST(InstalledLayout, TextsThatCannotBeBroughtLeaveTheOnesThereAndAreNamed) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first-start");
+    putFile(first + "/Config/Version.edt", "edition");
+    putFile(first + "/Lang/English/Veltrix.txt", "english 1");
+    const QString root = dir.filePath("root");
+    ASSERT_TRUE(prepareDataRoot(root, first).created);
+    putFile(first + "/Lang/English/Veltrix.txt", "english 2, with the new keys");
+    putFile(first + "/Config/Setting.ini", "defaults of the new version");
+    injectWriteFailureForTests(root + "/Lang", EROFS);
+    const DataRootSetUp upgraded = prepareDataRoot(root, first);
+    const std::optional<TextsNotBrought> named =
+        bringInstalledTexts(root, first);
+    injectWriteFailureForTests(root + "/Lang", 0);
+    EXPECT_TRUE(upgraded.error.isEmpty()) << upgraded.error.toStdString();
+    for (const std::optional<TextsNotBrought>& failure : {upgraded.textsNotBrought, named}) {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->file, root + "/Lang/English/Veltrix.txt.old");
+        EXPECT_EQ(failure->error, EROFS);
+        const QString told = textsNotBroughtText(*failure);
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(failure->file))) << told.toStdString();
+        EXPECT_TRUE(told.contains(systemErrorText(EROFS))) << told.toStdString();
+    }
+    EXPECT_EQ(readWholeFile(root + "/Lang/English/Veltrix.txt"), QByteArray("english 1"));
+    EXPECT_EQ(readWholeFile(root + "/Config/Setting.ini"), QByteArray("defaults of the new version"));
+    // With rights back the texts come.
+    EXPECT_FALSE(bringInstalledTexts(root, first).has_value());
+    EXPECT_EQ(readWholeFile(root + "/Lang/English/Veltrix.txt"),
+              QByteArray("english 2, with the new keys"));
+}
+
 TEST(InstalledLayout, AFolderThatCannotBeMadeIsReported) {
     QTemporaryDir dir;
     putFile(dir.filePath("file"), "x");
@@ -299,8 +333,9 @@ TEST(InstalledLayout, AnUnreadableDataRootNamesThePartThatCannotBeRead) {
                               QFileDevice::ExeOther;
         for (const QString& p : QStringList{dir.path(), root, root + "/Config", root + "/Config/Version.edt"})
             ASSERT_TRUE(QFile::setPermissions(p, everyone));
-        if (c.hidden)
+        if (c.hidden) {
             ASSERT_TRUE(QFile::remove(root + "/Config/Version.edt"));
+        }
         QString part;
         if (c.part) {
             part = *c.part ? root + u'/' + QString::fromLatin1(c.part) : root;

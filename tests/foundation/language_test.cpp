@@ -9,6 +9,7 @@
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/lang/screen_dpi.h"
+#include "foundation/lang/text_table.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/ui/extender_tool.h"
@@ -212,6 +213,35 @@ TEST_F(LanguageFixture, LaterRegisteredListsAreTranslatedToo) {
     registerLanguageTexts(kTool);
     EXPECT_EQ(resText("KmErrMsg1"), QStringLiteral("Box offline"));
     EXPECT_EQ(resText("KmErrMsg2"), QStringLiteral("超时"));
+}
+
+// Before a language is applied (a console that has not read its data root, or cannot) a text
+// table speaks the built-in language the console chose at its start; an applied language
+// decides from then on, and a reset goes back to the built-in one.
+TEST_F(LanguageFixture, TableTextsSpeakTheBuiltInLanguageUntilALanguageIsApplied) {
+    static constexpr TranslatedText kTable[] = {
+        {"STestBuiltInA", u"数据目录不存在", "The data folder does not exist"},
+        {"STestBuiltInB", u"没有英文", nullptr},
+    };
+    static std::once_flag registered;
+    auto text = [](const char* name) { return tableText(kTable, registered, name); };
+    struct Chinese {
+        ~Chinese() { setBuiltInTextLanguage(2052); }
+    } chineseAfterwards;
+    EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("数据目录不存在"));
+    setBuiltInTextLanguage(1033);
+    EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("The data folder does not exist"));
+    EXPECT_EQ(text("STestBuiltInB"), QStringLiteral("没有英文"));
+    setBuiltInTextLanguage(1028);
+    EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("数据目录不存在"));
+
+    setBuiltInTextLanguage(1033);
+    addLanguage(QStringLiteral("zh"), 2052, {"STestBuiltInA=数据目录没有"});
+    listLanguages();
+    manager().selectStartLanguage(2052);
+    EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("数据目录没有"));
+    resourceTexts().reset();
+    EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("The data folder does not exist"));
 }
 
 class FakeExtenderTool final : public ExtenderTool {

@@ -1,5 +1,6 @@
 // The operation-log viewer, opened on the offscreen platform and driven through its controls.
 
+#include "foundation/app/system_error_text.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/app/file_io.h"
 #include "foundation/lang/lang_mgr.h"
@@ -189,7 +190,11 @@ TEST_F(LoginfoViewFixture, DateFilterClearsAndItsCalendarOpensOnToday) {
     ASSERT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->yearShown(), QDate::currentDate().year());
     EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
+    // Today is marked (it once was the 1st of the month); the filter's date stays empty.
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    EXPECT_FALSE(view.currentFilter().date.isValid());
     calendar->window()->hide();
+    EXPECT_FALSE(view.currentFilter().date.isValid());
 
     date->setDate(QDate(2026, 6, 1));
     view.btnFilter->click();
@@ -483,7 +488,7 @@ TEST_F(LoginfoViewFixture, FailedExportsAreToldAndKeepTheFileThere) {
         EXPECT_EQ(root.read(QStringLiteral("out/log.txt")), "kept");
         ASSERT_EQ(prompts.size(), 1) << c.error;
         EXPECT_TRUE(prompts[0].contains(file)) << prompts[0].toStdString();
-        EXPECT_TRUE(prompts[0].contains(QString::fromLocal8Bit(std::strerror(c.error))))
+        EXPECT_TRUE(prompts[0].contains(systemErrorText(c.error)))
             << prompts[0].toStdString();
     }
 }

@@ -7,11 +7,22 @@
 #include "foundation/oplog/log_localize.h"
 #include "foundation/oplog/log_retention.h"
 #include "foundation/text/gbk_codec.h"
+#include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace vx {
 namespace {
@@ -78,17 +89,152 @@ TEST_F(LogDbFixture, KeyComesFromTheSetting) {
     EXPECT_TRUE(d.open(LogInfoDBHelper::defaultPath(), "site-key", false));
 }
 
-TEST_F(LogDbFixture, DamagedFileIsNeitherReplacedNorWritten) {
+// A start on a full disk cannot make the database's table and leaves the file empty; the
+// next start with space back makes it and writes, where every record was refused before.
+TEST_F(LogDbFixture, AFileAStartLeftEmptyIsMadeAtTheNextStart) {
     db.reset();
-    const QByteArray junk(4096, 'x');
-    root.write(QStringLiteral("Config/LogInfo.dat"), junk);
-    LogInfoDBHelper damaged;
+    const QString path = LogInfoDBHelper::defaultPath();
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        test::FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        LogInfoDBHelper firstStart;
+        EXPECT_FALSE(firstStart.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+        EXPECT_NE(firstStart.lastFailure(), DatabaseFailure::None);
+    }
+    ASSERT_EQ(QFileInfo(path).size(), 0);
+    LogInfoDBHelper nextStart;
     QStringList errs;
-    damaged.onError = [&](const QString& m) { errs.append(m); };
-    EXPECT_FALSE(damaged.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
-    EXPECT_EQ(damaged.getRecordCount({}), 0);
-    EXPECT_FALSE(errs.isEmpty());
-    EXPECT_EQ(root.read(QStringLiteral("Config/LogInfo.dat")), junk);
+    nextStart.onError = [&](const QString& m) { errs.append(m); };
+    EXPECT_TRUE(nextStart.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+    EXPECT_EQ(nextStart.getRecordCount({}), 1);
+    EXPECT_TRUE(errs.isEmpty()) << errs.join(u'\n').toStdString();
+}
+
+// A file that is no database under the key (junk, a cut copy) is set aside whole and told;
+// the records go into a new database. Only the writer sets it aside, never an export.
+TEST_F(LogDbFixture, ADamagedFileIsSetAsideWholeAndANewOneTakesTheRecords) {
+    ASSERT_TRUE(db->addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+    db.reset();
+    const QString path = LogInfoDBHelper::defaultPath();
+    const QByteArray whole = root.read(QStringLiteral("Config/LogInfo.dat"));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"junk", QByteArray(4096, 'x')},
+        {"cut to a quarter", whole.left(whole.size() / 4)},
+        {"cut to a half", whole.left(whole.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.write(QStringLiteral("Config/LogInfo.dat"), c.bytes);
+        refusedFileNotices().takeNotes();
+        {
+            LogInfoDBHelper reader(path);
+            reader.setAsideDamaged = false;
+            EXPECT_FALSE(reader.exportToFile(root.file(QStringLiteral("out.csv")), {}, true));
+            EXPECT_TRUE(reader.failureText().contains(QDir::toNativeSeparators(path)));
+            EXPECT_EQ(root.read(QStringLiteral("Config/LogInfo.dat")), c.bytes);
+        }
+        LogInfoDBHelper writer(path);
+        EXPECT_TRUE(writer.addLog(makeRow("B", "x", "Login", "2026-01-02 10:00:00")));
+        EXPECT_EQ(writer.getRecordCount({}), 1);
+        const QStringList notes = refusedFileNotices().takeNotes();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes.first().contains(QDir::toNativeSeparators(path)));
+        const QStringList kept =
+            QDir(root.file(QStringLiteral("Config"))).entryList({QStringLiteral("LogInfo.dat.damaged-*")});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(root.read(QStringLiteral("Config/") + kept.first()), c.bytes);
+        EXPECT_TRUE(notes.first().contains(kept.first()));
+        QFile::remove(root.file(QStringLiteral("Config/") + kept.first()));
+    }
+}
+
+// The database is opened only through the data root's gate: a link leading out of the root
+// or to nothing, or a pipe in its place, is refused (nothing read, written or made outside
+// the root, nothing waited on); a link that stays inside the root is followed.
+TEST_F(LogDbFixture, TheDatabaseIsOpenedOnlyThroughTheGate) {
+    db.reset();
+    const QString path = LogInfoDBHelper::defaultPath();
+    QTemporaryDir elsewhere;
+    const QString outsideFile = elsewhere.filePath(QStringLiteral("other.dat"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool writes;
+    } cases[] = {
+        {"a link to a file outside the root",
+         [&] { ASSERT_TRUE(QFile::link(outsideFile, path)); }, false},
+        {"a link to nothing", [&] {
+             ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("none.dat")), path));
+         }, false},
+        {"the folder linked outside the root", [&] {
+             ASSERT_TRUE(QDir(root.file(QStringLiteral("Config"))).removeRecursively());
+             ASSERT_TRUE(QFile::link(elsewhere.path(), root.file(QStringLiteral("Config"))));
+         }, false},
+        {"a journal linked outside the root", [&] {
+             ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("journal")),
+                                     path + QStringLiteral("-journal")));
+         }, false},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         false},
+        {"a link inside the root", [&] {
+             root.write(QStringLiteral("Store/LogInfo.dat"), QByteArray());
+             ASSERT_TRUE(QFile::link(root.file(QStringLiteral("Store/LogInfo.dat")), path));
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(root.file(QStringLiteral("Config")));  // a link left by the case before
+        ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Config"))));
+        for (const QString& f : QDir(elsewhere.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(elsewhere.filePath(f));
+        {
+            QFile f(outsideFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("outside");
+        }
+        c.make();
+        refusedFileNotices().takeNotes();
+        LogInfoDBHelper log(path);
+        EXPECT_EQ(log.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")), c.writes);
+        if (!c.writes) {
+            EXPECT_EQ(log.lastFailure(), DatabaseFailure::Refused);
+            EXPECT_FALSE(databaseFailureText(log.lastFailure()).isEmpty());
+        }
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("other.dat")});
+        EXPECT_EQ(readWholeFile(outsideFile), QByteArray("outside"));
+    }
+    QFile::remove(path);
+}
+
+// An export reads on a connection of its own while the window's thread writes records: a
+// write in progress is waited for, also by the check of the key, and never told as a
+// failure.
+TEST_F(LogDbFixture, AnExportWaitsForAWriteInProgress) {
+    ASSERT_TRUE(db->addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+    EncryptedDatabase writer;
+    ASSERT_TRUE(writer.open(db->path(), db->key(), false));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The writer holds the file as a commit does, and lets go a moment later.
+        ASSERT_TRUE(writer.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        std::thread release([&writer] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writer.exec(QStringLiteral("COMMIT"));
+        });
+        LogInfoDBHelper exporter(db->path(), db->key());
+        exporter.setAsideDamaged = false;
+        const bool exported = exporter.exportToFile(root.file(QStringLiteral("out.csv")), {}, true);
+        release.join();
+        EXPECT_TRUE(exported) << exporter.failureText().toStdString();
+        EXPECT_TRUE(exporter.failureText().isEmpty());
+    }
 }
 
 TEST_F(LogDbFixture, PagesOf41RowsBy20) {

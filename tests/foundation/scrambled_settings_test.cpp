@@ -5,6 +5,7 @@
 #include "foundation/lang/resource_texts.h"
 #include "foundation/text/gbk_codec.h"
 
+#include "testsupport/full_disk.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,55 @@ TEST(ScrambledStream, DamagedFileIsKeptAside) {
     EXPECT_FALSE(decryptFileToStream(root.file("Config/Missing.ini"), true));
 }
 
+// A settings file is a scrambled container or settings text. Junk in its place (a start then
+// showed an unset wall and a failed read of the device, and said nothing of the file), an
+// empty file, or a container cut within its mark, is damaged as an undecodable container
+// is: set aside whole, told, and the settings start from their defaults; text files of any
+// encoding the INI reader takes, and a container cut further on, are told apart.
+TEST(EncryptIniFile, AFileThatIsNeitherAContainerNorTextIsSetAsideAndTold) {
+    const QByteArray container = *encryptStream(QByteArray("[CtlSet]\r\nNetIP=10.0.0.5\r\n"));
+    QByteArray junk(4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char(QRandomGenerator::global()->bounded(256));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        {"junk", junk, true},
+        {"binary bytes after a section", QByteArray("[CtlSet]\r\nNetIP=1\r\n\0\x01\x02", 20), true},
+        {"empty", QByteArray(), true},
+        {"a container cut within its mark", container.left(3), true},
+        {"a container cut after its mark", container.left(container.size() / 2), true},
+        {"a container whole", container, false},
+        {"text", QByteArray("[CtlSet]\r\nNetIP=10.0.0.5\r\n\x1a"), false},
+        {"text of another encoding", QByteArray("\xFF\xFE[\0C\0]\0\r\0\n\0", 12), false},
+        {"text without sections", QByteArray("a note\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        root.write("Config/Setting.ini", c.bytes);
+        refusedFileNotices().takePending();
+        EncryptIniFile ini(root.file("Config/Setting.ini"), false);
+        const QList<RefusedFile> told = refusedFileNotices().takePending();
+        if (!c.damaged) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(root.read("Config/Setting.ini"), c.bytes);
+            continue;
+        }
+        EXPECT_TRUE(ini.sections().isEmpty());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().path, root.file("Config/Setting.ini"));
+        EXPECT_FALSE(QFile::exists(root.file("Config/Setting.ini")));
+        const QStringList aside = damagedCopies(root, "Config");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(told.first().keptAs, root.file("Config/" + aside.first()));
+        EXPECT_EQ(root.read("Config/" + aside.first()), c.bytes);
+        EXPECT_TRUE(refusedFilesText(told).contains(QDir::toNativeSeparators(told.first().keptAs)));
+    }
+}
+
 TEST(ScrambledStream, EncryptToFileWritesTheContainer) {
     TempDataRoot root;
     ASSERT_TRUE(encryptStreamToFile(QByteArray("abc"), root.file("Config/x/y.dat")));
@@ -241,6 +291,41 @@ TEST(EncryptIniFile, BurstOfChangesGivesOneWrite) {
     EXPECT_EQ(spy.count(), 1);
     EncryptIniFile back(path, false);
     EXPECT_EQ(back.readInteger("S", "k9", -1), 9);
+}
+
+// An automatic write has no dialog to say it failed: the first failure of a row of them is
+// told on the status line (one note, not one per try), the content stays and goes to the
+// file with the next write that works; a later failure after a good write is told again.
+TEST(EncryptIniFile, AFailedAutomaticWriteIsToldOnceAndItsContentKept) {
+    TempDataRoot root;
+    const QString path = root.file("Config/Setting.ini");
+    EncryptIniFile ini(path, true);
+    ASSERT_TRUE(ini.updateFile());
+    const QByteArray before = root.read("Config/Setting.ini");
+    refusedFileNotices().takeNotes();
+    QSignalSpy spy(&ini, &EncryptIniFile::fileUpdated);
+    const auto writeAndWait = [&](int value) {
+        spy.clear();
+        ini.writeInteger("CtlSet", "Port", value);
+        EXPECT_TRUE(spy.wait(5000)) << value;
+    };
+    {
+        vx::test::FullDisk full(root.file("Config"));
+        writeAndWait(1);
+        EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{fileNotWrittenText(path)});
+        writeAndWait(2);
+        EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+        EXPECT_EQ(root.read("Config/Setting.ini"), before);
+    }
+    EXPECT_TRUE(ini.holdsUnwrittenChanges());
+    writeAndWait(3);
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+    EXPECT_EQ(EncryptIniFile(path, false).readInteger("CtlSet", "Port", 0), 3);
+    {
+        vx::test::FullDisk full(root.file("Config"));
+        writeAndWait(4);
+        EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{fileNotWrittenText(path)});
+    }
 }
 
 TEST(EncryptIniFile, DestructionWritesOnlyChangedContent) {

@@ -257,3 +257,40 @@ TEST(ScreenFit, ShownWindowIsKeptInsideWhenPlacedOrGrown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog whose content grows a moment after it opened (the combination dialog reads the
+// controller) once grew from its corner down to the screen's bottom edge: it keeps the centre
+// it opened at, over its parent, and stays inside the screen.
+TEST(ScreenFit, ADialogThatGrowsOnceShownKeepsItsCentre) {
+    if (!test::onOffscreenScreen(kSmallScreen))
+        return;
+    installWindowFitting();
+    QWidget parent;
+    parent.setGeometry(0, 0, 1366, 740);
+    parent.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const int grownBy : {120, 300, 500}) {
+        SCOPED_TRACE(grownBy);
+        TallDialog d(3);
+        d.setParent(&parent, Qt::Dialog);
+        d.setObjectName(QStringLiteral("growing%1").arg(grownBy));
+        d.resize(500, 170);
+        d.show();
+        test::pumpUntil([] { return false; }, 100);
+        const QPoint opened = d.frameGeometry().center();
+        auto* grown = new QLabel(QStringLiteral("pages"), &d);
+        grown->setMinimumHeight(grownBy);
+        static_cast<QVBoxLayout*>(d.layout())->insertWidget(0, grown);
+        test::pumpUntil([] { return false; }, 300);
+        const QRect frame = d.frameGeometry();
+        EXPECT_TRUE(available.contains(frame));
+        EXPECT_LE(std::abs(frame.center().y() - opened.y()), 2)
+            << "opened centred at " << opened.y() << ", now at " << frame.center().y();
+        EXPECT_LE(std::abs(frame.center().x() - opened.x()), 2);
+        EXPECT_LT(frame.bottom(), available.bottom() - 10);
+    }
+}
+
+}  // namespace

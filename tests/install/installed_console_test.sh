@@ -28,7 +28,8 @@ for f in bin/videowall-console bin/videowall-matrix-script bin/videowall-plugin-
          share/applications/com.tessivar.VideoWallConsole.desktop \
          share/metainfo/com.tessivar.VideoWallConsole.metainfo.xml \
          share/icons/hicolor/scalable/apps/videowall-console.svg \
-         include/videowall-console/plugin_interfaces.h; do
+         include/videowall-console/plugin_interfaces.h \
+         share/man/man1/videowall-console.1.gz share/man/man1/videowall-matrix-script.1.gz; do
   [ -e "$work/stage/$f" ] || fail "not installed: $f"
 done
 exe=$work/stage/bin/videowall-console
@@ -46,6 +47,15 @@ grep -q "xvfb-run" "$work/nodisplay.err" || fail "without a display: no word on 
 [ ! -e "$home/.local/share/videowall-console" ] || fail "a data root was made without a display"
 
 "${clean_env[@]}" "$exe" --help >"$work/help.out" || fail "--help"
+# The manual page names every option --help names, and reads as one.
+man_page=$work/stage/share/man/man1/videowall-console.1.gz
+for option in $(grep -oE -- '(^|[ [|])(--?[A-Za-z][A-Za-z-]*)' "$work/help.out" | tr -d ' [|' | sort -u); do
+  zcat "$man_page" | sed 's/\\-/-/g' | grep -qiF -- "$option" || fail "the manual page lacks $option"
+done
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || { cat "$work/man.err" >&2; fail "man cannot show the page"; }
+  grep -q "EXIT STATUS" "$work/man.txt" || fail "the manual page shows no exit status"
+fi
 grep -q -- "--data-root" "$work/help.out" || fail "--help names no options"
 "${clean_env[@]}" "$exe" --version >"$work/version.out" || fail "--version"
 grep -q "^videowall-console " "$work/version.out" || fail "--version: $(cat "$work/version.out")"

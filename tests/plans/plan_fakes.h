@@ -135,8 +135,10 @@ public:
                  : recallsUnanswered ? SceneRecall::Unanswered
                                      : SceneRecall::NotRecalled);
     }
-    bool recallLargeScreenScene(int sceneId, int group) override {
+    bool recallLargeScreenScene(int sceneId, int group, std::function<void(bool)> sent) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);
+        if (answers && sent)
+            sent(wallLinesSent);  // queued commands go out at once (or not)
         return answers;
     }
     std::optional<plans::PlanChannel> findChannel(int channel, int sub) const override {
@@ -250,12 +252,17 @@ public:
     void recordMatrixRoute(ComType kind, int input, int output) override {
         log << QStringLiteral("status %1 %2>%3").arg(toIndex(kind)).arg(input).arg(output);
     }
-    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override {
+    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines,
+                                             std::function<void(bool)> sent) override {
         if (!hasDisplayWall)
             return std::nullopt;
         log << QStringLiteral("wall %1 %2").arg(toIndex(kind)).arg(lines.join(QLatin1Char('|')));
+        // Queued lines go out at once (or not: wallLinesSent).
+        if (answers && sent)
+            sent(wallLinesSent);
         return answers;
     }
+    bool wallLinesSent = true;  // whether queued wall lines go out
     void showStatusText(const QString& text) override { status << text; }
     // Notices recorded in the operation log.
     QStringList notices;

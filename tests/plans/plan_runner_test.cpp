@@ -572,6 +572,94 @@ TEST_F(PlanRunnerTest, TimedPlansDueWhileAnotherRunsRunWhenItEnds) {
     EXPECT_EQ(devices.status.size(), 1);
 }
 
+// The clock put forward past the times of several timed plans (the same day, or a later day)
+// once ran every one of them at once, in list order, so the wall ended with whichever came
+// last in the list. Only the latest of them runs, the others are told; none of them runs at a
+// later check, also when the latest keeps the runner busy.
+TEST_F(PlanRunnerTest, TheClockPutForwardPastSeveralTimedPlansRunsOnlyTheLatest) {
+    const auto timedPlan = [&](const char* caption, int scene, QTime time) {
+        Project& p = addPlan(caption);
+        p.callByTime = true;
+        p.callTime = time.msecsSinceStartOfDay() / 86400000.0;
+        addStep<ProjectCtrlItem>(p).setSceneId(scene);
+    };
+    // The wall takes the scene the runner waits for.
+    const auto answerWall = [&] {
+        ASSERT_EQ(devices.heldScenes.size(), 1u);
+        auto done = std::move(devices.heldScenes.front());
+        devices.heldScenes.pop_front();
+        done(PlanDevices::SceneRecall::Recalled);
+    };
+    const struct {
+        const char* what;
+        int daysForward;
+        bool holdWall;
+    } cases[] = {
+        {"the same day", 0, false},
+        {"a later day", 1, false},
+        {"the same day, the wall slow to answer", 0, true},
+    };
+    int day = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        helper.init(helper.planFile());
+        // In list order the latest is neither first nor last.
+        timedPlan("noon", 12, QTime(12, 0));
+        timedPlan("afternoon", 15, QTime(15, 0));
+        timedPlan("morning", 8, QTime(8, 0));
+        timedPlan("evening", 20, QTime(20, 0));
+        devices.take();
+        devices.status.clear();
+        devices.notices.clear();
+        // Each case on days of its own: what the runner remembers of a day stays.
+        day += 10;
+        clock.date = QDate(2026, 3, 2).addDays(day);
+        devices.holdScenes = c.holdWall;
+        clock.time = QTime(7, 0);
+        helper.doTimedCall();  // notes the time
+        clock.advance(1000);
+        helper.doTimedCall();
+        clock.date = clock.date.addDays(c.daysForward);
+        clock.time = QTime(16, 0);
+        helper.doTimedCall();
+        EXPECT_EQ(devices.take(), linesOf({"scene 15@0"}));
+        if (c.holdWall)
+            answerWall();
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(1000);
+            helper.doTimedCall();
+        }
+        EXPECT_TRUE(devices.take().isEmpty());
+        for (const char* earlier : {"noon", "morning"}) {
+            EXPECT_TRUE(devices.notices.contains(
+                timedPlanOvertakenText(QString::fromUtf8(earlier), QStringLiteral("afternoon"))))
+                << earlier << ": " << devices.notices.join(u'\n').toStdString();
+        }
+        // Nothing else, but on a later day the plans of the day the clock left (their times
+        // came while it was put forward) are told as skipped, as ever.
+        const QStringList expected = [&] {
+            QStringList out{timedPlanOvertakenText(QStringLiteral("noon"), QStringLiteral("afternoon")),
+                            timedPlanOvertakenText(QStringLiteral("morning"), QStringLiteral("afternoon"))};
+            if (c.daysForward > 0) {
+                for (const char* caption : {"noon", "afternoon", "morning", "evening"})
+                    out << timedPlanSkippedText(QString::fromUtf8(caption));
+            }
+            return out;
+        }();
+        QStringList told = devices.notices;
+        told.sort();
+        QStringList wanted = expected;
+        wanted.sort();
+        EXPECT_EQ(told, wanted) << devices.notices.join(u'\n').toStdString();
+        // The evening's time has not come: it runs then.
+        clock.time = QTime(20, 0);
+        helper.doTimedCall();
+        EXPECT_EQ(devices.take(), linesOf({"scene 20@0"}));
+        if (c.holdWall)
+            answerWall();
+    }
+}
+
 TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {
     devices.addDriver(ComType::ctMatrixVga, 1);
     devices.addInput(1).matrixKinds = 1u << toIndex(ComType::ctMatrixVga);
@@ -1240,6 +1328,29 @@ TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
             helper.tick(false);
         }
     }
+}
+
+// Display-wall lines the wall's link queued but did not send (a TCP wall refusing the
+// connection, a serial line gone) are told as not taken, as lines it could not queue are.
+TEST_F(PlanRunnerTest, DisplayWallLinesQueuedButNotSentAreTold) {
+    clock.time = QTime(7, 0, 0);
+    Project& plan = addPlan("walls");
+    addStep<ProjectCustomItem>(plan, linesOf({"#on"}));
+    const QString unanswered = planStepNoticeText(
+        plan.shownCaption(), QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。"));
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent" : "queued, not sent");
+        devices.answers = true;
+        devices.wallLinesSent = sent;
+        devices.notices.clear();
+        ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+        EXPECT_TRUE(devices.take().contains(QStringLiteral("wall 12 #on")));
+        EXPECT_EQ(devices.notices, sent ? QStringList() : QStringList{unanswered});
+        clock.advance(ProjectHelper::kNoticeHoldMs);
+        helper.tick(false);
+    }
+    devices.wallLinesSent = true;
 }
 
 // Four plans due at one time, one refused to the user and the others' scenes not recalled:

@@ -180,9 +180,15 @@ public:
         done(true);
     }
     bool scenesBusy() const override { return busy; }
-    bool recallWallScene(int id, int group) override {
+    void recallWallSceneLater(int id, int group, std::function<void(bool)> done) override {
         calls << QStringLiteral("wall scene %1 group %2").arg(id).arg(group);
-        return true;
+        if (wallPowerLater)
+            wallPowerEnds.push_back([done = std::move(done)](WallPowerOutcome o, const QString&) {
+                done(o == WallPowerOutcome::Done || o == WallPowerOutcome::Sent);
+            });
+        else
+            done(wallPowerOutcome == WallPowerOutcome::Done ||
+                 wallPowerOutcome == WallPowerOutcome::Sent);
     }
     bool plansAvailable() const override { return true; }
     std::vector<PlanEntry> plans() const override { return planList; }
@@ -214,12 +220,24 @@ public:
     bool wallScenesAvailable(int group) const override { return bit(sceneWalls, group); }
     static bool bit(int mask, int group) { return group >= 0 && group < 4 && (mask >> group) & 1; }
     bool wallBusy(int group) const override { return bit(busyWalls, group); }
-    bool switchWall(bool on, int group) override {
-        if (bit(busyWalls, group))
-            return false;  // an earlier command still runs
+    void switchWallLater(bool on, int group,
+                         std::function<void(WallPowerOutcome, const QString&)> done) override {
+        if (bit(busyWalls, group)) {
+            done(WallPowerOutcome::Failed, QString());  // an earlier command still runs
+            return;
+        }
         calls << QStringLiteral("wall %1 group %2").arg(on ? "on" : "off").arg(group);
-        return true;
+        if (wallPowerLater)
+            wallPowerEnds.push_back(std::move(done));  // the panels answer when the test says
+        else
+            done(wallPowerOutcome, wallPowerWhy);
     }
+    // How the panels answer a power command: at once with this outcome, or (wallPowerLater)
+    // when the test calls the completions kept in wallPowerEnds.
+    WallPowerOutcome wallPowerOutcome = WallPowerOutcome::Done;
+    QString wallPowerWhy;
+    bool wallPowerLater = false;
+    std::vector<std::function<void(WallPowerOutcome, const QString&)>> wallPowerEnds;
 
     std::optional<Account> account(const QString& name) const override {
         for (const Account& a : accounts) {

@@ -549,9 +549,13 @@ TEST_F(RemoteServiceTest, ADeviceCallEndingLaterIsNotAnsweredTrueByCall) {
         {Op::RecallSceneEx, {n(3)}},
         {Op::SaveScene, {n(4), s("x")}},
         {Op::SwitchDecorderSourceToInput, {s("S1"), n(9), n(1)}},
+        {Op::OpenLargeScreen, {}},
+        {Op::CloseLargeScreen, {}},
+        {Op::RecallLargeScreen, {n(3)}},
     };
     for (const auto& c : cases) {
         LaterDeviceConsole later;
+        later.wallPowerLater = true;
         RemoteService svc(&later);
         SoapCall sc;
         sc.spec = &operationSpec(c.op);
@@ -561,8 +565,69 @@ TEST_F(RemoteServiceTest, ADeviceCallEndingLaterIsNotAnsweredTrueByCall) {
         const SoapAnswer a = svc.call(sc, QStringLiteral("Admin"));
         EXPECT_FALSE(a.fault) << sc.spec->name;
         EXPECT_EQ(result(a), QStringLiteral("false")) << sc.spec->name;
-        ASSERT_EQ(later.held.size(), 1u) << sc.spec->name;
-        later.held.front()(true);
+        const size_t held = later.held.size() + later.wallPowerEnds.size();
+        ASSERT_EQ(held, 1u) << sc.spec->name;
+        if (!later.held.empty())
+            later.held.front()(true);
+        else
+            later.wallPowerEnds.front()(WallPowerOutcome::Done, QString());
+    }
+}
+
+// The display wall's power (and a scene its panels keep) answers with the panels' answer,
+// never the queueing: true only once every panel carried it out (or it went out to panels
+// that never answer); false when the panels did not answer (it may still take effect),
+// refused or were not reached. The answer waits for them; a busy wall is refused at once with
+// the reason.
+TEST_F(RemoteServiceTest, TheWallsPowerAnswersWithThePanelsAnswer) {
+    const struct {
+        const char* what;
+        WallPowerOutcome outcome;
+        bool answer;
+    } endings[] = {
+        {"answered", WallPowerOutcome::Done, true},
+        {"sent to panels that never answer", WallPowerOutcome::Sent, true},
+        {"not answered", WallPowerOutcome::Unconfirmed, false},
+        {"refused or not reached", WallPowerOutcome::Failed, false},
+    };
+    for (const Op op : {Op::OpenLargeScreen, Op::CloseLargeScreen, Op::RecallLargeScreen}) {
+        const std::vector<SoapValue> ins =
+            op == Op::RecallLargeScreen ? std::vector<SoapValue>{n(3)} : std::vector<SoapValue>{};
+        for (const auto& e : endings) {
+            SCOPED_TRACE(std::string(operationSpec(op).name) + ", " + e.what);
+            FakeConsole later;
+            later.wallPowerLater = true;
+            RemoteService svc(&later);
+            SoapCall c = soapCall(op, ins);
+            std::optional<bool> outcome;
+            ASSERT_FALSE(svc.start(c, QStringLiteral("Admin"), [&](bool ok) { outcome = ok; }));
+            ASSERT_EQ(later.wallPowerEnds.size(), 1u);
+            EXPECT_FALSE(outcome);  // nothing before the panels answered
+            later.wallPowerEnds.front()(e.outcome, QString());
+            ASSERT_EQ(outcome, e.answer);
+            EXPECT_EQ(result(svc.finish(c, *outcome)), QLatin1String(e.answer ? "true" : "false"));
+            // Answered at once by call() the same way.
+            FakeConsole atOnce;
+            atOnce.wallPowerOutcome = e.outcome;
+            RemoteService direct(&atOnce);
+            EXPECT_EQ(result(direct.call(c, QStringLiteral("Admin"))),
+                      QLatin1String(e.answer ? "true" : "false"));
+        }
+        if (op == Op::RecallLargeScreen)
+            continue;  // a panel scene goes whatever else the wall does
+        // Refusals come at once and say why; nothing is switched.
+        FakeConsole busy;
+        busy.busyWalls = 1;
+        RemoteService svc(&busy);
+        SoapCall c = soapCall(op, {});
+        const std::optional<SoapAnswer> refused =
+            svc.start(c, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->fault);
+        EXPECT_TRUE(refused->body.contains(
+            remoteText("SRemoteWallBusy").replace(QStringLiteral("%d"), QStringLiteral("1")).toUtf8()))
+            << refused->body.constData();
+        EXPECT_TRUE(busy.calls.isEmpty());
     }
 }
 

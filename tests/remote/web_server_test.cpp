@@ -1,6 +1,7 @@
 #include "fake_console.h"
 #include "remote/remote_servers.h"
 #include "remote_test_support.h"
+#include "foundation/lang/text_table.h"
 #include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace vx::remote {
@@ -128,6 +130,49 @@ TEST_F(WebServerTest, CallersTheGateRefusesGetNothing) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
+// A page that does not exist and a caller the gate refuses get a page in the console's
+// language with the way back, not a bare English line.
+TEST_F(WebServerTest, EveryRefusedPageIsInTheConsolesLanguageWithTheWayBack) {
+    struct Chinese {
+        ~Chinese() { setBuiltInTextLanguage(2052); }
+    } chineseAfterwards;
+    const struct {
+        const char* what;
+        bool refusedCaller;
+        QByteArray path;
+        int status;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"no such page", false, "/nothing", 404, "没有这个网页。", "There is no such page."},
+        {"no such page below", false, "/a/b?c=1", 404, "没有这个网页。", "There is no such page."},
+        {"caller refused", true, "/", 401, "拒绝访问", "Refused: present the access key"},
+    };
+    for (const int lcid : {2052, 1033}) {
+        setBuiltInTextLanguage(lcid);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lcid == 1033 ? " (English)" : ""));
+            AccessSettings s;
+            s.allowedText = QString::fromLatin1(c.refusedCaller ? "10.0.0.9" : "127.0.0.1");
+            if (c.refusedCaller)
+                s.setKey(QStringLiteral("k"));
+            server.setAccess(s);
+            startFree();
+            const tools::HttpResult r = get(c.path);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_TRUE(r.header("Content-Type").startsWith("text/html; charset=utf-8"));
+            const QString body = QString::fromUtf8(r.body);
+            EXPECT_TRUE(body.contains(QString::fromUtf8(lcid == 1033 ? c.english : c.chinese)))
+                << body.toStdString();
+            EXPECT_TRUE(body.contains(lcid == 1033 ? QStringLiteral("<a href=\"/\">Back to the control page</a>")
+                                                   : QStringLiteral("<a href=\"/\">返回控制网页</a>")))
+                << body.toStdString();
+            EXPECT_FALSE(body.contains(QStringLiteral("Not found")));
+        }
+    }
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
 TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
     AccessSettings s;
     s.user = QStringLiteral("Ghost");
@@ -198,6 +243,45 @@ public:
     int ticks = 0;
 };
 
+// A web page served for `console` (the device wait `deviceWait` when given): the page is opened
+// and `form` posted with its session's token, as a press on it does; the page's answer.
+tools::HttpResult pressOnPage(Console& console, const QByteArray& form,
+                              std::optional<std::chrono::milliseconds> deviceWait = {}) {
+    WebControlServer server;
+    server.setConsole(&console);
+    if (deviceWait)
+        server.setDeviceWait(*deviceWait);
+    AccessSettings s;
+    s.allowedText = QStringLiteral("127.0.0.1");
+    server.setAccess(s);
+    const int port = vx::test::freeTcpPort();
+    server.setPort(port);
+    if (port == 0 || !server.setActive(true).ok) {
+        ADD_FAILURE() << "the page did not start: " << server.lastError().toStdString();
+        return {};
+    }
+    tools::HttpCall page;
+    page.port = server.listeningPort();
+    page.method = "GET";
+    page.path = "/";
+    const tools::HttpResult first = test::exchangeWhilePumping(page);
+    const QByteArray set = first.header("Set-Cookie");
+    const QByteArray cookie = set.left(set.indexOf(';'));
+    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
+    if (token.isEmpty()) {
+        ADD_FAILURE() << "the page carries no token";
+        return {};
+    }
+    tools::HttpCall post;
+    post.port = server.listeningPort();
+    post.path = "/";
+    post.body = form + "&token=" + token;
+    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
+    return test::exchangeWhilePumping(post);
+}
+
 // The page's recall once answered "sent" for every recall that ends later: its outcome is
 // now waited for off the window's thread, which keeps ticking meanwhile.
 TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadTicks) {
@@ -216,34 +300,7 @@ TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadT
     for (const auto& c : cases) {
         LaterRecallConsole console;
         console.recallOutcome = c.outcome;
-        WebControlServer server;
-        server.setConsole(&console);
-        AccessSettings s;
-        s.allowedText = QStringLiteral("127.0.0.1");
-        server.setAccess(s);
-        const int port = vx::test::freeTcpPort();
-        ASSERT_NE(port, 0);
-        server.setPort(port);
-        ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
-
-        tools::HttpCall page;
-        page.port = server.listeningPort();
-        page.method = "GET";
-        page.path = "/";
-        const tools::HttpResult first = test::exchangeWhilePumping(page);
-        const QByteArray set = first.header("Set-Cookie");
-        const QByteArray cookie = set.left(set.indexOf(';'));
-        static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-        const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-        ASSERT_FALSE(token.isEmpty()) << c.what;
-
-        tools::HttpCall post;
-        post.port = server.listeningPort();
-        post.path = "/";
-        post.body = "cmd=call&sceneid=3&grp=0&token=" + token;
-        post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-        post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-        const tools::HttpResult r = test::exchangeWhilePumping(post);
+        const tools::HttpResult r = pressOnPage(console, "cmd=call&sceneid=3&grp=0");
         EXPECT_EQ(r.status, 200) << c.what;
         EXPECT_TRUE(r.body.contains(QString::fromUtf16(c.told).toUtf8())) << c.what << "\n"
                                                                           << r.body.constData();
@@ -275,34 +332,7 @@ TEST(WebServerRecall, APlanThatFailsLaterIsToldAsFailedWithItsReason) {
         int ticks = 0;
     };
     LaterPlanConsole console;
-    WebControlServer server;
-    server.setConsole(&console);
-    AccessSettings s;
-    s.allowedText = QStringLiteral("127.0.0.1");
-    server.setAccess(s);
-    const int port = vx::test::freeTcpPort();
-    ASSERT_NE(port, 0);
-    server.setPort(port);
-    ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
-
-    tools::HttpCall page;
-    page.port = server.listeningPort();
-    page.method = "GET";
-    page.path = "/";
-    const tools::HttpResult first = test::exchangeWhilePumping(page);
-    const QByteArray set = first.header("Set-Cookie");
-    const QByteArray cookie = set.left(set.indexOf(';'));
-    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-    ASSERT_FALSE(token.isEmpty());
-
-    tools::HttpCall post;
-    post.port = server.listeningPort();
-    post.path = "/";
-    post.body = "cmd=project&sceneid=0&token=" + token;
-    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-    const tools::HttpResult r = test::exchangeWhilePumping(post);
+    const tools::HttpResult r = pressOnPage(console, "cmd=project&sceneid=0");
     EXPECT_EQ(r.status, 200);
     const QByteArray told = QStringLiteral("<font color=red>预案调用失败：预案 P6 的场景 6 没有调用。")
                                 .toUtf8();
@@ -310,6 +340,74 @@ TEST(WebServerRecall, APlanThatFailsLaterIsToldAsFailedWithItsReason) {
     EXPECT_FALSE(r.body.contains(QStringLiteral("预案调用完成").toUtf8()));
     EXPECT_EQ(console.ticks, 3);
     EXPECT_EQ(console.calls, QStringList({"plan 0"}));
+}
+
+// The page's screen buttons once answered "Done." as soon as the commands were queued: the
+// page now waits off the window's thread for the panels' answer and tells it (done, sent to
+// panels that never answer, not answered, not done with the reason), or, when the panels have
+// not answered by its deadline, that the command went out and the log tells the rest.
+TEST(WebServerScreens, AScreenPressIsToldThePanelsAnswer) {
+    class LaterWallConsole final : public FakeConsole {
+    public:
+        void switchWallLater(bool on, int group,
+                             std::function<void(WallPowerOutcome, const QString&)> done) override {
+            calls << QStringLiteral("wall %1 group %2").arg(on ? "on" : "off").arg(group);
+            if (never) {
+                kept.push_back(std::move(done));
+                return;
+            }
+            auto* timer = new QTimer;
+            auto left = std::make_shared<int>(3);
+            QObject::connect(timer, &QTimer::timeout, timer, [this, timer, left, done] {
+                ++ticks;
+                if (--*left > 0)
+                    return;
+                timer->deleteLater();
+                done(wallPowerOutcome, wallPowerWhy);
+            });
+            timer->start(20);
+        }
+        bool never = false;
+        int ticks = 0;
+        std::vector<std::function<void(WallPowerOutcome, const QString&)>> kept;
+    };
+    const struct {
+        const char* what;
+        std::optional<WallPowerOutcome> outcome;  // none: no answer by the page's deadline
+        const char* why;
+        const char16_t* told;
+        const char* colour;
+    } cases[] = {
+        {"answered", WallPowerOutcome::Done, "", u"操作成功！", "blue"},
+        {"sent to panels that never answer", WallPowerOutcome::Sent, "",
+         u"命令已发出：这些屏幕不应答，无法确认是否生效。", "blue"},
+        {"not answered", WallPowerOutcome::Unconfirmed, "屏幕 [1,2] 没有应答：命令已发出",
+         u"屏幕 [1,2] 没有应答：命令已发出", "red"},
+        {"not done", WallPowerOutcome::Failed, "屏幕 [3] 没有应答，操作未生效。",
+         u"屏幕 [3] 没有应答，操作未生效。", "red"},
+        {"no answer by the deadline", std::nullopt, "",
+         u"命令已发出，屏幕尚未应答，结果见控制台的日志。", "blue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaterWallConsole console;
+        console.never = !c.outcome;
+        console.wallPowerOutcome = c.outcome.value_or(WallPowerOutcome::Done);
+        console.wallPowerWhy = QString::fromUtf8(c.why);
+        const tools::HttpResult r =
+            pressOnPage(console, "cmd=closescr&grp=0", std::chrono::milliseconds(800));
+        EXPECT_EQ(r.status, 200);
+        const QByteArray told = QByteArray("<font color=") + c.colour + '>' +
+                                QString::fromUtf16(c.told).toUtf8();
+        EXPECT_TRUE(r.body.contains(told)) << r.body.constData();
+        if (c.outcome != WallPowerOutcome::Done) {
+            EXPECT_FALSE(r.body.contains(QStringLiteral("操作成功").toUtf8()));
+        }
+        EXPECT_EQ(console.calls, QStringList({"wall off group 0"}));
+        if (c.outcome) {
+            EXPECT_EQ(console.ticks, 3);
+        }
+    }
 }
 
 TEST(WebServerPort, PortZeroOrLessIsStoredAsEightyAndNothingRunsWhileInactive) {

@@ -5,6 +5,7 @@
 #include "scenes/scene_fixture.h"
 
 #include "foundation/ini/xor_ini_file.h"
+#include "foundation/text/gbk_codec.h"
 #include "scenes/scene_files.h"
 #include "scenes/scene_store.h"
 #include "testsupport/full_disk.h"
@@ -177,6 +178,11 @@ TEST_F(SceneDisk, ADamagedLayoutIsToldAndLeavesTheWallWhileAnEmptySceneEmptiesIt
     ASSERT_TRUE(SceneLayoutFiles::layoutDamage(wholeIni).isEmpty());
     IniFile windowsOnly = wholeIni;
     windowsOnly.eraseSection(QStringLiteral("Setting"));
+    // A cut between two sections leaves a whole INI: the bytes before a section's head.
+    const auto before = [&wholeIni](const char* head) {
+        const QString text = wholeIni.text();
+        return int(gbk::encode(text.left(text.indexOf(QLatin1String(head)))).size());
+    };
 
     const struct {
         const char* what;
@@ -186,6 +192,10 @@ TEST_F(SceneDisk, ADamagedLayoutIsToldAndLeavesTheWallWhileAnEmptySceneEmptiesIt
         {"cut in its last window",
          [&](const QString& f) { writeSceneDiskBytes(f, whole.left(whole.size() - 20)); }},
         {"cut in its Setting", [&](const QString& f) { writeSceneDiskBytes(f, whole.left(30)); }},
+        {"cut between its two windows",
+         [&](const QString& f) { writeSceneDiskBytes(f, whole.left(before("[1]"))); }},
+        {"cut after its Setting",
+         [&](const QString& f) { writeSceneDiskBytes(f, whole.left(before("[0]"))); }},
         {"not a layout", [](const QString& f) { writeSceneDiskBytes(f, QByteArray(400, '\x5a')); }},
         {"windows without Setting",
          [&](const QString& f) { writeSceneDiskBytes(f, encodeXorIni(windowsOnly)); }},

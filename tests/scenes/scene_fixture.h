@@ -82,6 +82,7 @@ public:
     void controllerScenesListed(int group, const std::bitset<256>& ids) override {
         listed.emplace_back(group, ids);
     }
+    void reportDone(const QString& text) override { done.push_back(text); }
     bool confirmScenePreview(int id, int group) override {
         if (onPreview)
             onPreview(id, group);
@@ -103,6 +104,7 @@ public:
     std::function<void(int id, int group)> onPreview;  // what the preview sees
     SceneFingerprint fp{2, 2, 1920, 1080};
     QStringList log;
+    QStringList done;  // what went through, as the status bar tells it
     QStringList plans;
     std::vector<std::pair<int, int>> listChanges;
     std::vector<std::pair<int, std::bitset<256>>> listed;  // what the controller listed

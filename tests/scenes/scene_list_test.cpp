@@ -4,6 +4,7 @@
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_fixture.h"
 #include "scenes/scene_list_panel.h"
+#include "scenes/scene_operations.h"
 #include "testsupport/side_panel_check.h"
 #include "testsupport/user_kinds.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <string_view>
 
 namespace vx::test {
 namespace {
@@ -233,6 +235,37 @@ TEST_F(SceneListTest, TypedNumbersRecallScenesOneTo255) {
     host.log.clear();
     EXPECT_TRUE(panel->typeKey(u'\r'));
     EXPECT_EQ(host.log.back(), QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:2"));
+}
+
+// An Enter that recalls nothing says why (it once did nothing without a word): a number that
+// is no scene, and an Enter that came after the number was cleared. An Enter long after, or
+// one no number went before, says nothing.
+TEST_F(SceneListTest, AnEnterThatRecallsNothingSaysWhy) {
+    ASSERT_TRUE(panel->loadSceneList(0));
+    QSignalSpy refused(panel.get(), &SceneListPanel::typedNumberRefused);
+    for (const char* keys : {"256\r", "0\r", "000\r"}) {
+        refused.clear();
+        for (const char k : std::string_view(keys))
+            EXPECT_FALSE(panel->typeKey(QChar::fromLatin1(k))) << keys;
+        ASSERT_EQ(refused.count(), 1) << keys;
+        EXPECT_EQ(refused.last().at(0).toString(),
+                  typedSceneNotValidText(QString::fromLatin1(keys).chopped(1)));
+    }
+    refused.clear();
+    EXPECT_FALSE(panel->typeKey(u'\r'));
+    EXPECT_EQ(refused.count(), 0);
+    // Late: the number went before its Enter came.
+    panel->typeKey(u'1');
+    panel->typeKey(u'2');
+    QTRY_VERIFY_WITH_TIMEOUT(panel->keyBuffer().text().isEmpty(), 2000);
+    host.log.clear();
+    EXPECT_FALSE(panel->typeKey(u'\r'));
+    EXPECT_TRUE(host.log.isEmpty());
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.last().at(0).toString(), typedSceneLateText(QStringLiteral("12")));
+    // Told once: a second Enter says nothing more.
+    EXPECT_FALSE(panel->typeKey(u'\r'));
+    EXPECT_EQ(refused.count(), 1);
 }
 
 TEST_F(SceneListTest, SystemHotKeysRecallTheirSceneWithRightsChecked) {

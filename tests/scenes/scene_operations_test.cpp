@@ -334,6 +334,24 @@ TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds)
     EXPECT_FALSE(scene::findEntry(ops->names(0), 72));
 }
 
+// A save that went through says so (it once showed nothing): in the controller once it took
+// the scene, on this computer without a controller; a save that failed says nothing of the
+// kind.
+TEST_F(SceneEmulatorTest, ASavedSceneIsConfirmedWhereItWentAndAFailedOneIsNot) {
+    showOnWall(kWall);
+    ASSERT_TRUE(save(4, QStringLiteral("Lobby"), 0, false));
+    EXPECT_EQ(host.done, QStringList{sceneSavedText(4, QStringLiteral("Lobby"), true)});
+    host.done.clear();
+    emulator->faults().setFor(QStringLiteral("save"), emu::FaultRule::silent());
+    EXPECT_FALSE(save(4, QStringLiteral("Hall"), 0, false, FailureNotice::Report));
+    EXPECT_TRUE(host.done.isEmpty());
+    emulator->faults().clear();
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    ASSERT_TRUE(save(5, QStringLiteral("大厅"), 0, false));
+    EXPECT_EQ(host.done, QStringList{sceneSavedText(5, QStringLiteral("大厅"), false)});
+}
+
 // While a connection runs (its first-start question may be open) or a recall does, a save
 // stores nothing anywhere, lists nothing and says why: in a box to the operator, in the
 // report to a remote caller. Once the host is free again the save goes through.

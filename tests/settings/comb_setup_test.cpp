@@ -3,6 +3,7 @@
 
 #include "foundation/ui/screen_fit.h"
 #include "settings/comb_setup.h"
+#include "settings/ctrlset_texts.h"
 #include "settings/comb_setup_form.h"
 #include "settings/ctrl_link.h"
 #include "settings/resolution_edit.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -202,6 +204,38 @@ TEST_F(TimingEditor, EditModeKeepsRefreshTextAndLimitsValues) {
     EXPECT_DOUBLE_EQ(opens.seVsync->value(), 60.0);
 }
 
+// A timing as the controller reports it (up to 65535, a polarity of 2) with values the boxes
+// cannot take: they are told, and given back as they came while their box is left alone; a
+// box the operator moves gives the operator's value.
+TEST_F(TimingEditor, ValuesTheBoxesCannotShowAreToldAndKept) {
+    Resulation r;
+    r.vsync = QStringLiteral("60");
+    r.hFrontPorch = 5000;   // beyond the porch box
+    r.lineRate = 20000;     // beyond the total box
+    r.hPolarity = 2;        // neither "+" nor "-"
+    r.vFrontPorch = 3;
+    FrmResolution form(0, r, false, nullptr);
+    const QString note = form.lblOutside->isHidden() ? QString() : form.lblOutside->text();
+    for (const char* value : {"5000", "20000", " 2"})
+        EXPECT_TRUE(note.contains(QLatin1String(value))) << note.toStdString();
+    EXPECT_FALSE(note.contains(QLatin1String(" 3,"))) << note.toStdString();
+    Resulation kept = form.edited();
+    EXPECT_EQ(kept.hFrontPorch, 5000);
+    EXPECT_EQ(kept.lineRate, 20000);
+    EXPECT_EQ(kept.hPolarity, 2);
+    EXPECT_EQ(kept.vFrontPorch, 3);
+
+    form.seDE_Left->setValue(40);
+    form.cbHPolirity->setCurrentIndex(1);
+    kept = form.edited();
+    EXPECT_EQ(kept.hFrontPorch, 40);
+    EXPECT_EQ(kept.hPolarity, 1);
+    EXPECT_EQ(kept.lineRate, 20000);
+    const QString after = form.lblOutside->text();
+    EXPECT_FALSE(after.contains(QLatin1String("5000"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1String("20000"))) << after.toStdString();
+}
+
 TEST_F(TimingEditor, DefaultRestoresTheStandardTiming) {
     ResolutionFiles& files = getIniSetting().resolutions();
     Resulation user;
@@ -318,6 +352,13 @@ TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
         ASSERT_EQ(form.pageCount(), 1);
         EXPECT_EQ(form.page(0).seScrLine->value(), 3);
         EXPECT_EQ(form.page(0).seScrColumn->value(), 2);
+        // Without wall groups the layer mode read is shown but not offered: it would not be
+        // written.
+        for (QRadioButton* rb : {form.page(0).rbLayer4, form.page(0).rbLayer8}) {
+            EXPECT_FALSE(rb->isHidden());
+            EXPECT_FALSE(rb->isEnabled());
+            EXPECT_EQ(rb->toolTip(), ctrlset::text("SCombLayerNoGroups"));
+        }
         EXPECT_EQ(form.page(0).lblResolution->text(), QStringLiteral("1920*1080"));
         EXPECT_FALSE(form.cbRotation->isHidden());
         EXPECT_EQ(form.cbRotation->currentIndex(), 0);  // unrotated stays unrotated

@@ -89,8 +89,8 @@ TEST_F(StatusDialogs, BackgroundColourIsReadAndWrittenForOneOrAllChannels) {
         form.setChosenColor(rgb(0, 0, 200));
         (c.all ? form.rbAll : form.rbCurrent)->setChecked(true);
         form.btnOK->click();
-        EXPECT_EQ(form.result(), QDialog::Accepted);
-        ASSERT_TRUE(vx::test::drainDevice(*magr, 5000));
+        // It closes once the controller took the colour.
+        ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }, 10000));
         EXPECT_EQ(state().backgroundColors.count(c.range), 1u) << c.range;
         EXPECT_EQ(state().backgroundColors[c.range], (std::array<int, 3>{0, 0, 200}));
         state().backgroundColors = {{3, {255, 128, 0}}};
@@ -105,7 +105,10 @@ TEST_F(StatusDialogs, BackgroundColourReadFailureSaysSoAndWritesNothing) {
     FrmSetupBackground form(*magr, 2);
     form.show();
     ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
-    EXPECT_EQ(prompts.shown, QStringList{"I:操作失败！"});
+    // What was not read, of which input, and that the colour cannot be changed.
+    EXPECT_EQ(prompts.shown,
+              QStringList{QStringLiteral("I:没有读到输入 2 的无信号背景颜色：控制器没有应答，"
+                                         "或不支持这项设置。颜色不能在这里更改。")});
     EXPECT_FALSE(form.currentColor().has_value());
     EXPECT_FALSE(form.btnNewColor->styleSheet().contains(QStringLiteral("background")))
         << form.btnNewColor->styleSheet().toStdString();

@@ -99,8 +99,9 @@ TEST(CtrlNetwork, RecordsOfItemsThatAreNoBytesAreRefused) {
         CtrlNetworkFault why{};
         const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(c.line, &why);
         EXPECT_EQ(r.has_value(), !c.why.has_value());
-        if (c.why)
+        if (c.why) {
             EXPECT_EQ(why, *c.why);
+        }
         if (r) {
             EXPECT_EQ(r->ip, QStringLiteral("10.0.0.5"));
             EXPECT_EQ(r->mac, QStringLiteral("00-1A-2B-3C-4D-FF"));
@@ -359,6 +360,64 @@ TEST_F(IOSetting, LoopOutBaudIsReadOfferedAndWritten) {
         EXPECT_EQ(offered, loopOutBaudRates(1));
         EXPECT_EQ(prompts.shown, c.shown);
         EXPECT_EQ(state().loopOutBaud, c.baudAfter);
+    }
+}
+
+// A change the controller carried out but never answered is told as one that may still take
+// effect (never as failed, never as done), and the controller is read again once it answers:
+// a search lists it at its new address, the loop-out rate is read and told.
+TEST_F(IOSetting, AChangeLeftUnansweredMayStillTakeEffectAndIsReadAgain) {
+    struct Case {
+        const char* name;
+        const char* word;
+        std::function<void(FrmIOSet&)> change;
+        std::function<bool(FrmIOSet&)> readAgain;
+    };
+    const Case cases[] = {
+        {"address", "SNET",
+         [](FrmIOSet& f) {
+             f.search();
+             ASSERT_TRUE(test::eventually([&] { return !f.busy(); }, 10000));
+             f.lvDevice->setCurrentItem(f.lvDevice->topLevelItem(0));
+             f.selectRow();
+             f.edtIP->setText(QStringLiteral("127.0.0.1"));
+             f.edtNewIP->setText(QStringLiteral("10.1.2.3"));
+             f.changeByNetwork();
+         },
+         [this](FrmIOSet& f) {
+             return f.lvDevice->topLevelItemCount() > 0 &&
+                    rowTexts(f.lvDevice, 0).contains(QStringLiteral("10.1.2.3"));
+         }},
+        {"loop-out rate", "chbr",
+         [](FrmIOSet& f) {
+             auto driver = std::make_shared<test::ModalDriver<OutComCfgForm>>(
+                 [](OutComCfgForm& d) {
+                     d.cbBaud->setCurrentText(QStringLiteral("115200"));
+                     d.accept();
+                 });
+             f.setupLoopOut();
+             ASSERT_TRUE(test::eventually([&] { return driver->acted(); }, 10000));
+         },
+         [this](FrmIOSet&) {
+             return prompts.shown.size() > 1 && prompts.shown.last().contains(u"115200");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmulator(emu::defaultState());
+        prompts.shown.clear();
+        auto f = form();
+        emulator->faults().setFor(QString::fromLatin1(c.word), emu::FaultRule::answerLost());
+        c.change(*f);
+        ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 15000));
+        EXPECT_EQ(prompts.shown.first(),
+                  QStringLiteral("E:控制器没有回答，这项设置仍可能生效；控制器回答后会重新读取。"));
+        EXPECT_EQ(emulator->frameCount(QString::fromLatin1(c.word)), 1);
+        emulator->faults().clear();
+        EXPECT_TRUE(test::eventually([&] { return c.readAgain(*f); }, 20000))
+            << prompts.shown.join(u'|').toStdString();
+        EXPECT_EQ(emulator->frameCount(QString::fromLatin1(c.word)), 1);
+        f->reject();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/resolution.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrlset_texts.h"
 #include "settings/led_setup.h"
 #include "settings/led_setup_form.h"
 #include "settings/resolution_controls.h"
@@ -267,6 +268,12 @@ TEST_F(LedDialog, WithoutGroupsTheWallIsNumberZeroAndNoLayerModeIsSent) {
     ASSERT_EQ(form.pageCount(), 1);
     EXPECT_TRUE(form.page(0).propertyGroup->isHidden());
     EXPECT_TRUE(form.page(0).edName->isHidden());
+    // The layer mode read is shown, but not offered: it would not be written.
+    for (QRadioButton* rb : {form.page(0).rbLayer4, form.page(0).rbLayer8}) {
+        EXPECT_FALSE(rb->isHidden());
+        EXPECT_FALSE(rb->isEnabled());
+        EXPECT_EQ(rb->toolTip(), ctrlset::text("SCombLayerNoGroups"));
+    }
     ASSERT_TRUE(form.confirm());
     ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
     QByteArrayList combinations;

@@ -21,7 +21,8 @@ namespace vx {
 namespace {
 
 // A wall with `count` custom monitors (group 4), placed at the given rectangles.
-std::unique_ptr<WndMgr> wallWithCustom(const std::vector<Rect>& placed, int count = -1) {
+std::unique_ptr<WndMgr> wallWithCustom(const std::vector<Rect>& placed, int count = -1,
+                                       int rows = 1) {
     auto wall = std::make_unique<WndMgr>();
     WallSetup setup;
     setup.combWidth = 1920;
@@ -30,7 +31,7 @@ std::unique_ptr<WndMgr> wallWithCustom(const std::vector<Rect>& placed, int coun
     IniFile ini;
     const QString section = smallScrSection(monitors::kCustomGroup);
     ini.writeBool(section, QStringLiteral("Active"), true);
-    ini.writeInteger(section, QStringLiteral("RowCount"), 1);
+    ini.writeInteger(section, QStringLiteral("RowCount"), rows);
     ini.writeInteger(section, QStringLiteral("ColCount"), count < 0 ? int(placed.size()) : count);
     ini.writeInteger(section, QStringLiteral("CellWidth"), 400);
     ini.writeInteger(section, QStringLiteral("CellHeight"), 300);
@@ -162,6 +163,23 @@ TEST_F(MonitorDialogs, GroupDialogEnablesAppliesAndPutsTheGroupsBack) {
     ASSERT_EQ(wall->getSmallScrCount(monitors::kCustomGroup), 3);
     EXPECT_EQ(wall->getSmallScr(monitors::kCustomGroup, 0)->freeRect, Rect(0, 0, 400, 300));
     EXPECT_EQ(wall->getSmallScr(monitors::kCustomGroup, 2)->outPort, 7);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+// Custom monitors stored in several rows (as older consoles may hold them): the dialog counts
+// them all, and OK with the count left alone keeps every one of them.
+TEST_F(MonitorDialogs, GroupDialogKeepsCustomMonitorsStoredInSeveralRows) {
+    auto wall = wallWithCustom({}, 3, 2);
+    ASSERT_EQ(wall->getSmallScrCount(monitors::kCustomGroup), 6);
+    FrmSmallScr form(*wall, [](int, int, int, QWidget*) {});
+    EXPECT_EQ(form.seCustomCount->value(), 6);
+    ASSERT_TRUE(form.confirm());
+    EXPECT_EQ(wall->getSmallScrCount(monitors::kCustomGroup), 6);
+
+    FrmSmallScr changed(*wall, [](int, int, int, QWidget*) {});
+    changed.seCustomCount->setValue(4);
+    ASSERT_TRUE(changed.confirm());
+    EXPECT_EQ(wall->getSmallScrCount(monitors::kCustomGroup), 4);
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 

@@ -136,7 +136,7 @@ TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
     EXPECT_EQ(set.commands[1].text, QStringLiteral("Bad"));
 
     QList<QByteArray> sent;
-    FrmVeltrix form(set, 2, 2, [&](const QByteArray& b, int* pause) {
+    FrmVeltrix form(set, 2, 2, [&](const QByteArray& b, int* pause, std::function<void(bool)>) {
         sent << b;
         *pause = 5;
         return 0;
@@ -151,7 +151,8 @@ TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
     EXPECT_EQ(hexOf(sent[1]), QStringLiteral("AA 11 03 01 01 16"));  // column 0, row 1
 
     int calls = 0;
-    FrmVeltrix failing(set, 1, 2, [&](const QByteArray&, int*) { return ++calls, -1; });
+    FrmVeltrix failing(set, 1, 2,
+                       [&](const QByteArray&, int*, std::function<void(bool)>) { return ++calls, -1; });
     failing.grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 1), true);
     ASSERT_TRUE(failing.runCommand(0));
     EXPECT_EQ(calls, 1);  // the first failure stops the rest, and says so
@@ -164,7 +165,7 @@ TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
     VeltrixSet big;
     big.commands = {{QStringLiteral("Big"), QString(), QStringLiteral("A0 01"),
                      QString(QStringLiteral("5A ")).repeated(30000 - 4).trimmed()}};
-    FrmVeltrix huge(big, 1, 1, [](const QByteArray&, int*) { return -1; });
+    FrmVeltrix huge(big, 1, 1, [](const QByteArray&, int*, std::function<void(bool)>) { return -1; });
     huge.grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
     ASSERT_TRUE(huge.runCommand(0));
     ASSERT_EQ(prompts.shown.size(), 3);
@@ -212,7 +213,7 @@ TEST_F(VeltrixDialog, MakersDisplaysOnTheSerialLinkActOnTheFrames) {
         set.product = QString::fromLatin1(c.product);
         set.commands = {c.command};
         const qsizetype logged = emulator.log().size();
-        FrmVeltrix form(set, 2, 2, [](const QByteArray& b, int* pause) {
+        FrmVeltrix form(set, 2, 2, [](const QByteArray& b, int* pause, std::function<void(bool)>) {
             return getDeviceMagr().sendToDeviceNoWait(b, ComType::ctLargeScr, pause);
         });
         form.grid->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);

@@ -2,6 +2,7 @@
 // says goodbye. See README.md.
 
 #include "foundation/net/net_messenger.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ void logLine(const QString& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A screen-capture client: announces itself to the console's messenger, ticks, and says goodbye."));
     p.addHelpOption();
     const QCommandLineOption console(QStringLiteral("console"), "Messenger address", "host:port",
                                      "127.0.0.1:15520");
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption findOpt(QStringLiteral("find"), "Ask FindController first");
     p.addOptions({console, bindOpt, idOpt, nameOpt, typeOpt, intervalOpt, ticksOpt, tick2Opt,
                   silentOpt, noExitOpt, findOpt});
-    p.process(app);
+    vx::tools::readToolOptions(p, app);
 
     const QString target = p.value(console);
     const qsizetype colon = target.lastIndexOf(u':');

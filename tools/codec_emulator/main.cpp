@@ -11,6 +11,7 @@
 
 #include "foundation/monitor/secret_masking.h"
 #include "foundation/text/gbk_codec.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
          QStringLiteral("How long a codec stays silent after a reboot, restore or upgrade (ms)."),
          QStringLiteral("ms"), QStringLiteral("5000")},
     });
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     QList<QHostAddress> addresses;
     const QStringList encoders = parser.values(QStringLiteral("encoder"));
     for (const QString& a : parser.values(QStringLiteral("address")) + encoders) {

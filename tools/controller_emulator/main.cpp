@@ -17,6 +17,7 @@
 #include "codec_emulator/codec_forward.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
                         "May be given more than once."),
          QStringLiteral("fault")},
     });
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
 
     QString error;
     vx::emu::ControllerState state = vx::emu::defaultState();

@@ -11,6 +11,7 @@
 #include "extender_emulator/box_emulator.h"
 #include "foundation/app/data_root.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ using namespace vx::tools;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Keyboard-mouse extender boxes (TX and RX) on loopback addresses."));
     p.addHelpOption();
     const QCommandLineOption first("first", "first box address", "address", "127.0.0.2");
     const QCommandLineOption tx("tx", "TX boxes", "count", "3");
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption fault("fault", "fault of a box", "address=kind[:param]");
     const QCommandLineOption logFile("log", "log file", "file");
     p.addOptions({first, tx, rx, port, hub, root, account, salt, fault, logFile});
-    p.process(app);
+    vx::tools::readToolOptions(p, app);
 
     EmulatorOptions o;
     o.firstAddress = p.value(first);

@@ -2,6 +2,7 @@
 // request.
 //   geocoder-fake [--address 127.0.0.1] [--port 27109] [--city NAME=LNG,LAT ...]
 #include "geocoder_fake/geocoder_fake.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("port"), QStringLiteral("27109")});
     parser.addOption({QStringLiteral("city"), QStringLiteral("A city more to know."),
                       QStringLiteral("name=lng,lat")});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     vx::geofake::GeocoderFake fake;
     for (const QString& c : parser.values(QStringLiteral("city"))) {
         const QString name = c.section(u'=', 0, 0);

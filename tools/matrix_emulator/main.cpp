@@ -8,6 +8,7 @@
 // terminal path, then a line for every frame received and sent.
 
 #include "matrix_emulator/front_ends.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("delay"), QStringLiteral("Answer this many ms late."), QStringLiteral("ms"),
          QStringLiteral("0")},
     });
-    p.process(app);
+    vx::tools::readToolOptions(p, app);
 
     MatrixEmulatorCore core(p.value(QStringLiteral("inputs")).toInt(),
                             p.value(QStringLiteral("outputs")).toInt());

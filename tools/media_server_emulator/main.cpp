@@ -2,6 +2,7 @@
 // loopback, logging every frame.
 //   media-server-emulator [--bind 127.0.0.1] [--port 17378] [--mcu-port 17370]
 #include "media_server_emulator/media_server_emulator.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A stream media server and its MCU management port on loopback, logging every frame."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("bind"), QStringLiteral("Loopback address."),
                       QStringLiteral("address"), QStringLiteral("127.0.0.1")});
@@ -18,7 +21,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("port"), QStringLiteral("17378")});
     parser.addOption({QStringLiteral("mcu-port"), QStringLiteral("MCU management port."),
                       QStringLiteral("port"), QStringLiteral("17370")});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     const QHostAddress address(parser.value(QStringLiteral("bind")));
     if (!address.isLoopback()) {
         std::fprintf(stderr, "media-server-emulator: only loopback addresses\n");

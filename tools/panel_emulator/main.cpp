@@ -11,6 +11,7 @@
 // after every frame, so a restarted emulator keeps its panels as they were.
 
 #include "panel_emulator/panel_emulator.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "An emulated display wall on loopback: the panels of every make the console drives."));
     parser.addHelpOption();
     const QCommandLineOption rows("rows", "Panel rows.", "n", "2");
     const QCommandLineOption cols("cols", "Panel columns.", "n", "2");
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
         "http-port", "Serve a BARCO wall's HTTP actions on 127.0.0.1 (0: any).", "port");
     parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, oneConnection, pty, silent, errors,
                        dropEvery, delay, badCheck, stateFile, httpPort});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
 
     vx::emu::PanelEmulator::Options options;
     options.rows = parser.value(rows).toInt();

@@ -5,6 +5,7 @@
 //                     [--cameras 12] [--fault none|silence|short|below-header|huge-length|
 //                     bad-xml|http500|slow] [--slow-ms 3000] [--self-referencing-nodes]
 #include "platform_emulator/platform_emulator.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Outside video platforms and an ONVIF camera on loopback, logging every request."));
     parser.addHelpOption();
     const auto opt = [&](const char* name, const char* help, const char* def) {
         parser.addOption({QString::fromLatin1(name), QString::fromLatin1(help),
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
     opt("slow-ms", "Delay of the slow fault.", "3000");
     parser.addOption({QStringLiteral("self-referencing-nodes"),
                       QStringLiteral("The token API's node tree names its ancestors again.")});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     const QHostAddress address(parser.value(QStringLiteral("bind")));
     const QString onvifText = parser.value(QStringLiteral("onvif-address"));
     const QHostAddress onvifAddress(onvifText.isEmpty() ? address.toString() : onvifText);

@@ -70,6 +70,7 @@
 #include "remote/remote_access.h"
 #include "run_extras.h"
 #include "standby_data.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
     });
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     if (!parser.isSet(QStringLiteral("data-root")))
         return failWith(QStringLiteral("--data-root is needed"));
     if (parser.isSet(QStringLiteral("first-start")))

@@ -2,6 +2,7 @@
 // the ffmpeg program.
 //   preview-mosaic --out FILE [--size WxH] [--frames N] [--fps N] [--inputs 1,2,...]
 #include "preview_server/mosaic_stream.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes a preview mosaic stream file (H.264 with layout units) made with the ffmpeg program."));
     parser.addHelpOption();
     parser.addOption(
         {QStringLiteral("out"), QStringLiteral("Stream file to write."), QStringLiteral("file")});
@@ -22,7 +25,7 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("inputs"), QStringLiteral("Input number of each grid cell."),
                       QStringLiteral("list"),
                       QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
     vx::tools::MosaicSpec spec;
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
     if (size.size() == 2) {

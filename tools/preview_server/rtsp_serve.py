@@ -17,13 +17,20 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("file")
+    parser = argparse.ArgumentParser(
+        prog="rtsp-serve", description=__doc__.strip().splitlines()[0],
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("file", nargs="?")
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--path", default="/stream.h264")
     parser.add_argument("--fps", type=int, default=25)
-    args = parser.parse_args()
+    args, unknown = parser.parse_known_args()
+    # An option it does not take is named before a missing file is.
+    if unknown:
+        parser.error("unrecognized arguments: " + " ".join(unknown))
+    if not args.file:
+        parser.error("the stream file is needed")
     if not args.address.startswith("127."):
         print("rtsp-serve: only loopback addresses are served", file=sys.stderr)
         return 2

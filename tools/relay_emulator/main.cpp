@@ -6,6 +6,7 @@
 // Prints its ready line, then one line per frame received and reply sent.
 
 #include "relay_emulator/relay_emulator.h"
+#include "tool_options/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "An emulated eight-port network power relay on loopback."));
     parser.addHelpOption();
     const QCommandLineOption tcpPort("tcp-port", "TCP port on 127.0.0.1 (0: any).", "port", "0");
     const QCommandLineOption address("address", "The relay's address (1..255).", "a", "1");
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption lower("lower-case-ok", "Answer \"ok\" instead of \"OK\".");
     const QCommandLineOption shortReplies("short-replies", "Answer \"OK\" alone.");
     parser.addOptions({tcpPort, address, off, silent, lower, shortReplies});
-    parser.process(app);
+    vx::tools::readToolOptions(parser, app);
 
     vx::emu::RelayEmulator emulator;
     vx::emu::RelayState& s = emulator.state();

@@ -2,9 +2,11 @@
 // and saves the canvas's picture as a PNG file. Needs no display.
 
 #include "foundation/ini/ini_file.h"
+#include "tool_options/tool_options.h"
 #include "wall/wnd_mgr.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace {
@@ -79,8 +81,22 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString out =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("wall_demo.png");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders a 3 x 4 wall with windows, monitor groups and a selection into a PNG file, as "
+        "an operator would see the canvas. Needs no display."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("output"),
+                                 QStringLiteral("The picture to write (wall_demo.png)."),
+                                 QStringLiteral("[output.png]"));
+    vx::tools::readToolOptions(parser, app);
+    const QStringList words = parser.positionalArguments();
+    if (words.size() > 1) {
+        QTextStream(stderr) << "wall-demo: one picture at most\n"
+                            << vx::tools::toolUsageLine(parser) << '\n';
+        return 2;
+    }
+    const QString out = words.isEmpty() ? QStringLiteral("wall_demo.png") : words.front();
 
     DemoOwner owner;
     WndMgr canvas;

@@ -243,29 +243,20 @@ void DecoderCardActions::editDecoderCardNetwork(const DecoderInput& in, int resu
         [this, alive = std::weak_ptr(alive_), channel, written](FrameOutcome outcome) {
             if (alive.expired())
                 return;
-            switch (outcome) {
-                case FrameOutcome::Confirmed:
-                case FrameOutcome::Sent:
-                    // The card holds the new values: the cache follows.
-                    if (const std::optional<CardParams> p = parseCardParams(written))
-                        addresses_.replace(channel, p->ipText());
-                    break;
-                case FrameOutcome::Refused:
-                    host_.checkDeviceResult(-2);
-                    break;
-                case FrameOutcome::Dropped:
-                    host_.checkDeviceResult(-1);  // never sent
-                    break;
-                case FrameOutcome::TimedOut:
-                    // Sent and not answered: it may still take effect. The cache keeps what
-                    // the card is known to hold until the card is read again.
-                    host_.tell(boxText("SCardWriteUnanswered", {channel}));
-                    rereadCardAfterWrite(channel, kCardRereadTries);
-                    break;
+            // Every ending is told: the dialog closed when the write was queued.
+            reportCardWrite(outcome, channel);
+            if (frameTaken(outcome)) {
+                // The card holds the new values: the cache follows.
+                if (const std::optional<CardParams> p = parseCardParams(written))
+                    addresses_.replace(channel, p->ipText());
+            } else if (outcome == FrameOutcome::TimedOut) {
+                // It may still take effect: the cache keeps what the card is known to hold
+                // until the card is read again.
+                rereadCardAfterWrite(channel, kCardRereadTries);
             }
         });
     if (!queued)
-        host_.checkDeviceResult(-1);
+        reportCardWrite(FrameOutcome::Dropped, channel);
 }
 
 void DecoderCardActions::rereadCardAfterWrite(int channel, int triesLeft) {
@@ -302,7 +293,33 @@ void DecoderCardActions::editCaptureCardNetwork(const DecoderInput& in, int resu
     QByteArray record = address.leftJustified(kCardRecordBytes, '\0', true);
     if (!host_.dialogs().editCardNetwork(record, false))
         return;
-    host_.checkDeviceResult(host_.writeInputParams(record.left(kCaptureAddressBytes)));
+    const int channel = in.channel;
+    if (!host_.writeInputParamsLater(
+            record.left(kCaptureAddressBytes),
+            [this, alive = std::weak_ptr(alive_), channel](FrameOutcome outcome) {
+                if (!alive.expired())
+                    reportCardWrite(outcome, channel);
+            }))
+        reportCardWrite(FrameOutcome::Dropped, channel);
+}
+
+void DecoderCardActions::reportCardWrite(FrameOutcome outcome, int channel) {
+    switch (outcome) {
+        case FrameOutcome::Confirmed:
+        case FrameOutcome::Sent:
+            host_.report(false, boxText("SCardWriteDone", {channel}));
+            return;
+        case FrameOutcome::Refused:
+            host_.report(true, boxText("SCardWriteRefused", {channel}));
+            return;
+        case FrameOutcome::Dropped:
+            host_.report(true, boxText("SCardWriteNotSent", {channel}));
+            return;
+        case FrameOutcome::TimedOut:
+            // Sent and not answered: it may still take effect.
+            host_.report(true, boxText("SCardWriteUnanswered", {channel}));
+            return;
+    }
 }
 
 void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog which) {

@@ -71,11 +71,22 @@ public:
                                             std::function<void(FrameOutcome)> done) = 0;
     // Tells the operator something no one waits for (no box).
     virtual void tell(const QString& text) = 0;
+    // Tells how a write the operator asked for ended, after its dialog closed: in a box that
+    // does not stop the operator where there is one (warning: it was not, or may not be,
+    // carried out).
+    virtual void report(bool warning, const QString& text) {
+        (void)warning;
+        tell(text);
+    }
     // A screen-capture card's address record (slot, address, mask, gateway: 13 bytes) with
     // the read's result, later on this thread; dropped uncalled when the read is cancelled.
     virtual void readCaptureCardAddressLater(
         int channel, std::function<void(std::pair<int, QByteArray>)> done) = 0;
-    virtual int writeInputParams(const QByteArray& record13) = 0;
+    // Queues a screen-capture card's address record (13 bytes) to the controller, sent once;
+    // `done` gets its outcome later, on this thread. False (and `done` never runs) when it
+    // could not be queued.
+    virtual bool writeInputParamsLater(const QByteArray& record13,
+                                       std::function<void(FrameOutcome)> done) = 0;
     virtual void notAvailable() = 0;
     virtual CardDialogs& dialogs() = 0;
 };
@@ -125,6 +136,8 @@ public:
 
 private:
     void reportCardResult(int result);
+    // Tells how a card write of input `channel` ended (the dialog closed when it was queued).
+    void reportCardWrite(FrameOutcome outcome, int channel);
     // The network dialogs once the controller answered.
     void editDecoderCardNetwork(const DecoderInput& input, int result, const QByteArray& block);
     void editCaptureCardNetwork(const DecoderInput& input, int result, QByteArray address);

@@ -140,8 +140,11 @@ void DecoderCardCommands::clearVideoSource(const DecoderInput& in) {
 }
 
 void DecoderCardCommands::showConnectionState(const DecoderInput& in) {
-    if (in.signal != kSigDecoder2 && in.signal != kSigIph2 && in.signal != kSigIph24k)
+    // Every network decoder card answers it; asked for another input it is told, not dropped.
+    if (!isNetDecoderSignal(in.signal)) {
+        window_.showInformation(boxText("SCardNoConnState"));
         return;
+    }
     worker_.run(
         [in](DecoderSwitcher& s) {
             ConnectionAnswer a;

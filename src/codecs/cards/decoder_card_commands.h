@@ -47,7 +47,8 @@ public:
     // is told that the clearing may still take effect, and its panes are read again until it
     // answers: the sources it cleared are then forgotten (sourcesCleared).
     void clearVideoSource(const DecoderInput& input);
-    // "连接状态" of a DECODER2, IPH2 or IPH24K input.
+    // "连接状态" of a network decoder input (DECODER2, DECODERII, IPH2, IPH24K): the card's
+    // answer, or that it did not answer; any other input is told it has no such state.
     void showConnectionState(const DecoderInput& input);
     // "信号源信息" of a network decoder input.
     void showChannelInfo(const DecoderInput& input);

@@ -99,8 +99,9 @@ QByteArray applyCardNetworkTexts(const QByteArray& record, const CardNetworkText
 DecoderCfgForm::DecoderCfgForm(const QByteArray& record, bool withServer, QWidget* parent)
     : QDialog(parent), record_(sized(record)), withServer_(withServer) {
     setObjectName(QStringLiteral("VXDecoderCfgForm"));
-    setWindowTitle(QStringLiteral("解码卡设置"));
-    auto* group = new QGroupBox(QStringLiteral("解码卡网络设置"), this);
+    // Named as the menu item that opens it ("输入卡配置"): decoder and screen-capture cards.
+    setWindowTitle(QStringLiteral("输入卡配置"));
+    auto* group = new QGroupBox(QStringLiteral("输入卡网络设置"), this);
     group_ = group;
     auto* form = new QFormLayout(group);
     const auto edit = [this](const char* name) {

@@ -1,5 +1,5 @@
 #pragma once
-// "解码卡设置": the network settings of an input card in the wall controller (address, mask,
+// "输入卡配置": the network settings of an input card in the wall controller (address, mask,
 // gateway) and, where the card has one, its transcoding server. The dialog edits a 20-byte
 // record its caller owns and talks to no device itself:
 //   0 card slot (not touched), 1..4 address, 5..8 mask, 9..12 gateway (one byte per octet in

@@ -1,5 +1,8 @@
 #include "codecs/localvideo/local_players.h"
 
+#include "codecs/localvideo/localvideo_texts.h"
+#include "foundation/delphi/format_text.h"
+
 #include "codecs/localvideo/snapshot_names.h"
 #include "codecs/localvideo/stream_player.h"
 #include "codecs/localvideo/video_pane.h"
@@ -40,13 +43,17 @@ LocalPlayers::LocalPlayers(IxPluginsSrv* plugins, std::function<QWidget*(int)> p
     connect(streams_, &PlayStateWatch::streamDown, this,
             [this](IxDevice* device, bool failed, const QString& why) {
                 const int pane = paneOfDevice(device);
-                if (pane >= 0)
-                    Q_EMIT pluginStreamDown(pane, pluginPanes_[pane].login.address, failed, why);
+                if (pane < 0)
+                    return;
+                pluginPanesDown_.insert(pane);
+                Q_EMIT pluginStreamDown(pane, pluginPanes_[pane].login.address, failed, why);
             });
     connect(streams_, &PlayStateWatch::streamUp, this, [this](IxDevice* device) {
         const int pane = paneOfDevice(device);
-        if (pane >= 0)
-            Q_EMIT paneResumed(pane, pluginPanes_[pane].login.address);
+        if (pane < 0)
+            return;
+        pluginPanesDown_.erase(pane);
+        Q_EMIT paneResumed(pane, pluginPanes_[pane].login.address);
     });
 }
 
@@ -64,6 +71,7 @@ void LocalPlayers::forgetPluginPane(int pane) {
         return;
     streams_->forget(it->second.device);
     pluginPanes_.erase(it);
+    pluginPanesDown_.erase(pane);
 }
 
 LocalPlayers::~LocalPlayers() {
@@ -272,6 +280,12 @@ std::optional<std::pair<QString, int>> LocalPlayers::cameraOf(int pane) const {
     return std::nullopt;
 }
 
+bool LocalPlayers::pictureLive(int pane) const {
+    if (auto it = streamPanes_.find(pane); it != streamPanes_.end())
+        return it->second.player->pictureLive();
+    return !pluginPanesDown_.contains(pane);
+}
+
 std::optional<QString> LocalPlayers::capture(int pane, const QString& target, int mode,
                                              int silentMode, const QDateTime& now,
                                              QString* error) {
@@ -288,9 +302,15 @@ std::optional<QString> LocalPlayers::capture(int pane, const QString& target, in
         pictureMode = silentMode;
         if (file.isEmpty()) {
             if (error)
-                *error = QStringLiteral("capture mode %1").arg(silentMode);
+                *error = delphiFormat(localVideoText("SLvCaptureBadMode"), {silentMode});
             return std::nullopt;
         }
+    }
+    // An old picture named with the time of now would pass for what the camera shows.
+    if (!pictureLive(pane)) {
+        if (error)
+            *error = delphiFormat(localVideoText("SLvCaptureNotLive"), {pane + 1});
+        return std::nullopt;
     }
     bool ok = false;
     if (auto it = streamPanes_.find(pane); it != streamPanes_.end()) {

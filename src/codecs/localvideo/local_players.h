@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QWidget;
 
@@ -107,7 +108,8 @@ public:
 
     // A snapshot of the pane's camera. Mode -1: a silent snapshot into the folder `target`
     // named after the camera and `now`, in `silentMode` (0 BMP, 1 JPEG); modes 0 and 1: into
-    // the file `target`. The written file, or nullopt (error says why).
+    // the file `target`. The written file, or nullopt (error says why). A pane whose stream
+    // broke off, stalled or is told down by its plug-in gives none: its picture is old.
     std::optional<QString> capture(int pane, const QString& target, int mode, int silentMode,
                                    const QDateTime& now, QString* error = nullptr);
 
@@ -147,6 +149,8 @@ private:
     void dropStream(int pane);
     void forgetPluginPane(int pane);
     int paneOfDevice(IxDevice* device) const;
+    // Whether the pane shows its camera now (see capture()).
+    bool pictureLive(int pane) const;
 
     IxPluginsSrv* plugins_;
     std::function<QWidget*(int)> paneAt_;
@@ -154,6 +158,7 @@ private:
     std::map<int, PluginEntry> pluginPanes_;
     std::map<int, StreamEntry> streamPanes_;
     PlayStateWatch* streams_;
+    std::set<int> pluginPanesDown_;  // plug-in panes whose stream is told down
 };
 
 // Text conversions at the plug-in boundary.

@@ -111,6 +111,7 @@ void StreamPlayer::onFrame(const QImage& img) {
         Q_EMIT resumed();
     }
     last_ = img;
+    lastPictureAt_.start();
     if (pane_)
         pane_->showPicture(img);
     Q_EMIT picture(img);
@@ -135,6 +136,11 @@ void StreamPlayer::onDisconnected() {
     if (lastError_.isEmpty())
         lastError_ = QStringLiteral("%1: no video").arg(shownUrl(url_));
     Q_EMIT failed(lastError_);
+}
+
+bool StreamPlayer::pictureLive() const {
+    return state_ == State::Playing && lastPictureAt_.isValid() &&
+           !lastPictureAt_.hasExpired(kStalledMs);
 }
 
 bool StreamPlayer::capture(const QString& fileName, int mode) const {

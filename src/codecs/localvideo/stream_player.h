@@ -8,6 +8,7 @@
 
 #include "codecs/preview/preview_decoder.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,11 @@ public:
     // Writes the last picture: mode 0 BMP, 1 JPEG; false for other modes, before the first
     // picture, or when the file cannot be written.
     bool capture(const QString& fileName, int mode) const;
+    // No picture for this long while playing: the stream stalled, its last picture is old.
+    static constexpr qint64 kStalledMs = 5000;
+    // Whether the last picture shows the camera now: playing, with a picture within
+    // kStalledMs (a stream that broke off or stalled keeps an old one).
+    bool pictureLive() const;
 
 Q_SIGNALS:
     void started();
@@ -63,6 +69,7 @@ private:
     QString url_;
     QString lastError_;
     QImage last_;
+    QElapsedTimer lastPictureAt_;  // since the last picture
 };
 
 // Writes a picture as BMP (mode 0) or JPEG (mode 1); false for other modes or a failed write.

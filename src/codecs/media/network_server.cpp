@@ -280,8 +280,18 @@ std::unique_ptr<NetworkServerHelper::Capture> NetworkServerHelper::openAdapter(
 }
 
 void NetworkServerHelper::takeFrame(const QByteArray& frame) {
-    if (std::optional<NetworkServer> s = parseDiscoveryReply(frame))
-        servers_.push_back(std::move(*s));
+    std::optional<NetworkServer> s = parseDiscoveryReply(frame);
+    if (!s)
+        return;
+    // A server that answers twice (the request seen on two paths) is listed once, as it
+    // answered last.
+    for (NetworkServer& known : servers_) {
+        if (known.mac == s->mac && known.ip == s->ip) {
+            known = std::move(*s);
+            return;
+        }
+    }
+    servers_.push_back(std::move(*s));
 }
 
 int NetworkServerHelper::discoverServers(const QString& adapterName, int timeoutMs) {
@@ -327,11 +337,13 @@ int NetworkServerHelper::discoverServers(const QString& adapterName, int timeout
         const qint64 now = t.elapsed();
         if (got > 0)
             lastReplyAt = now;
-        if (!servers_.empty() || stopped() || now > timeoutMs ||
-            now - lastReplyAt >= captureTimeoutMs)
+        // Every server answers: the search goes on after the first, until the segment has
+        // been quiet a while.
+        const qint64 quietAllowed = servers_.empty() ? captureTimeoutMs : settleMs;
+        if (stopped() || now > timeoutMs || now - lastReplyAt >= quietAllowed)
             break;
         pollfd p{fd, POLLIN, 0};
-        const qint64 quietLeft = captureTimeoutMs - (now - lastReplyAt);
+        const qint64 quietLeft = quietAllowed - (now - lastReplyAt);
         ::poll(&p, 1, int(std::clamp<qint64>(std::min<qint64>(quietLeft, timeoutMs - now + 1), 1,
                                              kDiscoverySliceMs)));
     }

@@ -81,6 +81,9 @@ public:
     int mcuPort = 17370;
     int timeoutMs = 10000;
     int captureTimeoutMs = 5000;  // one capture read
+    // Once a server answered, a discovery ends after this long without another reply: every
+    // server on the segment answers the one request at about the same time.
+    int settleMs = 1000;
 
     QString lastError() const { return lastError_; }
     // The servers found (kept until the next search clears them).
@@ -92,10 +95,11 @@ public:
     int preferredAdapter() const;
     // Fills the three address lists (10 slots, empty ones "0.0.0.0"); 10, or 0 on failure.
     virtual int getAdapterAddresses(const QString& adapterName);
-    // Broadcasts the request and collects replies for at most timeoutMs, and no longer than
-    // one capture read time-out (captureTimeoutMs) without a reply; the number of servers in
-    // the list, or -1 (lastError() says why) when the adapter could not be opened or the
-    // request could not be sent. Blocking: run it off the window's thread.
+    // Broadcasts the request and collects the replies of every server (each server once, by
+    // its MAC and address) for at most timeoutMs, and no longer than one capture read time-out
+    // (captureTimeoutMs) without a reply before the first and settleMs after the last; the
+    // number of servers in the list, or -1 (lastError() says why) when the adapter could not
+    // be opened or the request could not be sent. Blocking: run it off the window's thread.
     virtual int discoverServers(const QString& adapterName, int timeoutMs);
     // From another thread: ends a discovery in progress at once.
     void cancelDiscovery();

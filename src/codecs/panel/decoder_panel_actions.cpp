@@ -24,7 +24,7 @@ CameraGroupsAfter cameraGroupsAfterActivation(bool decoderInput, bool streamMapp
 void runSynCycleCommand(const SynCycleSteps& s) {
     if (s.ipSceneCycleRunning && s.ipSceneCycleRunning()) {
         if (s.showInformation)
-            s.showInformation(QString::fromUtf8(kIpCycleRunningText));
+            s.showInformation(boxText("SSynTourRunning"));
         return;
     }
     if ((!s.showSynCycleDialog || !s.showSynCycleDialog()) && s.notAvailable)

@@ -28,8 +28,6 @@ enum class CameraGroupsAfter {
 CameraGroupsAfter cameraGroupsAfterActivation(bool decoderInput, bool streamMapped,
                                               bool localPlayback);
 
-inline constexpr char kIpCycleRunningText[] = "解码卡轮巡开启中，请先停止轮巡．";
-
 // The synchronous cycling command ("同步轮巡").
 struct SynCycleSteps {
     std::function<bool()> ipSceneCycleRunning;  // unset: not running

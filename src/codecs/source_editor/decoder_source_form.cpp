@@ -801,6 +801,13 @@ void DecoderSourceForm::moveRight() {
 void DecoderSourceForm::batchAdd() {
     if (searching_)
         return;
+    // A range is added for a vendor profile: without any the dialog could only be left.
+    if (!profiles_ || profiles_->count() == 0) {
+        showInformation(QString(srcText("SDecSrcNotAdded"))
+                            .replace(QLatin1String("%s"), srcText("SDecSrcNoProfile")),
+                        this);
+        return;
+    }
     const auto request = hooks.batchAdd ? hooks.batchAdd(profiles_) : std::nullopt;
     if (!request)
         return;

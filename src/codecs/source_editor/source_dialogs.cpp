@@ -125,13 +125,20 @@ void BatchAddDialog::confirm() {
         showError(srcText("SDecSrcBadIP"), this);
         return;
     }
-    // Without a server type (none is known) nothing can be added: OK says so.
-    if (cbbFactory->currentIndex() < 0) {
-        showError(srcText("SDecSrcNoFactory"), this);
+    // A list left unchosen is named (a profile list may be empty).
+    const std::pair<QComboBox*, const char*> lists[] = {{cbbFactory, "SDecSrcFactory"},
+                                                        {cbbProtocol, "SDecSrcProtocol"},
+                                                        {cbbQuality, "SDecSrcQuality"}};
+    for (const auto& [box, label] : lists) {
+        if (box->currentIndex() >= 0)
+            continue;
+        QString name = srcText(label);
+        while (name.endsWith(u':') || name.endsWith(u'：'))
+            name.chop(1);
+        showError(QString(srcText("SDecSrcChooseFirst")).replace(QLatin1String("%s"), name), this);
+        box->setFocus();
         return;
     }
-    if (cbbProtocol->currentIndex() < 0 || cbbQuality->currentIndex() < 0)
-        return;  // fixed lists, never empty
     accept();
 }
 

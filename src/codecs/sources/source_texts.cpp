@@ -81,6 +81,8 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcCancel", u"取消(&C)", "&Cancel"},
     {"SDecSrcDeleteQuery", u"确定要删除吗？", "Delete the selected rows?"},
     {"SDecSrcNotAdded", u"没有增加视频源：%s", "No source was added: %s"},
+    {"SDecSrcNoProfile", u"没有厂家配置，请先增加厂家配置。", "there is no vendor profile; add one first."},
+    {"SDecSrcChooseFirst", u"请选择“%s”。", "Choose \"%s\"."},
     {"SDecSrcBusyOk", u"正在搜索或增加视频源，没有保存；请等它完成后再按确定。",
      "Sources are still being searched for or added; nothing was stored. Press OK once that "
      "has finished."},
@@ -114,8 +116,6 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcChannel", u"通道号:", "Channel:"},
     {"SDecSrcSubChannel", u"子通道号:", "Sub-channel:"},
     {"SDecSrcBadIP", u"IP 地址格式不正确！", "The IP address is not valid!"},
-    {"SDecSrcNoFactory", u"没有可选的服务器类型，不能批量增加视频源。",
-     "There is no server type to choose; no sources can be added."},
     // Source choice.
     {"SDecSrcChoiceCaption", u"导入IP视频源", "Import IP sources"},
     {"SDecSrcChoiceGroup", u"来源选择", "Source"},
@@ -136,6 +136,15 @@ constexpr SourceText kSourceTexts[] = {
      u"该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。",
      "This input does not take video of that resolution. To show HD video, switch to single "
      "mode and try again."},
+    {"SRDVSourceUnanswered",
+     u"控制器没有应答：视频会议源“%s”可能没有显示在输入 %d 上，也可能稍后仍会显示；输入的标题没有改变。",
+     "The controller did not answer: meeting source \"%s\" may not be on input %d, or may still "
+     "come there; the input's caption was left as it was."},
+    {"SRDVSourceRefused", u"控制器拒绝了视频会议源“%s”：输入 %d 没有改变。",
+     "The controller refused meeting source \"%s\": input %d was left as it was."},
+    {"SRDVSourceNotSent", u"视频会议源“%s”没有发送到输入 %d：与控制器的连接没有接受命令。",
+     "Meeting source \"%s\" was not sent to input %d: the link to the controller did not take "
+     "the command."},
     {"SRDVSourceCaption", u"%s%s（服务器 %s）", "%s %s (server %s)"},
     {"SRDVNamedSourceCaption", u"%s（服务器 %s）", "%s (server %s)"},
 };

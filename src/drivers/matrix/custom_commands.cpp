@@ -1,6 +1,8 @@
 #include "drivers/matrix/custom_commands.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "drivers/matrix/matrix_console.h"
 #include "foundation/delphi/format_text.h"
@@ -20,6 +22,7 @@ constexpr RegisteredText kCustomCommandTexts[] = {
     {"SCustomLineOverLimit",
      u"自定义命令“%s”第 %d 行有 %d 字节，超过屏幕连接一次最多能发送的 %d 字节，整条命令没有发送。"},
     {"SCustomLineNotSent", u"自定义命令“%s”第 %d 行没有发送出去，后面的行不再发送。"},
+    {"SCustomBusy", u"自定义命令“%s”没有发送：命令“%s”还在发送（第 %d 行，共 %d 行），请稍后再按。"},
 };
 
 QString customCommandText(const char* name) {
@@ -48,6 +51,11 @@ QString customLineOverLimitText(const QString& caption, int line, int size, int 
 
 QString customLineNotSentText(const QString& caption, int line) {
     return delphiFormat(customCommandText("SCustomLineNotSent"), {caption, line});
+}
+
+QString customCommandBusyText(const QString& caption, const QString& running, int line,
+                              int lines) {
+    return delphiFormat(customCommandText("SCustomBusy"), {caption, running, line, lines});
 }
 
 CustomPanelConfig readCustomCommands(const QString& fileName) {
@@ -98,9 +106,23 @@ int customGroupHeight(int count, int columns) {
     return count > 0 ? customButtonPlace(count - 1, columns).top + 21 + 12 : 0;
 }
 
-bool CustomCommandRunner::send(const CustomInfo& command) {
-    if (sending_ || command.data.isEmpty())
+struct CustomCommandRunner::Run {
+    CustomInfo command;
+    std::function<void(bool)> ended;
+};
+
+int CustomCommandRunner::lineDelayMs(const CustomInfo& command) {
+    return std::clamp(command.delay, 0, kMaxLineDelayMs);
+}
+
+bool CustomCommandRunner::send(const CustomInfo& command, std::function<void(bool)> ended) {
+    if (command.data.isEmpty())
         return false;
+    if (running_) {
+        tell(customCommandBusyText(command.caption, running_->command.caption, runningLine_ + 1,
+                                   int(running_->command.data.size())));
+        return false;
+    }
     // A line the link cannot carry in one send would be cut or dropped: nothing goes out.
     if (const int limit = port_.sendLimit(ComType::ctLargeScr); limit > 0) {
         for (int i = 0; i < command.data.size(); ++i) {
@@ -111,26 +133,37 @@ bool CustomCommandRunner::send(const CustomInfo& command) {
             }
         }
     }
-    sending_ = true;
-    sendLine(std::make_shared<const CustomInfo>(command), 0);
+    running_ = std::make_shared<Run>(Run{command, std::move(ended)});
+    sendLine(running_, 0);
     return true;
 }
 
-void CustomCommandRunner::sendLine(std::shared_ptr<const CustomInfo> command, int line) {
-    // Each line, then its pause; the run ends after the last pause.
-    if (line >= command->data.size()) {
-        sending_ = false;
+void CustomCommandRunner::finish(const std::shared_ptr<Run>& run, bool allSent) {
+    if (running_ == run)
+        running_.reset();
+    if (run->ended)
+        std::exchange(run->ended, {})(allSent);
+}
+
+void CustomCommandRunner::sendLine(std::shared_ptr<Run> run, int line) {
+    // Each line, then its pause; the run ends after the last pause (its outcome is known once
+    // the last line went out).
+    if (line >= run->command.data.size()) {
+        finish(run, true);
         return;
     }
-    port_.sendHex(gbk::encode(command->data.at(line)), ComType::ctLargeScr, &guard_,
-                  [this, command, line](int result) {
+    runningLine_ = line;
+    port_.sendHex(gbk::encode(run->command.data.at(line)), ComType::ctLargeScr, &guard_,
+                  [this, run, line](int result) {
                       if (result != 0) {
-                          sending_ = false;
-                          tell(customLineNotSentText(command->caption, line + 1));
+                          tell(customLineNotSentText(run->command.caption, line + 1));
+                          finish(run, false);
                           return;
                       }
-                      port_.pause(command->delay, &guard_,
-                                  [this, command, line] { sendLine(command, line + 1); });
+                      if (line + 1 >= run->command.data.size() && run->ended)
+                          std::exchange(run->ended, {})(true);
+                      port_.pause(lineDelayMs(run->command), &guard_,
+                                  [this, run, line] { sendLine(run, line + 1); });
                   });
 }
 
@@ -139,10 +172,11 @@ void CustomCommandRunner::tell(const QString& text) const {
         notice_(text);
 }
 
-bool CustomCommandRunner::run(const std::vector<CustomInfo>& commands, const QString& name) {
+bool CustomCommandRunner::run(const std::vector<CustomInfo>& commands, const QString& name,
+                              std::function<void(bool)> ended) {
     for (const CustomInfo& c : commands) {
         if (c.cmd.compare(name, Qt::CaseInsensitive) == 0)
-            return send(c);
+            return send(c, std::move(ended));
     }
     return false;
 }

@@ -35,10 +35,12 @@ struct CustomPanelConfig {
 
 CustomPanelConfig readCustomCommands(const QString& fileName);
 
-// The runner's texts: a line over the link's limit, a line that did not go out.
+// The runner's texts: a line over the link's limit, a line that did not go out, a command
+// pressed while another still goes out.
 std::span<const RegisteredText> customCommandTexts();
 QString customLineOverLimitText(const QString& caption, int line, int size, int limit);
 QString customLineNotSentText(const QString& caption, int line);
+QString customCommandBusyText(const QString& caption, const QString& running, int line, int lines);
 
 struct CustomButtonPlace {
     int left;
@@ -51,12 +53,16 @@ CustomButtonPlace customButtonPlace(int index, int columns);
 int customGroupHeight(int count, int columns);
 
 // Sends commands one line at a time to the main display wall's link, pausing after each line
-// through the port (a timer: the window's events run meanwhile); a run that starts while
-// another runs is ignored. Nothing more is sent once the runner is gone. A command with a
-// line longer than one send over the link can carry is refused whole; a line that does not
-// go out ends the run. Both are told to the notice.
+// through the port (a timer: the window's events run meanwhile); the pause after a line is at
+// most kMaxLineDelayMs whatever the file says, so no command holds the buttons for long. A run
+// that starts while another runs is refused. Nothing more is sent once the runner is gone. A
+// command with a line longer than one send over the link can carry is refused whole; a line
+// that does not go out (the link did not take it) ends the run. All three are told to the
+// notice.
 class CustomCommandRunner {
 public:
+    static constexpr int kMaxLineDelayMs = 10000;
+
     explicit CustomCommandRunner(MatrixPort& port) : port_(port) {}
 
     // Where refusals and failed lines are told (without a box: a timer or a plan may run a
@@ -64,19 +70,25 @@ public:
     void setNotice(std::function<void(const QString& text)> notice) { notice_ = std::move(notice); }
 
     // False when nothing was sent (another run in progress, no lines, a line over the link's
-    // limit); true: under way.
-    bool send(const CustomInfo& command);
+    // limit); true: under way, and `ended` (optional) gets later whether every line went out.
+    bool send(const CustomInfo& command, std::function<void(bool allSent)> ended = {});
     // The first command whose Cmd equals `name` without regard to case; false when none.
-    bool run(const std::vector<CustomInfo>& commands, const QString& name);
-    bool sending() const { return sending_; }
+    bool run(const std::vector<CustomInfo>& commands, const QString& name,
+             std::function<void(bool allSent)> ended = {});
+    bool sending() const { return running_ != nullptr; }
+    // The pause after each line of the command.
+    static int lineDelayMs(const CustomInfo& command);
 
 private:
-    void sendLine(std::shared_ptr<const CustomInfo> command, int line);
+    struct Run;
+    void sendLine(std::shared_ptr<Run> run, int line);
+    void finish(const std::shared_ptr<Run>& run, bool allSent);
     void tell(const QString& text) const;
 
     MatrixPort& port_;
     std::function<void(const QString&)> notice_;
-    bool sending_ = false;
+    std::shared_ptr<Run> running_;  // the run under way, none between runs
+    int runningLine_ = 0;           // its line going out (0-based)
     // The receiver of the port's completions: they end with the runner.
     QObject guard_;
 };

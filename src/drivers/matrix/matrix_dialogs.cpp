@@ -593,6 +593,7 @@ void MatrixCfgDialog::editLink(ComType kind) {
 
 bool MatrixCfgDialog::applyOk() {
     const bool boxesShown = group(ComType::ctMatrixDVI)->protocol->isVisibleTo(this);
+    const IniSettingValues before = settings_;
     for (Group& g : groups_) {
         MatrixSet& set = settings_.matrix(g.kind);
         if (boxesShown) {
@@ -605,7 +606,13 @@ bool MatrixCfgDialog::applyOk() {
         set.devAddr = quint8(g.addr->value());
         set.comSet = g.comSet;
     }
-    settings_.save();
+    // Not stored: nothing of it stays to be written later, and the dialog stays open with
+    // the operator's choices to be confirmed again.
+    QString notWritten;
+    if (!settings_.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return false;
+    }
     accept();
     return true;
 }
@@ -699,6 +706,7 @@ void MatrixCfg2Dialog::showProtocolBoxes() {
 }
 
 bool MatrixCfg2Dialog::applyOk() {
+    const IniSettingValues before = settings_;
     MatrixSet& set = settings_.matrix(front_);
     if (cbbProtocol_->isVisibleTo(this)) {
         if (const std::optional<QString> id = chosenProtocol(cbbProtocol_))
@@ -709,7 +717,11 @@ bool MatrixCfg2Dialog::applyOk() {
     set.devAddr = quint8(spnAddr_->value());
     set.comSet = comSet_;
     set.link = relationText(memRelations_->toPlainText().split(u'\n'));
-    settings_.save();
+    QString notWritten;
+    if (!settings_.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), this);
+        return false;
+    }
     accept();
     return true;
 }

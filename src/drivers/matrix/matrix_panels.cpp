@@ -96,6 +96,9 @@ MatrixCtrlPanel::MatrixCtrlPanel(MatrixConsole& console, QWidget* parent)
     renameIn->setObjectName(QStringLiteral("btnMatrixRename"));
     auto* renameOut = new QPushButton(QStringLiteral("..."), this);
     renameOut->setObjectName(QStringLiteral("btnMatrixOutRename"));
+    // Buttons that show no word say what they do.
+    renameIn->setToolTip(QStringLiteral("重命名所选的矩阵输入"));
+    renameOut->setToolTip(QStringLiteral("重命名所选的矩阵输出"));
     for (QPushButton* b : {renameIn, renameOut})
         b->setFixedWidth(28);
 
@@ -182,6 +185,7 @@ MatrixInputPanel::MatrixInputPanel(MatrixConsole& console, Hooks hooks, QWidget*
     cbbMatrixInput_->setObjectName(QStringLiteral("cbbMatrixInput"));
     btnBatchRename_->setObjectName(QStringLiteral("btnBatchRename"));
     btnBatchRename_->setFixedWidth(28);
+    btnBatchRename_->setToolTip(QStringLiteral("批量重命名矩阵输入"));
     tvMatrixInput_->setObjectName(QStringLiteral("tvMatrixInput"));
     tvMatrixInput_->setHeaderHidden(true);
     tvMatrixInput_->setRootIsDecorated(false);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,13 +31,29 @@ constexpr RegisteredText kWallPanelTexts[] = {
     {"SWallPanel_actModeWindow", u"开窗模式"},
     {"SWallPanel_actScreenAdjust", u"自动调整"},
     {"SWallPanel_btnLargeScrSetup", u"大屏通讯设置"},
-    {"SWallPanel_actScrOpenCell", u"开屏"},
-    {"SWallPanel_actScrCloseCell", u"关屏"},
-    {"SWallPanel_actScreenAdjustCell", u"自动调整"},
+    // The chosen screens' row is told apart from the whole wall's.
+    {"SWallPanel_actScrOpenCell", u"选中开屏"},
+    {"SWallPanel_actScrCloseCell", u"选中关屏"},
+    {"SWallPanel_actScreenAdjustCell", u"选中调整"},
     {"SWallPanel_actScreenColorCell", u"自动颜色"},
     {"SWallPanel_btnChangeLampCell", u"切换灯泡"},
     {"SWallPanel_actScreenDebugCell", u"读实时状态"},
     {"SWallPanel_actScreenLogCell", u"读日志"},
+    // What each button does, as its tool tip.
+    {"SWallPanelHint_corner", u"选中全部屏幕"},
+    {"SWallPanelHint_actScrOpen", u"打开整面墙的屏幕（先询问）"},
+    {"SWallPanelHint_actScrClose", u"关闭整面墙的屏幕（先询问）"},
+    {"SWallPanelHint_actModeScreen", u"整面墙显示直通的输入"},
+    {"SWallPanelHint_actModeWindow", u"整面墙显示控制器开的窗口"},
+    {"SWallPanelHint_actScreenAdjust", u"自动调整整面墙的屏幕"},
+    {"SWallPanelHint_btnLargeScrSetup", u"大屏幕的通讯设置"},
+    {"SWallPanelHint_actScrOpenCell", u"只打开表中选中的屏幕（不询问）"},
+    {"SWallPanelHint_actScrCloseCell", u"只关闭表中选中的屏幕（不询问）"},
+    {"SWallPanelHint_actScreenAdjustCell", u"自动调整表中选中的屏幕"},
+    {"SWallPanelHint_actScreenColorCell", u"自动调整表中选中的屏幕的颜色"},
+    {"SWallPanelHint_btnChangeLampCell", u"切换表中选中的屏幕的灯泡"},
+    {"SWallPanelHint_actScreenDebugCell", u"读取表中选中的屏幕的实时状态"},
+    {"SWallPanelHint_actScreenLogCell", u"读取表中选中的屏幕的日志"},
     {"SWallPanelLamp0", u"双灯"},
     {"SWallPanelLamp1", u"单灯"},
     {"SWallPanelLamp2", u"A灯"},
@@ -61,6 +78,10 @@ QString wallPanelText(const QString& name) {
 
 QString buttonCaption(const QString& name) {
     return wallPanelText(QStringLiteral("SWallPanel_") + name);
+}
+
+QString buttonHint(const QString& name) {
+    return wallPanelText(QStringLiteral("SWallPanelHint_") + name);
 }
 
 }  // namespace
@@ -92,6 +113,9 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     layout->addWidget(title_);
     cells_ = new QTableWidget(this);
     cells_->setObjectName(QStringLiteral("cells"));
+    // The table's corner chooses every screen; it shows no word.
+    if (auto* corner = cells_->findChild<QAbstractButton*>())
+        corner->setToolTip(wallPanelText(QStringLiteral("SWallPanelHint_corner")));
     cells_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cells_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     cells_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -191,7 +215,11 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
         for (QToolButton* b : findChildren<QToolButton*>()) {
             if (const QString text = buttonCaption(b->objectName()); !text.isEmpty())
                 b->setText(text);
+            if (const QString hint = buttonHint(b->objectName()); !hint.isEmpty())
+                b->setToolTip(hint);
         }
+        if (auto* corner = cells_->findChild<QAbstractButton*>())
+            corner->setToolTip(wallPanelText(QStringLiteral("SWallPanelHint_corner")));
         for (QAction* a : lampMenu->actions())
             a->setText(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(a->data().toInt())));
         refresh();
@@ -204,6 +232,7 @@ QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name,
     auto* b = new QToolButton(this);
     b->setObjectName(name);
     b->setText(buttonCaption(name));
+    b->setToolTip(buttonHint(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // The button's action checks the user's right itself, by the rule of the button's name.
     if (action)

@@ -18,12 +18,13 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 5> kWallTexts{{
+constexpr std::array<RegisteredText, 6> kWallTexts{{
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
     {"SWallScreensOff", u"屏幕 [%s] 处于关机或散热状态，操作未生效。"},
     {"SWallScreensUnanswered", u"屏幕 [%s] 没有应答，操作未生效。"},
     {"SWallScreensUnconfirmed", u"屏幕 [%s] 没有应答：命令已发出，操作可能仍会生效；屏幕应答后显示其状态。"},
     {"SWallScreensAnsweredLate", u"屏幕 [%s] 已应答：操作已生效，已显示其新状态。"},
+    {"SWallStateSent", u"屏幕状态: [%s]（已发命令，屏幕不应答，未确认）"},
 }};
 
 // A text of the display walls, in the language chosen.
@@ -187,8 +188,12 @@ QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
 }
 
 void DisplayWalls::showCellFailures(const CellCommandResult& result) const {
-    if (const QString text = cellFailureText(result); !text.isEmpty())
-        tellWallNotice(PromptKind::Warning, text);
+    const QString text = cellFailureText(result);
+    if (text.isEmpty())
+        return;
+    tellWallNotice(PromptKind::Warning, text);
+    if (env_.log)
+        env_.log(text);
 }
 
 void DisplayWalls::gatherLateAnswer(int kind, int group, const QString& ids) {
@@ -246,9 +251,10 @@ std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView b
     return c->sendRaw(Rect(), true, bytes);
 }
 
-CellCommandDone DisplayWalls::reportEnd(const LargeControl& c, bool showFailures, bool repaint) {
-    return [this, kind = c.kind(), group = c.group(), showFailures,
-            repaint](const CellCommandResult& r) {
+CellCommandDone DisplayWalls::reportEnd(const LargeControl& c, bool showFailures, bool repaint,
+                                        CellCommandDone then) {
+    return [this, kind = c.kind(), group = c.group(), showFailures, repaint,
+            then = std::move(then)](const CellCommandResult& r) {
         if (showFailures && !r.ok) {
             showCellFailures(r);
             // A notice of unconfirmed cells only goes once they all answered.
@@ -261,20 +267,34 @@ CellCommandDone DisplayWalls::reportEnd(const LargeControl& c, bool showFailures
         }
         if (repaint && env_.repaint)
             env_.repaint(group);
+        if (then)
+            then(r);
     };
 }
 
-bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
+bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent,
+                                CellCommandDone ended) {
     QString question = resText(open ? "SOpenAllScrQuery" : "SCloseAllScrQuery");
     const LargeConfig* cfg = getLargeConfig(kind, group);
     const bool countdown =
         !silent && cfg && cfg->openCloseDelay && cfg->openCloseDelaySeconds > 0 && env_.countdown;
     if (!getOEMConfig().supportLargeScr) {
-        // No panels under the console's control: the installer's own power commands.
+        // No panels under the console's control: the installer's own power commands (the
+        // runner tells a line that did not go out).
         if (!silent && !ask(question, true))
             return false;
-        const bool sent = runCustomCommand_ &&
-                          runCustomCommand_(open ? QStringLiteral("On") : QStringLiteral("Off"));
+        auto outcome = [ended = std::move(ended)](bool allSent) {
+            if (!ended)
+                return;
+            CellCommandResult r;
+            r.ok = allSent;
+            if (allSent)
+                r.sentIds = QStringLiteral("*");  // the whole wall, nothing answers
+            ended(r);
+        };
+        const bool sent =
+            runCustomCommand_ &&
+            runCustomCommand_(open ? QStringLiteral("On") : QStringLiteral("Off"), outcome);
         if (countdown)
             env_.countdown(open, cfg->openCloseDelaySeconds);
         return sent;
@@ -289,7 +309,9 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
         return false;
     if (countdown)
         env_.countdown(open, cfg->openCloseDelaySeconds);
-    const CellCommandDone done = reportEnd(*c, !silent, true);
+    // Asked for without the operator (a timer, a remote caller), the outcome is still told
+    // at the console: nobody else would hear of panels that did not carry it out.
+    const CellCommandDone done = reportEnd(*c, true, true, std::move(ended));
     return open ? c->openScreen(wholeWall(*c), true, done)
                 : c->closeScreen(wholeWall(*c), true, done);
 }
@@ -450,8 +472,10 @@ DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, in
         }
     }
     QStringList lines;
+    // A state only sent (its panels never answer) is shown apart from one the panels
+    // confirmed.
     if (c.canOpenClose())
-        lines << delphiFormat(resText("SLargeScrState"),
+        lines << delphiFormat(wallText(info.powerSentOnly ? "SWallStateSent" : "SLargeScrState"),
                               {resText(info.isOn ? "SStatOn" : "SStatOff")});
     if (c.canSwitchChannel())
         lines << delphiFormat(resText("SLargeScrChannel"), {c.getChannelName(info.channel)});
@@ -546,7 +570,7 @@ int DisplayWalls::cellMatrixPort(const LargeCellInfo& info, int channel) {
     return ok && port > 0 ? port : 0;
 }
 
-bool DisplayWalls::runProtocolAction(int group, int index) {
+bool DisplayWalls::runProtocolAction(int group, int index, std::function<void(bool)> sent) {
     LargeControl* c = control(0, group);
     if (!c || !c->protocol() || index < 0 || index >= c->protocol()->getActionCount())
         return false;
@@ -555,7 +579,7 @@ bool DisplayWalls::runProtocolAction(int group, int index) {
         return false;
     CmdList list;
     list.add(cmd->toLatin1());
-    return c->sendCmdList(Rect(), true, list);
+    return c->sendCmdList(Rect(), true, list, std::move(sent));
 }
 
 }  // namespace vx

@@ -59,16 +59,20 @@ public:
         // panels answered late, those arriving together told at once (optional; without it
         // the notice is a wall notice box).
         std::function<void(const QString& text)> notice;
+        // Writes a row of the operation log: every outcome of an operation told to the
+        // operator is logged too (optional).
+        std::function<void(const QString& text)> log;
     };
 
     explicit DisplayWalls(Environment env);
     ~DisplayWalls();
 
-    // The custom command runner (by command name, true when something went out): without
-    // display-wall support, whole-wall power runs the custom commands "On" and "Off".
-    void setCustomCommandRunner(std::function<bool(const QString& name)> run) {
-        runCustomCommand_ = std::move(run);
-    }
+    // The custom command runner (by command name; false when nothing was started, else
+    // `ended` gets later whether every line went out): without display-wall support,
+    // whole-wall power runs the custom commands "On" and "Off".
+    using CustomCommandRun =
+        std::function<bool(const QString& name, std::function<void(bool allSent)> ended)>;
+    void setCustomCommandRunner(CustomCommandRun run) { runCustomCommand_ = std::move(run); }
 
     // Creates (or reopens the cell files of) the runtimes of the groups and sets them up,
     // group by group up to the first group that is not valid: that group and every later
@@ -87,10 +91,13 @@ public:
     // --- Operator commands -------------------------------------------------------------
     // An operation runs on after the call; its failures are shown and the wall repainted
     // when it ends. Results: false when the operation was refused or not started.
-    // Whole-wall power with its question (silent: no question, no messages). Editions
-    // without display-wall support run the custom command "On" or "Off" instead; the result
-    // is then whether it went out.
-    bool openCloseAll(int kind, bool open, int group, bool silent);
+    // Whole-wall power with its question (silent: no question and no countdown, for the
+    // timers, the remote service and the web page). However it was asked for, its outcome
+    // is told without stopping the operator and logged when the panels did not all carry it
+    // out, and `ended` (optional) gets it once the panels answered (never when the result is
+    // false). Editions without display-wall support run the custom command "On" or "Off"
+    // instead: it ends as sent (ok, every cell in sentIds) or not sent.
+    bool openCloseAll(int kind, bool open, int group, bool silent, CellCommandDone ended = {});
     bool openCloseCells(LargeControl& c, const Rect& cells, bool open);
     // Every lamp of the wall (whole-wall commands allowed) or of the selected cells (one
     // command per region or cell); both ask first.
@@ -170,8 +177,9 @@ public:
     std::optional<int> sendMonitorFrame(ComType kind, QByteArrayView bytes) const;
 
     // A protocol's extra wall action: its command to the whole wall of the group's main
-    // wall; false when the action has no command or nothing went out.
-    bool runProtocolAction(int group, int index);
+    // wall; false when the action has no command or it could not be queued, else `sent`
+    // (optional) gets later whether it went out.
+    bool runProtocolAction(int group, int index, std::function<void(bool sent)> sent = {});
     // The warning about skipped cells (off or cooling down), about cells whose panels were
     // not reached, and both for the cells an operation left (empty when none).
     static QString screenOffText(const QString& ids);
@@ -190,13 +198,14 @@ private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
     // What an operation of a group tells when it ends: its failed cells (when shown) and a
     // repaint of the wall (when asked).
-    CellCommandDone reportEnd(const LargeControl& c, bool showFailures, bool repaint);
+    CellCommandDone reportEnd(const LargeControl& c, bool showFailures, bool repaint,
+                              CellCommandDone then = {});
     // A late answer of cells `ids` (comma text) of a wall: told with those arriving with it.
     void gatherLateAnswer(int kind, int group, const QString& ids);
     void tellLateAnswers();
 
     Environment env_;
-    std::function<bool(const QString& name)> runCustomCommand_;
+    CustomCommandRun runCustomCommand_;
     std::array<std::array<std::unique_ptr<LargeControl>, kGroups>, kKinds> controls_;
     // Late answers not told yet, per wall in the order they came: each cell once.
     struct LateAnswers {

@@ -309,6 +309,7 @@ LargeCellInfo LargeRuntime::readCellInfo(int row, int col) const {
     info.r.right = cellFile_->readInteger(s, QStringLiteral("R.Right"), col);
     info.r.top = cellFile_->readInteger(s, QStringLiteral("R.Top"), row);
     info.r.bottom = cellFile_->readInteger(s, QStringLiteral("R.Bottom"), row);
+    info.powerSentOnly = cellFile_->readBool(s, QStringLiteral("IsOnSent"), false);
     return info;
 }
 
@@ -330,6 +331,11 @@ void LargeRuntime::writeCellInfo(int row, int col, const LargeCellInfo& info) {
     cellFile_->writeInteger(s, QStringLiteral("R.Right"), info.r.right);
     cellFile_->writeInteger(s, QStringLiteral("R.Top"), info.r.top);
     cellFile_->writeInteger(s, QStringLiteral("R.Bottom"), info.r.bottom);
+    // Written after the keys older consoles read, and only while it holds.
+    if (info.powerSentOnly)
+        cellFile_->writeBool(s, QStringLiteral("IsOnSent"), true);
+    else
+        cellFile_->deleteKey(s, QStringLiteral("IsOnSent"));
 }
 
 bool LargeRuntime::isChannelMode() const {
@@ -451,13 +457,14 @@ bool LargeRuntime::knownOff(int row, int col, const LargeCellInfo& info) const {
     return !info.isOn && (owed == powerOwed_.end() || !owed->second);
 }
 
-void LargeRuntime::recordPower(int row, int col, bool open) {
+void LargeRuntime::recordPower(int row, int col, bool open, bool answered) {
     powerOwed_.erase({row, col});
     // A frame that flips the panel leaves its state unknown: the record stays as it was.
     if (protocol_ && protocol_->powerIsToggle())
         return;
     LargeCellInfo info = readCellInfo(row, col);
     info.isOn = open;
+    info.powerSentOnly = !answered;
     if (open)
         info.openTime = toDelphiDateTime(now());
     else

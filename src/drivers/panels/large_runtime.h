@@ -135,13 +135,18 @@ public:
     void debugCells(const Rect& cells) override { readStatus(cells, false); }
     void logCells(const Rect& cells) override { readStatus(cells, true); }
 
-    bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) override;
-    int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) override {
-        return sendBuffer(cells, allCells, bytes, false) ? 1 : 0;
+    bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands,
+                     std::function<void(bool sent)> sent = {}) override;
+    int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes,
+                std::function<void(bool sent)> sent = {}) override {
+        std::function<void(const PanelSendResult&)> done;
+        if (sent)
+            done = [sent = std::move(sent)](const PanelSendResult& r) { sent(r.sent); };
+        return sendBuffer(cells, allCells, bytes, false, std::move(done)) ? 1 : 0;
     }
     // A UDP link: one datagram's payload (65,507 bytes over IPv4).
     int sendLimit() const override;
-    bool sendCmdLines(const QStringList& lines) override;
+    bool sendCmdLines(const QStringList& lines, std::function<void(bool sent)> sent = {}) override;
 
     bool canOpenClose() const override;
     bool canOpenCloseCell() const override;
@@ -155,8 +160,8 @@ public:
     bool hasPanelCtrl() const override;
     bool canLoadScene() const override;
     bool canSaveScene() const override;
-    bool saveScene(int scene) override;
-    bool loadScene(int scene) override;
+    bool saveScene(int scene, std::function<void(bool sent)> sent = {}) override;
+    bool loadScene(int scene, std::function<void(bool sent)> sent = {}) override;
 
     // --- Beyond the main window's view ---------------------------------------------------
     BaseLargeScr* protocolObject() const { return protocol_.get(); }
@@ -171,6 +176,7 @@ public:
     bool sendBuffer(const Rect& cells, bool all, QByteArrayView data, bool wantReply,
                     std::function<void(const PanelSendResult&)> done = {});
     bool sendCmd(const Rect& cells, bool all, const QByteArray& cmd);
+
     // Nothing runs and nothing waits to be sent.
     bool isIdle() const { return sequencer_->idle(); }
     int cmdDelay() const;
@@ -205,6 +211,7 @@ private:
         QStringList skipped;
         QStringList unanswered;
         QStringList unconfirmed;  // went out, no answer in time: may still take effect
+        QStringList sentOnly;     // went out to panels that never answer
     };
     using Failed = std::shared_ptr<CellFailures>;
 
@@ -214,7 +221,12 @@ private:
     void addSwitchChannelUnits(std::vector<PanelUnit>& units, int row, int col, const Rect& rect,
                                bool record, bool progress, int channel, bool merge,
                                const Failed& failed);
-    void recordPower(int row, int col, bool open);
+    // `answered`: the panel answered the command (else it went out to a panel that never
+    // answers, and the state recorded is only what was sent).
+    void recordPower(int row, int col, bool open, bool answered);
+    // Whether every command of the unit that sends something waits for its panel's answer
+    // (a protocol with a transport of its own counts a command done only once answered).
+    bool unitAnswered(const PanelUnit& unit) const;
     // The cell is off as far as the console knows: recorded off, and no command to switch it
     // on went out unanswered since (it may have taken effect).
     bool knownOff(int row, int col, const LargeCellInfo& info) const;

@@ -74,14 +74,17 @@ PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all,
     return unit;
 }
 
-bool LargeRuntime::sendCmdList(const Rect& cells, bool all, const CmdList& commands) {
+bool LargeRuntime::sendCmdList(const Rect& cells, bool all, const CmdList& commands,
+                               std::function<void(bool sent)> sent) {
     if (!protocol_)
         return false;
     // Every command goes out in order; one that fails makes the whole list fail.
     PanelUnit unit = commandsUnit(cells, all, commands);
-    unit.done = [](bool ok, const QByteArray&) {
+    unit.done = [sent = std::move(sent)](bool ok, const QByteArray&) {
         if (!ok)
             debugLog(kWallMonitorName, QStringLiteral("commands not sent"));
+        if (sent)
+            sent(ok);
     };
     return sequencer_->addPlain(std::move(unit));
 }
@@ -91,7 +94,7 @@ void LargeRuntime::closeTcpClients() {
         c->disconnectFromHost();
 }
 
-bool LargeRuntime::sendCmdLines(const QStringList& lines) {
+bool LargeRuntime::sendCmdLines(const QStringList& lines, std::function<void(bool sent)> sent) {
     closeTcpClients();
     CmdList list;
     for (const QString& line : lines) {
@@ -110,7 +113,7 @@ bool LargeRuntime::sendCmdLines(const QStringList& lines) {
     }
     if (list.count() == 0)
         return false;
-    return sendCmdList(Rect(), true, list);
+    return sendCmdList(Rect(), true, list, std::move(sent));
 }
 
 // --- The exchange of one command -----------------------------------------------------------

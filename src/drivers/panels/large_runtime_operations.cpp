@@ -69,6 +69,14 @@ PanelUnit LargeRuntime::listUnit(const Rect& cells, bool all,
     return unit;
 }
 
+bool LargeRuntime::unitAnswered(const PanelUnit& unit) const {
+    if (protocol_ && protocol_->hasOwnTransport())
+        return true;
+    return std::all_of(unit.commands.begin(), unit.commands.end(), [](const PanelCommand& c) {
+        return c.data.isEmpty() || c.answerRequired;
+    });
+}
+
 void LargeRuntime::awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed,
                                    std::function<void(int row, int col)> record) {
     struct Watch {
@@ -123,7 +131,8 @@ void LargeRuntime::runOperation(std::vector<PanelUnit> units, bool saveCells, co
                 done(CellCommandResult{failed->skipped.isEmpty() && failed->unanswered.isEmpty() &&
                                            failed->unconfirmed.isEmpty(),
                                        failed->skipped.join(u','), failed->unanswered.join(u','),
-                                       failed->unconfirmed.join(u',')});
+                                       failed->unconfirmed.join(u','),
+                                       failed->sentOnly.join(u',')});
         });
 }
 
@@ -143,26 +152,32 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                 protocol_->addCloseCmds(r, all, l);
         };
     };
-    // The cells of r are recorded when its commands went out, else listed as unanswered.
+    // The cells of r are recorded when its commands went out (as only sent when their panels
+    // never answer), else listed as unanswered.
     auto outcomeFor = [this, failed, open](const Rect& r) {
-        return [this, failed, open, r](bool ok) {
+        return [this, failed, open, r](bool ok, bool answered) {
             for (int row = r.top; row <= r.bottom; ++row)
                 for (int col = r.left; col <= r.right; ++col) {
-                    if (ok)
-                        recordPower(row, col, open);
-                    else
+                    if (!ok) {
                         failed->unanswered << cellIdText(col, row);
+                        continue;
+                    }
+                    recordPower(row, col, open, answered);
+                    if (!answered)
+                        failed->sentOnly << cellIdText(col, row);
                 }
         };
     };
     // Cells whose power command went out unanswered may still switch: they take the new
     // state when the panels answer.
-    auto unit = [this, failed, open, &build, &outcomeFor](const Rect& r, bool all,
-                                                         const Rect& list,
-                                                         std::function<void(bool)> done) {
-        PanelUnit u = listUnit(r, all, build(r, all), std::move(done));
+    auto unit = [this, failed, open, &build](const Rect& r, bool all, const Rect& list,
+                                             std::function<void(bool, bool)> done) {
+        auto answered = std::make_shared<bool>(true);
+        PanelUnit u = listUnit(r, all, build(r, all),
+                               [answered, done = std::move(done)](bool ok) { done(ok, *answered); });
+        *answered = unitAnswered(u);
         awaitLateAnswer(u, list, failed,
-                        [this, open](int row, int col) { recordPower(row, col, open); });
+                        [this, open](int row, int col) { recordPower(row, col, open, true); });
         // Unanswered, the cells' power is not known until the panels answer.
         u.unconfirmed = [this, list, open, told = std::move(u.unconfirmed)] {
             for (int row = list.top; row <= list.bottom; ++row)
@@ -186,7 +201,8 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
             PanelUnit unit = commandsUnit(Rect(), true, list);
             if (list.count() == 0)
                 unit.fixedOutcome = false;  // no line to send
-            unit.done = [ok = outcomeFor(cells)](bool sent, const QByteArray&) { ok(sent); };
+            unit.done = [ok = outcomeFor(cells), answered = unitAnswered(unit)](
+                            bool sent, const QByteArray&) { ok(sent, answered); };
             units.push_back(std::move(unit));
         } else {
             units.push_back(unit(Rect(), true, cells, outcomeFor(cells)));
@@ -200,8 +216,9 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                 byRows ? Rect(cells.left, i, cells.right, i) : Rect(i, cells.top, i, cells.bottom);
             const int percent = (i - first + 1) * 100 / (last - first + 1);
             units.push_back(unit(line, false, line,
-                                 [this, record = outcomeFor(line), percent](bool ok) {
-                                     record(ok);
+                                 [this, record = outcomeFor(line), percent](bool ok,
+                                                                            bool answered) {
+                                     record(ok, answered);
                                      doProgress(percent);
                                  }));
         }
@@ -490,20 +507,20 @@ void LargeRuntime::enterCtrlMode() {
     runOperation(std::move(units), true, failed, [this] { setChannelMode(false); }, {});
 }
 
-bool LargeRuntime::saveScene(int scene) {
+bool LargeRuntime::saveScene(int scene, std::function<void(bool)> sent) {
     if (!protocol_)
         return false;
     CmdList list;
     protocol_->addSaveSceneCmds(scene, list);
-    return list.count() > 0 && sendCmdList(Rect(), true, list);
+    return list.count() > 0 && sendCmdList(Rect(), true, list, std::move(sent));
 }
 
-bool LargeRuntime::loadScene(int scene) {
+bool LargeRuntime::loadScene(int scene, std::function<void(bool)> sent) {
     if (!protocol_)
         return false;
     CmdList list;
     protocol_->addLoadSceneCmds(scene, list);
-    return list.count() > 0 && sendCmdList(Rect(), true, list);
+    return list.count() > 0 && sendCmdList(Rect(), true, list, std::move(sent));
 }
 
 // --- Status readouts -----------------------------------------------------------------------

@@ -13,20 +13,18 @@
 namespace vx {
 namespace {
 
-double timeOfDay(const QDateTime& t) {
-    return toDelphiTime(t.time());
-}
-
 bool weekDayIn(WeekSet days, const QDate& date) {
     return (days & weekDay(delphiDayOfWeek(date))) != 0;
 }
 
 }  // namespace
 
-WallAutomation::WallAutomation(Hooks hooks, const QDateTime& start)
-    : hooks_(std::move(hooks)),
-      lastOpenCheck_(timeOfDay(start)),
-      lastCloseCheck_(timeOfDay(start)) {}
+WallAutomation::WallAutomation(Hooks hooks, const QDateTime& start) : hooks_(std::move(hooks)) {
+    // The first look notes the time: a time of day already passed at start waits for the
+    // next date.
+    for (DailyTime& timer : timers_)
+        timer.due(start.date(), start.time().msecsSinceStartOfDay(), 0);
+}
 
 QString WallAutomation::lampSection(int kind, int group) {
     return QStringLiteral("SwitchLamp") + (group == 0 ? QString() : QString::number(group)) +
@@ -34,21 +32,25 @@ QString WallAutomation::lampSection(int kind, int group) {
 }
 
 void WallAutomation::tick(const QDateTime& now) {
-    const double tod = timeOfDay(now);
+    const int nowMs = now.time().msecsSinceStartOfDay();
     for (int pass = 0; pass < 2; ++pass) {
         const bool open = pass == 0;
-        const double last = open ? lastOpenCheck_ : lastCloseCheck_;
         for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
             for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+                // Every wall's timer looks at the clock on every tick, so one switched on
+                // later counts only times that pass from then on.
+                DailyTime& timer = timers_[size_t(timerIndex(kind, group, open))];
                 const LargeConfig* cfg = getLargeConfig(kind, group);
+                const int atMs = cfg ? delphiTimeOf(open ? cfg->openTime : cfg->closeTime)
+                                           .msecsSinceStartOfDay()
+                                     : 0;
+                // Once per date, however the clock moves (a local time that repeats).
+                const bool due = timer.due(now.date(), nowMs, atMs);
                 if (!cfg || !(open ? cfg->autoOpen : cfg->autoClose))
                     continue;
-                const double at = open ? cfg->openTime : cfg->closeTime;
-                if (at > last && tod >= at && weekDayIn(cfg->openCloseWeekDays, now.date()) &&
-                    hooks_.openCloseAll)
+                if (due && weekDayIn(cfg->openCloseWeekDays, now.date()) && hooks_.openCloseAll)
                     hooks_.openCloseAll(kind, group, open);
             }
-        (open ? lastOpenCheck_ : lastCloseCheck_) = tod;
     }
     lampTick(now);
 }

@@ -5,9 +5,12 @@
 // link to Config/Config2.ini for programs outside the console.
 
 #include "foundation/services/large_control.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/util/daily_time.h"
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <functional>
 
 namespace vx {
@@ -45,10 +48,14 @@ public:
 
 private:
     void lampTick(const QDateTime& now);
+    static int timerIndex(int kind, int group, bool open) {
+        return (kind * LargeConfig::kGroupCount + group) * 2 + (open ? 0 : 1);
+    }
 
     Hooks hooks_;
-    double lastOpenCheck_;
-    double lastCloseCheck_;
+    // The power-on and power-off time of every wall kind and group.
+    std::array<DailyTime, size_t(LargeConfig::kLinkKindCount * LargeConfig::kGroupCount * 2)>
+        timers_;
 };
 
 // The sequential power controller's command for an action: 0 power on, 1 power off, 2 lamps

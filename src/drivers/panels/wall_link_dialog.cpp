@@ -398,9 +398,17 @@ bool WallLinkDialog::store() {
 
 bool showLargeScrComCfg(LargeConfig& config, int rows, int cols, QWidget* parent) {
     WallLinkDialog dialog(config, rows, cols, parent);
-    if (dialog.exec() == QDialog::Accepted || dialog.changedInAdvanced()) {
-        config.save();
-        return true;
+    // A link that cannot be written is told and the dialog comes again with it, until it is
+    // written or the operator cancels (the file's link comes back).
+    for (;;) {
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        if (!accepted && !dialog.changedInAdvanced())
+            break;
+        if (config.save())
+            return true;
+        showError(fileNotWrittenText(config.getFileName()), parent);
+        if (!accepted)
+            break;
     }
     config.load();
     return false;

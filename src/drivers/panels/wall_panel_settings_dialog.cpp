@@ -4,6 +4,7 @@
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_settings_rules.h"
 #include "drivers/panels/wall_value_list_dialog.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/lang/resource_texts.h"
@@ -446,9 +447,12 @@ bool WallPanelSettingsDialog::store() {
 bool showLargeScrCfg(LargeConfig& config, int rows, int cols, const QString& filter,
                      QWidget* parent) {
     WallPanelSettingsDialog dialog(config, rows, cols, filter, parent);
-    if (dialog.exec() == QDialog::Accepted) {
-        config.save();
-        return true;
+    // Settings that cannot be written are told and the dialog comes again with them, until
+    // they are written or the operator cancels (the file's settings come back).
+    while (dialog.exec() == QDialog::Accepted) {
+        if (config.save())
+            return true;
+        showError(fileNotWrittenText(config.getFileName()), parent);
     }
     config.load();
     return false;

@@ -1,7 +1,7 @@
 #include "foundation/app/data_root_lock.h"
 
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,21 +16,24 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 5> kDataRootLockTexts{{
-    {"SDataRootInUse", u"数据目录“%s”正由另一个运行中的控制台（进程 %d）使用，本次启动不再继续。"},
-    {"SDataRootLockRefused", u"无法锁定数据目录“%s”：%s。本次启动不再继续。"},
-    {"SDataRootLockNotFile", u"“console.lock”不是普通文件（而是链接、文件夹、管道或设备）"},
-    {"SDataRootLockNoRights", u"没有打开“console.lock”的权限（它可能属于另一个系统用户）"},
-    {"SDataRootReadOnly", u"数据目录“%s”位于只读存储上：本次运行中的任何更改都无法保存。"},
+constexpr std::array<TranslatedText, 5> kDataRootLockTexts{{
+    {"SDataRootInUse", u"数据目录“%s”正由另一个运行中的控制台（进程 %d）使用，本次启动不再继续。",
+     "The data folder \"%s\" is in use by another console that is running (process %d); this "
+     "start ends."},
+    {"SDataRootLockRefused", u"无法锁定数据目录“%s”：%s。本次启动不再继续。",
+     "The data folder \"%s\" cannot be locked: %s. This start ends."},
+    {"SDataRootLockNotFile", u"“console.lock”不是普通文件（而是链接、文件夹、管道或设备）",
+     "\"console.lock\" is not a regular file (it is a link, a folder, a pipe or a device)"},
+    {"SDataRootLockNoRights", u"没有打开“console.lock”的权限（它可能属于另一个系统用户）",
+     "no rights to open \"console.lock\" (it may belong to another system user)"},
+    {"SDataRootReadOnly", u"数据目录“%s”位于只读存储上：本次运行中的任何更改都无法保存。",
+     "The data folder \"%s\" is on a read-only mount: nothing changed in this run can be "
+     "saved."},
 }};
 
 QString lockText(const char* name) {
-    static const bool registered = [] {
-        registerLanguageTexts(kDataRootLockTexts);
-        return true;
-    }();
-    (void)registered;
-    return resText(name);
+    static std::once_flag registered;
+    return tableText(kDataRootLockTexts, registered, name);
 }
 
 }  // namespace
@@ -129,7 +132,7 @@ QString dataRootReadOnlyText(const QString& root) {
     return delphiFormat(lockText("SDataRootReadOnly"), {QDir::toNativeSeparators(root)});
 }
 
-std::span<const RegisteredText> dataRootLockTexts() {
+std::span<const TranslatedText> dataRootLockTexts() {
     return kDataRootLockTexts;
 }
 

@@ -14,7 +14,7 @@
 // read-only mount starts without the lock: nothing can be written there, so nothing of a
 // second console's can be overwritten, and the operator is told that nothing can be saved.
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <span>
@@ -58,6 +58,6 @@ QString dataRootInUseText(const QString& root, qint64 holder);
 QString dataRootLockRefusedText(const QString& root, int why);
 // The text of a start on a read-only data root.
 QString dataRootReadOnlyText(const QString& root);
-std::span<const RegisteredText> dataRootLockTexts();
+std::span<const TranslatedText> dataRootLockTexts();
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "foundation/app/file_io.h"
 
+#include "foundation/app/data_file_gate.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
@@ -13,7 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -133,22 +134,125 @@ bool makeFolderDurably(const QString& folder) {
     return true;
 }
 
-bool commitDurably(QSaveFile& file) {
-    if (refuseSaveOfUnreadFile(file.fileName()) || writeFailureInjected(file.fileName()) ||
-        leadsOutOfDataRoot(file.fileName())) {
+namespace {
+
+constexpr QLatin1StringView kSaveMark(".vxsave-");
+constexpr int kSaveMarkRandom = 6;
+
+QString randomSaveSuffix() {
+    static constexpr char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int i = 0; i < kSaveMarkRandom; ++i)
+        out += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(62)]);
+    return out;
+}
+
+}  // namespace
+
+bool isSaveTemporaryName(const QString& name) {
+    // "." + the saved file's name + ".vxsave-" + six letters and digits.
+    const qsizetype markAt = name.size() - kSaveMarkRandom - kSaveMark.size();
+    if (markAt < 2 || !name.startsWith(u'.') ||
+        QStringView(name).sliced(markAt, kSaveMark.size()) != kSaveMark)
+        return false;
+    for (qsizetype i = name.size() - kSaveMarkRandom; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+SaveFile::SaveFile(const QString& target) : target_(target) {}
+
+SaveFile::~SaveFile() {
+    if (!committed_)
+        cancelWriting();
+}
+
+bool SaveFile::open(OpenMode mode) {
+    if (isOpen() || !(mode & WriteOnly) || (mode & (ReadOnly | Append)))
+        return false;
+    const QFileInfo info(target_);
+    const QString folder = info.absolutePath();
+    // The rights of the file replaced, or the process's default for a new one.
+    struct stat existing {};
+    const bool replaces = ::stat(QFile::encodeName(target_).constData(), &existing) == 0 &&
+                          S_ISREG(existing.st_mode);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString temporary = folder + u'/' + u'.' + info.fileName() + kSaveMark +
+                                  randomSaveSuffix();
+        const QByteArray name = QFile::encodeName(temporary);
+        const int fd = ::open(name.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.constData());
+            errno = error;
+            return false;
+        }
+        if (!QFile::open(fd, mode | Truncate, AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(name.constData());
+            return false;
+        }
+        temporary_ = temporary;
+        committed_ = false;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool SaveFile::setOwnerOnly() {
+    return isOpen() && ::fchmod(handle(), S_IRUSR | S_IWUSR) == 0;
+}
+
+void SaveFile::cancelWriting() {
+    if (isOpen())
+        close();
+    if (!temporary_.isEmpty() && !committed_)
+        ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
+}
+
+bool commitDurably(SaveFile& file) {
+    const QString target = file.target();
+    if (refuseSaveOfUnreadFile(target) || writeFailureInjected(target) ||
+        leadsOutOfDataRoot(target)) {
+        const int error = errno;
         file.cancelWriting();
+        errno = error;
         return false;
     }
-    if (!flushToDisk(file)) {
+    if (!file.isOpen() || !flushToDisk(file)) {
+        const int error = errno;
         file.cancelWriting();
+        errno = error;
         return false;
     }
-    if (!file.commit())
+    const QString temporary = file.temporary_;
+    file.close();
+    if (file.error() != QFileDevice::NoError ||
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) !=
+            0) {
+        const int error = errno;
+        file.cancelWriting();
+        errno = error;
         return false;
-    if (!syncFolder(QFileInfo(file.fileName()).absolutePath())) {
+    }
+    file.committed_ = true;
+    file.temporary_.clear();
+    if (!syncFolder(QFileInfo(target).absolutePath())) {
         debugLog(QStringLiteral("File"),
-                 QStringLiteral("%1 is in place but its folder did not reach the disk")
-                     .arg(file.fileName()));
+                 QStringLiteral("%1 is in place but its folder did not reach the disk").arg(target));
         return false;
     }
     return true;
@@ -157,26 +261,32 @@ bool commitDurably(QSaveFile& file) {
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
     if (refuseSaveOfUnreadFile(path) || writeFailureInjected(path) || leadsOutOfDataRoot(path))
         return false;
-    if (!makeFolderDurably(QFileInfo(path).absolutePath()))
+    if (path.isEmpty() || !makeFolderDurably(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // The temporary file takes the rights of the file it replaces; narrow them before any
     // byte is written, so the secret is never readable by others, not even for a moment.
-    if (access == FileAccess::OwnerOnly &&
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (access == FileAccess::OwnerOnly && !file.setOwnerOnly()) {
+        const int error = errno;
         file.cancelWriting();
+        errno = error;
         return false;
     }
     if (file.write(data) != data.size()) {
+        const int error = errno;
         file.cancelWriting();
+        errno = error;
         return false;
     }
     return commitDurably(file);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
+    // Nothing of a place outside the data root is read for a file of it.
+    if (!staysInsideDataRoot(path))
+        return std::nullopt;
     // Opened without waiting and read only when it is a regular file: a pipe in a data file's
     // place would hold the reader until something wrote to it, a device would never end.
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -221,44 +331,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
     return data;
 }
 
-namespace {
-
-// "<name>.<six random letters and digits>" as a save's temporary file is named; the six
-// mix letters and digits or letters of both cases, as random ones nearly always do (a word
-// such as "backup" is not taken).
-bool isSaveTemporaryName(const QString& name, QString& saved) {
-    if (name.size() < 8 || name[name.size() - 7] != u'.')
-        return false;
-    bool lower = false, upper = false, digit = false;
-    for (qsizetype i = name.size() - 6; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            lower = true;
-        else if (c >= u'A' && c <= u'Z')
-            upper = true;
-        else if (c >= u'0' && c <= u'9')
-            digit = true;
-        else
-            return false;
-    }
-    if (int(lower) + int(upper) + int(digit) < 2)
-        return false;
-    saved = name.left(name.size() - 7);
-    return true;
-}
-
-bool isConsoleDataName(const QString& name) {
-    static const QStringList kSuffixes{
-        QStringLiteral("vdt"), QStringLiteral("mdt"), QStringLiteral("ini"), QStringLiteral("dat"),
-        QStringLiteral("ldt"), QStringLiteral("edt"), QStringLiteral("scd"), QStringLiteral("txt"),
-        QStringLiteral("reg"), QStringLiteral("xml"), QStringLiteral("json")};
-    return kSuffixes.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive);
-}
-
-}  // namespace
-
-int removeStaleSaveTemporaries(const QString& root, int maxDepth, int maxEntries) {
-    int removed = 0;
+QStringList removeStaleSaveTemporaries(const QString& root, int maxDepth, int maxEntries) {
+    QStringList removed;
     int seen = 0;
     struct Folder {
         QString path;
@@ -280,13 +354,10 @@ int removeStaleSaveTemporaries(const QString& root, int maxDepth, int maxEntries
                     pending.append({e.absoluteFilePath(), folder.depth + 1});
                 continue;
             }
-            QString saved;
-            if (!e.isFile() || !isSaveTemporaryName(e.fileName(), saved))
-                continue;
-            if (!isConsoleDataName(saved) && !QFileInfo(dir.filePath(saved)).isFile())
+            if (!e.isFile() || !isSaveTemporaryName(e.fileName()))
                 continue;
             if (QFile::remove(e.absoluteFilePath())) {
-                ++removed;
+                removed << e.absoluteFilePath();
                 debugLog(QStringLiteral("File"),
                          QStringLiteral("removed %1, left by a save that did not end")
                              .arg(e.absoluteFilePath()));
@@ -331,6 +402,12 @@ SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes) {
         r.why = unreadReasonOf(error);
         return r;
     };
+    if (const std::optional<UnreadReason> refused = dataFileRefusal(path);
+        refused == UnreadReason::LeadsOut) {
+        r.status = SettingsFileRead::Status::Unreadable;
+        r.why = *refused;
+        return r;
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         // Only a name that is not there is missing.

@@ -8,11 +8,12 @@
 #include "foundation/app/unread_files.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QFileDevice;
-class QSaveFile;
 
 namespace vx {
 
@@ -44,10 +45,46 @@ bool syncFolder(const QString& folder);
 bool syncFileSystemOf(const QString& path);
 // Makes `folder` with any missing parents; the entries of the folders made reach the disk.
 bool makeFolderDurably(const QString& folder);
-// Flushes an open QSaveFile to the disk, puts it in place and syncs its folder. On a failure
+
+// A file written under a temporary name beside its target and put in its place by a rename
+// (commitDurably), so the target holds either its previous bytes or all of the new ones. The
+// temporary name carries the console's mark, which no operator file has: it is hidden and
+// ends in ".vxsave-" and six random letters and digits (".Setting.ini.vxsave-Ab3xYz"), so
+// that only such files are ever taken for the remains of a save. The temporary file takes the
+// rights of the file it replaces (new files: the process's default). A temporary that was
+// neither committed nor cancelled goes with the object.
+class SaveFile : public QFile {
+public:
+    explicit SaveFile(const QString& target);
+    ~SaveFile() override;
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // The file the save replaces, and the temporary file written (empty when none is open).
+    const QString& target() const { return target_; }
+    const QString& temporaryName() const { return temporary_; }
+    // Creates the temporary file and opens it for writing (WriteOnly, maybe Unbuffered);
+    // false when it cannot be made.
+    bool open(OpenMode mode) override;
+    // Narrows the open temporary file to its owner (mode 0600), before anything is written.
+    bool setOwnerOnly();
+    // Drops what was written: the temporary goes, the target stays as it was.
+    void cancelWriting();
+
+private:
+    friend bool commitDurably(SaveFile& file);
+    QString target_;
+    QString temporary_;
+    bool committed_ = false;
+};
+
+// Whether `name` (a bare file name) is a temporary of a SaveFile.
+bool isSaveTemporaryName(const QString& name);
+
+// Flushes an open SaveFile to the disk, puts it in place and syncs its folder. On a failure
 // before the rename the previous file stays as it was; a file held unread (as above) is not
 // replaced.
-bool commitDurably(QSaveFile& file);
+bool commitDurably(SaveFile& file);
 
 // The whole file, or nullopt when it cannot be opened or is no regular file (a folder, a
 // pipe, a device: never waited on). Files larger than `maxBytes` are
@@ -57,12 +94,12 @@ std::optional<QByteArray> readWholeFile(const QString& path,
                                         qint64 maxBytes = qint64{256} * 1024 * 1024);
 
 // Removes the temporary files that saves killed before their rename left below `root`
-// ("UserData.vdt.Xy3kQ9": the saved file's name, a dot and six random letters and digits),
-// walking at most `maxDepth` folders down and `maxEntries` entries, following no link. Only
-// names of the console's own files are taken: a sibling of that name exists, or it ends as
-// one of the console's data files does. Run at start, once the data root is held. Returns
-// how many went.
-int removeStaleSaveTemporaries(const QString& root, int maxDepth = 6, int maxEntries = 50000);
+// (regular files whose names carry the mark of SaveFile; nothing else, whatever its name
+// looks like), walking at most `maxDepth` folders down and `maxEntries` entries, following no
+// link. Run at start, once the data root is held. Returns the paths removed (the caller
+// tells them: removedSaveTemporariesText in refused_files.h).
+QStringList removeStaleSaveTemporaries(const QString& root, int maxDepth = 6,
+                                       int maxEntries = 50000);
 
 // Moves a damaged file aside as "<name>.damaged-<yyyyMMddHHmmss>" so that the next save does
 // not overwrite it; returns the new path, or an empty text when the move failed.

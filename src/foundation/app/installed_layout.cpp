@@ -4,7 +4,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/system_error_text.h"
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,20 +18,27 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kInstalledLayoutTexts{{
-    {"SDataRootCannotMake", u"无法建立数据目录“%s”（%s）。"},
-    {"SDataRootCannotFill", u"无法在数据目录中写入首次启动文件“%s”（%s）。"},
+constexpr std::array<TranslatedText, 5> kInstalledLayoutTexts{{
+    {"SDataRootCannotMake", u"无法建立数据目录“%s”（%s）。",
+     "The data folder \"%s\" cannot be made (%s)."},
+    {"SDataRootIsAFile", u"无法建立数据目录“%s”：那里已经有一个同名的文件（不是文件夹）。",
+     "The data folder \"%s\" cannot be made: a file (not a folder) of that name is there."},
+    {"SDataRootCannotFill", u"无法在数据目录中写入首次启动文件“%s”（%s）。",
+     "The first-start file \"%s\" cannot be written in the data folder (%s)."},
     {"SDataRootNoRights",
-     u"没有读取“%s”的权限，控制台无法读取它的数据。请让系统管理员为本用户开放该文件夹的读写权限；重新安装无济于事。"},
+     u"没有读取“%s”的权限，控制台无法读取它的数据。请让系统管理员为本用户开放该文件夹的读写权限；重新安装无济于事。",
+     "No rights to read \"%s\": the console cannot read its data. Ask the system administrator "
+     "to give this user the rights to read and write that folder; installing again does not "
+     "help."},
+    {"SLangNotRefreshed",
+     u"数据目录中的界面文字没有更新（无法写入“%s”：%s），控制台使用原有的文字。",
+     "The interface texts of the data folder were not brought up to date (\"%s\" cannot be "
+     "written: %s); the console uses the texts it has."},
 }};
 
 QString layoutText(const char* name, std::initializer_list<QVariant> args) {
-    static const bool registered = [] {
-        registerLanguageTexts(kInstalledLayoutTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText(name), args);
+    static std::once_flag registered;
+    return delphiFormat(tableText(kInstalledLayoutTexts, registered, name), args);
 }
 
 QString operatorDataHome() {
@@ -81,33 +88,31 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
 // from the installed one is replaced, and its former text kept beside it as
 // "<name>.old" (the language manager reads only "Veltrix.txt"). Language folders and files the
 // installed set does not have (a language the operator added) are left as they are.
-QString bringLanguageFiles(const QString& from, const QString& to) {
+std::optional<TextsNotBrought> bringLanguageFiles(const QString& from, const QString& to) {
     if (!QFileInfo(from).isDir())
-        return {};
+        return std::nullopt;
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     constexpr int kMaxFiles = 1000;
     int count = 0;
     while (it.hasNext()) {
         const QString source = it.next();
         if (++count > kMaxFiles)
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(from), systemErrorText(EFBIG)});
+            return TextsNotBrought{from, EFBIG};
         const QString target = to + u'/' + QDir(from).relativeFilePath(source);
         const std::optional<QByteArray> bytes = readWholeFile(source);
         if (!bytes)
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), systemErrorText(errno)});
+            return TextsNotBrought{source, errno};
         if (QFileInfo::exists(target)) {
             const std::optional<QByteArray> current = readWholeFile(target);
             if (current && *current == *bytes)
                 continue;
             if (current && !writeFileAtomic(target + QStringLiteral(".old"), *current))
-                return layoutText("SDataRootCannotFill",
-                                  {QDir::toNativeSeparators(target + QStringLiteral(".old")),
-                                   systemErrorText(errno)});
+                return TextsNotBrought{target + QStringLiteral(".old"), errno};
         }
         if (!writeFileAtomic(target, *bytes))
-            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), systemErrorText(errno)});
+            return TextsNotBrought{target, errno};
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -135,6 +140,11 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
     out.root = root;
     const bool hadConfig = QFileInfo(root + QStringLiteral("/Config")).isDir();
     const bool isNew = !QFileInfo::exists(root);
+    // A file (or a link to one) where the folder goes: named as such, not as "exists already".
+    if (const QFileInfo there(root); there.exists() && !there.isDir()) {
+        out.error = layoutText("SDataRootIsAFile", {QDir::toNativeSeparators(root)});
+        return out;
+    }
     if (!makeFolderDurably(root)) {
         out.error = layoutText("SDataRootCannotMake",
                                {QDir::toNativeSeparators(root), systemErrorText(errno)});
@@ -144,12 +154,11 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
     }
-    // The texts follow the installed version; what a first start cut short did not copy yet
-    // is copied now.
-    out.error = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
-                                   root + QStringLiteral("/Lang"));
-    if (out.error.isEmpty())
-        out.error = copyFirstStartFiles(firstStartFolder, root);
+    // The texts follow the installed version (when they cannot, the console runs on the texts
+    // it has and says so); what a first start cut short did not copy yet is copied now.
+    out.textsNotBrought = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
+                                             root + QStringLiteral("/Lang"));
+    out.error = copyFirstStartFiles(firstStartFolder, root);
     if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config"))) {
         out.error = layoutText("SDataRootCannotMake",
                                {QDir::toNativeSeparators(root + QStringLiteral("/Config")),
@@ -159,8 +168,14 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
     return out;
 }
 
-QString bringInstalledTexts(const QString& root, const QString& firstStartFolder) {
+std::optional<TextsNotBrought> bringInstalledTexts(const QString& root,
+                                                   const QString& firstStartFolder) {
     return bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"), root + QStringLiteral("/Lang"));
+}
+
+QString textsNotBroughtText(const TextsNotBrought& failure) {
+    return layoutText("SLangNotRefreshed",
+                      {QDir::toNativeSeparators(failure.file), systemErrorText(failure.error)});
 }
 
 std::optional<QString> unreadableDataRootPart(const QString& root) {
@@ -191,7 +206,7 @@ QString dataRootNoRightsText(const QString& part) {
     return layoutText("SDataRootNoRights", {QDir::toNativeSeparators(part)});
 }
 
-std::span<const RegisteredText> installedLayoutTexts() {
+std::span<const TranslatedText> installedLayoutTexts() {
     return kInstalledLayoutTexts;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/app/refused_files.h"
 
+#include "foundation/app/system_error_text.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
@@ -15,12 +16,15 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kRefusedFileTexts{{
+constexpr std::array<RegisteredText, 6> kRefusedFileTexts{{
     {"SSettingsFileRefused",
      u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取。原文件已另存为“%s”。"},
     {"SSettingsFileRefusedInPlace",
      u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取，也不会被改写。"},
     {"SFileNotWritten", u"无法写入文件 %s"},
+    {"SSaveTemporariesRemoved", u"启动时删除了上次没有完成的保存留下的临时文件：%s"},
+    {"SDataFileDamaged", u"文件“%s”已损坏或不完整，没有使用，改用默认设置。损坏的文件已另存为“%s”。"},
+    {"SDataFileDamagedInPlace", u"文件“%s”已损坏或不完整，没有使用，改用默认设置；它保持原样。"},
 }};
 
 QString refusedText(const char* name) {
@@ -44,7 +48,14 @@ QString fileNotWrittenText(const QString& path) {
 
 QString fileNotWrittenText(const QString& path, int error) {
     const QString text = fileNotWrittenText(QDir::toNativeSeparators(path));
-    return error == 0 ? text : text + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(error));
+    return error == 0 ? text : text + QStringLiteral(": ") + systemErrorText(error);
+}
+
+QString removedSaveTemporariesText(const QStringList& paths) {
+    QStringList names;
+    for (const QString& p : paths)
+        names << QDir::toNativeSeparators(p);
+    return delphiFormat(refusedText("SSaveTemporariesRemoved"), {names.join(QStringLiteral("; "))});
 }
 
 RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {
@@ -116,6 +127,13 @@ QString refusedFilesText(const QList<RefusedFile>& files) {
     for (const RefusedFile& f : files) {
         const int mb = int(f.limitBytes / (1024 * 1024));
         const QString path = QDir::toNativeSeparators(f.path);
+        if (f.limitBytes == 0) {
+            paragraphs << (f.keptAs.isEmpty()
+                               ? delphiFormat(refusedText("SDataFileDamagedInPlace"), {path})
+                               : delphiFormat(refusedText("SDataFileDamaged"),
+                                              {path, QDir::toNativeSeparators(f.keptAs)}));
+            continue;
+        }
         paragraphs << (f.keptAs.isEmpty()
                            ? delphiFormat(refusedText("SSettingsFileRefusedInPlace"), {path, mb})
                            : delphiFormat(refusedText("SSettingsFileRefused"),

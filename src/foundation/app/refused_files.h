@@ -21,7 +21,9 @@ namespace vx {
 
 struct RefusedFile {
     QString path;
-    QString keptAs;  // where the file was moved; empty when it stayed in place
+    QString keptAs;  // where the file (or a copy of it) was kept; empty when none was
+    // The size a settings file may have; 0 for a data file found damaged or cut (told as
+    // such, "SDataFileDamaged").
     qint64 limitBytes = 0;
 
     bool operator==(const RefusedFile&) const = default;
@@ -59,7 +61,8 @@ private:
 RefusedFileNotices& refusedFileNotices();
 
 // The message that names the files, one paragraph each: "SSettingsFileRefused" (the file was
-// moved aside) or "SSettingsFileRefusedInPlace" (it could not be moved).
+// moved aside) or "SSettingsFileRefusedInPlace" (it could not be moved); for a damaged data
+// file "SDataFileDamaged" or "SDataFileDamagedInPlace".
 QString refusedFilesText(const QList<RefusedFile>& files);
 
 // "无法写入文件 %s": a settings or list file the operator saved could not be written.
@@ -67,6 +70,10 @@ QString fileNotWrittenText(const QString& path);
 // The same with the system's reason for `error` (an errno) after a colon; without a reason
 // when error is 0.
 QString fileNotWrittenText(const QString& path, int error);
+
+// "启动时删除了上次没有完成的保存留下的临时文件：%s": the files a start removed
+// (removeStaleSaveTemporaries), separated by "; ".
+QString removedSaveTemporariesText(const QStringList& paths);
 
 // The registered texts of these notices and of fileNotWrittenText (for the language files).
 std::span<const RegisteredText> refusedFileTexts();

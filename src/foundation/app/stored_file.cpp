@@ -1,6 +1,8 @@
 #include "foundation/app/stored_file.h"
 
+#include "foundation/app/data_file_gate.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/app/refused_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +44,12 @@ StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
         r.why = unreadReasonOf(error);
         return r;
     };
+    if (const std::optional<UnreadReason> refused = dataFileRefusal(path);
+        refused == UnreadReason::LeadsOut) {
+        r.status = StoredFileRead::Status::Unreadable;
+        r.why = *refused;
+        return r;
+    }
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
@@ -133,6 +141,15 @@ QString keepCopyOfDamagedFile(const QString& path) {
              QStringLiteral("damaged file %1 kept as %2; it stays until a save replaces it")
                  .arg(path, target));
     return target;
+}
+
+QString keepAndTellDamagedFile(const QString& path) {
+    const QString copy = keepCopyOfDamagedFile(path);
+    // Told once for the same bytes, however often it is loaded again.
+    const std::optional<RefusedFile> told = refusedFileNotices().refusedThisRun(path);
+    if (!told || told->limitBytes != 0 || told->keptAs != copy || copy.isEmpty())
+        refusedFileNotices().add({path, copy, 0});
+    return copy;
 }
 
 }  // namespace vx

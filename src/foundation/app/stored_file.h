@@ -42,4 +42,9 @@ StoredFileRead loadStoredFile(const QString& path, qint64 maxBytes);
 // the same bytes is reused. Returns the copy's path; empty when none could be made.
 QString keepCopyOfDamagedFile(const QString& path);
 
+// For a data file a load found damaged or cut, whose defaults the console uses instead:
+// keeps a copy (keepCopyOfDamagedFile) and tells the operator which file and where the copy
+// is (refusedFileNotices()). Returns the copy's path.
+QString keepAndTellDamagedFile(const QString& path);
+
 }  // namespace vx

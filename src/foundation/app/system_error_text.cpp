@@ -1,6 +1,6 @@
 #include "foundation/app/system_error_text.h"
 
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <array>
 #include <cerrno>
@@ -9,12 +9,12 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 5> kSystemErrorTexts{{
-    {"SSysErrNoSpace", u"磁盘空间不足"},
-    {"SSysErrNoRights", u"没有权限"},
-    {"SSysErrReadOnly", u"文件系统是只读的"},
-    {"SSysErrNotFolder", u"路径中的一项不是文件夹"},
-    {"SSysErrExists", u"已经存在"},
+constexpr std::array<TranslatedText, 5> kSystemErrorTexts{{
+    {"SSysErrNoSpace", u"磁盘空间不足", "no space left on the disk"},
+    {"SSysErrNoRights", u"没有权限", "no rights"},
+    {"SSysErrReadOnly", u"文件系统是只读的", "the file system is read-only"},
+    {"SSysErrNotFolder", u"路径中的一项不是文件夹", "a part of the path is not a folder"},
+    {"SSysErrExists", u"已经存在", "it exists already"},
 }};
 
 const char* systemErrorName(int error) {
@@ -39,17 +39,13 @@ const char* systemErrorName(int error) {
 }  // namespace
 
 QString systemErrorText(int error) {
-    static const bool registered = [] {
-        registerLanguageTexts(kSystemErrorTexts);
-        return true;
-    }();
-    (void)registered;
+    static std::once_flag registered;
     if (const char* name = systemErrorName(error))
-        return resText(name);
+        return tableText(kSystemErrorTexts, registered, name);
     return QString::fromLocal8Bit(::strerror(error));
 }
 
-std::span<const RegisteredText> systemErrorTexts() {
+std::span<const TranslatedText> systemErrorTexts() {
     return kSystemErrorTexts;
 }
 

@@ -3,7 +3,7 @@
 // common errno values (no space, no rights, a read-only file system, not a folder, exists
 // already) have registered texts; any other is the system's own text.
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <span>
@@ -12,6 +12,6 @@ namespace vx {
 
 QString systemErrorText(int error);
 // The registered texts (for the language files).
-std::span<const RegisteredText> systemErrorTexts();
+std::span<const TranslatedText> systemErrorTexts();
 
 }  // namespace vx

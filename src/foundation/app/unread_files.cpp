@@ -16,7 +16,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 6> kUnreadFileTexts{{
+constexpr std::array<RegisteredText, 7> kUnreadFileTexts{{
     {"SFileUnreadable", u"无法读取文件 %s（%s），文件保持原样，能读取之前不会保存。"},
     {"SFileUnreadableNotSaved",
      u"保存失败：文件 %s 无法读取（%s），保持原样；重新读取成功之前不会保存。"},
@@ -24,6 +24,7 @@ constexpr std::array<RegisteredText, 6> kUnreadFileTexts{{
     {"SFileUnreadNotAFile", u"该位置上是文件夹、管道或设备，不是文件"},
     {"SFileUnreadNoDescriptors", u"没有可用的文件句柄"},
     {"SFileUnreadReadError", u"读取时磁盘报告错误"},
+    {"SFileUnreadLeadsOut", u"它或它所在的文件夹是指向数据文件夹以外或不存在位置的链接"},
 }};
 
 QString unreadText(const char* name) {
@@ -58,6 +59,8 @@ const char* reasonLogText(UnreadReason why) {
             return "a folder, a pipe or a device is in its place";
         case UnreadReason::NoDescriptors:
             return "no file descriptor left";
+        case UnreadReason::LeadsOut:
+            return "a link on its way leads out of the data root or to nothing";
         case UnreadReason::ReadError:
             break;
     }
@@ -95,6 +98,8 @@ QString unreadReasonText(UnreadReason why) {
             return unreadText("SFileUnreadNotAFile");
         case UnreadReason::NoDescriptors:
             return unreadText("SFileUnreadNoDescriptors");
+        case UnreadReason::LeadsOut:
+            return unreadText("SFileUnreadLeadsOut");
         case UnreadReason::ReadError:
             break;
     }

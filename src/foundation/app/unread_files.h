@@ -22,6 +22,8 @@ enum class UnreadReason {
     NotAFile,       // a folder, a pipe or a device is in the file's place
     NoDescriptors,  // the process or the system has no file descriptor left
     ReadError,      // the disk reported an error while reading
+    LeadsOut,       // it, or a folder on its way, is a link leading out of the data root or to
+                    // nothing (data_file_gate.h)
 };
 
 // The reason for an errno of a failed open, stat or read.

@@ -26,9 +26,24 @@ QByteArray DataComponent::savePlain() const {
 }
 
 bool DataComponent::loadFromStream(QByteArrayView stream) {
-    if (wrapping_ == FileWrapping::Xor && loadPlain(xorBytes(stream, keys::kComponentFileXor))) {
-        return true;
+    const std::unique_ptr<DataComponent> blank = makeBlank();
+    if (!blank) {
+        if (wrapping_ == FileWrapping::Xor && loadPlain(xorBytes(stream, keys::kComponentFileXor)))
+            return true;
+        return loadPlain(stream);
     }
+    // The form that reads whole on a blank object is the one this object reads; a form that
+    // breaks part-way never reaches it.
+    if (wrapping_ == FileWrapping::Xor) {
+        const QByteArray unwrapped = xorBytes(stream, keys::kComponentFileXor);
+        if (blank->loadPlain(unwrapped))
+            return blank->holdsUsableValues() && loadPlain(unwrapped);
+    }
+    const std::unique_ptr<DataComponent> plainBlank =
+        wrapping_ == FileWrapping::Xor ? makeBlank() : nullptr;
+    DataComponent& probe = plainBlank ? *plainBlank : *blank;
+    if (!probe.loadPlain(stream) || !probe.holdsUsableValues())
+        return false;
     return loadPlain(stream);
 }
 
@@ -63,6 +78,13 @@ DataComponent::FileLoad DataComponent::loadFile(const QString& fileName) {
             break;
     }
     return loadFromStream(file.bytes) ? FileLoad::Loaded : FileLoad::Damaged;
+}
+
+DataComponent::FileLoad DataComponent::loadFileOrKeepDamaged(const QString& fileName) {
+    const FileLoad load = loadFile(fileName);
+    if (load == FileLoad::Damaged)
+        keepAndTellDamagedFile(fileName);
+    return load;
 }
 
 bool DataComponent::saveToFile(const QString& fileName) const {

@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace vx {
 
@@ -37,6 +38,10 @@ public:
     FileLoad loadFile(const QString& fileName);
     // False when the file is missing or does not load.
     bool loadFromFile(const QString& fileName) { return loadFile(fileName) == FileLoad::Loaded; }
+    // loadFile for an object whose defaults stand in for a damaged file: a damaged or cut
+    // file leaves the object as it was, keeps a copy beside it and is told
+    // (keepAndTellDamagedFile); the file stays until a save replaces it.
+    FileLoad loadFileOrKeepDamaged(const QString& fileName);
     // Creates missing folders and replaces the file atomically: a failed save leaves the
     // previous file whole. The file is readable by its owner only (accounts, passwords).
     // Refused (false, told) for a file this object's last load of it found unreadable.
@@ -45,9 +50,10 @@ public:
     QString unreadFile() const { return unreadFile_; }
     UnreadReason unreadReason() const { return unreadWhy_; }
 
-    // The whole content of a file or memory stream. False (having set nothing) when the
-    // signature does not match; false, with the properties read so far kept, when the
-    // component stream is broken.
+    // The whole content of a file or memory stream, taken only whole: false, having set
+    // nothing, when the signature does not match or the stream is cut or broken anywhere.
+    // (The stream is read into a blank object of the class first, makeBlank(); a class
+    // without one is read directly and keeps what was read before a break.)
     bool loadFromStream(QByteArrayView stream);
     QByteArray saveToStream() const;
 
@@ -57,6 +63,16 @@ public:
 
 protected:
     explicit DataComponent(FileWrapping wrapping = FileWrapping::Plain) : wrapping_(wrapping) {}
+
+    // A blank object of this object's class, with its defaults and nothing read from disk, on
+    // which a stream is tried before this object takes any of it. Every class whose files or
+    // records are loaded into a live object has one; nullptr only for a class whose streams
+    // its owner reads into fresh objects itself (the plan tree).
+    virtual std::unique_ptr<DataComponent> makeBlank() const { return nullptr; }
+    // Whether what was read holds only values the console can use; a stream that reads whole
+    // but gives others is damaged as well (checked on the blank object, so nothing of it is
+    // taken).
+    virtual bool holdsUsableValues() const { return true; }
 
 private:
     bool loadPlain(QByteArrayView bytes);

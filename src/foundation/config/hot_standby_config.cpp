@@ -28,6 +28,12 @@ void HotStandbyConfig::declareProperties(PropertyTable& t) {
     t.add(QStringLiteral("SlaveState"), slaveState);
 }
 
+bool HotStandbyConfig::holdsUsableValues() const {
+    const auto isRelayLink = [](int link) { return link >= 1 && link <= kRelayPortCount; };
+    return (runDeviceNo == 1 || runDeviceNo == 2) && relayPort >= 1 && relayPort <= 65535 &&
+           isRelayLink(masterLinkNo) && isRelayLink(slaveLinkNo);
+}
+
 QString HotStandbyConfig::getFileName() {
     return appFile(QStringLiteral("Config/HSCtr.ldt"));
 }

@@ -5,6 +5,7 @@
 #include "foundation/config/data_component.h"
 
 #include <QString>
+#include <memory>
 
 namespace vx {
 
@@ -28,8 +29,19 @@ public:
 
     // appFile("Config/HSCtr.ldt").
     static QString getFileName();
-    bool load() { return loadFromFile(getFileName()); }
+    bool load() { return loadFileOrKeepDamaged(getFileName()) == FileLoad::Loaded; }
     bool save() const { return saveToFile(getFileName()); }
+
+    // The power relay's ports, numbered from 1.
+    static constexpr int kRelayPortCount = 8;
+    // The controller in service is 1 or 2, the relay's port a network port and the relays
+    // powering the two controllers ports of the relay.
+    bool holdsUsableValues() const override;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<HotStandbyConfig>();
+    }
 };
 
 // The instance, created with the defaults and loaded from its file on first use.

@@ -14,6 +14,12 @@ std::unique_ptr<OEMConfig> gOemInstance;
 
 }  // namespace
 
+OEMConfig::OEMConfig(WithoutBackPicture) : DataComponent(FileWrapping::Xor) {}
+
+std::unique_ptr<DataComponent> OEMConfig::makeBlank() const {
+    return std::unique_ptr<DataComponent>(new OEMConfig(WithoutBackPicture{}));
+}
+
 OEMConfig::OEMConfig() : DataComponent(FileWrapping::Xor) {
     for (const char* name : {"Back.jpg", "Back.jpeg", "Back.png", "Back.bmp"}) {
         const QString path = appFile(QString::fromLatin1(name));

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace vx {
 
@@ -153,7 +154,13 @@ public:
     // in order whose value is not empty.
     QString translateText(const QString& langId, const QString& text) const;
 
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override;
+
 private:
+    struct WithoutBackPicture {};
+    explicit OEMConfig(WithoutBackPicture);
+
     QString extraLangInfo_;
     QStringList extraLangSections_;
     IniFile extraLangIni_;

@@ -43,7 +43,7 @@ bool TimeSheduleConfig::loadConfig() {
     for (QString* text : {&openDev1Cap, &closeDev1Cap, &openDev2Cap, &closeDev2Cap, &openDev1Cmds,
                           &closeDev1Cmds, &openDev2Cmds, &closeDev2Cmds})
         text->clear();
-    return loadFromFile(getFileName());
+    return loadFileOrKeepDamaged(getFileName()) == FileLoad::Loaded;
 }
 
 TimeSheduleConfig& getTimeSheduleConfig() {

@@ -6,6 +6,7 @@
 #include "foundation/config/data_component.h"
 
 #include <QString>
+#include <memory>
 
 namespace vx {
 
@@ -29,6 +30,11 @@ public:
     // Reads the current device's file; without one every property is reset to its default.
     bool loadConfig();
     bool saveConfig() const { return saveToFile(getFileName()); }
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<TimeSheduleConfig>();
+    }
 };
 
 // The instance, created empty on first use (callers load it when they need the file's

@@ -318,6 +318,17 @@ int ControllerQueries::readCtrlNetwork(QStringList& lines, bool forceNetwork, in
     return -1;
 }
 
+namespace {
+
+// A setting's exchange: 0 taken, -2 refused ("ERR"), -1 no answer (it may still take effect).
+int settingAnswer(const std::optional<QByteArray>& reply) {
+    if (!reply || reply->isEmpty())
+        return -1;
+    return *reply == "ERR" ? -2 : 0;
+}
+
+}  // namespace
+
 int ControllerQueries::setCtrlNetwork(const QString& ip, const QString& mask,
                                       const QString& gateway, const QString& mac) {
     const std::optional<Ipv4Octets> ipBytes = parseIPv4(ip);
@@ -333,7 +344,7 @@ int ControllerQueries::setCtrlNetwork(const QString& ip, const QString& mask,
             b.add(v);
     }
     const std::optional<QByteArray> reply = keywordExchange(ch_, b.build(), "SNET", 1000);
-    return reply && !reply->isEmpty() && *reply != "ERR" ? 0 : -1;
+    return settingAnswer(reply);
 }
 
 int ControllerQueries::readLoopOutBaud(int& baud) {
@@ -351,7 +362,7 @@ int ControllerQueries::readLoopOutBaud(int& baud) {
 int ControllerQueries::setLoopOutBaud(int baud) {
     const std::optional<QByteArray> reply =
         keywordExchange(ch_, FrameBuilder(u"chbr").add(baud / 100).build(), "chbr", 1000);
-    return reply && !reply->isEmpty() && *reply != "ERR" ? 0 : -1;
+    return settingAnswer(reply);
 }
 
 // --- Input signal states ---------------------------------------------------------------------

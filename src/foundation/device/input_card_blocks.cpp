@@ -52,13 +52,27 @@ std::optional<QByteArray> cardRecordFromData(QByteArrayView data) {
     return std::nullopt;
 }
 
+namespace {
+
+FrameBuilder inputParamsBuilder(QByteArrayView record) {
+    FrameBuilder b(u"wdc2");
+    for (int i = 0; i < InputCardBlocks::kInputParamsBytes; ++i)
+        b.add(quint8(record[i]));
+    return b;
+}
+
+}  // namespace
+
 int InputCardBlocks::writeInputParams(QByteArrayView record) {
     if (record.size() < kInputParamsBytes)
         return -1;
-    FrameBuilder b(u"wdc2");
-    for (int i = 0; i < kInputParamsBytes; ++i)
-        b.add(quint8(record[i]));
-    return queueFrame(ch_, b, 2000);
+    return queueFrame(ch_, inputParamsBuilder(record), 2000);
+}
+
+std::optional<QByteArray> inputParamsFrame(QByteArrayView record) {
+    if (record.size() < InputCardBlocks::kInputParamsBytes)
+        return std::nullopt;
+    return inputParamsBuilder(record).build();
 }
 
 std::optional<QByteArray> vncParamsFrame(const VncParams& p) {

@@ -57,8 +57,9 @@ private:
     ControllerChannel& ch_;
 };
 
-// The frames writeInputCardBlock and writeInputCardBlock41 queue, for a caller that follows
-// the frame's outcome; nothing for data that cannot be written.
+// The frames writeInputParams, writeInputCardBlock and writeInputCardBlock41 queue, for a
+// caller that follows the frame's outcome; nothing for data that cannot be written.
+std::optional<QByteArray> inputParamsFrame(QByteArrayView record);
 std::optional<QByteArray> inputCardBlockFrame(int channel, int type, QByteArrayView data);
 std::optional<QByteArray> inputCardBlock41Frame(int channel, QByteArrayView record);
 

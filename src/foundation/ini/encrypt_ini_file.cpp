@@ -2,6 +2,7 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/ini/scrambled_stream.h"
 
@@ -37,6 +38,7 @@ EncryptIniFile::EncryptIniFile(const QString& fileName, bool autoSave, QObject* 
         }
     }
     loadedText_ = ini_.text();
+    writtenText_ = loadedText_;
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &EncryptIniFile::onSaveTimer);
@@ -55,8 +57,15 @@ void EncryptIniFile::changed() {
 
 void EncryptIniFile::onSaveTimer() {
     saveTimer_.stop();
-    if (autoSave_)
-        updateFile();
+    if (!autoSave_)
+        return;
+    // A change written on its own a moment later has no dialog left to say it was not: the
+    // first failure of a row of them is told on the window's status line, and the content
+    // stays for the next write.
+    const bool written = updateFile();
+    if (!written && !autoSaveFailing_)
+        refusedFileNotices().addNote(fileNotWrittenText(fileName_));
+    autoSaveFailing_ = !written;
 }
 
 void EncryptIniFile::writeString(const QString& section, const QString& key, const QString& value) {
@@ -145,7 +154,9 @@ bool EncryptIniFile::updateFile() {
     // Settings files hold device passwords and accounts: readable by their owner only.
     const auto container = saveToStream();
     const bool ok = container && writeFileAtomic(fileName_, *container, FileAccess::OwnerOnly);
-    if (!ok)
+    if (ok)
+        writtenText_ = ini_.text();
+    else
         debugLog(QStringLiteral("Scrambled"), QStringLiteral("cannot write %1").arg(fileName_));
     Q_EMIT fileUpdated(ok);
     return ok;

@@ -2,9 +2,11 @@
 // An in-memory INI file whose stored form is a scrambled container (scrambled_stream.h).
 // A plain INI file is read as well and stored scrambled at the next save. With AutoSave
 // every change restarts a 100 ms one-shot timer on the owning thread, so a burst of changes
-// gives one write, and writes that change nothing give none. Destruction writes the file when its text differs from the text loaded
-// at creation. Writes replace the file atomically, readable by the owner only (settings
-// files hold device passwords). A file that exists but could not be read, and could not be
+// gives one write, and writes that change nothing give none; the first of a row of failed
+// automatic writes is told (refusedFileNotices(): the status line), the content kept.
+// Destruction writes the file when its text differs from the text loaded at creation. Writes
+// replace the file atomically, readable by the owner only (settings files hold device
+// passwords). A file that exists but could not be read, and could not be
 // moved aside either, is never written over.
 
 #include "foundation/ini/ini_file.h"
@@ -40,6 +42,8 @@ public:
     const QString& loadedText() const { return loadedText_; }
     const IniFile& ini() const { return ini_; }
     bool isSavePending() const { return saveTimer_.isActive(); }
+    // What it holds differs from what it last read or wrote (a write would change the file).
+    bool holdsUnwrittenChanges() const { return ini_.text() != writtenText_; }
     // The file exists but could not be read: updateFile() leaves it alone.
     bool writeBlocked() const { return writeBlocked_; }
 
@@ -107,8 +111,10 @@ private:
     IniFile ini_;
     QString fileName_;
     QString loadedText_;
+    QString writtenText_;  // the text last read or written
     bool autoSave_;
     bool writeBlocked_ = false;
+    bool autoSaveFailing_ = false;  // the last automatic write failed (and that was told)
     QTimer saveTimer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/text_signature.h"
@@ -169,6 +170,18 @@ QByteArray IniFile::bytes() const {
     return gbk::encode(text());
 }
 
+bool isSettingsText(QByteArrayView bytes, bool emptyIsText) {
+    if (bytes.isEmpty())
+        return emptyIsText;
+    const QString text = IniFile::decodeText(bytes.toByteArray());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A)
+            return false;
+    }
+    return true;
+}
+
 bool IniFile::load(const QString& path, qint64 maxBytes) {
     clear();
     unreadPath_.clear();
@@ -184,6 +197,12 @@ bool IniFile::load(const QString& path, qint64 maxBytes) {
         // A file that stays in place unread must not be replaced by what little is known.
         if (QFileInfo::exists(path))
             unreadPath_ = QFileInfo(path).absoluteFilePath();
+        return false;
+    }
+    // Junk in a settings file's place is damaged: set aside whole and told, never read.
+    if (!isSettingsText(file.bytes, true)) {
+        debugLog(QStringLiteral("Ini"), QStringLiteral("%1 is no settings text; not read").arg(path));
+        refusedFileNotices().add({path, keepDamagedFileAside(path), maxBytes});
         return false;
     }
     setBytes(file.bytes);

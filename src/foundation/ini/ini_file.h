@@ -25,6 +25,11 @@ namespace vx {
 // equal.
 size_t caseInsensitiveHash(QStringView text, size_t seed = 0) noexcept;
 
+// Settings text: text in an encoding the INI reader takes (GBK, or UTF-8 or UTF-16 with their
+// signature) holding no control character but tabs, line ends and the end-of-file mark of old
+// editors. `emptyIsText`: whether no bytes at all count (a plain file of no settings).
+bool isSettingsText(QByteArrayView bytes, bool emptyIsText);
+
 class IniFile {
 public:
     IniFile() = default;
@@ -36,7 +41,8 @@ public:
     QByteArray bytes() const;
 
     // Plain INI files on disk. load() of a missing file gives false and an empty INI; so does
-    // a file larger than `maxBytes`, which is moved aside and reported (readSettingsFile).
+    // a file larger than `maxBytes`, and one that is no text (junk, binary bytes), which are
+    // moved aside and reported (readSettingsFile, isSettingsText).
     // save() writes through a temporary file so a failure leaves the old file whole; it
     // refuses to write over a file that the last load() found but could not read.
     bool load(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);

@@ -4,6 +4,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/config/code_map.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/util/zlib_stream.h"
 
 #include <QtEndian>
@@ -50,7 +51,21 @@ ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qi
     if (!file.ok())
         return r;
     r.content = decryptStream(file.bytes, allowPlain, maxBytes);
-    if (!r.content && isEncryptedStream(file.bytes)) {
+    const bool encrypted = isEncryptedStream(file.bytes);
+    // A plain file must be text: an empty one (the console never writes one; a write cut
+    // short leaves it) or one holding binary bytes (junk, or a container cut within its
+    // mark) is damaged as an undecodable container is.
+    if (r.content && !encrypted && !isSettingsText(*r.content, false)) {
+        r.content.reset();
+        debugLog(QStringLiteral("File"),
+                 QStringLiteral("%1 is neither a scrambled file nor settings text; not read")
+                     .arg(fileName));
+        r.keptAs = keepDamagedFileAside(fileName);
+        refusedFileNotices().add({fileName, r.keptAs, maxBytes});
+        r.status = SettingsFileRead::Status::Refused;
+        return r;
+    }
+    if (!r.content && encrypted) {
         // Read whole, and the container does not decode: damaged, never written over.
         debugLog(QStringLiteral("File"),
                  QStringLiteral("%1 is a scrambled file that does not decode; not read").arg(fileName));

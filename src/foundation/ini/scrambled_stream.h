@@ -34,8 +34,9 @@ std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
                                         qint64 maxContent = kMaxScrambledContent);
 
 // A scrambled (or plain) settings file read: its content with status Ok; Missing, Unreadable
-// (it could not be opened: it stays where it is), or Refused (too large, or a container that
-// does not decode: moved aside to `keptAs`, logged and reported).
+// (it could not be opened: it stays where it is), or Refused (too large, a container that
+// does not decode, or with `allowPlain` plain content that is no settings text: moved aside
+// to `keptAs`, logged and reported).
 struct ScrambledFileRead {
     SettingsFileRead::Status status = SettingsFileRead::Status::Missing;
     std::optional<QByteArray> content;

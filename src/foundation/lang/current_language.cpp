@@ -17,6 +17,7 @@ namespace vx {
 namespace {
 
 const QString kCurrentLangKey = QStringLiteral("Option/CurrentLangID");
+const QString kLastLangKey = QStringLiteral("Option/LastLangID");
 
 struct LocaleId {
     QLocale::Language language;
@@ -98,6 +99,19 @@ int getCurLangID() {
 void setCurLangID(int lcid) {
     const auto settings = openAppSettings();
     settings->setValue(kCurrentLangKey, lcid);
+    const auto product = openProductSettings();
+    product->setValue(kLastLangKey, lcid);
+}
+
+int startupLanguageId() {
+    const auto product = openProductSettings();
+    bool ok = false;
+    const int id = product->value(kLastLangKey).toInt(&ok);
+    return ok && id > 0 ? id : lcidOfLocale(QLocale::system());
+}
+
+bool isChineseLanguage(int lcid) {
+    return localeOfLcid(lcid).language() == QLocale::Chinese;
 }
 
 void initLanguages() {
@@ -114,7 +128,7 @@ void initLanguages() {
 void initLanguagesFrom(const QString& langFolder) {
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(langFolder, std::nullopt);
-    manager.selectStartLanguage(lcidOfLocale(QLocale::system()));
+    manager.selectStartLanguage(startupLanguageId());
 }
 
 bool changeLanguage(int index) {

@@ -8,7 +8,16 @@ namespace vx {
 
 // The stored LCID; when none is stored, the system's default LCID.
 int getCurLangID();
+// Stores the operator's choice, also as the product's last language (startupLanguageId).
 void setCurLangID(int lcid);
+
+// The language of what the console says before it has read a data root, or when it cannot
+// read one (a refused command line, a data root that is not there, no display): the language
+// the operator last chose in a console on this system account, else the system's language.
+// Reads no data root.
+int startupLanguageId();
+// True for the LCIDs of Chinese (China, Taiwan, Hong Kong, Macau, Singapore).
+bool isChineseLanguage(int lcid);
 
 // The Windows language identifier (LCID) of a locale; 1033 for locales without one here.
 int lcidOfLocale(const QLocale& locale);
@@ -26,7 +35,7 @@ void applyQtTranslations(int lcid);
 // text.
 void initLanguages();
 // For a start that cannot use its data root (it cannot be made or read): the language files
-// of `langFolder` (the installed first-start set), in the system's language.
+// of `langFolder` (the installed first-start set), in the start-up language.
 void initLanguagesFrom(const QString& langFolder);
 
 // Switches to the language at `index` of the manager's list and stores its LCID; open forms

@@ -17,6 +17,7 @@ struct Entry {
 
 struct Store {
     QReadWriteLock lock;
+    bool languageApplied = false;
     std::vector<Entry> entries;
     QHash<QString, size_t> index;  // lower-case name -> entry
 };
@@ -87,6 +88,7 @@ void ResourceTexts::translate(const std::function<QString(const QString&)>& look
     }
     Store& s = store();
     QWriteLocker lock(&s.lock);
+    s.languageApplied = true;
     for (auto& [key, t] : found) {
         const auto it = s.index.constFind(key);
         if (it != s.index.cend())
@@ -97,8 +99,15 @@ void ResourceTexts::translate(const std::function<QString(const QString&)>& look
 void ResourceTexts::reset() {
     Store& s = store();
     QWriteLocker lock(&s.lock);
+    s.languageApplied = false;
     for (Entry& e : s.entries)
         e.translated.clear();
+}
+
+bool ResourceTexts::languageApplied() const {
+    Store& s = store();
+    QReadLocker lock(&s.lock);
+    return s.languageApplied;
 }
 
 ResourceTexts& resourceTexts() {

@@ -35,6 +35,8 @@ public:
     void translate(const std::function<QString(const QString& name)>& lookup);
     // Back to the built-in texts (tests; a fresh start).
     void reset();
+    // Whether a language was applied since the start or the last reset.
+    bool languageApplied() const;
 };
 
 // The process-wide texts, with the console's own lists registered on first use.

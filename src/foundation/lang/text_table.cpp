@@ -1,11 +1,22 @@
 #include "foundation/lang/text_table.h"
 
+#include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vx {
+namespace {
+
+std::atomic<bool> gBuiltInEnglish{false};
+
+}  // namespace
+
+void setBuiltInTextLanguage(int lcid) {
+    gBuiltInEnglish = !isChineseLanguage(lcid);
+}
 
 QString tableText(std::span<const TranslatedText> table, std::once_flag& registered,
                   const char* name) {
@@ -17,8 +28,11 @@ QString tableText(std::span<const TranslatedText> table, std::once_flag& registe
         registerLanguageTexts(texts);
     });
     for (const TranslatedText& t : table) {
-        if (qstrcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
+        if (qstrcmp(t.name, name) != 0)
+            continue;
+        if (gBuiltInEnglish && t.english && !resourceTexts().languageApplied())
+            return QString::fromUtf8(t.english);
+        return resText(name, QString::fromUtf16(t.chinese));
     }
     return resText(name);
 }

@@ -16,8 +16,15 @@ struct TranslatedText {
 };
 
 // The current language's text of a name of `table`; the table's names are registered with
-// the language manager on the first call that passes its `registered` flag.
+// the language manager on the first call that passes its `registered` flag. While no language
+// was applied, the text of the built-in language (below).
 QString tableText(std::span<const TranslatedText> table, std::once_flag& registered,
                   const char* name);
+
+// The language of the tables' texts while no language is applied: Chinese (the built-in
+// texts) unless another LCID is set, for which a table's English text is shown. The console
+// sets it at its start to the start-up language, so what it tells before it has read its data
+// root's languages, or when it cannot read them, is in the operator's language.
+void setBuiltInTextLanguage(int lcid);
 
 }  // namespace vx

@@ -10,8 +10,14 @@
 #include "foundation/text/csv_line.h"
 #include "foundation/text/gbk_codec.h"
 
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -29,15 +35,49 @@ QString LogInfoDBHelper::createTableSql() {
         "\"DeleteTime\" TEXT(256) NOT NULL)");
 }
 
+namespace {
+
+constexpr std::array<RegisteredText, 2> kLogDatabaseTexts{{
+    {"SLogDbSetAside",
+     u"操作日志数据库 %s 无法读取（%s），已另存为 %s；新的操作记录写入新建的数据库。"},
+    {"SLogDbUnread", u"无法读取操作日志数据库 %s（%s）"},
+}};
+
+QString logDbText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kLogDatabaseTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+bool isDamagedDatabase(DatabaseFailure f) {
+    return f == DatabaseFailure::NotADatabase || f == DatabaseFailure::Damaged;
+}
+
+}  // namespace
+
+std::span<const RegisteredText> logDatabaseTexts() {
+    return kLogDatabaseTexts;
+}
+
+QString logDatabaseSetAsideText(const QString& path, const QString& why, const QString& keptAs) {
+    return delphiFormat(logDbText("SLogDbSetAside"),
+                        {QDir::toNativeSeparators(path), why, QDir::toNativeSeparators(keptAs)});
+}
+
+QString logDatabaseUnreadText(const QString& path, const QString& why) {
+    return delphiFormat(logDbText("SLogDbUnread"), {QDir::toNativeSeparators(path), why});
+}
+
 LogInfoDBHelper::LogInfoDBHelper(const QString& path, const QByteArray& key)
     : path_(path), key_(key.isEmpty() ? logDatabaseKey() : key) {
-    if (QFile::exists(path_))
-        return;
-    QString error;
-    if (!db_.open(path_, key_, true, &error) || !db_.exec(createTableSql(), {}, &error)) {
-        db_.close();
-        report(error);
-    }
+    // An empty file is one whose making did not finish: it is made now, as a missing one.
+    const QFileInfo file(path_);
+    if (file.exists() && file.size() > 0)
+        return;  // opened at its first use
+    openDatabase();
 }
 
 void LogInfoDBHelper::report(const QString& message) {
@@ -46,30 +86,75 @@ void LogInfoDBHelper::report(const QString& message) {
         onError(message);
 }
 
-bool LogInfoDBHelper::connect() {
-    if (db_.isOpen())
-        return true;
-    QString error;
-    if (!db_.open(path_, key_, false, &error)) {
+bool LogInfoDBHelper::openDatabase() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString error;
+        bool ok = db_.open(path_, key_, true, &error);
+        if (ok &&
+            db_.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = 'OptActTbl'"),
+                       {}, &error)
+                    .toInt() == 0)
+            ok = error.isEmpty() && db_.exec(createTableSql(), {}, &error);
+        if (ok) {
+            failureText_.clear();
+            failure_ = DatabaseFailure::None;
+            return true;
+        }
+        const DatabaseFailure failure = db_.failure();
+        db_.close();
         report(error);
+        if (attempt == 0 && isDamagedDatabase(failure) && replaceDamaged(failure))
+            continue;
+        failure_ = failure;
+        failureText_ = logDatabaseUnreadText(path_, databaseFailureText(failure));
         return false;
     }
+    return false;
+}
+
+bool LogInfoDBHelper::replaceDamaged(DatabaseFailure failure) {
+    if (!setAsideDamaged)
+        return false;
+    db_.close();
+    const QString keptAs = keepDamagedFileAside(path_);
+    if (keptAs.isEmpty())
+        return false;
+    // Its journal goes with it: the new file would take it for its own.
+    const QString journal = path_ + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, keptAs + QStringLiteral("-journal"));
+    refusedFileNotices().addNote(
+        logDatabaseSetAsideText(path_, databaseFailureText(failure), keptAs));
     return true;
 }
 
+bool LogInfoDBHelper::connect() {
+    return db_.isOpen() || openDatabase();
+}
+
 bool LogInfoDBHelper::addLog(const OptActTbl& row) {
-    if (!connect())
-        return false;
-    QString error;
-    if (!db_.exec(QStringLiteral("INSERT INTO OptActTbl (User, IP, Action, Content, CreateTime, "
-                                 "DeleteTime) VALUES (?, ?, ?, ?, ?, ?)"),
-                  {row.User, row.IP, row.Action, maskSecrets(row.Content), row.CreateTime,
-                   row.DeleteTime},
-                  &error)) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connect())
+            return false;
+        QString error;
+        if (db_.exec(QStringLiteral("INSERT INTO OptActTbl (User, IP, Action, Content, CreateTime, "
+                                    "DeleteTime) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {row.User, row.IP, row.Action, maskSecrets(row.Content), row.CreateTime,
+                      row.DeleteTime},
+                     &error)) {
+            failure_ = DatabaseFailure::None;
+            return true;
+        }
+        const DatabaseFailure failure = db_.failure();
         report(error);
+        // A file found damaged only now (its first pages were whole) is set aside as well.
+        if (attempt == 0 && isDamagedDatabase(failure) && replaceDamaged(failure))
+            continue;
+        failure_ = failure;
         return false;
     }
-    return true;
+    return false;
 }
 
 int LogInfoDBHelper::getRecordCount(const LogFilter& filter) {
@@ -187,6 +272,8 @@ bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& fil
         },
         &error);
     if (!ok) {
+        failure_ = db_.failure();
+        failureText_ = logDatabaseUnreadText(path_, databaseFailureText(failure_));
         report(error);
         return false;
     }
@@ -195,7 +282,8 @@ bool LogInfoDBHelper::exportToFile(const QString& fileName, const LogFilter& fil
         text += line + QStringLiteral("\r\n");
     errno = 0;
     if (!writeFileAtomic(fileName, gbk::encode(text))) {
-        report(fileNotWrittenText(fileName, errno));
+        failureText_ = fileNotWrittenText(fileName, errno);
+        report(failureText_);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 // never escape: they go to onError with the reason and the operation reports false or 0.
 
 #include "foundation/db/encrypted_database.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_filter.h"
 #include "foundation/oplog/opt_act_row.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace vx {
@@ -20,15 +22,28 @@ public:
     // The database file below the data root.
     static QString defaultPath();
 
-    // Creates the file with its table when it does not exist. An existing file is never
-    // replaced, also when it cannot be opened.
+    // Creates the file with its table when it does not exist or is empty (a start that could
+    // not finish making it, on a full disk, leaves it so); a database without the table gets
+    // it at its first use. The file is opened only through the data root's gate: a link
+    // leading out of the root or to nothing, or no file in its place, is refused (told, and
+    // nothing is made). A file that is not a database under the key, or whose pages are
+    // damaged, is set aside whole ("<name>.damaged-<time>", told with its name) and a new
+    // database takes its place, unless `setAsideDamaged` is off (a reader beside the one
+    // that writes, such as an export).
     explicit LogInfoDBHelper(const QString& path = defaultPath(), const QByteArray& key = {});
 
     const QString& path() const { return path_; }
     const QByteArray& key() const { return key_; }
 
+    // The failure for the debug log (English, with SQLite's words).
     std::function<void(const QString& message)> onError;
     std::function<void(const OptActTbl& row)> onRow;
+    bool setAsideDamaged = true;
+
+    // Why the last read or export failed, in the operator's language (the database named).
+    const QString& failureText() const { return failureText_; }
+    // Why the database last failed (None after an operation that worked).
+    DatabaseFailure lastFailure() const { return failure_; }
 
     bool connect();
     bool addLog(const OptActTbl& row);
@@ -59,11 +74,24 @@ public:
 
 private:
     void report(const QString& message);
+    // Opens the file (making it or its table where needed); false, told, when it cannot be.
+    bool openDatabase();
+    // After a statement failed: a damaged file is set aside and a new one opened (true: try
+    // the statement again).
+    bool replaceDamaged(DatabaseFailure failure);
 
     QString path_;
     QByteArray key_;
     EncryptedDatabase db_;
     OptActTbl row_;
+    QString failureText_;
+    DatabaseFailure failure_ = DatabaseFailure::None;
 };
+
+// "操作日志数据库 %s 无法读取（%s），已另存为 %s；新的操作记录写入新建的数据库。"
+QString logDatabaseSetAsideText(const QString& path, const QString& why, const QString& keptAs);
+// "无法读取操作日志数据库 %s（%s）": a read or export that failed.
+QString logDatabaseUnreadText(const QString& path, const QString& why);
+std::span<const RegisteredText> logDatabaseTexts();
 
 }  // namespace vx

@@ -48,14 +48,19 @@ QLabel* label(const QString& text, const char* name, QWidget* parent) {
     return l;
 }
 
-// Opens the calendar of an empty date on today's month, not on the empty date's.
+// Opens the calendar of an empty date on today's month with today marked (not the 1st of the
+// month), while the date stays empty until a day is chosen.
 class CalendarOnToday : public QObject {
 public:
     CalendarOnToday(QDateEdit* edit, QDate empty) : QObject(edit), edit_(edit), empty_(empty) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && edit_->date() == empty_) {
             const QDate today = QDate::currentDate();
-            edit_->calendarWidget()->setCurrentPage(today.year(), today.month());
+            QCalendarWidget* calendar = edit_->calendarWidget();
+            // Marked, not chosen: the edit hears no selection.
+            const QSignalBlocker quiet(calendar);
+            calendar->setSelectedDate(today);
+            calendar->setCurrentPage(today.year(), today.month());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -480,15 +485,15 @@ bool LoginfoView::exportAll() {
     setCursor(Qt::BusyCursor);
     // A connection of its own, opened and used on the worker only.
     auto worker = std::make_shared<LogInfoDBHelper>(path_, key_);
+    // A damaged file is the writer's to set aside, never the export's.
+    worker->setAsideDamaged = false;
     const LogFilter filter = currentFilter();
     const QString file = choice->first;
     const bool csv = choice->second == 2;
     QPointer<LoginfoView> self(this);
     QThreadPool::globalInstance()->start([worker, filter, file, csv, self] {
-        QString why;
-        worker->onError = [&why](const QString& message) { why = message; };
         const bool ok = worker->exportToFile(file, filter, csv);
-        worker->onError = nullptr;
+        const QString why = ok ? QString() : worker->failureText();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, ok, why, file] {

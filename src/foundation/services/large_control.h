@@ -31,6 +31,9 @@ struct LargeCellInfo {
     std::uint8_t lampId = 0;    // lamp code 0..3
     Rect r;                     // tiling region in 1-based cells (left, top, right, bottom)
     QString matrixPort;         // comma text: channel key = matrix port number
+    // The power state is only what was sent: the command went out to panels that never
+    // answer, so nothing confirmed it.
+    bool powerSentOnly = false;
 };
 
 // Result of a cell operation: cells that were skipped (cooling down, off) and cells whose
@@ -43,6 +46,9 @@ struct CellCommandResult {
     // panels may still carry them out, and the wall's late-answer handler tells when they
     // answer.
     QString unconfirmedIds;
+    // Comma-joined ids of the cells whose commands went out to panels that never answer:
+    // counted as done, though nothing confirmed it ("*": the whole wall).
+    QString sentIds = {};
 };
 
 // Reports the end of a cell operation (possibly before the call that started it returns,
@@ -131,19 +137,30 @@ public:
     // Plain sends: queued behind the commands already waiting and sent after the command
     // gap, also while an operation runs (between its commands). A send that fails is
     // logged. Every command; an empty rectangle with wholeWall sends to the whole wall;
-    // false when nothing can go out (no protocol, nothing to send, too much waiting).
-    virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) = 0;
-    // 1 when queued, else 0.
-    virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
+    // false when nothing can go out (no protocol, nothing to send, too much waiting). Once
+    // queued, `sent` (optional) gets later whether every command went out (and was answered
+    // where its panels answer).
+    virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands,
+                             std::function<void(bool sent)> sent = {}) = 0;
+    // 1 when queued, else 0. Once queued, `sent` (optional) gets later whether the bytes went
+    // out (false: the link did not take them, such as a TCP wall refusing the connection or a
+    // serial line that is gone).
+    virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes,
+                        std::function<void(bool sent)> sent = {}) = 0;
     // The most bytes one send over the wall's link can carry (a UDP datagram's payload); 0
     // when the link sets no limit.
     virtual int sendLimit() const { return 0; }
     // Operator command lines ("#" text or hex pairs) to the whole wall; false when nothing
     // is to go out, or a line is longer than one send over the link carries (sendLimit).
-    virtual bool sendCmdLines(const QStringList& lines) { return false; }
-    // Scenes stored in the panels themselves; false when nothing is to go out.
-    virtual bool saveScene(int scene) { return false; }
-    virtual bool loadScene(int scene) { return false; }
+    // Once queued, `sent` (optional) gets later whether every line went out (and was
+    // answered where its panels answer).
+    virtual bool sendCmdLines(const QStringList& lines, std::function<void(bool sent)> sent = {}) {
+        return false;
+    }
+    // Scenes stored in the panels themselves; false when nothing is to go out. Once queued,
+    // `sent` (optional) gets later whether the commands went out.
+    virtual bool saveScene(int scene, std::function<void(bool sent)> sent = {}) { return false; }
+    virtual bool loadScene(int scene, std::function<void(bool sent)> sent = {}) { return false; }
 
     virtual bool canOpenClose() const = 0;
     virtual bool canOpenCloseCell() const = 0;
@@ -200,8 +217,12 @@ public:
     void debugCells(const Rect&) override {}
     void logCells(const Rect&) override {}
 
-    bool sendCmdList(const Rect&, bool, const CmdList&) override { return false; }
-    int sendRaw(const Rect&, bool, QByteArrayView) override { return 0; }
+    bool sendCmdList(const Rect&, bool, const CmdList&, std::function<void(bool)> = {}) override {
+        return false;
+    }
+    int sendRaw(const Rect&, bool, QByteArrayView, std::function<void(bool)> = {}) override {
+        return 0;
+    }
 
     bool canOpenClose() const override { return false; }
     bool canOpenCloseCell() const override { return false; }
@@ -226,14 +247,18 @@ private:
 
 // Bytes for every panel of a wall over the wall's own link, whichever it is (serial, UDP, TCP
 // or the controller's loop-out): what every sender of operator-made panel bytes uses. 0 when
-// queued; -1 (nothing sent) without a wall or a link, or with more bytes than one send over
-// the link can carry (sendLimit).
-inline int sendToWallPanels(LargeControl* wall, QByteArrayView bytes) {
+// queued; -1 (nothing sent, `sent` never called) without a wall or a link, with more bytes
+// than one send over the link can carry (sendLimit), or too much waiting. Queued, `sent` gets
+// later whether the bytes went out: the sender tells the operator when they did not.
+inline int sendToWallPanels(LargeControl* wall, QByteArrayView bytes,
+                            std::function<void(bool sent)> sent = {}) {
     if (!wall || !wall->hasLink())
         return -1;
     if (const int limit = wall->sendLimit(); limit > 0 && bytes.size() > limit)
         return -1;
-    return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+    return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes, std::move(sent)) > 0
+               ? 0
+               : -1;
 }
 
 using LargeControlFactory = std::function<std::unique_ptr<LargeControl>(int kind, int group)>;

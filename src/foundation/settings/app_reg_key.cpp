@@ -80,4 +80,9 @@ std::unique_ptr<QSettings> openAppSettings() {
     return std::make_unique<QSettings>(id.key.organization, id.key.application);
 }
 
+std::unique_ptr<QSettings> openProductSettings() {
+    return std::make_unique<QSettings>(QString::fromLatin1(kDefaultOrganization),
+                                       QString::fromLatin1(kProductName));
+}
+
 }  // namespace vx

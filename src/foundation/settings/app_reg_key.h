@@ -33,5 +33,9 @@ void initAppRegKey();
 
 // The per-user settings store of the key.
 std::unique_ptr<QSettings> openAppSettings();
+// The per-user store of the product itself ("Software\Korvane\Veltrix"), whatever edition a
+// data root holds: what a console must know before it has read one (the operator's last
+// language). Reads no data root and fixes no key.
+std::unique_ptr<QSettings> openProductSettings();
 
 }  // namespace vx

@@ -243,15 +243,24 @@ bool IniSetting::saveNow(QString* failedFile) {
     const QString deviceBefore = deviceSetting_ ? deviceSetting_->ini().text() : QString();
     save();
     bool ok = true;
+    // Only a file with something to write is written: a failure names the file of the change.
     for (auto [f, before] : {std::pair{setting_.get(), &settingBefore},
                              std::pair{deviceSetting_.get(), &deviceBefore}}) {
-        if (f && !f->updateFileOrRestore(*before)) {
+        if (f && f->holdsUnwrittenChanges() && !f->updateFileOrRestore(*before)) {
             if (failedFile && ok)
                 *failedFile = f->fileName();
             ok = false;
         }
     }
     return ok;
+}
+
+bool IniSetting::saveNowOrRestore(const IniSettingValues& before, QString* failedFile) {
+    if (saveNow(failedFile))
+        return true;
+    static_cast<IniSettingValues&>(*this) = before;
+    save();
+    return false;
 }
 
 void IniSetting::openDeviceSettings() {

@@ -22,9 +22,49 @@ namespace vx {
 
 class EncryptIniFile;
 
-class IniSetting {
+inline constexpr int kSettingGroupCount = 4;
+
+// What the settings object holds, apart from its files: a copy taken before an operator's
+// change puts everything back when the change cannot be stored (saveNowOrRestore).
+struct IniSettingValues {
+    // Console-wide.
+    CtlSet ctlSet;
+    bool webServerUse = true;
+    int webServerPort = 80;
+
+    // Per device, indexed by link kind.
+    std::array<MatrixSet, kComTypeCount> matrixSet;
+    MatrixSet& matrix(ComType kind) { return matrixSet[static_cast<size_t>(toIndex(kind))]; }
+    const MatrixSet& matrix(ComType kind) const {
+        return matrixSet[static_cast<size_t>(toIndex(kind))];
+    }
+    bool smallScrVisible = false;
+    bool bottomMonitor = false;
+    int bottomMonitorCount = 0;
+    std::array<bool, kSettingGroupCount> useLogicScreenSize{};
+    std::array<bool, kSettingGroupCount> hideSubGroup{};
+    std::array<QString, kSettingGroupCount> groupName;
+    std::array<int, kSettingGroupCount> fullWidth{};
+    std::array<int, kSettingGroupCount> fullHeight{};
+    std::array<bool, kSettingGroupCount> fullMode{true, true, true, true};
+
+    // Wall options.
+    bool supportGroup = false;
+    std::array<bool, kSettingGroupCount> groupValid{true, false, false, false};
+    std::array<quint8, kSettingGroupCount> scrLine{2, 2, 2, 2};
+    std::array<quint8, kSettingGroupCount> scrColumn{2, 2, 2, 2};
+    std::array<quint8, kSettingGroupCount> scrSubLine{2, 2, 2, 2};
+    std::array<quint8, kSettingGroupCount> scrSubColumn{2, 2, 2, 2};
+    std::array<int, kSettingGroupCount> scrWidth{1024, 1024, 1024, 1024};
+    std::array<int, kSettingGroupCount> scrHeight{768, 768, 768, 768};
+    std::array<int, kSettingGroupCount> scrEdgeX{};
+    std::array<int, kSettingGroupCount> scrEdgeY{};
+    quint8 scrRotate = 0;  // one value for all groups, kept in section Option3
+};
+
+class IniSetting : public IniSettingValues {
 public:
-    static constexpr int kGroupCount = 4;
+    static constexpr int kGroupCount = kSettingGroupCount;
 
     // Creates Config/ when missing and opens Config/Setting.ini and the resolution files.
     IniSetting();
@@ -37,10 +77,16 @@ public:
     bool load();
     // Writes everything load() reads.
     bool save();
-    // save(), then writes both files now: false when one could not be written (its path in
-    // `failedFile`). A file not written holds its previous values in memory again (no later
-    // write stores what was not stored); the caller puts its members back and save()s.
+    // save(), then writes both files now (each that holds something not written yet): false
+    // when one could not be written (its path in `failedFile`). A file not written holds its
+    // previous values in memory again (no later write stores what was not stored); the
+    // caller puts its members back and save()s (saveNowOrRestore does both).
     bool saveNow(QString* failedFile = nullptr);
+    // saveNow() for an operator's change made since `before` was copied: when a file cannot be
+    // written, every value goes back to `before` (nothing of the change stays to be written
+    // by a later save) and false tells the caller to say so where the change was made, whose
+    // fields still show it for the next try.
+    bool saveNowOrRestore(const IniSettingValues& before, QString* failedFile = nullptr);
     // Opens the current device folder's Setting.ini again.
     void openDeviceSettings();
 
@@ -57,40 +103,6 @@ public:
     ResolutionFiles& resolutions() { return *resolutions_; }
     // Config/Setting.ini itself, for the sections other features keep there.
     EncryptIniFile& settingFile() { return *setting_; }
-
-    // Console-wide.
-    CtlSet ctlSet;
-    bool webServerUse = true;
-    int webServerPort = 80;
-
-    // Per device, indexed by link kind.
-    std::array<MatrixSet, kComTypeCount> matrixSet;
-    MatrixSet& matrix(ComType kind) { return matrixSet[static_cast<size_t>(toIndex(kind))]; }
-    const MatrixSet& matrix(ComType kind) const {
-        return matrixSet[static_cast<size_t>(toIndex(kind))];
-    }
-    bool smallScrVisible = false;
-    bool bottomMonitor = false;
-    int bottomMonitorCount = 0;
-    std::array<bool, kGroupCount> useLogicScreenSize{};
-    std::array<bool, kGroupCount> hideSubGroup{};
-    std::array<QString, kGroupCount> groupName;
-    std::array<int, kGroupCount> fullWidth{};
-    std::array<int, kGroupCount> fullHeight{};
-    std::array<bool, kGroupCount> fullMode{true, true, true, true};
-
-    // Wall options.
-    bool supportGroup = false;
-    std::array<bool, kGroupCount> groupValid{true, false, false, false};
-    std::array<quint8, kGroupCount> scrLine{2, 2, 2, 2};
-    std::array<quint8, kGroupCount> scrColumn{2, 2, 2, 2};
-    std::array<quint8, kGroupCount> scrSubLine{2, 2, 2, 2};
-    std::array<quint8, kGroupCount> scrSubColumn{2, 2, 2, 2};
-    std::array<int, kGroupCount> scrWidth{1024, 1024, 1024, 1024};
-    std::array<int, kGroupCount> scrHeight{768, 768, 768, 768};
-    std::array<int, kGroupCount> scrEdgeX{};
-    std::array<int, kGroupCount> scrEdgeY{};
-    quint8 scrRotate = 0;  // one value for all groups, kept in section Option3
 
 private:
     void readMatrixSet(ComType kind);

@@ -121,7 +121,7 @@ QString LargeConfig::getFileName() const {
 }
 
 bool LargeConfig::load() {
-    const bool ok = loadFromFile(getFileName());
+    const bool ok = loadFileOrKeepDamaged(getFileName()) == FileLoad::Loaded;
     takeChannelSetsFromData();
     return ok;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 namespace vx {
 
@@ -121,6 +122,11 @@ private:
     QStringList cmdOpen_;
     QStringList cmdClose_;
     QStringList idCustom_;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<LargeConfig>();
+    }
 };
 
 // The configuration of a wall position and group, created and loaded on first use; nullptr

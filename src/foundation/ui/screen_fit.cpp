@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr const char* kFitWrappedProperty = "vxFitWrapped";
 constexpr const char* kFitSizeProperty = "vxFitSize";
 constexpr const char* kFitQueuedProperty = "vxFitQueued";
 constexpr const char* kFitShownAtProperty = "vxFitShownAt";
+constexpr const char* kFitMovedByOperatorProperty = "vxFitMovedByOperator";
 // How long after a window shows the window system's placing and framing of it are checked,
 // and when it is checked in that time whatever the window system reports.
 constexpr qint64 kSettleMs = 1500;
@@ -187,6 +189,23 @@ bool settling(const QWidget* w) {
     return since.isValid() && steadyMs() - since.toLongLong() < kSettleMs;
 }
 
+// While the fitting itself sizes or places a window (its resizes are not the window's own).
+int gFittingDepth = 0;
+struct FittingNow {
+    FittingNow() { ++gFittingDepth; }
+    ~FittingNow() { --gFittingDepth; }
+};
+
+// A dialog its own code resized while it shows (content read a moment after it opened) keeps
+// the centre it opened at, as it would have had it opened at that size, rather than growing
+// from its corner down to the screen's edge.
+void keepCentreAfterGrowing(QWidget* w, const QSize& before) {
+    if (!before.isValid() || before == w->size())
+        return;
+    const QPoint centre = w->pos() + QPoint(before.width() / 2, before.height() / 2);
+    w->move(centre - QPoint(w->width() / 2, w->height() / 2));
+}
+
 class WindowFitFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -205,6 +224,11 @@ protected:
             // The window system placed or framed the window it was just asked to show, or
             // the window's own code resized it (a layout that grew): its frame is checked
             // again. A size or place the operator gives it later stays as it is.
+            if (type == QEvent::Move && e->spontaneous() && w->isVisible() && !settling(w))
+                w->setProperty(kFitMovedByOperatorProperty, true);
+            if (type == QEvent::Resize && !e->spontaneous() && w->isVisible() && gFittingDepth == 0 &&
+                qobject_cast<QDialog*>(w) && !w->property(kFitMovedByOperatorProperty).toBool())
+                keepCentreAfterGrowing(w, static_cast<QResizeEvent*>(e)->oldSize());
             if (w->isVisible() && (settling(w) || (type == QEvent::Resize && !e->spontaneous())))
                 keepFrameInsideSoon(w);
             return false;
@@ -212,9 +236,12 @@ protected:
         if (e->spontaneous())
             return false;
         if (type == QEvent::Show) {
+            w->setProperty(kFitMovedByOperatorProperty, QVariant());
             const QSize remembered = rememberedSizes().value(fitSizeKey(w));
-            if (remembered.isValid() && isResizable(w))
+            if (remembered.isValid() && isResizable(w)) {
+                const FittingNow fitting;
                 w->resize(remembered.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+            }
             fitWindowToScreen(w);
             // The frame the window system gives the window is known only once it is shown,
             // and the window system may place it elsewhere: checked again when it does, and
@@ -291,6 +318,7 @@ QPoint popupPositionInside(const QSize& size, const QPoint& pos, const QRect& av
 bool fitWindowToScreen(QWidget* w) {
     if (!w || !isFittedWindowKind(w))
         return true;
+    const FittingNow fitting;
     QScreen* screen = screenForWindow(w);
     if (!screen)
         return true;
@@ -325,6 +353,7 @@ bool fitWindowToScreen(QWidget* w) {
 bool keepFrameInside(QWidget* w) {
     if (!w || !w->isVisible() || !isFittedWindowKind(w))
         return true;
+    const FittingNow fitting;
     QScreen* screen = w->screen() ? w->screen() : screenForWindow(w);
     if (!screen)
         return true;

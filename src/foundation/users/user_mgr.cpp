@@ -79,8 +79,9 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
         case FileLoad::Damaged:
             break;
     }
-    // Damaged: a copy is kept for inspection; the file stays until the next save replaces it.
-    keepCopyOfDamagedFile(fileName_);
+    // Damaged: a copy is kept for inspection (told); the file stays until the next save
+    // replaces it.
+    keepAndTellDamagedFile(fileName_);
     UserCollection.clear();
     addDefaultAccounts(defaults);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -115,6 +116,11 @@ private:
     void logIn(const QString& userName, const UserItem& item);
 
     QString fileName_;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::unique_ptr<DataComponent>(new UserMgr());
+    }
 };
 
 // The process-wide account manager over the data root's account file, created on first use
@@ -142,6 +148,11 @@ public:
 
     QString streamClassName() const override { return QStringLiteral("TIPUserMgr"); }
     void declareProperties(PropertyTable& table) override;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<IPUserMgr>();
+    }
 };
 
 IPUserMgr& ipUserMgr();

@@ -1,5 +1,7 @@
 #include "main/cells/chl_flag_form.h"
 
+#include "foundation/ui/prompt.h"
+#include "main/look/shell_texts.h"
 #include "settings/form_parts.h"
 
 #include <QCheckBox>
@@ -9,7 +11,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QDir>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -220,10 +224,25 @@ void VXChlFlagForm::openPicture() {
     const QString file = choosePicture_();
     if (file.isEmpty())
         return;
-    work_.userBmp = QImage();
-    QImage loaded(file);
-    if (!loaded.isNull())
-        work_.userBmp = loaded.convertToFormat(QImage::Format_RGB32);
+    // A picture that cannot be read, or past the toolkit's decoding limit, is told; the logo
+    // keeps the picture it had.
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    const QImage loaded = reader.read();
+    if (loaded.isNull()) {
+        const QString name = QDir::toNativeSeparators(file);
+        const qint64 limitBytes = qint64(QImageReader::allocationLimit()) << 20;
+        const bool tooLarge = size.isValid() && QImageReader::allocationLimit() > 0 &&
+                              qint64(size.width()) * size.height() * 4 > limitBytes;
+        showWarning(tooLarge ? shellText("SLogoPictureTooLarge")
+                                   .arg(name)
+                                   .arg(size.width())
+                                   .arg(size.height())
+                             : shellText("SLogoPictureUnreadable").arg(name),
+                    this);
+        return;
+    }
+    work_.userBmp = loaded.convertToFormat(QImage::Format_RGB32);
     updatePreview();
 }
 

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <memory>
 
 namespace vx {
 
@@ -65,11 +66,16 @@ public:
     // The device folder's "ChlFlags.dat".
     QString fileName() const { return fileName_; }
     void setFileName(const QString& name) { fileName_ = name; }
-    bool load() { return loadFromFile(fileName_); }
+    bool load() { return loadFileOrKeepDamaged(fileName_) == FileLoad::Loaded; }
     bool save() const { return saveToFile(fileName_); }
 
 private:
     QString fileName_;
+
+protected:
+    std::unique_ptr<DataComponent> makeBlank() const override {
+        return std::make_unique<ChlFlagMgr>();
+    }
 };
 
 // The manager of the current device folder; made and loaded on first use, and again when

@@ -1,6 +1,8 @@
 #include "main/joystick/joystick_cfg_form.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/ui/dialog_buttons.h"
 #include "main/services/not_available.h"
 
@@ -67,6 +69,13 @@ void JoystickCfgForm::editLink() {
     updateControls();
 }
 
+bool JoystickCfgForm::confirm() {
+    if (store_ && !store_(entry(), this))
+        return false;
+    accept();
+    return true;
+}
+
 MatrixSet JoystickCfgForm::entry() const {
     MatrixSet e = entry_;
     e.valid = chkJoystick->isChecked();
@@ -76,11 +85,16 @@ MatrixSet JoystickCfgForm::entry() const {
 bool showJoystickCfgForm(IniSetting& settings, JoystickCfgForm::LinkEditor editLink,
                          QWidget* parent) {
     JoystickCfgForm form(settings.matrix(ComType::ctJoystick), std::move(editLink), parent);
-    if (form.exec() != QDialog::Accepted)
+    form.setStore([&settings](const MatrixSet& entry, QWidget* shownOn) {
+        const IniSettingValues before = settings;
+        settings.matrix(ComType::ctJoystick) = entry;
+        QString notWritten;
+        if (settings.saveNowOrRestore(before, &notWritten))
+            return true;
+        showError(fileNotWrittenText(notWritten), shownOn);
         return false;
-    settings.matrix(ComType::ctJoystick) = form.entry();
-    settings.save();
-    return true;
+    });
+    return form.exec() == QDialog::Accepted;
 }
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "main/layout/layout_tools.h"
 #include "main/layout/split_layout_job.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_param_commands.h"
 #include "foundation/device/wall_layout_commands.h"
@@ -424,10 +425,16 @@ void LayoutTools::setAlpha(int alpha) {
 
 void LayoutTools::toggleSmallScrVisible() {
     IniSetting& settings = getIniSetting();
+    const IniSettingValues before = settings;
     settings.smallScrVisible = !settings.smallScrVisible;
+    // Not stored: the monitors stay as they were, and the operator is told.
+    QString notWritten;
+    if (!settings.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), hooks_.dialogParent);
+        return;
+    }
     if (WndMgr* c = canvas())
         c->setSmallScrVisible(settings.smallScrVisible);
-    settings.save();
 }
 
 bool LayoutTools::outputChannelMode(int mode) {

@@ -19,11 +19,13 @@
 #include "foundation/app/refused_files.h"
 #include "foundation/app/system_error_text.h"
 #include "foundation/app/unread_files.h"
+#include "foundation/db/encrypted_database.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/link/address_fields.h"
 #include "foundation/mail/mail_message.h"
 #include "foundation/monitor/monitor_text.h"
+#include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/plugins/elf_check.h"
 #include "foundation/plugins/plugin_files.h"
@@ -33,6 +35,8 @@
 #include "main/oplog/operation_log.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
+#include "main/startup/console_info.h"
+#include "main/startup/start_notices.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
 #include "main/shell/nav_group_table.h"
@@ -69,7 +73,6 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
-                            dataRootLockTexts(), installedLayoutTexts(), systemErrorTexts(), startupSequenceTexts(), startupSwitchTexts(),
                             addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
@@ -77,8 +80,15 @@ void registerEveryList() {
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(), monitorTexts(),
                             matrix::matrixDialogTexts(), matrix::matrixConsoleTexts(),
                             matrix::customCommandTexts(),
-                            operationLogTexts()})
+                            operationLogTexts(), databaseTexts(), logDatabaseTexts()})
         registerLanguageTexts(list);
+    registerTable(dataRootLockTexts());
+    registerTable(installedLayoutTexts());
+    registerTable(systemErrorTexts());
+    registerTable(startupSequenceTexts());
+    registerTable(startupSwitchTexts());
+    registerTable(startNoticeTexts());
+    registerTable(consoleInfoTexts());
     registerTable(plans::planTexts());
     registerTable(plans::planDialogTexts());
     registerTable(codecs::boxTexts());

@@ -18,6 +18,7 @@ const QString kKey = QStringLiteral("DeleteTime");
 constexpr RegisteredText kOperationLogTexts[] = {
     {"SOpLogNotWritten", u"操作日志无法写入数据库 %s，新的操作记录将会丢失！"},
     {"SOpLogWrittenAgain", u"操作日志又可以写入了。"},
+    {"SOpLogNotWrittenWhy", u"操作日志无法写入数据库 %s（%s），新的操作记录将会丢失！"},
 };
 
 QString operationLogText(const char* name) {
@@ -33,6 +34,12 @@ QString operationLogText(const char* name) {
 
 QString operationLogNotWrittenText(const QString& path) {
     return delphiFormat(operationLogText("SOpLogNotWritten"), {path});
+}
+
+QString operationLogNotWrittenText(const QString& path, const QString& why) {
+    if (why.isEmpty())
+        return operationLogNotWrittenText(path);
+    return delphiFormat(operationLogText("SOpLogNotWrittenWhy"), {path, why});
 }
 
 QString operationLogWrittenAgainText() {
@@ -76,8 +83,10 @@ bool OperationLog::addOperationLog(const QString& action, const QString& content
     const bool written = db_->addLog(row_);
     if (written == failing_) {
         failing_ = !written;
-        refusedFileNotices().addNote(written ? operationLogWrittenAgainText()
-                                             : operationLogNotWrittenText(databasePath_));
+        refusedFileNotices().addNote(
+            written ? operationLogWrittenAgainText()
+                    : operationLogNotWrittenText(
+                          databasePath_, databaseFailureText(db_->lastFailure())));
     }
     return written;
 }

@@ -66,6 +66,8 @@ private:
 
 // "操作日志无法写入数据库 %s，新的操作记录将会丢失！" and "操作日志又可以写入了。"
 QString operationLogNotWrittenText(const QString& path);
+// The same with the reason: "操作日志无法写入数据库 %s（%s），新的操作记录将会丢失！".
+QString operationLogNotWrittenText(const QString& path, const QString& why);
 QString operationLogWrittenAgainText();
 std::span<const RegisteredText> operationLogTexts();
 

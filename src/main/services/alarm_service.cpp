@@ -74,17 +74,26 @@ public:
     PlanCall callPlan(const QString& guid, QString* why) override {
         if (!owner_.parts_.plans || !owner_.parts_.plans->available())
             return PlanCall::NotFound;
+        // The plan is named as the plan list shows it, and why it did not run in the
+        // operator's language.
+        QString name = guid;
+        for (const plans::Project* p : owner_.parts_.plans->runner().projects()) {
+            if (p->guid().compare(guid, Qt::CaseInsensitive) == 0) {
+                name = p->shownCaption();
+                break;
+            }
+        }
         switch (owner_.parts_.plans->runner().callProjectByGuid(guid)) {
             case plans::CallResult::Ran:
                 return PlanCall::Taken;
             case plans::CallResult::NotFound:
                 return PlanCall::NotFound;
             case plans::CallResult::Busy:
-                *why = guid + QStringLiteral(" (busy)");
+                *why = alarms::alarmFormat("sAlarm_PlanBusy", {name});
                 return PlanCall::NotTaken;
             case plans::CallResult::Refused:
             case plans::CallResult::GroupRefused:
-                *why = guid + QStringLiteral(" (") + rightsErrorText() + u')';
+                *why = name + QStringLiteral(" (") + rightsErrorText() + u')';
                 return PlanCall::NotTaken;
         }
         return PlanCall::NotTaken;

@@ -86,8 +86,9 @@ void MainPlanDevices::recallControllerScene(int sceneId, int group,
         });
 }
 
-bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {
-    return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group);
+bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group,
+                                             std::function<void(bool)> sent) {
+    return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group, std::move(sent));
 }
 
 bool MainPlanDevices::mayOperateGroup(int group) const {
@@ -352,14 +353,15 @@ void MainPlanDevices::recordMatrixRoute(ComType kind, int input, int output) {
         parts_.matrices->setMatrixStatus(kind, input, output);
 }
 
-std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QStringList& lines) {
+std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QStringList& lines,
+                                                          std::function<void(bool)> sent) {
     const std::optional<std::pair<int, int>> wall = displayWallOfLink(kind);
     LargeControl* c = wall && parts_.displayWalls
                           ? parts_.displayWalls->walls().control(wall->first, wall->second)
                           : nullptr;
     if (!c || !c->protocol())
         return std::nullopt;
-    return c->sendCmdLines(lines);
+    return c->sendCmdLines(lines, std::move(sent));
 }
 
 // --- Operator ------------------------------------------------------------------------------

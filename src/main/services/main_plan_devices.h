@@ -53,7 +53,8 @@ public:
     // The scene operations' recall: the controller is read on the device worker.
     void recallControllerScene(int sceneId, int group,
                                std::function<void(SceneRecall)> done) override;
-    bool recallLargeScreenScene(int sceneId, int group) override;
+    bool recallLargeScreenScene(int sceneId, int group,
+                                std::function<void(bool sent)> sent) override;
     bool mayOperateGroup(int group) const override;
     int wallGroupsPresent() const override;
 
@@ -85,7 +86,8 @@ public:
                             std::vector<std::pair<int, int>> routes, QObject* receiver,
                             std::function<void(DeviceSend)> done) override;
     void recordMatrixRoute(ComType kind, int input, int output) override;
-    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
+    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines,
+                                             std::function<void(bool sent)> sent) override;
 
     void showStatusText(const QString& text) override;
     void logPlanNotice(const QString& text) override;

@@ -4,6 +4,11 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/device/queued_outcome.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/app/debug_log.h"
+#include "codecs/sources/source_texts.h"
+#include "main/oplog/operation_log.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 #include "main/channels/channel_data.h"
@@ -17,6 +22,7 @@
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
 
+#include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,8 +40,14 @@ void MainMeetings::attach(MainWindow& window, DeviceMagr& magr, WallOperations& 
     window_ = &window;
     ops_ = &ops;
     if (!writeRecord) {
-        writeRecord = [&magr](int channel, const QByteArray& record) {
-            return InputCardBlocks(magr).writeInputCardBlock312(channel, record);
+        writeRecord = [this, &magr](int channel, const QByteArray& record,
+                                    std::function<void(FrameOutcome)> done) {
+            if (record.size() != InputCardBlocks::kBlock312Bytes)
+                return false;
+            // Sent once: a controller that does not answer may hold it and carry it out later.
+            const std::optional<QByteArray> frame = inputCardBlockFrame(channel, 3, record);
+            return frame &&
+                   queueWithOutcome(magr, *frame, kRecordTimeoutMs, this, std::move(done), 1);
         };
     }
     if (QWidget* host = window.navBar() ? window.navBar()->content(nav_group::kMeeting) : nullptr) {
@@ -95,7 +107,7 @@ bool MainMeetings::switchSourceByIndex(int index, int channel, bool showErrors, 
 }
 
 bool MainMeetings::switchSource(const codecs::RdvSource& source, int channel, bool showErrors,
-                                int subChannel) {
+                                int subChannel, std::function<void(bool)> done) {
     if (!getOEMConfig().supportDecoder || !ops_ || !window_)
         return false;
     ChannelList& channels = ops_->channels();
@@ -114,11 +126,33 @@ bool MainMeetings::switchSource(const codecs::RdvSource& source, int channel, bo
         case codecs::MeetingSwitchCheck::NegativeSubChannel:
             return false;
     }
-    const bool taken =
-        writeRecord && writeRecord(channel, codecs::meetingSourceRecord(source, subChannel)) >= 0;
-    if (!taken)
-        return false;
+    QPointer<MainMeetings> self(this);
+    const QString caption = codecs::meetingSourceCaption(source);
+    const bool queued =
+        writeRecord &&
+        writeRecord(channel, codecs::meetingSourceRecord(source, subChannel),
+                    [self, source, caption, channel, subChannel, showErrors,
+                     done = std::move(done)](FrameOutcome outcome) {
+                        if (!self)
+                            return;
+                        const bool taken = frameTaken(outcome);
+                        if (taken)
+                            self->recordSource(source, channel, subChannel);
+                        else
+                            self->tellNotTaken(outcome, caption, channel, showErrors);
+                        if (done)
+                            done(taken);
+                    });
+    if (!queued)
+        tellNotTaken(FrameOutcome::Dropped, caption, channel, showErrors);
+    return queued;
+}
+
+void MainMeetings::recordSource(const codecs::RdvSource& source, int channel, int subChannel) {
+    if (!window_ || !ops_)
+        return;
     // The inputs record the source only when the card took it.
+    ChannelList& channels = ops_->channels();
     bool changed = false;
     for (int i = 0; i < channels.count(); ++i) {
         ChannelData* d = channels.at(i);
@@ -130,7 +164,27 @@ bool MainMeetings::switchSource(const codecs::RdvSource& source, int channel, bo
     }
     if (changed)
         ops_->updateAllWndCaptions();
-    return true;
+}
+
+void MainMeetings::tellNotTaken(FrameOutcome outcome, const QString& caption, int channel,
+                                bool showErrors) {
+    const char* name = outcome == FrameOutcome::TimedOut  ? "SRDVSourceUnanswered"
+                       : outcome == FrameOutcome::Refused ? "SRDVSourceRefused"
+                                                          : "SRDVSourceNotSent";
+    const QString text = delphiFormat(codecs::srcText(name), {caption, channel});
+    debugLog(QStringLiteral("Meeting"), text);
+    if (!window_)
+        return;
+    window_->context().operationLog().addOperationLog(QStringLiteral("Meeting"), text);
+    if (!showErrors)
+        return;
+    // It comes after the double click, from the controller's answer: a box that does not stop
+    // the operator.
+    PromptRequest request;
+    request.kind = outcome == FrameOutcome::TimedOut ? PromptKind::Warning : PromptKind::Error;
+    request.text = text;
+    request.parent = window_;
+    prompts().askLater(request, [](PromptButton) {});
 }
 
 void MainMeetings::activateSelected() {

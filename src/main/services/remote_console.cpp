@@ -22,7 +22,9 @@
 #include "main/wallops/wall_operations.h"
 #include "plans/plan_runner.h"
 #include "remote/remote_control.h"
+#include "remote/web_page.h"
 #include "scenes/scene_store.h"
+#include "scenes/scene_terms.h"
 #include "wall/signal_type.h"
 #include "wall/wnd_mgr.h"
 
@@ -475,12 +477,19 @@ void MainRemoteConsole::saveSceneLater(int id, const QString& name, int group,
                                               std::move(done));
 }
 
+QString MainRemoteConsole::storedSceneName(const QString& name) const {
+    return scene::cleanSceneName(name);
+}
+
 bool MainRemoteConsole::scenesBusy() const {
     return p_.scenes && p_.scenes->isBusy();
 }
 
-bool MainRemoteConsole::recallWallScene(int id, int group) {
-    return p_.scenes->recallLargeScreenScene(id, group);
+void MainRemoteConsole::recallWallSceneLater(int id, int group, std::function<void(bool)> done) {
+    auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+    if (!p_.scenes ||
+        !p_.scenes->recallLargeScreenScene(id, group, [shared](bool sent) { (*shared)(sent); }))
+        (*shared)(false);
 }
 
 bool MainRemoteConsole::plansAvailable() const {
@@ -551,8 +560,20 @@ bool MainRemoteConsole::wallPowerAvailable(int group) const {
     return p_.displayWalls && p_.displayWalls->isAvailable(0, group);
 }
 
-bool MainRemoteConsole::switchWall(bool on, int group) {
-    return p_.displayWalls && p_.displayWalls->openCloseAll(0, on, group, true);
+void MainRemoteConsole::switchWallLater(
+    bool on, int group, std::function<void(remote::WallPowerOutcome, const QString&)> done) {
+    using remote::WallPowerOutcome;
+    auto shared = std::make_shared<std::function<void(WallPowerOutcome, const QString&)>>(
+        std::move(done));
+    const bool started =
+        p_.displayWalls &&
+        p_.displayWalls->openCloseAll(0, on, group, true, [shared](const CellCommandResult& r) {
+            QString why;
+            const WallPowerOutcome outcome = remote::wallPowerOutcomeOf(r, &why);
+            (*shared)(outcome, why);
+        });
+    if (!started)
+        (*shared)(WallPowerOutcome::Failed, QString());
 }
 
 bool MainRemoteConsole::wallBusy(int group) const {

@@ -102,9 +102,10 @@ public:
     std::vector<remote::SceneEntry> scenes() const override;
     void recallSceneLater(int id, int group, std::function<void(remote::RecallOutcome)> done) override;
     bool scenesBusy() const override;
+    QString storedSceneName(const QString& name) const override;
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override;
-    bool recallWallScene(int id, int group) override;
+    void recallWallSceneLater(int id, int group, std::function<void(bool)> done) override;
     bool plansAvailable() const override;
     std::vector<remote::PlanEntry> plans() const override;
     bool accountMayCallPlan(int index, const remote::Account& account) const override;
@@ -114,7 +115,8 @@ public:
     bool accountMayCallScene(int id, int group, const remote::Account& account) const override;
 
     bool wallPowerAvailable(int group) const override;
-    bool switchWall(bool on, int group) override;
+    void switchWallLater(bool on, int group,
+                         std::function<void(remote::WallPowerOutcome, const QString&)> done) override;
     bool wallBusy(int group) const override;
     bool hasDisplayWall(int group) const override;
     bool wallScenesAvailable(int group) const override;

@@ -41,6 +41,7 @@
 #include "scenes/sync_text_import.h"
 #include "wall/wnd_mgr.h"
 
+#include <QPointer>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -188,6 +189,8 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
             [this](int, const std::vector<SceneListRow>& rows) { rebuildSceneActions(rows); });
     connect(panel_, &SceneListPanel::typedNumberChanged, this,
             [this](const QString& text) { window_.setStatusText(4, text); });
+    connect(panel_, &SceneListPanel::typedNumberRefused, this,
+            [this](const QString& why) { window_.showStatusMessage(why); });
 
     MainServices& services = window.context().services();
     services.scenePanel = std::make_unique<SceneAttrsPanel>(*this);
@@ -402,9 +405,19 @@ LargeControl* MainScenes::panelRuntime(int group) const {
     return panelRuntime_ ? panelRuntime_(group) : nullptr;
 }
 
-bool MainScenes::recallLargeScreenScene(int id, int group) {
+bool MainScenes::recallLargeScreenScene(int id, int group, std::function<void(bool)> sent) {
     LargeControl* panels = panelRuntime(group);
-    return panels && panels->canLoadScene() && panels->loadScene(id);
+    return panels && panels->canLoadScene() && panels->loadScene(id, std::move(sent));
+}
+
+void MainScenes::tellPanelSceneNotSent(const QString& text) {
+    debugLog(QStringLiteral("SaveScene"), text);
+    // It comes from the wall's link after the dialog closed: a box that stops nothing.
+    PromptRequest request;
+    request.kind = PromptKind::Error;
+    request.text = text;
+    request.parent = &window_;
+    prompts().askLater(request, [](PromptButton) {});
 }
 
 void MainScenes::savePanelScene(int group) {
@@ -425,10 +438,14 @@ void MainScenes::savePanelScene(int group) {
     SceneSaveToDeviceForm form(o, scene::proposedId(names), false, &names, &window_);
     if (form.exec() != QDialog::Accepted)
         return;
-    if (!panels->saveScene(form.sceneId()))
-        debugLog(
-            QStringLiteral("SaveScene"),
-            QStringLiteral("panel scene %1 of group %2 not sent").arg(form.sceneId()).arg(group));
+    // A save that did not go out is told, queued or not.
+    QPointer<MainScenes> self(this);
+    const QString notSent = shellText("SPanelSceneSaveNotSent").arg(form.sceneId());
+    if (!panels->saveScene(form.sceneId(), [self, notSent](bool sent) {
+            if (self && !sent)
+                self->tellPanelSceneNotSent(notSent);
+        }))
+        tellPanelSceneNotSent(notSent);
     ops_->saveSceneToDevice(form.sceneId(), form.sceneName(), group, form.planFlag());
 }
 
@@ -442,8 +459,16 @@ void MainScenes::readPanelScene(int group) {
     o.panelScene = true;
     o.maxId = sceneDialogMaxId(readSceneNumberFile(), true, getOEMConfig().useSoftScene);
     SceneSaveToDeviceForm form(o, 1, false, &ops_->channelModeNames(group), &window_);
-    if (form.exec() == QDialog::Accepted && !recallLargeScreenScene(form.sceneId(), group))
-        showError(shellText("SPanelSceneRecallFailed").arg(form.sceneId()), &window_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    // Not queued, or queued and the wall's link did not take it: told.
+    QPointer<MainScenes> self(this);
+    const QString failed = shellText("SPanelSceneRecallFailed").arg(form.sceneId());
+    if (!recallLargeScreenScene(form.sceneId(), group, [self, failed](bool sent) {
+            if (self && !sent)
+                self->tellPanelSceneNotSent(failed);
+        }))
+        showError(failed, &window_);
 }
 
 void MainScenes::refreshScene() {
@@ -633,6 +658,10 @@ void MainScenes::addOperationLog(const QString& tag, const QString& text) {
 void MainScenes::reportFailure(const QString& tag, const QString& text) {
     window_.statusBar()->showMessage(text, kFailureMessageMs);
     addOperationLog(tag, text);
+}
+
+void MainScenes::reportDone(const QString& text) {
+    window_.statusBar()->showMessage(text, kFailureMessageMs);
 }
 
 SceneFingerprint MainScenes::fingerprint(int group) const {

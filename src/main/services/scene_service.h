@@ -55,7 +55,9 @@ public:
     }
     // Recalls a scene stored in the group's display panels; false when the group has no
     // runtime, its protocol cannot load panel scenes, or nothing went out.
-    bool recallLargeScreenScene(int id, int group);
+    // A scene the wall's panels keep: false when nothing could be queued, else `sent`
+    // (optional) gets later whether its commands went out.
+    bool recallLargeScreenScene(int id, int group, std::function<void(bool sent)> sent = {});
 
     // The ribbon's scene actions.
     void saveSceneToDevice();
@@ -93,6 +95,7 @@ public:
     void updateWndCaption(WndObj& wnd) override;
     void addOperationLog(const QString& tag, const QString& text) override;
     void reportFailure(const QString& tag, const QString& text) override;
+    void reportDone(const QString& text) override;
     SceneFingerprint fingerprint(int group) const override;
     EncryptIniFile* deviceData() const override;
     const UserMgr& users() const override;
@@ -106,6 +109,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A panel scene command that did not go out, told without stopping the operator.
+    void tellPanelSceneNotSent(const QString& text);
     bool normalUserRefused();
     // The scene manager's OK: names, attributes and deletions, as far as the controller
     // confirmed them when it keeps the scenes (`inController`).

@@ -4,11 +4,13 @@
 #include "backup/hot_standby_forms.h"
 #include "backup/time_schedule_form.h"
 #include "backup/user_mgr_form.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
@@ -53,7 +55,15 @@ bool SettingsControllerDialogs::showIOSetting(QWidget* parent) {
 
 bool SettingsControllerDialogs::showHotStandbyConfig(QWidget* parent) {
     HotStandbyConfig& config = getHotStandbyConfig();
-    backup::HotStandbyConfigForm form(config, [&config] { return config.save(); }, parent);
+    backup::HotStandbyConfigForm form(
+        config,
+        [&config, parent] {
+            if (config.save())
+                return true;
+            showError(fileNotWrittenText(HotStandbyConfig::getFileName()), parent);
+            return false;
+        },
+        parent);
     return form.exec() == QDialog::Accepted;
 }
 
@@ -61,13 +71,23 @@ bool SettingsControllerDialogs::showHotStandbySwitch(QWidget* parent) {
     HotStandbyConfig& config = getHotStandbyConfig();
     backup::HotStandbySwitchForm form(
         config,
-        [&config](const QString& controllerIP) {
+        [&config, parent](const QString& controllerIP) {
+            // The relays have switched: what cannot be stored is told (and kept in memory for
+            // the next save of the hot standby).
             if (!controllerIP.isEmpty()) {
                 IniSetting& settings = getIniSetting();
+                const IniSettingValues before = settings;
                 settings.ctlSet.netIP = controllerIP;
-                settings.save();
+                QString notWritten;
+                if (!settings.saveNowOrRestore(before, &notWritten)) {
+                    showError(fileNotWrittenText(notWritten), parent);
+                    return false;
+                }
             }
-            return config.save();
+            if (config.save())
+                return true;
+            showError(fileNotWrittenText(HotStandbyConfig::getFileName()), parent);
+            return false;
         },
         parent);
     return form.exec() == QDialog::Accepted;

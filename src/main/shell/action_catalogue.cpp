@@ -365,8 +365,12 @@ std::vector<ActionDef> build() {
     add(act("btnAdvanceSync", u"高级同步"));
     add(act("actExtTools", u"工具管理"));
 
-    // Zoom bar of the status bar.
-    add(act("btnDispRate", u"100%"));
+    // Zoom bar of the status bar. Buttons that show no word say what they do.
+    {
+        ActionDef scale = act("btnDispRate", u"100%");
+        scale.hint = QStringLiteral("显示比例");
+        add(scale);
+    }
     add(act("actFitAll", u"适合大小"));
     add(act("actFitHeight", u"适合高度"));
     add(act("actFitWidth", u"适合宽度"));
@@ -374,8 +378,14 @@ std::vector<ActionDef> build() {
     add(act("actRate50", u"50% 显示"));
     add(act("actRate75", u"75% 显示"));
     add(act("actRate100", u"100% 显示"));
-    add(act("btnRateDec", u"-"));
-    add(act("btnRateInc", u"+"));
+    {
+        ActionDef smaller = act("btnRateDec", u"-");
+        smaller.hint = QStringLiteral("缩小");
+        add(smaller);
+        ActionDef larger = act("btnRateInc", u"+");
+        larger.hint = QStringLiteral("放大");
+        add(larger);
+    }
 
     // Families of the popup menus; their menus come with the features that use them.
     add(tagged("actGroupNone", u"未分组", 0));

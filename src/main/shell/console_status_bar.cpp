@@ -15,7 +15,22 @@ ConsoleStatusBar::ConsoleStatusBar(QWidget* parent) : QStatusBar(parent) {
     message_ = new StatusTextPanel(this);
     message_->setObjectName(QStringLiteral("StatusMessage"));
     message_->hide();
+    keepMessageLine();
     connect(this, &QStatusBar::messageChanged, this, &ConsoleStatusBar::showMessageLine);
+}
+
+void ConsoleStatusBar::keepMessageLine() {
+    const int line = message_->sizeHint().height();
+    if (contentsMargins().top() != line)
+        setContentsMargins(0, line, 0, 0);
+    placeMessageLine();
+}
+
+void ConsoleStatusBar::changeEvent(QEvent* event) {
+    QStatusBar::changeEvent(event);
+    // A skin or font of another height: the line follows, once, not with each message.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keepMessageLine();
 }
 
 void ConsoleStatusBar::addPanel(QWidget* widget, int stretch) {
@@ -29,8 +44,6 @@ void ConsoleStatusBar::setSkinName(const QString& name) {
 void ConsoleStatusBar::showMessageLine(const QString& message) {
     message_->setText(message);
     setToolTip(message);
-    setContentsMargins(0, message.isEmpty() ? 0 : message_->sizeHint().height(), 0, 0);
-    placeMessageLine();
     message_->setVisible(!message.isEmpty());
 }
 
@@ -39,8 +52,40 @@ void ConsoleStatusBar::placeMessageLine() {
 }
 
 void ConsoleStatusBar::resizeEvent(QResizeEvent* event) {
+    limitWholePanels();
     QStatusBar::resizeEvent(event);
     placeMessageLine();
+}
+
+bool ConsoleStatusBar::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        limitWholePanels();
+    return QStatusBar::event(event);
+}
+
+void ConsoleStatusBar::limitWholePanels() {
+    // Each item of the bar takes a few pixels of frame and spacing beside its width.
+    constexpr int kItemRoom = 8;
+    int taken = 0;
+    QList<StatusTextPanel*> whole;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == message_ || w->isHidden())
+            continue;
+        taken += kItemRoom;
+        if (auto* panel = qobject_cast<StatusTextPanel*>(w)) {
+            if (panel->keepsWhole())
+                whole << panel;
+            else
+                taken += panel->minimumWidth();
+            continue;
+        }
+        taken += std::max(w->sizeHint().width(), w->minimumWidth());
+    }
+    if (whole.isEmpty())
+        return;
+    const int room = std::max(0, contentsRect().width() - taken) / int(whole.size());
+    for (StatusTextPanel* panel : std::as_const(whole))
+        panel->setWholeLimit(room);
 }
 
 int ConsoleStatusBar::messageWidth() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's status bar: the panels' line (the text panels, the progress bar, the zoom
-// bar, none of which a message hides) and, while a message shows, the message on a line of
-// its own above it, so that the panels (the controller's id, the hot-standby state ...) stay
-// in view. A message longer than its line is shown up to a word's end with "…"; the bar's
+// bar, none of which a message hides) and above it the message's line, so that the panels
+// (the controller's id, the hot-standby state ...) stay in view. The message's line is kept
+// whether a message shows or not: a message coming and going never moves what lies above
+// the bar (the display-wall panel's buttons, the wall). A message longer than its line is shown up to a word's end with "…"; the bar's
 // tool tip is then the whole message. The message list keeps every message whole as before.
 
 #include <QStatusBar>
@@ -31,10 +32,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void showMessageLine(const QString& message);
+    void keepMessageLine();
     void placeMessageLine();
+    // The room a panel kept whole may take: what the others cannot give (the widgets that are
+    // not text panels, such as the zoom bar and the progress bar, at their full size; the
+    // text panels at their least width) stays theirs.
+    void limitWholePanels();
 
     StatusTextPanel* message_ = nullptr;
 };

@@ -52,7 +52,9 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -63,6 +65,33 @@
 
 namespace vx {
 namespace {
+
+// The wall tabs hand the keyboard focus to their bar, which is hidden while the controller
+// has one wall group: Tab then reached a bar that cannot take it and went no further. The
+// tabs take Tab only while their bar shows.
+class TabBarFocusFollower final : public QObject {
+public:
+    TabBarFocusFollower(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
+        tabs->tabBar()->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        const Qt::FocusPolicy policy = tabs_->tabBar()->isHidden() ? Qt::NoFocus : Qt::TabFocus;
+        tabs_->setFocusPolicy(policy);
+        tabs_->tabBar()->setFocusPolicy(policy);
+    }
+
+    QTabWidget* tabs_;
+};
 
 constexpr int kDesignFontSize = 8;
 constexpr int kWebServicePort = 6060;
@@ -116,6 +145,16 @@ void MainWindow::buildWindow() {
     buildCentralArea();
     buildStatusBar();
     buildTimers();
+    // The toolkit's own buttons that show a sign, no word (a bar's "more" button, the tabs'
+    // scroll arrows), say what they do, as the console's own do.
+    followLanguage(this, [this] {
+        for (QToolButton* b : findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            b->setToolTip(shellText("SMoreButtonsHint"));
+        for (QToolButton* b : findChildren<QToolButton*>(QStringLiteral("ScrollLeftButton")))
+            b->setToolTip(shellText("STabsLeftHint"));
+        for (QToolButton* b : findChildren<QToolButton*>(QStringLiteral("ScrollRightButton")))
+            b->setToolTip(shellText("STabsRightHint"));
+    });
 
     // The ribbon's module switch shows and hides the navigation bar.
     if (auto* modules = qobject_cast<QCheckBox*>(ribbon_->itemWidget(QStringLiteral("chkList"))))
@@ -187,6 +226,7 @@ void MainWindow::buildCentralArea() {
     logList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     logLayout->addWidget(logList_);
     logPanel_->hide();
+    new TabBarFocusFollower(wallTabs_);
     splAlarm_->addWidget(wallTabs_);
     splAlarm_->addWidget(logPanel_);
     splAlarm_->setStretchFactor(0, 1);

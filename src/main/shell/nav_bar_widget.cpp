@@ -4,6 +4,7 @@
 
 #include <QChildEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +38,25 @@ private:
     qreal lastY_ = 0;
 };
 
+// A group's header. It draws its keyboard focus itself: the skins' style sheets draw the
+// header with a border, and a styled button shows no focus of its own.
+class NavHeaderButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::Highlight), 2, Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+};
+
 }  // namespace
 
 NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
@@ -56,7 +76,7 @@ NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
         auto* v = new QVBoxLayout(p.frame);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        p.header = new QToolButton(p.frame);
+        p.header = new NavHeaderButton(p.frame);
         p.header->setObjectName(g.name + QStringLiteral("Header"));
         p.header->setProperty("navHeader", true);  // the skins' style sheets draw it
         p.header->setText(g.caption);

@@ -342,6 +342,17 @@ void RibbonBarWidget::refresh() {
     Q_EMIT contentChanged();
 }
 
+namespace {
+
+// A tab's page: its bars scroll sideways inside an area that may leave room at its right.
+class RibbonPageScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setRightMargin(int pixels) { setViewportMargins(0, 0, pixels, 0); }
+};
+
+}  // namespace
+
 // --- RibbonWidget --------------------------------------------------------------------------
 
 RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
@@ -366,6 +377,8 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
             appMenu->addAction(a);
     }
     appButton_->setMenu(appMenu);
+    // It shows a sign, no word: its tool tip says what it is.
+    followLanguage(appButton_, [this] { appButton_->setToolTip(shellText("SAppMenuHint")); });
     top->addWidget(appButton_);
 
     quickAccess_ = new QToolBar(this);
@@ -394,7 +407,8 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
         Page p;
         p.name = tab.name;
         // A tab wider than the window scrolls sideways rather than squeezing its bars.
-        auto* scroll = new QScrollArea(stack_);
+        auto* scroll = new RibbonPageScroll(stack_);
+        p.scroll = scroll;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -673,6 +687,7 @@ void RibbonWidget::setLogo(const QImage& logo, const RibbonLogoPlacement& placem
     logoPlacement_ = placement;
     if (logo.isNull()) {
         logo_->hide();
+        placeLogo();
         return;
     }
     logo_->setPixmap(QPixmap::fromImage(logo));
@@ -681,7 +696,9 @@ void RibbonWidget::setLogo(const QImage& logo, const RibbonLogoPlacement& placem
 }
 
 QRect RibbonWidget::logoRect() const {
-    return ribbonLogoRect(stack_->size(), logoPlacement_);
+    RibbonLogoPlacement placement = logoPlacement_;
+    placement.width = std::min(placement.width, stack_->width() / 3);
+    return ribbonLogoRect(stack_->size(), placement);
 }
 
 bool RibbonWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -693,10 +710,20 @@ bool RibbonWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RibbonWidget::placeLogo() {
-    if (logoImage_.isNull())
+    int reserve = 0;
+    if (!logoImage_.isNull()) {
+        const QRect r = logoRect();
+        logo_->setGeometry(r);
+        logo_->raise();
+        reserve = std::clamp(stack_->width() - r.left(), 0, stack_->width());
+    }
+    if (reserve == logoReserve_)
         return;
-    logo_->setGeometry(logoRect());
-    logo_->raise();
+    logoReserve_ = reserve;
+    // The bars' area ends where the logo begins.
+    for (Page& p : pages_)
+        static_cast<RibbonPageScroll*>(p.scroll)->setRightMargin(reserve);
+    fitBarsLater();
 }
 
 void RibbonWidget::fitBarsLater() {
@@ -728,7 +755,7 @@ void refreshSizeHints(QWidget* w) {
 }  // namespace
 
 void RibbonWidget::fitBars() {
-    const int available = stack_->width();
+    const int available = stack_->width() - logoReserve_;
     for (Page& p : pages_) {
         for (RibbonBarWidget* b : p.bars)
             b->setCollapsed(false);

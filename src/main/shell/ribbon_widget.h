@@ -18,6 +18,7 @@
 
 class QAction;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
@@ -94,9 +95,14 @@ public:
     // resize and change of a bar's items.
     void fitBars();
 
-    // The edition's logo drawn over the bar area (a null image removes it).
+    // The edition's logo drawn on the bar area (a null image removes it). The bars keep clear
+    // of it: they end where the logo begins (folding, or scrolling sideways, as on a narrower
+    // window), so none lies under it; a logo placed wider than a third of the bar area is
+    // drawn a third wide.
     void setLogo(const QImage& logo, const RibbonLogoPlacement& placement);
     QRect logoRect() const;
+    // The width at the right of the bar area that the bars leave to the logo (0 without one).
+    int logoReserve() const { return logoReserve_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +110,7 @@ protected:
 private:
     struct Page {
         QString name;
+        QScrollArea* scroll = nullptr;
         QWidget* page = nullptr;
         QHBoxLayout* layout = nullptr;
         std::vector<RibbonBarWidget*> bars;
@@ -129,6 +136,7 @@ private:
     bool tabHeaders_ = true;
     bool tabGroups_ = true;
     bool fitPending_ = false;
+    int logoReserve_ = 0;
     QStringList hiddenBars_;
 };
 

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vx {
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QWidget(parent) {}
@@ -33,9 +35,17 @@ void StatusTextPanel::setKeepWhole(bool whole) {
     updateGeometry();
 }
 
+void StatusTextPanel::setWholeLimit(int limit) {
+    limit = std::max(0, limit);
+    if (limit == wholeLimit_)
+        return;
+    wholeLimit_ = limit;
+    updateGeometry();
+}
+
 QSize StatusTextPanel::minimumSizeHint() const {
     if (keepWhole_ && !text_.isEmpty())
-        return sizeHint();
+        return {std::min(sizeHint().width(), wholeLimit_), sizeHint().height()};
     return {0, QFontMetrics(font()).height() + kTextOffset};
 }
 

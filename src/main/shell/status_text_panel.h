@@ -23,8 +23,12 @@ public:
     void setSkinName(const QString& name);
     QString skinName() const { return skinName_; }
     // A panel kept whole never gets narrower than its text: the bar takes the room it lacks
-    // from the other panels, which cut their texts.
+    // from the other panels, which cut their texts; only where the bar has not that much room
+    // beside what cannot give way (the zoom bar, the panels' least widths), it is as wide as
+    // `limit` and cuts its text too (its tool tip whole).
     void setKeepWhole(bool whole);
+    bool keepsWhole() const { return keepWhole_; }
+    void setWholeLimit(int limit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,6 +40,7 @@ private:
     QString text_;
     QString skinName_;
     bool keepWhole_ = false;
+    int wholeLimit_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace vx

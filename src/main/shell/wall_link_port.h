@@ -8,7 +8,10 @@
 #include "foundation/services/large_control.h"
 #include "foundation/text/hex_digits.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 
 namespace vx {
 
@@ -31,10 +34,20 @@ public:
             inner_.sendHex(hexText, device, receiver, std::move(done));
             return;
         }
-        // The wall's own link writes without waiting for an answer.
-        const int r = sendToWallPanels(wall, hexPairsToBytes(filterHexText(hexText, true)));
-        if (done)
-            done(r);
+        // The wall's own link writes without waiting for an answer: the line counts as sent
+        // once its bytes went out (a TCP wall refusing the connection, a serial line that is
+        // gone: not sent). Nothing is told once the receiver is gone.
+        QPointer<QObject> alive(receiver);
+        const bool hasReceiver = receiver != nullptr;
+        auto shared = std::make_shared<std::function<void(int)>>(std::move(done));
+        const int r = sendToWallPanels(wall, hexPairsToBytes(filterHexText(hexText, true)),
+                                       [alive, hasReceiver, shared](bool sent) {
+                                           if ((hasReceiver && !alive) || !*shared)
+                                               return;
+                                           (*shared)(sent ? 0 : -1);
+                                       });
+        if (r != 0 && *shared)
+            (*shared)(r);
     }
     void pause(int ms, QObject* receiver, std::function<void()> done) override {
         inner_.pause(ms, receiver, std::move(done));

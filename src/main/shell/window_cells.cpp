@@ -1,5 +1,6 @@
 #include "main/shell/window_cells.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/app/file_io.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
@@ -364,7 +365,9 @@ void WindowCells::channelLogoRead(int channel, int subChannel, int result, bool 
     }
     if (!hooks_.editLogo(*item, shown))
         return;
-    mgr.save();
+    // The controller still gets the logo; the list keeps it for the next save.
+    if (!mgr.save())
+        showError(fileNotWrittenText(mgr.fileName()), &window_);
     item->mask = renderLogoMask(*item);
     ChannelLogo values;
     values.channel = item->chlIdx;

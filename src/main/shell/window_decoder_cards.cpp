@@ -16,6 +16,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
 #include "foundation/device/queued_outcome.h"
+#include "foundation/ui/prompt.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/wall_groups.h"
@@ -58,6 +59,14 @@ public:
         window_.showStatusMessage(text);
         debugLog(QStringLiteral("Card"), text);
     }
+    void report(bool warning, const QString& text) override {
+        tell(text);
+        PromptRequest request;
+        request.kind = warning ? PromptKind::Warning : PromptKind::Information;
+        request.text = text;
+        request.parent = &window_;
+        prompts().askLater(request, [](PromptButton) {});
+    }
     // Read on the controller's sequence worker; the window's thread does not wait.
     void readCaptureCardAddressLater(
         int channel, std::function<void(std::pair<int, QByteArray>)> done) override {
@@ -77,8 +86,12 @@ public:
             },
             std::move(done));
     }
-    int writeInputParams(const QByteArray& record13) override {
-        return InputCardBlocks(magr_).writeInputParams(record13);
+    bool writeInputParamsLater(const QByteArray& record13,
+                               std::function<void(FrameOutcome)> done) override {
+        const std::optional<QByteArray> frame = inputParamsFrame(record13);
+        return frame && queueWithOutcome(magr_, *frame,
+                                         codecs::DecoderCardActions::kCardWriteTimeoutMs, &window_,
+                                         std::move(done), 1);
     }
     void notAvailable() override { showFeatureNotAvailable(&window_); }
     codecs::CardDialogs& dialogs() override { return dialogs_; }

@@ -437,6 +437,8 @@ void WindowDecoders::wirePopup() {
     panel->btnActiveIPSynCycle->setCheckable(true);
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
             [this, panel] { ipSceneCycle(panel->btnActiveIPSynCycle->isChecked()); });
+    // The tour running when the console last ended starts again once start-up is over.
+    QTimer::singleShot(0, this, [this] { resumeIpSceneCycle(); });
 
     // Platform fetches run on the fetcher's worker; it goes with the catalogue.
     auto* fetcher = new codecs::ServerFetcher(appFile(QStringLiteral("InterfaceCFG.ini")),

@@ -119,7 +119,10 @@ private:
     codecs::CardCommandWindow commandWindow();
     // "开启轮巡": starts (down) or stops (up) the decoder-card scene cycle; [IPDec] SceneCycle
     // keeps the state.
-    void ipSceneCycle(bool active);
+    void ipSceneCycle(bool active, bool atStart = false);
+    // A tour that ran when the console last ended ([IPDec] SceneCycle) starts again; one
+    // that cannot is told without a box.
+    void resumeIpSceneCycle();
 
     // The card dropped these sources: the inputs forget them.
     void forgetClearedSources(const codecs::DecoderInput& input, const codecs::ClearPlan& plan);
@@ -147,6 +150,7 @@ private:
     BusyCursor busyCursor_{Qt::WaitCursor};
     BusyCursor catalogueBusy_{Qt::BusyCursor};  // while the catalogue is read or built
     std::unique_ptr<codecs::IpSceneCycle> ipCycle_;
+    QString tourStatus_;  // the tour's last status on the status bar
 };
 
 }  // namespace vx

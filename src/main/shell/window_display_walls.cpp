@@ -41,6 +41,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDateTime>
+#include <QAbstractButton>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMenu>
@@ -108,6 +109,10 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         window_.statusBar()->showMessage(text, kLateAnswerNoticeMs);
         window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
     };
+    // What an operation's outcome told the operator is in the operation log too.
+    env.log = [this](const QString& text) {
+        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
+    };
     env.wallModeChanged = [this](int group, bool canvasChannelMode, bool directTicked) {
         if (WndMgr* c = window_.canvas(group))
             c->setChannelMode(canvasChannelMode);
@@ -131,6 +136,14 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
             [this] { dock_->setWindowTitle(resText("SLargeScrName")); });
     dock_->setWidget(panel_);
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
+    // The title's float and close buttons show signs, no words: their tool tips say what they
+    // do (the toolkit gives them none).
+    followLanguage(dock_, [this] {
+        if (auto* b = dock_->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton")))
+            b->setToolTip(shellText("SDockFloatHint"));
+        if (auto* b = dock_->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")))
+            b->setToolTip(shellText("SDockCloseHint"));
+    });
 
     menus_ = new WallScreenMenus(*walls_, &window_);
     auto* rename = new QAction(this);
@@ -363,8 +376,21 @@ void WindowDisplayWalls::rebuildProtocolActions(int group) {
         a->setToolTip(info.caption);
         a->setData(group * 100 + i);
         connect(a, &QAction::triggered, this, [this, group, i] {
-            if (!walls_->runProtocolAction(group, i))
-                window_.setStatusText(0, shellText("SWallCommandNotSent"));
+            // Not queued, or queued and the link did not take it: told where it was asked.
+            QPointer<WindowDisplayWalls> self(this);
+            const auto notSent = [self] {
+                if (!self)
+                    return;
+                const QString text = shellText("SWallCommandNotSent");
+                self->window_.setStatusText(0, text);
+                self->window_.context().operationLog().addOperationLog(
+                    QString::fromLatin1(oplog::kPanel), text);
+            };
+            if (!walls_->runProtocolAction(group, i, [notSent](bool sent) {
+                    if (!sent)
+                        notSent();
+                }))
+                notSent();
         });
         protocolActions_.push_back(a);
         if (ribbon)

@@ -23,6 +23,7 @@
 #include "main/shell/window_ui_state.h"
 #include "main/services/backup_service.h"
 #include "main/services/main_services.h"
+#include "foundation/lang/reason_text.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -41,7 +42,7 @@ namespace {
 
 // A failure text with its reason on the next line (when there is one).
 QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+    return sentenceWithReason(text, reason, QStringLiteral("\r\n"));
 }
 
 }  // namespace

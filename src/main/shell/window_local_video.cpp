@@ -12,6 +12,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/device/queued_outcome.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/ui/prompt.h"
@@ -35,6 +36,7 @@
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QFileDialog>
 #include <QLayout>
@@ -269,6 +271,16 @@ void WindowLocalVideo::setStatus(const QString& text) {
     window_.setStatusText(1, text);
 }
 
+void WindowLocalVideo::tellPtz(const QString& text) {
+    setStatus(text);
+    // The outcome of one camera command: it goes after a while, not at the next command.
+    ptzText_ = text;
+    QTimer::singleShot(ptzTextMs_, this, [this, text] {
+        if (ptzText_ == text && window_.statusText(1) == text)
+            setStatus(QString());
+    });
+}
+
 void WindowLocalVideo::ptzButton(int tag, bool press) {
     if (!press) {
         const std::function<void()> release = held_.take(tag);
@@ -309,16 +321,16 @@ std::function<void()> WindowLocalVideo::pressPtz(int tag, int speed) {
                                                main->inMapPort, wnd->activeSub)
                     : std::nullopt;
         if (!target) {
-            setStatus(codecs::localVideoText("SLvPbNoServer"));
+            tellPtz(codecs::localVideoText("SLvPbNoServer"));
             return {};
         }
         const QString where = QStringLiteral("%1:%2").arg(target->host).arg(target->port);
         auto send = [this, where, target = *target, tag, serverSpeed](bool press) {
             wallControl_->sendPtz(target, tag, press, serverSpeed, [this, where](const QString& error) {
                 if (error.isEmpty())
-                    setStatus(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
+                    tellPtz(delphiFormat(codecs::localVideoText("SLvPtzSent"), {where}));
                 else
-                    setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
+                    tellPtz(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
             });
         };
         send(true);
@@ -331,8 +343,19 @@ std::function<void()> WindowLocalVideo::pressPtz(int tag, int speed) {
         const int sub = wnd->subChannel;
         auto send = [this, channel, sub, tag, serverSpeed](bool press) {
             const QByteArray block = codecs::gbPtzBlock(sub, tag, press, serverSpeed);
-            if (!block.isEmpty())
-                InputCardBlocks(magr_).writeInputCardArray(channel, block);
+            if (block.isEmpty())
+                return;
+            // The controller's answer is told: taken, refused, not sent, not answered.
+            const std::optional<QByteArray> frame = inputCardBlockFrame(channel, 8, block);
+            auto tellOutcome = [this, channel](FrameOutcome outcome) {
+                const char* name = frameTaken(outcome)                 ? "SLvPtzCtrlTaken"
+                                   : outcome == FrameOutcome::Refused  ? "SLvPtzCtrlRefused"
+                                   : outcome == FrameOutcome::TimedOut ? "SLvPtzCtrlUnanswered"
+                                                                       : "SLvPtzCtrlNotSent";
+                tellPtz(delphiFormat(codecs::localVideoText(name), {channel}));
+            };
+            if (!frame || !queueWithOutcome(magr_, *frame, kGbPtzTimeoutMs, this, tellOutcome))
+                tellOutcome(FrameOutcome::Dropped);
         };
         send(true);
         return [send] { send(false); };
@@ -391,7 +414,7 @@ void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
             ? catalogue->catalogue().activeList().findByIdStr(input->getInMapIDStr())
             : nullptr;
     if (!source) {
-        setStatus(codecs::localVideoText("SLvNoSource"));
+        tellPtz(codecs::localVideoText("SLvNoSource"));
         return;
     }
     FrameService* host = pluginHost();
@@ -400,7 +423,7 @@ void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
                                            action)
              : QStringLiteral("no camera plug-ins");
     if (!error.isEmpty())
-        setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
+        tellPtz(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
 }
 
 }  // namespace vx

@@ -44,6 +44,12 @@ public:
     codecs::PtzPanel* ptzPanel() const { return ptz_; }
     codecs::PlaybackPanel* playbackPanel() const { return playback_; }
 
+    // How long a camera command's outcome stays on the status bar (tests shorten it).
+    static constexpr int kPtzTextMs = 10000;
+    // The controller's wait for a camera command to a GB28181 input.
+    static constexpr int kGbPtzTimeoutMs = 2000;
+    void setPtzTextHold(int ms) { ptzTextMs_ = ms; }
+
     // The handlers of the panels (public for tests). A release goes where its press went,
     // whatever was selected or shown in between; a release without a press sends nothing.
     void ptzButton(int tag, bool press);
@@ -58,6 +64,8 @@ private:
     // Sends a press to the camera the selection shows; what sends its release there (none
     // when the press went nowhere).
     std::function<void()> pressPtz(int tag, int speed);
+    // A camera command's outcome on the status bar, taken away after kPtzTextMs.
+    void tellPtz(const QString& text);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -72,6 +80,8 @@ private:
     // Per button held: what sends its release.
     QHash<int, std::function<void()>> held_;
     int mode_ = 0;
+    QString ptzText_;  // the last camera command outcome told
+    int ptzTextMs_ = kPtzTextMs;
     bool wallBarsShown_[2] = {true, true};  // the scale and progress bars before the local view
 };
 

@@ -383,8 +383,8 @@ void WindowMatrices::buildCustomButtons() {
     window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), true);
 }
 
-bool WindowMatrices::runCustomCommand(const QString& name) {
-    return customRunner_->run(custom_->commands, name);
+bool WindowMatrices::runCustomCommand(const QString& name, std::function<void(bool)> ended) {
+    return customRunner_->run(custom_->commands, name, std::move(ended));
 }
 
 void WindowMatrices::reloadAll() {

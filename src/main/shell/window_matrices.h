@@ -47,7 +47,8 @@ public:
     matrix::MatrixInputPanel* inputPanel() const { return input_; }
     matrix::MatrixKeypadPanel* keypadPanel() const { return keypad_; }
     // Runs the custom command whose name is `name` ("On", "Off"); false when none ran.
-    bool runCustomCommand(const QString& name);
+    // False when nothing was started; else `ended` gets later whether every line went out.
+    bool runCustomCommand(const QString& name, std::function<void(bool allSent)> ended = {});
     // The display-wall runtimes by kind (0 main wall, 1..4 side walls) and wall group: matrix
     // inputs go onto their selected panels, and the custom commands use the main wall's
     // link of group 0 (none: the device manager's display-wall link).

@@ -1,5 +1,6 @@
 #include "main/shell/window_tools.h"
 
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
@@ -140,10 +141,16 @@ void WindowTools::selectControllerIP(int number) {
     if (number < 1 || number > int(list.size()))
         return;
     IniSetting& settings = getIniSetting();
+    const IniSettingValues before = settings;
     settings.ctlSet.netIP = list[size_t(number - 1)].ip;
     settings.ctlSet.netSelect = true;
     settings.ctlSet.comSelect = false;
-    settings.save();
+    // Not stored: the link stays as it was, and the operator is told.
+    QString notWritten;
+    if (!settings.saveNowOrRestore(before, &notWritten)) {
+        showError(fileNotWrittenText(notWritten), &window_);
+        return;
+    }
     if (hooks_.reconnect)
         hooks_.reconnect();
     if (hooks_.createLargeControls)

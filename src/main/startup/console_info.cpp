@@ -1,11 +1,112 @@
 #include "main/startup/console_info.h"
 
+#include "foundation/delphi/format_text.h"
 #include "foundation/lang/app_version.h"
 
 #include <QFileInfo>
+#include <array>
 
 namespace vx {
 namespace {
+
+constexpr std::array<TranslatedText, 5> kConsoleInfoTexts{{
+    {"SArgSeeHelp", u"“%s --help”列出所有选项。", "\"%s --help\" lists every option."},
+    {"SArgUnknownOption", u"%s：未知的选项“%s”。", "%s: unknown option \"%s\"."},
+    {"SArgNoValue", u"%s：选项“%s”后面缺少它的值。", "%s: the option \"%s\" needs a value after it."},
+    {"SArgUnexpected", u"%s：控制台不接受参数“%s”。",
+     "%s: the console takes no argument \"%s\"."},
+    {"SNoDisplay",
+     u"%s：没有可以打开窗口的显示（DISPLAY 和 WAYLAND_DISPLAY 都为空）。\n"
+     u"控制台是桌面程序：请在桌面会话中启动它，或在虚拟 X 服务器中运行：xvfb-run -a %s",
+     "%s: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+     "The console is a desktop program: start it in a desktop session, or in a\n"
+     "virtual X server: xvfb-run -a %s"},
+}};
+
+QString infoText(const char* name, std::initializer_list<QVariant> args) {
+    static std::once_flag registered;
+    return delphiFormat(tableText(kConsoleInfoTexts, registered, name), args);
+}
+
+constexpr std::array<const char*, 9> kConsoleSwitches{
+    "Silent", "NLOGIN", "MINRUN", "AUTORUN", "NAUTORUN", "autoimport", "oemcfgdata", "demo",
+    "devmode"};
+
+// The toolkit's own options, read by the application object ("-" or "--" before the name).
+constexpr std::array<const char*, 15> kQtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+    "title", "icon", "qmljsdebugger"};
+// Those that also take their value after "=" ("-style=fusion").
+constexpr std::array<const char*, 3> kQtOptionsWithEquals{"style", "stylesheet", "qmljsdebugger"};
+constexpr std::array<const char*, 6> kQtSwitches{"reverse", "widgetcount", "nograb", "dograb",
+                                                 "sync", "testability"};
+
+QString usageLines(const QString& name) {
+    return QStringLiteral(
+               "Usage: %1 [--data-root DIR] [-Silent] [-NLOGIN] [-MINRUN] [-AUTORUN | -NAUTORUN]\n"
+               "       %1 [-demo] [-devmode]\n"
+               "       %1 -autoimport | -oemcfgdata\n"
+               "       %1 --help | --version\n")
+        .arg(name);
+}
+
+bool isConsoleSwitch(const QString& argument) {
+    if (argument.size() < 2 || (argument.front() != u'-' && argument.front() != u'/'))
+        return false;
+    const QStringView name = QStringView(argument).mid(1);
+    for (const char* s : kConsoleSwitches) {
+        if (name.compare(QLatin1StringView(s), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The name of a Qt option ("-style", "--style", "-style=fusion": "style"); empty when the
+// argument is none.
+QString qtOptionName(const QString& argument) {
+    if (!argument.startsWith(u'-'))
+        return {};
+    QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    return name.section(u'=', 0, 0);
+}
+
+template <size_t N>
+bool listed(const std::array<const char*, N>& list, const QString& name) {
+    for (const char* s : list) {
+        if (name == QLatin1StringView(s))
+            return true;
+    }
+    return false;
+}
+
+// Why the console does not take the argument at `i` (and those it consumes); empty when it
+// does. `i` moves past an option's value.
+QString refusedArgument(const QStringList& arguments, qsizetype& i, const QString& program) {
+    const QString& a = arguments[i];
+    if (a == u"--data-root") {
+        ++i;  // the folder is no option (a missing one is told with the data root)
+        return {};
+    }
+    if (a.startsWith(QStringLiteral("--data-root=")) || a == u"--help" || a == u"-h" ||
+        a == u"--version" || isConsoleSwitch(a))
+        return {};
+    const QString qt = qtOptionName(a);
+    if (!qt.isEmpty() && listed(kQtOptionsWithValue, qt)) {
+        if (a.contains(u'='))
+            return listed(kQtOptionsWithEquals, qt) ? QString()
+                                                    : infoText("SArgUnknownOption", {program, a});
+        if (i + 1 >= arguments.size())
+            return infoText("SArgNoValue", {program, a});
+        ++i;
+        return {};
+    }
+    if (!qt.isEmpty() && listed(kQtSwitches, qt) && !a.contains(u'='))
+        return {};
+    if (a.startsWith(u'-') || a.startsWith(u'/'))
+        return infoText("SArgUnknownOption", {program, a});
+    return infoText("SArgUnexpected", {program, a});
+}
 
 // Platforms that draw without a display server.
 bool isDisplayLessPlatform(const QString& platform) {
@@ -26,10 +127,7 @@ QString platformArgument(const QStringList& arguments) {
 
 QString consoleHelpText(const QString& program) {
     const QString name = QFileInfo(program).fileName();
-    return QStringLiteral(
-               "Usage: %1 [--data-root DIR] [-Silent] [-NLOGIN] [-MINRUN] [-AUTORUN | -NAUTORUN]\n"
-               "       %1 [-demo] [-devmode]\n"
-               "       %1 --help | --version\n"
+    return usageLines(name) + QStringLiteral(
                "\n"
                "The video-wall console. It needs a display; without one run it in a virtual X\n"
                "server: xvfb-run -a %1\n"
@@ -56,8 +154,21 @@ QString consoleHelpText(const QString& program) {
                "An installed console keeps its data in $XDG_DATA_HOME/videowall-console\n"
                "(~/.local/share/videowall-console), or in the folder named by the file\n"
                "/etc/videowall-console/data-root; a console run from its build folder keeps\n"
-               "it beside the program.\n")
+               "it beside the program.\n"
+               "\n"
+               "Exit codes: 0 after a normal end, --help, --version or a tool mode that did its\n"
+               "work; 1 when the console cannot start (no display, a data root it cannot use,\n"
+               "an edition it cannot read) or a tool mode failed; 2 for an argument it does not\n"
+               "take. The manual page videowall-console(1) tells more.\n")
         .arg(name);
+}
+
+std::span<const char* const> consoleSwitchNames() {
+    return kConsoleSwitches;
+}
+
+std::span<const TranslatedText> consoleInfoTexts() {
+    return kConsoleInfoTexts;
 }
 
 QString consoleVersionText(const QString& program) {
@@ -66,6 +177,15 @@ QString consoleVersionText(const QString& program) {
 
 std::optional<ConsoleInfo> infoRequested(const QStringList& arguments) {
     const QString program = arguments.isEmpty() ? QStringLiteral("videowall-console") : arguments[0];
+    const QString name = QFileInfo(program).fileName();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString why = refusedArgument(arguments, i, name);
+        if (!why.isEmpty()) {
+            return ConsoleInfo{why + u'\n' + usageLines(name) +
+                                   infoText("SArgSeeHelp", {name}) + u'\n',
+                               2, true};
+        }
+    }
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == u"--data-root") {
@@ -95,11 +215,7 @@ std::optional<QString> missingDisplay(const QStringList& arguments, const QStrin
         return std::nullopt;  // another platform plug-in: let it speak for itself
     const QString program = arguments.isEmpty() ? QStringLiteral("videowall-console")
                                                 : QFileInfo(arguments[0]).fileName();
-    return QStringLiteral(
-               "%1: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are empty).\n"
-               "The console is a desktop program: start it in a desktop session, or in a\n"
-               "virtual X server: xvfb-run -a %1\n")
-        .arg(program);
+    return infoText("SNoDisplay", {program, program}) + u'\n';
 }
 
 }  // namespace vx

@@ -7,11 +7,13 @@
 #include "foundation/app/data_root_lock.h"
 #include "foundation/app/file_io.h"
 #include "foundation/app/installed_layout.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/ui/prompt.h"
@@ -93,8 +95,11 @@ void loadProgramIcon() {
 
 int runConsole(int argc, char** argv) {
     const QStringList arguments = argumentList(argc, argv);
+    // What the console says before it has read its data root's languages (and when it cannot
+    // read them) is in the operator's last language, else the system's.
+    setBuiltInTextLanguage(startupLanguageId());
     if (const std::optional<ConsoleInfo> info = infoRequested(arguments)) {
-        std::fputs(info->text.toLocal8Bit().constData(), stdout);
+        std::fputs(info->text.toLocal8Bit().constData(), info->toStandardError ? stderr : stdout);
         return info->exitCode;
     }
     if (const std::optional<QString> why =
@@ -123,7 +128,20 @@ int runConsole(int argc, char** argv) {
     QApplication app(argc, argv);
     // A stop signal before the window exists (at the login) ends the process at once; once
     // the window is there it closes the normal way.
-    StopSignals stopSignals([](int) { endProcessNow(0); });
+    // On a data root whose edition is not valid the console takes on nothing, so a stop then
+    // writes nothing either (not even the default accounts).
+    // What this start found of its data root, and its lock (held until the process ends).
+    static DataRootLock rootLock;
+    static DataRootFootprint footprint;
+    static bool rootHeld = false;
+    StopSignals stopSignals([](int) {
+        if (!getOEMConfig().valid) {
+            if (rootHeld)
+                removeWhatTheStartMade(dataRoot(), footprint, rootLock);
+            endProcessWithoutSaving(0);
+        }
+        endProcessNow(0);
+    });
     // A start that cannot use its data root says why, on standard error and in a box (a start
     // from the menu has no terminal), and ends (refuseStart).
     // Its texts come from the installed language files while the data root's cannot be read.
@@ -133,23 +151,32 @@ int runConsole(int argc, char** argv) {
         initLanguagesFrom(*share + QStringLiteral("/first-start/Lang"));
     // An installed console keeps its data in the operator's data folder, made at the first
     // start and completed at each start after one cut short.
+    // Installed texts that could not be brought to the data root: the console runs on the
+    // ones there and says so once the operator's language is read.
+    std::optional<TextsNotBrought> textsNotBrought;
     if (share && !switches.dataRoot && qEnvironmentVariableIsEmpty("VX_DATA_ROOT")) {
         const DataRootSetUp root =
             prepareDataRoot(installedDataRoot(), *share + QStringLiteral("/first-start"));
         if (!root.error.isEmpty())
             return refuseStart(root.error);
+        textsNotBrought = root.textsNotBrought;
         setDataRoot(root.root);
     }
-    if (chosenRootProblem)
-        return refuseStart(*chosenRootProblem);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (chosenRootProblem) {
+        return refuseStart(switches.dataRootWithoutFolder
+                               ? *chosenRootProblem
+                               : withDataRootNextStep(*chosenRootProblem, dataRoot(), programFolder));
+    }
     if (const std::optional<QString> part = unreadableDataRootPart(dataRoot()))
         return refuseStart(dataRootNoRightsText(*part));
     // One console on a data root: a second start (a second double-click) says so and ends
     // before it reads or writes anything of the first one's.
     // A lock that cannot be taken (a link or a folder in its place, another system user's
     // lock) stops the start with the reason as well.
-    static DataRootLock rootLock;  // held until the process ends
+    footprint = dataRootFootprint(dataRoot());
     const DataRootLock::State lockState = rootLock.take(dataRoot());
+    rootHeld = lockState == DataRootLock::State::Held;
     if (lockState == DataRootLock::State::InUse || lockState == DataRootLock::State::Refused) {
         initLanguages();  // the text in the operator's language
         return refuseStart(
@@ -158,20 +185,24 @@ int runConsole(int argc, char** argv) {
                 : dataRootLockRefusedText(dataRoot(), rootLock.refusal()));
     }
     // What saves killed before their rename left; no other console writes here now.
-    if (lockState == DataRootLock::State::Held)
-        removeStaleSaveTemporaries(dataRoot());
+    // Told once the texts of the operator's language are read.
+    const QStringList removedTemporaries = lockState == DataRootLock::State::Held
+                                               ? removeStaleSaveTemporaries(dataRoot())
+                                               : QStringList();
     // An installed console started on a data folder named by the operator brings the installed
     // texts there too, as to its own data folder: after an upgrade the old texts lack keys.
     if (share && lockState == DataRootLock::State::Held &&
         (switches.dataRoot || !qEnvironmentVariableIsEmpty("VX_DATA_ROOT"))) {
-        if (const QString why = bringInstalledTexts(dataRoot(), *share + QStringLiteral("/first-start"));
-            !why.isEmpty())
-            return refuseStart(why);
+        textsNotBrought = bringInstalledTexts(dataRoot(), *share + QStringLiteral("/first-start"));
     }
     reportFirstWindowMark();
     installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();
     initLanguages();  // also reads the version text
+    if (!removedTemporaries.isEmpty())
+        refusedFileNotices().addNote(removedSaveTemporariesText(removedTemporaries));
+    if (textsNotBrought)
+        refusedFileNotices().addNote(textsNotBroughtText(*textsNotBrought));
     if (lockState == DataRootLock::State::ReadOnly)
         warnReadOnlyDataRoot(dataRoot());
 
@@ -202,12 +233,27 @@ int runConsole(int argc, char** argv) {
         return false;
     };
     steps.editionFile = appFile(QStringLiteral("Config/Version.edt"));
+    steps.editionNextStep = dataRootNextStepText(dataRoot(), programFolder);
+    // An edition that is not valid stops the start before the console took on its data: a
+    // stop signal while its box is open ends the process without writing either.
+    steps.refuse = [&stopSignals](const QString& text) {
+        stopSignals.setOnStop([](int) { endProcessWithoutSaving(1); });
+        refuseStart(text);
+    };
     steps.autoLoginUser = loadSecuritySettings().autoLoginUser;
 
     OEMConfig& edition = getOEMConfig();
     const StartupResult result = runStartupChecks(switches, edition, userMgr(), steps);
-    if (!result.failure.isEmpty())
+    for (const QString& note : result.notes)
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(note));
+    // A refused edition was told by its refusal, except in a tool mode, which shows none.
+    const bool toolMode = switches.autoImport || switches.oemCfgData;
+    if (!result.failure.isEmpty() &&
+        (result.outcome != StartupOutcome::InvalidEdition || toolMode))
         std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(result.failure));
+    // A start on a folder that holds no valid edition leaves it as it found it.
+    if (result.outcome == StartupOutcome::InvalidEdition && rootHeld)
+        removeWhatTheStartMade(dataRoot(), footprint, rootLock);
     endStartThatStops(result);
 
     loadProgramIcon();
@@ -272,8 +318,9 @@ int runConsole(int argc, char** argv) {
         // Without display-wall support the installer's custom commands "On" and "Off" power
         // the wall.
         displayWalls->walls().setCustomCommandRunner(
-            [m = QPointer<WindowMatrices>(matrices.get())](const QString& name) {
-                return m && m->runCustomCommand(name);
+            [m = QPointer<WindowMatrices>(matrices.get())](
+                const QString& name, std::function<void(bool)> ended) {
+                return m && m->runCustomCommand(name, std::move(ended));
             });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());

@@ -1,5 +1,7 @@
 #include "main/startup/startup_sequence.h"
 
+#include "foundation/app/data_root.h"
+#include "foundation/app/data_root_lock.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
@@ -8,35 +10,36 @@
 #include "main/startup/auto_login.h"
 #include "main/startup/process_exit.h"
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <array>
 
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 3> kStartupSequenceTexts{{
-    {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。"},
+constexpr std::array<TranslatedText, 3> kStartupSequenceTexts{{
+    {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。",
+     "The edition file \"%s\" is missing; the console cannot start."},
     {"SAutoLoginNotSet",
      u"启动参数 NLOGIN：设置中没有指定自动登录的账户（Config/Setting.ini 的 [Security] "
-     u"AutoLoginUser），请在这里登录。"},
-    {"SAutoLoginNoAccount", u"启动参数 NLOGIN：自动登录的账户“%s”不存在，请在这里登录。"},
+     u"AutoLoginUser），请在这里登录。",
+     "NLOGIN: no account is named for automatic login ([Security] AutoLoginUser of "
+     "Config/Setting.ini); log in here."},
+    {"SAutoLoginNoAccount", u"启动参数 NLOGIN：自动登录的账户“%s”不存在，请在这里登录。",
+     "NLOGIN: the account \"%s\" named for automatic login does not exist; log in here."},
 }};
 
 QString startupText(const char* name, std::initializer_list<QVariant> args) {
-    static const bool registered = [] {
-        registerLanguageTexts(kStartupSequenceTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText(name), args);
+    static std::once_flag registered;
+    return delphiFormat(tableText(kStartupSequenceTexts, registered, name), args);
 }
 
 }  // namespace
 
-std::span<const RegisteredText> startupSequenceTexts() {
+std::span<const TranslatedText> startupSequenceTexts() {
     return kStartupSequenceTexts;
 }
 
@@ -68,6 +71,15 @@ QString editionInvalidText() {
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
                                UserMgr& users, const StartupSteps& steps) {
     StartupResult result;
+    // A tool mode shows no window, not even a box (it may run without a display, where a box
+    // would wait for ever): what a box would say goes to the standard error stream.
+    const bool toolMode = switches.autoImport || switches.oemCfgData;
+    auto tell = [&result, toolMode](void (*show)(const QString&, QWidget*), const QString& text) {
+        if (toolMode)
+            result.notes << text;
+        else
+            show(text, nullptr);
+    };
     // A failure's box names the file and the reason below the text.
     auto withReason = [](const QString& text, const QString& why) {
         return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
@@ -75,19 +87,26 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
     if (switches.autoRun) {
         QString why;
         const bool ok = steps.setAutoRun && steps.setAutoRun(true, switches.autoRunArgs, why);
-        showInformation(ok ? autoRunOkText() : withReason(autoRunFailText(), why));
+        tell(showInformation, ok ? autoRunOkText() : withReason(autoRunFailText(), why));
     }
     if (switches.noAutoRun) {
         QString why;
         const bool ok = steps.setAutoRun && steps.setAutoRun(false, QString(), why);
-        showInformation(ok ? noAutoRunOkText() : withReason(noAutoRunFailText(), why));
+        tell(showInformation, ok ? noAutoRunOkText() : withReason(noAutoRunFailText(), why));
     }
 
     if (!edition.valid) {
         const bool missing = !steps.editionFile.isEmpty() && !QFileInfo::exists(steps.editionFile);
-        const QString text =
-            missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
-        showError(text);
+        QString text = missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
+        if (missing && !steps.editionNextStep.isEmpty())
+            text += u'\n' + steps.editionNextStep;
+        // A tool mode shows no box: its caller reads the failure on standard error.
+        if (!toolMode) {
+            if (steps.refuse)
+                steps.refuse(text);
+            else
+                showError(text);
+        }
         result.outcome = StartupOutcome::InvalidEdition;
         result.exitCode = 1;
         result.failure = text;
@@ -119,6 +138,33 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
     }
     result.outcome = StartupOutcome::RunConsole;
     return result;
+}
+
+DataRootFootprint dataRootFootprint(const QString& root) {
+    const QFileInfo lock(dataRootLockFile(root));
+    return {lock.exists() || lock.isSymLink(),
+            QFileInfo::exists(resolveCaseInsensitive(root, QStringLiteral("Config")))};
+}
+
+void removeWhatTheStartMade(const QString& root, const DataRootFootprint& before,
+                            DataRootLock& lock) {
+    if (!before.hadLockFile) {
+        lock.release();
+        QFile::remove(dataRootLockFile(root));
+    }
+    if (before.hadConfig)
+        return;
+    // The folders made (the device folder below "Config"), deepest first; rmdir leaves any
+    // folder that holds something.
+    const QString config = resolveCaseInsensitive(root, QStringLiteral("Config"));
+    QStringList folders{config};
+    for (int i = 0; i < folders.size() && folders.size() < 64; ++i) {
+        for (const QFileInfo& e : QDir(folders[i]).entryInfoList(
+                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            folders << e.absoluteFilePath();
+    }
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 void endStartThatStops(const StartupResult& result) {

@@ -6,15 +6,17 @@
 
 #include "main/startup/startup_switches.h"
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <span>
 
 namespace vx {
 
 class BackupService;
+class DataRootLock;
 class OEMConfig;
 class UserMgr;
 
@@ -37,8 +39,13 @@ struct StartupSteps {
     // what failed.
     std::function<bool(QString& why)> importEditionBackup;
     std::function<bool(QString& why)> exportOemCfgData;
-    // The edition file: one that is not there is told by its name, not as damaged data.
+    // The edition file: one that is not there is told by its name, not as damaged data, and
+    // with `editionNextStep` (what to do about it) on a line of its own.
     QString editionFile;
+    QString editionNextStep;
+    // Tells why the start stops at an edition that is not valid (on standard error, then in
+    // a box: refuseStart in the console); an error box through the prompt service when unset.
+    std::function<void(const QString& text)> refuse;
     // The account named for automatic login ("NLOGIN").
     QString autoLoginUser;
 };
@@ -51,6 +58,9 @@ struct StartupResult {
     // the standard error stream).
     int exitCode = 0;
     QString failure;
+    // What boxes would have said in a tool mode, which shows none (for the standard error
+    // stream, before the failure).
+    QStringList notes;
 };
 
 // Texts of the start-up boxes.
@@ -64,11 +74,24 @@ QString editionFileMissingText(const QString& path);
 // Why NLOGIN logged nobody in: no account is named for automatic login (`userName` empty),
 // or the named one does not exist.
 QString autoLoginFailedText(const QString& userName);
-std::span<const RegisteredText> startupSequenceTexts();
+std::span<const TranslatedText> startupSequenceTexts();
 
-// Runs the checks in order; boxes go through the prompt service.
+// Runs the checks in order; boxes go through the prompt service, except in a tool mode
+// ("autoimport", "oemcfgdata"), which shows none.
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
                                UserMgr& users, const StartupSteps& steps);
+
+// What a start found of the data root before it took the lock and opened its files.
+struct DataRootFootprint {
+    bool hadLockFile = false;
+    bool hadConfig = false;
+};
+DataRootFootprint dataRootFootprint(const QString& root);
+// For a start that stops on its edition, having taken on nothing: removes what it made in the
+// data root, the lock file (`lock` is let go) and the "Config" folder with the empty folders
+// below it, when they were not there before. A folder holding a file stays.
+void removeWhatTheStartMade(const QString& root, const DataRootFootprint& before,
+                            DataRootLock& lock);
 
 // Ends the process with the result's code when the start stops at its checks; returns when
 // the console goes on. An invalid edition ends before the console took on its data: nothing

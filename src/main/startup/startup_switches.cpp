@@ -1,7 +1,7 @@
 #include "main/startup/startup_switches.h"
 
 #include "foundation/delphi/format_text.h"
-#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/text_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,18 +10,16 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 2> kStartupSwitchTexts{{
-    {"SDataRootOptionEmpty", u"“--data-root”后面缺少数据目录。"},
-    {"SDataRootNotThere", u"数据目录“%s”不存在，控制台不会新建它。请检查名称。"},
+constexpr std::array<TranslatedText, 2> kStartupSwitchTexts{{
+    {"SDataRootOptionEmpty", u"“--data-root”后面缺少数据目录。",
+     "\"--data-root\" needs the data folder after it."},
+    {"SDataRootNotThere", u"数据目录“%s”不存在，控制台不会新建它。请检查名称。",
+     "The data folder \"%s\" does not exist, and the console does not make it. Check the name."},
 }};
 
 QString switchText(const char* name) {
-    static const bool registered = [] {
-        registerLanguageTexts(kStartupSwitchTexts);
-        return true;
-    }();
-    (void)registered;
-    return resText(name);
+    static std::once_flag registered;
+    return tableText(kStartupSwitchTexts, registered, name);
 }
 
 bool isSwitch(const QString& argument, const QString& name) {
@@ -97,7 +95,7 @@ std::optional<QString> chosenDataRootProblem(const StartupSwitches& switches,
                         {QDir::toNativeSeparators(QDir(chosen).absolutePath())});
 }
 
-std::span<const RegisteredText> startupSwitchTexts() {
+std::span<const TranslatedText> startupSwitchTexts() {
     return kStartupSwitchTexts;
 }
 

@@ -3,7 +3,7 @@
 // followed by the switch's name, letter case ignored ("-nlogin", "/NLOGIN"). The option
 // "--data-root <dir>" (or "--data-root=<dir>") names the data root.
 
-#include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +38,6 @@ StartupSwitches parseStartupSwitches(const QStringList& arguments);
 // neither chose one. A text for the operator.
 std::optional<QString> chosenDataRootProblem(const StartupSwitches& switches,
                                              const QString& environment);
-std::span<const RegisteredText> startupSwitchTexts();
+std::span<const TranslatedText> startupSwitchTexts();
 
 }  // namespace vx

@@ -164,10 +164,10 @@ QByteArray prepareMapPage(const QByteArray& templateBytes, const MapPageParams& 
 std::optional<QByteArray> readMapTemplate(bool refresh) {
     const QString dat = appFile(QLatin1String(kMapTemplateFile));
     if (refresh) {
-        QFile plain(appFile(QLatin1String(kMapTemplatePlainFile)));
-        if (plain.exists() && plain.size() <= kMaxSettingsFileBytes &&
-            plain.open(QIODevice::ReadOnly))
-            encryptStreamToFile(plain.readAll(), dat);
+        // Read through the data root's gate: a pipe in its place is never waited on.
+        if (const std::optional<QByteArray> plain =
+                readWholeFile(appFile(QLatin1String(kMapTemplatePlainFile)), kMaxSettingsFileBytes))
+            encryptStreamToFile(*plain, dat);
     }
     if (!QFile::exists(dat))
         return std::nullopt;

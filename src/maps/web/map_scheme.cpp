@@ -1,6 +1,8 @@
 #include "maps/web/map_scheme.h"
 
+#include "foundation/app/data_file_gate.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -94,7 +96,7 @@ QString MapSchemeHandler::imageFileOf(const QString& urlPath) const {
         return {};
     const QString file = resolveCaseInsensitive(imagesFolder_, name);
     const QFileInfo info(file);
-    if (!info.isFile() || info.size() > kMaxImageBytes)
+    if (!info.isFile() || info.size() > kMaxImageBytes || dataFileRefusal(file))
         return {};
     return file;
 }
@@ -116,13 +118,15 @@ void MapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     const QString file = imageFileOf(path);
-    QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    // Read through the data root's gate: nothing outside the root reaches the page.
+    const std::optional<QByteArray> bytes =
+        file.isEmpty() ? std::nullopt : readWholeFile(file, kMaxImageBytes);
+    if (!bytes) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(f.read(kMaxImageBytes));
+    buffer->setData(*bytes);
     job->reply(mimeOfImage(file), buffer);
 }
 

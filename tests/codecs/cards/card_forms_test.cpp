@@ -121,6 +121,8 @@ TEST(DecoderCfgFormTest, RefusesABadAddressAndStoresOnlyOnOk) {
     QByteArray record = networkRecord20(0);
     const bool ok = showDecoderCfgForm(record, true, nullptr, [](QDialog& d) {
         auto& f = static_cast<DecoderCfgForm&>(d);
+        // Named as the menu item that opens it, for decoder and screen-capture cards alike.
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("输入卡配置"));
         EXPECT_TRUE(f.edtConvServer->isVisibleTo(&f));
         f.edtIP->setText(QStringLiteral("300.1.1.1"));
         f.btnOk->click();

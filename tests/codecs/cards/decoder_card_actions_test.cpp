@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <tuple>
+
 namespace vx::codecs::test {
 namespace {
 
@@ -127,9 +129,17 @@ public:
             done({rdc2Result, record});
         });
     }
-    int writeInputParams(const QByteArray& record13) override {
+    bool writeInputParamsLater(const QByteArray& record13,
+                               std::function<void(FrameOutcome)> done) override {
         inputParams << record13;
-        return 0;
+        if (writeResult != 0)
+            return false;
+        ++pendingWrites;
+        QTimer::singleShot(0, [this, done = std::move(done)] {
+            --pendingWrites;
+            done(writeOutcome);
+        });
+        return true;
     }
     void notAvailable() override { events << QStringLiteral("not available"); }
     CardDialogs& dialogs() override { return fakeDialogs; }
@@ -335,9 +345,51 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
             EXPECT_TRUE(host.fakeDialogs.networkShown.isEmpty()) << c.what;
         }
     }
+    // The read refused is the read's error; the writes' endings are told as writes.
     EXPECT_EQ(host.events.filter(QStringLiteral("device error")),
-              (QStringList{QStringLiteral("device error -2"), QStringLiteral("device error -2"),
-                           QStringLiteral("device error -1")}));
+              QStringList{QStringLiteral("device error -2")});
+    EXPECT_EQ(host.events.filter(QStringLiteral("told")),
+              (QStringList{QStringLiteral("told: ") + boxText("SCardWriteRefused", {1}),
+                           QStringLiteral("told: ") + boxText("SCardWriteNotSent", {1})}));
+}
+
+// However a card write ends, the operator is told once the controller answered (the dialog
+// closed when it was queued): taken, refused, never sent, or unanswered (it may still take
+// effect); a write the queue does not take is told at once. Decoder cards and screen-capture
+// cards alike.
+TEST_F(CardActions, EveryEndingOfACardWriteIsTold) {
+    cards.type = 2;
+    cards.useBlock = true;
+    cards.block = networkCardBlock(0x0110);
+    for (const auto& [card, channel, signal] :
+         {std::tuple{"decoder card", 2, kSigDecoder}, std::tuple{"screen-capture card", 6, kSigVnc2}}) {
+    const struct {
+        const char* what;
+        FrameOutcome outcome;
+        int writeResult;
+        const char* told;
+    } cases[] = {
+        {"confirmed", FrameOutcome::Confirmed, 0, "SCardWriteDone"},
+        {"sent offline", FrameOutcome::Sent, 0, "SCardWriteDone"},
+        {"refused", FrameOutcome::Refused, 0, "SCardWriteRefused"},
+        {"dropped", FrameOutcome::Dropped, 0, "SCardWriteNotSent"},
+        {"unanswered", FrameOutcome::TimedOut, 0, "SCardWriteUnanswered"},
+        {"not queued", FrameOutcome::Confirmed, -1, "SCardWriteNotSent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(card) + ", " + c.what);
+        host.events.clear();
+        host.writeOutcome = c.outcome;
+        host.writeResult = c.writeResult;
+        host.fakeDialogs.networkEdit = [](QByteArray& r) { r[4] = char(40); };
+        actions->editInputCardNetwork(input(channel, 0, signal));
+        ASSERT_TRUE(readsDone());
+        const QStringList told = host.events.filter(QStringLiteral("told"));
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told[0], QStringLiteral("told: ") + boxText(c.told, {channel}));
+    }
+    }
+    host.writeResult = 0;
 }
 
 // A card write the controller did not answer is told as such (it may still take effect),

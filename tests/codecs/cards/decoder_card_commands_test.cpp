@@ -179,11 +179,52 @@ TEST_F(CardCommands, ConnectionStateOfAPaneAndWithoutAnAddress) {
     commands->showConnectionState(input(1, 3, kSigIph2));
     commands->showConnectionState(input(1, 2, kSigIph2));
     commands->showConnectionState(input(7, 0, kSigIph2));
-    commands->showConnectionState(input(1, 0, kSigDecoder));  // no connection state
     ASSERT_TRUE(settle());
     EXPECT_EQ(shown, (QStringList{QStringLiteral("info:Channel3: 已连接."),
                                   QStringLiteral("info:Channel2: 已断开."),
                                   QStringLiteral("error:获取IP失败!")}));
+}
+
+// "连接状态" once showed nothing and sent nothing on a DECODERII input: every network decoder
+// card is asked (its answer shown, no answer told); an input that is no network decoder's is
+// told it has none, never dropped.
+TEST_F(CardCommands, EveryNetworkDecoderInputShowsItsConnectionStateAndOthersAreTold) {
+    cards.type = 2;
+    giveSource(kCodecA, 1, 1);
+    CodecFaults silent;
+    silent.silent = true;
+    const struct {
+        const char* what;
+        int signal;
+        bool decoder;
+    } kinds[] = {
+        {"DECODER2", kSigDecoder2, true},   {"DECODERII", kSigDecoderII, true},
+        {"IPH2", kSigIph2, true},           {"IPH24K", kSigIph24k, true},
+        {"DECODER", kSigDecoder, false},    {"VNC", kSigVnc, false},
+        {"IPCVBS16", kSigIpCvbs16, false},
+    };
+    for (const auto& k : kinds) {
+        for (const bool answering : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (answering ? ", answering" : ", silent"));
+            emu().setFaults(kCodecA, answering ? CodecFaults{} : silent);
+            emu().clearRequests();
+            shown.clear();
+            commands->showConnectionState(input(1, 0, k.signal));
+            ASSERT_TRUE(settle());
+            if (!k.decoder) {
+                EXPECT_EQ(shown, QStringList{QStringLiteral("info:") + boxText("SCardNoConnState")});
+                EXPECT_EQ(emu().requestCount(212), 0);
+            } else if (answering) {
+                ASSERT_EQ(shown.size(), 1);
+                EXPECT_TRUE(shown[0].startsWith(QStringLiteral("text:Channel1: 已连接.")))
+                    << shown[0].toStdString();
+            } else {
+                EXPECT_EQ(shown, QStringList{QStringLiteral("error:") + boxText("SCardConnStatusFailed")});
+                EXPECT_EQ(emu().requestCount(212), 1);
+            }
+        }
+    }
+    emu().setFaults(kCodecA, {});
 }
 
 // A main input's connection status when the card answers junk, an error or nothing at all:

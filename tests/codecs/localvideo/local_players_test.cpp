@@ -3,11 +3,14 @@
 // and snapshots.
 
 #include "codecs/localvideo/local_players.h"
+#include "codecs/localvideo/localvideo_texts.h"
+#include "foundation/delphi/format_text.h"
 #include "codecs/localvideo/video_pane.h"
 #include "codecs/localvideo/fake_camera_plugin.h"
 #include "codecs/localvideo/rtsp_source_fixture.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -193,6 +196,15 @@ TEST_F(LocalPlayersTest, AStreamCameraPlaysThroughTheConsolesOwnPlayer) {
     ASSERT_TRUE(file);
     EXPECT_TRUE(QFileInfo(*file).size() > 0);
     EXPECT_TRUE(file->contains(QLatin1String("IPC_127.0.0.1_Channel_3_")));
+
+    // The stream breaks off: the pane keeps its last picture, which is no snapshot of now.
+    QSignalSpy lost(&players_, &LocalPlayers::paneLost);
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return lost.count() == 1; }, 20000));
+    QString error;
+    EXPECT_FALSE(players_.capture(3, dir.path(), -1, 1, QDateTime::currentDateTime(), &error));
+    EXPECT_EQ(error, delphiFormat(localVideoText("SLvCaptureNotLive"), {4}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 
     // A second camera whose stream is not there: its start fails and the pane is idle.
     CameraLogin gone = l;

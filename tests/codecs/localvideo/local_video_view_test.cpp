@@ -3,7 +3,9 @@
 
 #include "codecs/localvideo/local_video_view.h"
 #include "codecs/localvideo/fake_camera_plugin.h"
+#include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/localvideo/ptz_panel.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/plugins/play_state_watch.h"
 #include "testsupport/recording_prompts.h"
 
@@ -166,7 +168,40 @@ TEST_F(LocalVideoViewTest, SnapshotsIntoAChosenFileOrTheConfiguredFolder) {
             EXPECT_TRUE(file.endsWith(QLatin1String(".BMP")));
         }
     }
-    EXPECT_EQ(prompts_->texts().value(0), QStringLiteral("抓图失败：capture mode 2"));
+    EXPECT_EQ(prompts_->texts().value(0),
+              QStringLiteral("抓图失败：没有图片格式 2：只有 BMP (0) 和 JPEG (1)。"));
+}
+
+// A snapshot of a pane whose stream stopped once saved the last picture from before the stop,
+// named with the time of the snapshot and told as taken: it is refused and says why, and
+// taken again once the stream plays.
+TEST_F(LocalVideoViewTest, ASnapshotOfAStoppedStreamIsRefusedAndSaysWhy) {
+    QTemporaryDir dir;
+    hk_->nextTellsState = true;
+    ASSERT_EQ(view_->players().play(0, camera()), LocalPlayers::PlayResult::Started);
+    FakeCamera* cam = hk_->camera(0);
+    PlayStateWatch* watch = view_->players().streamWatch();
+    QSignalSpy told(view_.get(), &LocalVideoView::statusText);
+    settings_ = {dir.path(), 0};
+    for (const std::int32_t state : {kPlayPlaying, kPlayStopped, kPlayFailed, kPlayPlaying}) {
+        SCOPED_TRACE(state);
+        cam->playState = state;
+        watch->readStates();
+        prompts_->requests.clear();
+        told.clear();
+        cam->captured.clear();
+        view_->captureSilent();
+        const bool live = state == kPlayPlaying;
+        EXPECT_EQ(cam->captured.empty(), !live);
+        if (live) {
+            EXPECT_TRUE(prompts_->requests.empty());
+            continue;
+        }
+        const QString why = QStringLiteral("抓图失败：") + delphiFormat(localVideoText("SLvCaptureNotLive"), {1});
+        EXPECT_EQ(prompts_->texts(), QStringList{why});
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.last().at(0).toString(), why);
+    }
 }
 
 TEST_F(LocalVideoViewTest, TheActivePaneTakesThePtzButtonsInItsCamerasRange) {

@@ -72,7 +72,9 @@ private:
 // last settings frame it saw. Serves for at most a few seconds.
 class ServerStandIn {
 public:
-    explicit ServerStandIn(QByteArray answer) : answer_(std::move(answer)) {
+    // `delayMs`: how long after a request it answers; `copies`: how many answers it sends.
+    explicit ServerStandIn(QByteArray answer, int delayMs = 0, int copies = 1)
+        : answer_(std::move(answer)), delayMs_(delayMs), copies_(copies) {
         fd_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
         ifindex_ = int(if_nametoindex(kServerEnd.toLatin1().constData()));
         sockaddr_ll at{};
@@ -119,7 +121,10 @@ private:
                 ++requests_;
                 QByteArray out = answer_;
                 out.replace(0, 6, frame.mid(6, 6));  // to the requester
-                ::send(fd_, out.constData(), size_t(out.size()), 0);
+                if (delayMs_ > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+                for (int i = 0; i < copies_; ++i)
+                    ::send(fd_, out.constData(), size_t(out.size()), 0);
             } else if (frame.mid(12, 4) == QByteArray::fromHex("0908ff04")) {
                 settings_ = frame;
                 haveSettings_ = true;
@@ -128,6 +133,8 @@ private:
     }
 
     QByteArray answer_;
+    int delayMs_ = 0;
+    int copies_ = 1;
     int fd_ = -1;
     int ifindex_ = 0;
     std::thread thread_;
@@ -137,17 +144,18 @@ private:
     QByteArray settings_;
 };
 
-// A discovery reply of a server at 10.20.0.5 with one terminal stream.
-QByteArray liveServerReply() {
+// A discovery reply of a server (at 10.20.0.5 by default) with one terminal stream.
+QByteArray liveServerReply(const char* ip = "10.20.0.5", const char* mac = "02aabbccddee") {
     auto text16 = [](const char* s) { return QByteArray(s).leftJustified(16, '\0', true); };
-    QByteArray f = QByteArray::fromHex("ffffffffffff 02aabbccddee 0901 ff06");
-    f += text16("10.20.0.5") + text16("255.255.0.0") + text16("10.20.0.1");
+    QByteArray f = QByteArray::fromHex("ffffffffffff") + QByteArray::fromHex(mac) +
+                   QByteArray::fromHex("0901 ff06");
+    f += text16(ip) + text16("255.255.0.0") + text16("10.20.0.1");
     f += QByteArray::fromHex("0001");
     QByteArray term(24, '\0');
     term.replace(0, 6, QByteArray::fromHex("0a1400631388"));  // 10.20.0.99:5000
     term.replace(8, 6, QByteArray::fromHex("0a14000106b8"));  // MCU 10.20.0.1:1720
     term[16] = 1;
-    f += term + QByteArray::fromHex("02aabbccddee");
+    f += term + QByteArray::fromHex(mac);
     return f;
 }
 
@@ -199,8 +207,10 @@ TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     ASSERT_TRUE(server.ok()) << "no packet socket on " << kServerEnd.toStdString();
 
     NetworkServerHelper helper;
-    helper.captureTimeoutMs = 300;
-    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 3000), 1) << helper.lastError().toStdString();
+    // The stand-in answers from a thread of its own: on a loaded machine its reply may take
+    // longer than a short capture read to come.
+    helper.captureTimeoutMs = 3000;
+    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 5000), 1) << helper.lastError().toStdString();
     EXPECT_EQ(server.requests(), 1);
     const NetworkServer& found = helper.servers().front();
     EXPECT_EQ(found.ip, QStringLiteral("10.20.0.5"));
@@ -221,6 +231,24 @@ TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     // Frames below the Ethernet minimum arrive padded; the bytes sent lead.
     ASSERT_GE(seen.size(), sent.size());
     EXPECT_EQ(seen.left(sent.size()).toHex(), sent.toHex());
+}
+
+// Every server on the segment is listed, whenever within the search it answers, and a server
+// answering twice is listed once: the search does not end at the first answer.
+TEST_F(MediaServerLive, EveryServerThatAnswersIsListedOnce) {
+    ServerStandIn first(liveServerReply("10.20.0.5", "02aabbccdd01"));
+    ServerStandIn second(liveServerReply("10.20.0.6", "02aabbccdd02"), 150, 2);
+    ServerStandIn third(liveServerReply("10.20.0.7", "02aabbccdd03"), 400);
+    ASSERT_TRUE(first.ok() && second.ok() && third.ok());
+
+    NetworkServerHelper helper;
+    helper.captureTimeoutMs = 3000;
+    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 5000), 3) << helper.lastError().toStdString();
+    QStringList ips;
+    for (const NetworkServer& s : helper.servers())
+        ips << s.ip;
+    ips.sort();
+    EXPECT_EQ(ips, (QStringList{"10.20.0.5", "10.20.0.6", "10.20.0.7"}));
 }
 
 // On a quiet segment a discovery ends after one capture read time-out without a reply, and

@@ -1,6 +1,7 @@
 #include "codecs/panel/decoder_source_panel.h"
 #include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/lang/text_table.h"
 #include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,13 @@ TEST(DecoderPanelRules, SynchronousCyclingWaitsForTheIpCycleAndSaysWhenItIsMissi
     EXPECT_EQ(said, (QStringList{QStringLiteral("解码卡轮巡开启中，请先停止轮巡．"),
                                  QStringLiteral("dialog"), QStringLiteral("not available"),
                                  QStringLiteral("dialog")}));
+    // In the operator's language: an English console once told it in Chinese.
+    said.clear();
+    running = true;
+    setBuiltInTextLanguage(1033);
+    runSynCycleCommand(s);
+    setBuiltInTextLanguage(2052);
+    EXPECT_EQ(said, QStringList{QStringLiteral("The decoder card tour is running; stop it first.")});
 }
 
 TEST(DecoderPanelRules, CatalogueEditorFlow) {

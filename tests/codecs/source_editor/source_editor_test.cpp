@@ -242,6 +242,25 @@ protected:
     PromptButton answer = PromptButton::Yes;
 };
 
+// Add a range did nothing and said nothing without a vendor profile (its server type list
+// was empty): it now says why and adds nothing.
+TEST_F(SourceEditor, ARangeWithoutAVendorProfileIsToldAndAddsNothing) {
+    DecSrcFactoryMgr none;
+    catalogue.factories = &none;
+    DecoderSourceForm f(catalogue, &none, servers, ini.get(), dir.path());
+    int dialogs = 0;
+    f.hooks.batchAdd = [&dialogs](const DecSrcFactoryMgr*) {
+        ++dialogs;
+        return std::optional<BatchAddRequest>();
+    };
+    const int rows = f.model().rowCount();
+    f.batchAdd();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(asked, QStringList{QString(srcText("SDecSrcNotAdded"))
+                                     .replace(QLatin1String("%s"), srcText("SDecSrcNoProfile"))});
+    EXPECT_EQ(f.model().rowCount(), rows);
+}
+
 TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
     auto f = form();
     ASSERT_EQ(f->model().rowCount(), 1);
@@ -1178,8 +1197,9 @@ TEST(SourceDialogs, BatchAndMappingRules) {
     DecSrcFactoryMgr none;
     BatchAddDialog empty(&none);
     empty.confirm();
-    EXPECT_EQ(empty.result(), QDialog::Rejected);  // no profile to choose, and OK says so
-    EXPECT_EQ(errors, (QStringList{srcText("SDecSrcNoFactory")}));
+    EXPECT_EQ(empty.result(), QDialog::Rejected);  // no profile to choose: said so
+    EXPECT_EQ(errors, QStringList{QString(srcText("SDecSrcChooseFirst"))
+                                      .replace(QLatin1String("%s"), QStringLiteral("服务器类型"))});
     errors.clear();
     DecSrcFactoryMgr one;
     DecSrcFactory rtsp;

@@ -14,6 +14,8 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <QComboBox>
 #include <QFile>
 #include <QPointer>
@@ -751,6 +753,65 @@ TEST(CustomCommandsTest, ALineOverTheLinksLimitOrNotSentIsTold) {
     const QString over = customLineOverLimitText(QStringLiteral("Big"), 2, 65536, 65507);
     EXPECT_TRUE(over.contains(QStringLiteral("Big")) && over.contains(QStringLiteral("65536")) &&
                 over.contains(QStringLiteral("65507")));
+}
+
+// The pause after each line is what the file says within 0..10 s: a huge Delay (or a negative
+// one) no longer holds every custom button until it ends.
+TEST(CustomCommandsTest, ThePauseAfterALineIsBounded) {
+    const struct {
+        int delay;
+        int paused;
+    } cases[] = {{100, 100},  {0, 0},     {-1, 0},    {30000, CustomCommandRunner::kMaxLineDelayMs},
+                 {2147483647, CustomCommandRunner::kMaxLineDelayMs}, {10000, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        CustomInfo command;
+        command.caption = QStringLiteral("Slow");
+        command.cmd = QStringLiteral("Slow");
+        command.delay = c.delay;
+        command.data = {QStringLiteral("AA"), QStringLiteral("BB")};
+        FakePort port;
+        CustomCommandRunner runner(port);
+        ASSERT_TRUE(runner.send(command));
+        EXPECT_EQ(port.pauses, (std::vector<int>{c.paused, c.paused}));
+    }
+}
+
+// A press while another command still goes out is told (which one runs, at which line) and
+// sends nothing; the run's end says whether every line went out, once its last line did.
+TEST(CustomCommandsTest, APressDuringARunIsToldAndARunsEndIsReported) {
+    CustomInfo first;
+    first.caption = QStringLiteral("全部开屏");
+    first.cmd = QStringLiteral("On");
+    first.delay = 5;
+    first.data = {QStringLiteral("AA 01"), QStringLiteral("AA 02"), QStringLiteral("AA 03")};
+    CustomInfo second = first;
+    second.caption = QStringLiteral("全部关屏");
+    second.data = {QStringLiteral("BB")};
+    for (const int hexResult : {0, -1}) {
+        SCOPED_TRACE(hexResult);
+        FakePort port;
+        port.later = true;
+        port.hexResult = hexResult;
+        CustomCommandRunner runner(port);
+        QStringList told;
+        runner.setNotice([&told](const QString& text) { told << text; });
+        std::optional<bool> ended;
+        ASSERT_TRUE(runner.send(first, [&ended](bool all) { ended = all; }));
+        EXPECT_FALSE(runner.send(second));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], customCommandBusyText(QStringLiteral("全部关屏"),
+                                                 QStringLiteral("全部开屏"), 1, 3));
+        EXPECT_EQ(told[0], QStringLiteral("自定义命令“全部关屏”没有发送：命令“全部开屏”还在发送"
+                                          "（第 1 行，共 3 行），请稍后再按。"));
+        EXPECT_FALSE(ended);
+        port.release();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(*ended, hexResult == 0);
+        EXPECT_EQ(port.hex.size(), hexResult == 0 ? 3u : 1u);
+        EXPECT_FALSE(runner.sending());
+        EXPECT_TRUE(runner.send(second));
+    }
 }
 
 // The lines a command has are those its section holds up to its Count, in number order:

@@ -3,6 +3,8 @@
 #include "drivers/panels/wall_link_dialog.h"
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/side_panel_buttons.h"
 #include "foundation/users/user_mgr.h"
@@ -86,6 +88,36 @@ TEST_F(DisplayWallPanelTest, EveryButtonIsAListedSidePanelButtonWithARule) {
     panel.selectCells(Rect(1, 1, 2, 1));
     ASSERT_NE(panel.findChild<QToolButton*>(QStringLiteral("channel234")), nullptr);
     EXPECT_EQ(test::unlistedSidePanelButtons(panel, SidePanel::DisplayWall).toStdString(), "");
+}
+
+// Each button says what it does, and no two buttons read alike: the whole wall's power (asks
+// first) and the chosen screens' power (no question) once both read "开屏"/"关屏". In each
+// shipped language, as the panel follows a switch.
+TEST_F(DisplayWallPanelTest, EveryButtonTellsWhatItDoesAndNoTwoReadAlike) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    DisplayWallPanel panel(walls);
+    panel.refresh();
+    LangMgr& languages = getLangManager();
+    languages.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    for (const int code : {2052, 1033}) {
+        SCOPED_TRACE(code == 1033 ? "in English" : "in Chinese");
+        ASSERT_TRUE(languages.setCurrentIndex(languages.indexOfLanguage(code)));
+        QStringList captions;
+        for (const QToolButton* b : panel.findChildren<QToolButton*>()) {
+            if (b->objectName().startsWith(QStringLiteral("channel")))
+                continue;  // a channel's button reads as the channel's name
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+            EXPECT_NE(b->toolTip(), b->text()) << b->objectName().toStdString();
+            EXPECT_FALSE(captions.contains(b->text()))
+                << b->objectName().toStdString() << " reads \"" << b->text().toStdString()
+                << "\" as another button does";
+            captions << b->text();
+        }
+        EXPECT_GE(captions.size(), 12);
+    }
+    languages.setLanguagePath(QStringLiteral("/nonexistent"));
+    resourceTexts().reset();
 }
 
 // Every way to the panel's commands checks the user's right where the command runs, also

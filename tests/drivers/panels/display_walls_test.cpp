@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 
+#include <optional>
+
 using namespace vx;
 
 namespace {
@@ -106,9 +108,12 @@ TEST_F(DisplayWallsTest, WithoutWallSupportTheCustomCommandsPowerTheWall) {
     };
     DisplayWalls walls(env);  // the edition creates no runtimes
     QStringList ran;
-    walls.setCustomCommandRunner([&ran](const QString& name) {
+    walls.setCustomCommandRunner([&ran](const QString& name, std::function<void(bool)> ended) {
         ran << name;
-        return name == u"On";  // the installation has no "Off" command
+        if (name != u"On")
+            return false;  // the installation has no "Off" command
+        ended(true);
+        return true;
     });
     answer = PromptButton::No;
     EXPECT_FALSE(walls.openCloseAll(0, true, 0, false));
@@ -292,6 +297,85 @@ TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers)
     EXPECT_FALSE(runtime->readCellInfo(1, 1).isOn);
     EXPECT_FALSE(runtime->readCellInfo(2, 2).isOn);
     EXPECT_GT(repaints, repaintsBefore);
+}
+
+// Whole-wall power asked for without the operator (a timer, the remote service, the web page)
+// asks nothing, but how the panels took it is still told at the console (a notice that does
+// not stop anyone) and logged, and its end gives the caller the panels' answer: done,
+// recorded as only sent for panels that never answer (shown apart, also after the wall's
+// runtime is made again), not answered, or not reached.
+TEST_F(DisplayWallsTest, WholeWallPowerWithoutTheOperatorIsToldLoggedAndEndsWithThePanelsAnswer) {
+    QStringList logged;
+    env.log = [&logged](const QString& text) { logged << text; };
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "the link takes the commands" : "the link is down");
+        linkUp = up;
+        asked.clear();
+        logged.clear();
+        DisplayWalls walls(env);
+        walls.createAll();
+        LargeControl& c = *walls.control(0, 0);
+        std::optional<CellCommandResult> ended;
+        ASSERT_TRUE(walls.openCloseAll(0, true, 0, true,
+                                       [&ended](const CellCommandResult& r) { ended = r; }));
+        ASSERT_TRUE(test::pumpUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(ended->ok, up);
+        if (up) {
+            // These panels never answer: done as far as can be told, shown as only sent.
+            EXPECT_EQ(ended->sentIds, QStringLiteral("1,2,3,4"));
+            EXPECT_TRUE(asked.isEmpty());
+            EXPECT_TRUE(logged.isEmpty());
+            EXPECT_TRUE(c.readCellInfo(2, 2).isOn);
+            EXPECT_TRUE(c.readCellInfo(2, 2).powerSentOnly);
+            EXPECT_EQ(walls.cellLook(c, 2, 2, true).text.section(u'\n', 0, 0),
+                      QStringLiteral("屏幕状态: [开启]（已发命令，屏幕不应答，未确认）"));
+            // The state file keeps it: the wall's runtime made again shows the same.
+            DisplayWalls again(env);
+            again.createAll();
+            EXPECT_TRUE(again.cellLook(*again.control(0, 0), 2, 2, true)
+                            .text.contains(QStringLiteral("未确认")));
+        } else {
+            EXPECT_EQ(ended->unansweredIds, QStringLiteral("1,2,3,4"));
+            const QString text = DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"));
+            EXPECT_EQ(asked, QStringList{text});
+            EXPECT_EQ(logged, QStringList{text});
+        }
+    }
+}
+
+// A state the panels confirmed shows without the "sent" note, and replaces one only sent.
+TEST_F(DisplayWallsTest, APowerStateThePanelsConfirmedShowsWithoutTheSentNote) {
+    test::HeldHttpWall wall;
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->factory = QStringLiteral("BARCO");
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = wall.port();
+    DisplayWalls walls(env);
+    walls.createAll();
+    auto* runtime = dynamic_cast<LargeRuntime*>(walls.control(0, 0));
+    ASSERT_NE(runtime, nullptr);
+    LargeCellInfo sent = runtime->readCellInfo(1, 1);
+    sent.powerSentOnly = true;
+    runtime->writeCellInfo(1, 1, sent);
+    std::optional<CellCommandResult> ended;
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true,
+                                   [&ended](const CellCommandResult& r) { ended = r; }));
+    // Every request is answered as it comes.
+    int answered = 0;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        if (wall.held() > answered) {
+            answered = wall.held();
+            wall.answerAll("{\"result\":\"ok\"}");
+        }
+        return ended.has_value();
+    }, 20000));
+    EXPECT_TRUE(ended->ok);
+    EXPECT_TRUE(ended->sentIds.isEmpty());
+    EXPECT_TRUE(runtime->readCellInfo(1, 1).isOn);
+    EXPECT_FALSE(runtime->readCellInfo(1, 1).powerSentOnly);
+    EXPECT_EQ(walls.cellLook(*runtime, 1, 1, true).text.section(u'\n', 0, 0),
+              QStringLiteral("屏幕状态: [开启]"));
 }
 
 TEST_F(DisplayWallsTest, ChannelItemsFollowSelectionAndCellState) {
@@ -484,7 +568,7 @@ TEST_F(AutomationTest, PowerTimesFireOncePerPassingTick) {
     cfg->autoOpen = true;
     cfg->openTime = 9.0 / 24;
     cfg->autoClose = true;
-    cfg->closeTime = 0;                   // midnight never fires
+    cfg->closeTime = 0;                   // midnight: Tuesday's is not in the set
     cfg->openCloseWeekDays = weekDay(2);  // Monday
     QStringList calls;
     WallAutomation::Hooks hooks;
@@ -508,6 +592,68 @@ TEST_F(AutomationTest, PowerTimesFireOncePerPassingTick) {
     WallAutomation tuesday(hooks, QDateTime(monday.addDays(1), QTime(8, 0)));
     tuesday.tick(QDateTime(monday.addDays(1), QTime(9, 0)));
     EXPECT_EQ(calls.size(), 1);
+}
+
+// A power time fires once per date however the local clock moves: a time of day that comes
+// twice (the hour a daylight-saving change repeats, a clock set back an hour or a day) does
+// not power the wall again, a new date fires it again, a midnight time fires on its date.
+TEST_F(AutomationTest, APowerTimeFiresOncePerDateHoweverTheClockMoves) {
+    // New York's local time by the UTC instant on 2027-11-07, when daylight saving ends at
+    // 06:00 UTC: 01:30 comes at 05:30 UTC (EDT, UTC-4) and again at 06:30 UTC (EST, UTC-5).
+    const auto at = [](int day, int hour, int minute, int second = 0) {
+        const QDateTime utc(QDate(2027, 11, day), QTime(hour, minute, second), Qt::UTC);
+        const QDateTime change(QDate(2027, 11, 7), QTime(6, 0), Qt::UTC);
+        return utc.toOffsetFromUtc(utc < change ? -4 * 3600 : -5 * 3600);
+    };
+    const auto local = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2027, 11, day), QTime(hour, minute), Qt::OffsetFromUTC, -5 * 3600);
+    };
+    const struct {
+        const char* what;
+        double time;  // the wall's power-on time of day
+        std::vector<QDateTime> ticks;  // the first is the start
+        int fired;
+    } cases[] = {
+        {"the repeated hour of a daylight-saving change", 1.5 / 24,
+         {at(7, 5, 0), at(7, 5, 29, 59), at(7, 5, 30), at(7, 5, 59, 59), at(7, 6, 0),
+          at(7, 6, 29, 59), at(7, 6, 30), at(7, 6, 31)},
+         1},
+        {"a clock set back an hour", 9.0 / 24,
+         {local(8, 8, 59), local(8, 9, 0), local(8, 9, 30), local(8, 8, 30), local(8, 9, 0),
+          local(8, 9, 1)},
+         1},
+        {"a clock set back a day", 9.0 / 24,
+         {local(8, 8, 59), local(8, 9, 0), local(7, 8, 59), local(7, 9, 0), local(8, 9, 5)},
+         1},
+        {"every date once", 9.0 / 24,
+         {local(8, 8, 59), local(8, 9, 0), local(8, 9, 1), local(9, 8, 0), local(9, 9, 0),
+          local(9, 9, 1), local(10, 12, 0)},
+         3},
+        {"a midnight time on its date", 0,
+         {local(8, 23, 59), local(9, 0, 0), local(9, 0, 1), local(10, 0, 0)},
+         2},
+        {"a time already passed at start waits for the next date", 9.0 / 24,
+         {local(8, 9, 30), local(8, 9, 31), local(8, 23, 0), local(9, 9, 0)},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LargeConfig* cfg = getLargeConfig(0, 0);
+        cfg->autoOpen = true;
+        cfg->openTime = c.time;
+        cfg->autoClose = false;
+        cfg->openCloseWeekDays = WeekSet(0x7F << 1);  // every day
+        int fired = 0;
+        WallAutomation::Hooks hooks;
+        hooks.openCloseAll = [&fired](int kind, int group, bool open) {
+            fired += kind == 0 && group == 0 && open;
+            return true;
+        };
+        WallAutomation a(hooks, c.ticks.front());
+        for (size_t i = 1; i < c.ticks.size(); ++i)
+            a.tick(c.ticks[i]);
+        EXPECT_EQ(fired, c.fired);
+    }
 }
 
 TEST_F(AutomationTest, LampsAlternateInTheDeviceDataTheWindowHolds) {

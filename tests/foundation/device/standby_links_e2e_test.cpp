@@ -158,8 +158,9 @@ TEST_P(StandbyLinkTest, TheControllerInServiceGetsTheFramesAndTheOtherOnlyItsCop
         EXPECT_EQ(windowsOf(other), (tcp ? QList<int>{} : QList<int>{1, 2, 3, 4}));
         EXPECT_EQ(other.frameCount(QStringLiteral("open")), tcp ? 0 : 4);
         EXPECT_EQ(loopOutOf(other), QByteArrayList{});
-        if (tcp)
+        if (tcp) {
             EXPECT_EQ(other.tcpConnections(), 0);
+        }
         return;
     }
 

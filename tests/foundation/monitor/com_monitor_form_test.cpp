@@ -1,3 +1,4 @@
+#include "foundation/app/system_error_text.h"
 #include "foundation/monitor/com_monitor_form.h"
 #include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -236,7 +237,7 @@ TEST_F(MonitorFormFixture, AFailedSaveIsToldAndKeepsTheFileThere) {
         EXPECT_EQ(root.read("out/monitor.txt"), "kept");
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(QString::fromLocal8Bit(std::strerror(error))))
+        EXPECT_TRUE(told[0].contains(systemErrorText(error)))
             << told[0].toStdString();
     }
     setPromptService(previous);

@@ -15,8 +15,11 @@ struct Recorder {
     int refreshes = 0;
     ClientLeafBatch batch{[this](const std::vector<PendingClientLeaf>& l) { passes.push_back(l); },
                           [this] { ++refreshes; }};
+    // The batch's pass ran; a wait that runs out fails the test rather than checking what
+    // came before it.
     void settle() {
-        QTest::qWaitFor([this] { return !batch.pending(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !batch.pending(); }, 5000))
+            << "the batch still waits after 5 s";
     }
 };
 

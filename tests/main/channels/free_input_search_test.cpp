@@ -255,8 +255,9 @@ TEST_F(SearchTest, SourcesOfOneClassAnswerAlikeUnlessAnInputNamesThem) {
                           search().findFreeInputForDecSource(b, true)) << quality;
                 for (const auto& e : list_.channels())
                     EXPECT_EQ(search().canTakeDecSource(*e, &a), search().canTakeDecSource(*e, &b));
-                if (quality == 2)  // the named input takes it, ahead of the free ones
+                if (quality == 2) {  // the named input takes it, ahead of the free ones
                     EXPECT_EQ(search().findFreeInputForDecSource(cam, false), list_.findChannel(3, 2));
+                }
             }
         }
     }

@@ -10,9 +10,16 @@
 #include "testsupport/event_wait.h"
 #include "testsupport/user_kinds.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/app/data_root.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/settings/ini_setting.h"
+#include "testsupport/full_disk.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -405,3 +412,31 @@ TEST_F(WallChangesByUserKind, RefusedUsersSendNothingAndAreTold) {
 }
 
 }  // namespace
+
+// The small screens' toggle stores the choice at once: on a disk that refuses the write the
+// operator is told naming the file, the monitors stay as they were and nothing of the toggle
+// is left to be written by a later save; with space back it stores.
+TEST_F(LayoutToolsTest, ASmallScreenToggleThatCannotBeStoredIsToldAndUndone) {
+    IniSetting& settings = getIniSetting();
+    const bool shownBefore = settings.smallScrVisible;
+    const QString file =
+        resolveCaseInsensitive(getDeviceConfigPath(), QStringLiteral("Setting.ini"));
+    ASSERT_TRUE(settings.saveNow());
+    const QByteArray before = root.read(QDir(root.path()).relativeFilePath(file));
+    {
+        test::FullDisk full(root.path());
+        tools->toggleSmallScrVisible();
+    }
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:") + fileNotWrittenText(file)});
+    EXPECT_EQ(settings.smallScrVisible, shownBefore);
+    EXPECT_EQ(canvas().smallScrVisible(), shownBefore);
+    ASSERT_TRUE(settings.saveNow());
+    EXPECT_EQ(root.read(QDir(root.path()).relativeFilePath(file)), before);
+
+    tools->toggleSmallScrVisible();
+    EXPECT_EQ(settings.smallScrVisible, !shownBefore);
+    EXPECT_EQ(canvas().smallScrVisible(), !shownBefore);
+    const EncryptIniFile stored(file, false);
+    EXPECT_EQ(stored.readBool(QStringLiteral("SmallScreen"), QStringLiteral("SmallScrVisible"), shownBefore),
+              !shownBefore);
+}

@@ -410,7 +410,7 @@ protected:
                  return form;
              })},
             {"FrmVeltrix", some([] {
-                 return std::make_unique<FrmVeltrix>(VeltrixSet{}, 2, 2, [](const QByteArray&, int*) { return 0; });
+                 return std::make_unique<FrmVeltrix>(VeltrixSet{}, 2, 2, [](const QByteArray&, int*, std::function<void(bool)>) { return 0; });
              })},
             {"FrmVideoP",
              some([this] { return std::make_unique<FrmVideoP>(*magr, 1, VideoParams{}); })},

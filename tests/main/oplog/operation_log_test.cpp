@@ -155,7 +155,11 @@ TEST_F(OperationLogTest, WritesThatStopAndWorkAgainAreToldOnceEach) {
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(write());
-    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogNotWrittenText(path)});
+    // Told with the reason in the operator's language.
+    const QString told = operationLogNotWrittenText(
+        path, databaseFailureText(log.database().lastFailure()));
+    EXPECT_NE(log.database().lastFailure(), DatabaseFailure::None);
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{told});
 
     ASSERT_TRUE(QDir(path + QStringLiteral("-journal")).removeRecursively());
     for (int i = 0; i < 2; ++i)
@@ -166,7 +170,7 @@ TEST_F(OperationLogTest, WritesThatStopAndWorkAgainAreToldOnceEach) {
     // A second stop is told again.
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
     EXPECT_FALSE(write());
-    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogNotWrittenText(path)});
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{told});
 }
 
 }  // namespace

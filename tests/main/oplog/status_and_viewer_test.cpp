@@ -103,8 +103,9 @@ TEST(StatusBarTexts, ACutTextEndsAtAWord) {
             EXPECT_TRUE(wordEnds) << shown.toStdString();
             // Nothing more of the text fits: the next word would not.
             const qsizetype nextBlank = t.text.indexOf(u' ', kept.size() + 1);
-            if (next.isSpace() && nextBlank > 0)
+            if (next.isSpace() && nextBlank > 0) {
                 EXPECT_GT(fm.horizontalAdvance(t.text.left(nextBlank) + QChar(0x2026)), width);
+            }
         }
     }
 }

@@ -16,6 +16,12 @@
 #include "main/connection/controller_connection.h"
 #include "main/context/main_context.h"
 #include "main/services/catalogue_sources.h"
+#include "main/services/plan_services.h"
+#include "plans/plan_fakes.h"
+#include "plans/plan_runner.h"
+#include "plans/plan_items.h"
+#include "foundation/plugins/alarm_log.h"
+#include "alarms/alarm_texts.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
 #include "main/services/source_switching.h"
@@ -44,7 +50,8 @@ protected:
     }
 
     struct Console {
-        explicit Console(MainAlarmsTest& t, MainServices services = {})
+        explicit Console(MainAlarmsTest& t, MainServices services = {},
+                         PlanService* planService = nullptr)
             : w(std::move(services)),
               wired(w, *t.magr, ConnectionOptions{}),
               wallOps(w, *t.magr, wired.connection().info()),
@@ -56,6 +63,7 @@ protected:
             parts.scenes = &scenes;
             parts.wallOps = &wallOps.operations();
             parts.catalogue = decoderCatalogue(w.context().services());
+            parts.plans = planService;
             alarms.attach(parts);
         }
         ~Console() {
@@ -289,6 +297,70 @@ TEST_F(MainAlarmsTest, TheCameraStepShowsTheCameraOnceItsInputTookTheSource) {
         end.join();
         ASSERT_TRUE(test::pumpUntil([&] { return normal.count() == 1; }, 10000));
     }
+}
+
+// A plan service whose runner works over recording devices; its scene steps wait while the
+// test holds them.
+class RecordedPlans final : public PlanService {
+public:
+    RecordedPlans() : helper(devices, clock) {}
+    bool available() const override { return true; }
+    void init() override {}
+    void restoreCycling(bool) override {}
+    bool setCurrentProject(const QString&) override { return false; }
+    QString currentProjectId() const override { return {}; }
+    void refreshTree() override {}
+    bool saveSceneAsProject(int, int, const QString&) override { return false; }
+    int removeProjectsOfScenes(int, const QList<int>&) override { return 0; }
+    int removeProjectsOfMissingScenes(int, const std::bitset<256>&) override { return 0; }
+    plans::ProjectHelper& runner() override { return helper; }
+
+    plantest::FakePlanDevices devices;
+    plantest::FakePlanClock clock;
+    plans::ProjectHelper helper;
+};
+
+// An alarm's plan refused because another plan runs is logged by the plan's name, in the
+// operator's language (it was logged by its Guid with an English "(busy)").
+TEST_F(MainAlarmsTest, APlanRefusedAsBusyIsLoggedByItsNameInTheOperatorsLanguage) {
+    RecordedPlans plans;
+    plans::Project& running = plans.helper.root().add<plans::Project>();
+    running.setCaption(QStringLiteral("Long"));
+    running.add<plans::ProjectCtrlItem>().setSceneId(3);
+    plans::Project& night = plans.helper.root().add<plans::Project>();
+    night.setCaption(QStringLiteral("Night"));
+    night.add<plans::ProjectCtrlItem>().setSceneId(4);
+    plans.helper.rebuildProjectList();
+    Console console(*this, {}, &plans);
+    alarms::AlarmConfig config = hallWithScene(0);
+    config.items.front().vxProjectId = night.guid();
+    console.alarms.runtime().setConfig(config);
+    console.alarms.arm();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
+    ASSERT_TRUE(console.alarms.runtime().armed());
+    // Another plan holds the runner.
+    plans.devices.holdScenes = true;
+    ASSERT_EQ(plans.helper.callProject(running), plans::CallResult::Ran);
+    ASSERT_TRUE(plans.helper.isBusy());
+
+    QSignalSpy done(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
+    QStringList logged;
+    const QMetaObject::Connection c = QObject::connect(
+        &alarmLogChannel(), &AlarmLogChannel::recordPosted,
+        [&logged](const LogInfoRec& r) { logged << r.content; });
+    std::thread sdk([&] { plugins.plugin.hosts.at(0)->fireSwitch(2001, 1); });
+    sdk.join();
+    ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 1; }, 10000));
+    ASSERT_TRUE(test::pumpUntil([] { return alarmLogChannel().waitingRecords() == 0; }, 10000));
+    QObject::disconnect(c);
+    const QString told = alarms::alarmFormat(
+        "sAlarm_PlanNotTaken", {alarms::alarmFormat("sAlarm_PlanBusy", {QStringLiteral("Night")})});
+    EXPECT_TRUE(logged.contains(told)) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(told, QStringLiteral("预案未被执行：“Night”（另一个预案正在运行）"));
+    EXPECT_FALSE(logged.join(u'\n').contains(night.guid()));
+    for (auto& held : std::exchange(plans.devices.heldScenes, {}))
+        held(plans::PlanDevices::SceneRecall::Recalled);
 }
 
 TEST_F(MainAlarmsTest, OpeningTheConfigurationWaitsForDisarmingAndStartsEveryEntryIdle) {

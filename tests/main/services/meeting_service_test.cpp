@@ -16,6 +16,14 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/recording_prompts.h"
+#include "codecs/sources/meeting_sources.h"
+#include "codecs/sources/source_texts.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/ui/prompt.h"
+#include "controller_emulator/fault_plan.h"
+
+#include <optional>
 
 #include <QTimer>
 
@@ -55,38 +63,66 @@ protected:
     bool supportDecoder_ = false;
 };
 
-TEST_F(MainMeetingsTest, ASourceGoesToTheCardAsAQueuedFrameAnsweredOrNot) {
+// The card's record goes out once whatever the controller does, the window's thread never
+// waits, and the input records the source only once the controller confirmed it: a refusal, a
+// frame dropped unanswered and an answer that never comes are told (a box that does not stop
+// the operator) and leave the input's caption as it was.
+TEST_F(MainMeetingsTest, ASourceIsRecordedOnlyOnceTheControllerTookItAndOtherwiseTold) {
     magr->setActive(true);
+    auto prompts = std::make_shared<test::RecordingPrompts>();
+    const std::shared_ptr<PromptService> previous = setPromptService(prompts);
     Console c(*this);
     codecs::RdvSource source;
     source.name = QStringLiteral("Room A");
     source.ip = QStringLiteral("10.0.0.9");
     source.idStr = QStringLiteral("{RDV-A}");
-    for (const bool silent : {false, true}) {
-        SCOPED_TRACE(silent ? "silent" : "answering");
+    const QString caption = codecs::meetingSourceCaption(source);
+    const struct {
+        const char* what;
+        std::optional<emu::FaultRule> fault;
+        bool taken;
+        const char* told;  // the text told, none when taken
+    } cases[] = {
+        {"answering", std::nullopt, true, nullptr},
+        {"refusing", emu::FaultRule::refused(), false, "SRDVSourceRefused"},
+        {"stopped (nothing carried out)", emu::FaultRule::silent(), false, "SRDVSourceUnanswered"},
+        {"carried out, answer lost", emu::FaultRule::answerLost(), false, "SRDVSourceUnanswered"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
         emulator->faults().clear();
         emulator->resetCounters();
-        if (silent)
-            emulator->faults().setGlobal(emu::FaultRule::silent());
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(10);
+        if (k.fault)
+            emulator->faults().setFor(QStringLiteral("wipc"), *k.fault);
+        prompts->requests.clear();
+        ChannelData* input = c.w.context().channels().findChannel(4, 0);
+        ASSERT_NE(input, nullptr);
+        input->setInMapIDStr(QString());
         const int waitsBefore = magr->ownerThreadWaits();
 
-        EXPECT_TRUE(c.meetings.switchSource(source, 4, false, 0));
+        std::optional<bool> ended;
+        ASSERT_TRUE(c.meetings.switchSource(source, 4, true, 0, [&ended](bool taken) { ended = taken; }));
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
-        const ChannelData* input = c.w.context().channels().findChannel(4, 0);
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(input->getInMapIDStr(), QStringLiteral("{RDV-A}"));
-        // The frame reaches the controller after the call returned.
-        ASSERT_TRUE(test::pumpUntil(
-            [&] { return emulator->frameCount(QStringLiteral("wipc")) >= 1 && ticks > 0; }, 60000));
+        // Nothing is recorded before the controller answered.
+        EXPECT_TRUE(input->getInMapIDStr().isEmpty());
+        ASSERT_TRUE(test::pumpUntil([&] { return ended.has_value(); }, 60000));
+        EXPECT_EQ(*ended, k.taken);
+        EXPECT_EQ(input->getInMapIDStr(), k.taken ? QStringLiteral("{RDV-A}") : QString());
+        if (k.told) {
+            ASSERT_EQ(prompts->requests.size(), 1u);
+            EXPECT_EQ(prompts->requests[0].text,
+                      delphiFormat(codecs::srcText(k.told), {caption, 4}));
+        } else {
+            EXPECT_TRUE(prompts->requests.empty());
+        }
+        // Sent once: a controller that comes back gets no second copy.
+        test::pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("wipc")), 1);
         EXPECT_TRUE(emulator->receivedFrames().first().startsWith("wipc,4,"))
             << emulator->receivedFrames().first().constData();
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
-        ticker.stop();
     }
+    setPromptService(previous);
 }
 
 }  // namespace

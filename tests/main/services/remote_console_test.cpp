@@ -21,6 +21,7 @@
 #include "main/wallops/wall_operations.h"
 #include "remote/remote_control.h"
 #include "remote/remote_test_support.h"
+#include "remote/remote_texts.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/user_kinds.h"
 #include "wall/wnd_mgr.h"
@@ -159,6 +160,34 @@ TEST_F(MainRemoteTest, ARefusedRemoteRecallOrSaveAnswersFalseAtOnceAndIsToldWith
               QStringLiteral("false"));
     EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
     EXPECT_FALSE(c.w.statusBar()->currentMessage().isEmpty());
+}
+
+// A remote store whose name the console would change (a line break, "|", "/") once answered
+// true and stored another name without a word: it is refused, saying why, and nothing is
+// stored; a name the console keeps is stored as sent.
+TEST_F(MainRemoteTest, ARemoteSaveWhoseNameWouldChangeIsRefusedSayingWhy) {
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    const QString refusal =
+        remote::remoteText("SRemoteSceneNameRefused").replace(QStringLiteral("%d"), QStringLiteral("7"));
+    for (const QString& name : {QStringLiteral("Lobby|Left"), QStringLiteral("Lobby\nLeft"),
+                                QStringLiteral("Lobby/Left"), QStringLiteral("Lobby\tLeft")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray answer = c.call(remote::Op::SaveScene, {"ASceneId=7", "ASceneName=" + name});
+        const QString fault = QString::fromUtf8(answer)
+                                  .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                                  .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                                  .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                                  .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        EXPECT_TRUE(fault.contains(refusal)) << answer.constData();
+        EXPECT_EQ(emulator->state().scenes.count({0, 7}), 0u);
+    }
+    EXPECT_EQ(answerValue(c.call(remote::Op::SaveScene, {"ASceneId=7", "ASceneName= Lobby Left "}),
+                          "return"),
+              QStringLiteral("true"));
+    EXPECT_EQ(emulator->state().scenes.count({0, 7}), 1u);
+    EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
 }
 
 // A remote recall or save once waited for the controller on the window's thread; now the

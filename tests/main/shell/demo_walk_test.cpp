@@ -28,6 +28,7 @@
 #include "main/wallops/wall_operations.h"
 #include "matrix_emulator/front_ends.h"
 #include "plans/plan_panel.h"
+#include "scenes/scene_operations.h"
 #include "plans/plan_runner.h"
 #include "scenes/scene_dialogs.h"
 #include "scenes/scene_list_panel.h"
@@ -213,6 +214,7 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
         const char* what;
         std::function<void()> act;
         std::function<bool()> done;  // what the canvas (or the matrix) shows afterwards
+        QStringList told = {};       // what the status line says went through
     };
     const Step steps[] = {
         {"open a window", [&] { ops.openWindow(1, 1, 0, 0, 0, 1920, 1080); },
@@ -266,7 +268,9 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
          [&] {
              return scenes.panel().list()->count() == 1 &&
                     scenes.panel().list()->item(0)->text() == listed;
-         }},
+         },
+         // Confirmed where it went: on this computer, as nothing answers in demo mode.
+         {sceneSavedText(2, proposed, false)}},
         {"close a window",
          [&] {
              select(2);
@@ -316,8 +320,7 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
             EXPECT_EQ(r.sends, 1) << r.frame.constData();
         }
         framesSent += std::exchange(seen.frames, {}).size();
-        EXPECT_TRUE(seen.statusMessages.isEmpty())
-            << std::exchange(seen.statusMessages, {}).join(u'\n').toStdString();
+        EXPECT_EQ(std::exchange(seen.statusMessages, {}), step.told);
         EXPECT_EQ(wired.logList().items().size(), logListBefore);
         EXPECT_EQ(seen.wallsReadAgain, 0);
         EXPECT_EQ(prompts.shown().size(), 1u) << prompts.summary().join(u'\n').toStdString();

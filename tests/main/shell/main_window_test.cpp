@@ -7,6 +7,8 @@
 #include "main/oplog/status_bar_texts.h"
 #include "main/shell/main_window_fixture.h"
 #include "main/look/shipped_files.h"
+#include "main/shell/nav_group_table.h"
+#include "main/look/skin_library.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
@@ -31,6 +33,9 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -287,11 +292,16 @@ TEST_F(MainWindowTest, ALongStatusMessageIsCutAtAWordWithTheWholeTextInTheToolTi
 
 // A message on the status line leaves the panels beside it (the controller's id, the
 // hot-standby state ...) in view and readable, whichever way it was put there; they stay
-// so when it goes.
+// so when it goes. Nothing above the bar moves while it shows (the display-wall panel's
+// buttons once moved up a line for 15 s, so a click aimed at them hit nothing).
 TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
     MainWindow w;
     ConsoleStatusBar* bar = shownAtDefaultSize(w);
     ASSERT_NE(bar, nullptr);
+    bar->layout()->activate();
+    test::pumpUntil([] { return false; }, 50);
+    const QRect barBefore = bar->geometry();
+    const QRect centralBefore = w.centralWidget()->geometry();
     const QString id = deviceIdStatusText(QStringLiteral("1-2-3-4"));
     const QString standby = QStringLiteral("Hot standby: controller 1 ON");
     w.setStatusText(int(StatusPanel::DeviceId), id);
@@ -311,6 +321,8 @@ TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
             test::pumpUntil([] { return false; }, 50);
             ASSERT_EQ(bar->currentMessage(), text);
             EXPECT_FALSE(bar->shownMessage().isEmpty());
+            EXPECT_EQ(bar->geometry(), barBefore);
+            EXPECT_EQ(w.centralWidget()->geometry(), centralBefore);
             for (int i = 0; i < MainWindow::kStatusPanelCount; ++i) {
                 auto* panel = bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(i));
                 ASSERT_NE(panel, nullptr);
@@ -327,6 +339,7 @@ TEST_F(MainWindowTest, AStatusMessageLeavesThePanelsInView) {
             bar->clearMessage();
             test::pumpUntil([] { return false; }, 50);
             EXPECT_TRUE(bar->shownMessage().isEmpty());
+            EXPECT_EQ(bar->geometry(), barBefore);
             for (int i = 0; i < MainWindow::kStatusPanelCount; ++i)
                 EXPECT_TRUE(bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(i))
                                 ->isVisible())
@@ -625,6 +638,88 @@ TEST_F(MainWindowTest, ActionsWithoutAFeatureSayItIsNotAvailable) {
     w.action(QStringLiteral("actHelpAbout"))->trigger();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+// A navigation group's header that has the keyboard shows it, with the default look and
+// under a skin (whose style sheet draws the headers with a border of their own).
+TEST_F(MainWindowTest, ANavigationGroupHeaderShowsTheKeyboardFocus) {
+    MainWindow w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QToolButton* header = w.navBar()->header(nav_group::kControl);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->focusPolicy() & Qt::TabFocus);
+    const QString skin = SkinLibrary::names().value(0);
+    for (const QString& look : {QString(), skin}) {
+        SCOPED_TRACE(look.isEmpty() ? std::string("no skin") : look.toStdString());
+        if (!look.isEmpty()) {
+            ASSERT_EQ(applySkinToApplication(look), look);
+        }
+        w.canvas(0)->setFocus(Qt::OtherFocusReason);
+        test::pumpUntil([] { return false; }, 30);
+        ASSERT_FALSE(header->hasFocus());
+        const QImage plain = header->grab().toImage();
+        header->setFocus(Qt::TabFocusReason);
+        test::pumpUntil([] { return false; }, 30);
+        ASSERT_TRUE(header->hasFocus());
+        EXPECT_NE(header->grab().toImage(), plain);
+    }
+    w.setSilent(true);
+}
+
+// The edition's ribbon logo (placed 600 pixels wide, a 3000x300 picture) once lay over the
+// "Other" group (Service, To tray, Switch user, Log, Exit) while clicks still reached the
+// buttons under it: no bar lies under the logo on any tab, at the default width and on
+// narrower windows, and the last group can be scrolled into view beside it.
+TEST_F(MainWindowTest, TheEditionsRibbonLogoCoversNoBar) {
+    MainWindow w;
+    w.show();
+    RibbonWidget* ribbon = w.ribbon();
+    auto* stack = ribbon->findChild<QWidget*>(QStringLiteral("RibbonBars"));
+    ASSERT_NE(stack, nullptr);
+    QImage picture(3000, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const RibbonLogoPlacement placements[] = {{10, 10, 600, 0}, {10, 10, 200, 0}, {0, 0, 3000, 300}};
+    for (const int width : {MainWindow::kDefaultWidth, 1280, 900}) {
+        for (const RibbonLogoPlacement& placement : placements) {
+            SCOPED_TRACE(std::to_string(width) + " wide, logo " + std::to_string(placement.width));
+            w.resize(width, MainWindow::kDefaultHeight);
+            ribbon->setLogo(picture, placement);
+            test::pumpUntil([] { return false; }, 50);
+            const QRect logo = ribbon->logoRect();
+            ASSERT_GT(logo.width(), 0);
+            EXPECT_LE(logo.width(), stack->width() / 3 + 1);
+            for (const QString& tab : ribbon->tabNames()) {
+                if (!ribbon->isTabVisible(tab))
+                    continue;
+                ribbon->setCurrentTab(tab);
+                test::pumpUntil([] { return false; }, 20);
+                auto* scroll = qobject_cast<QScrollArea*>(stack->findChild<QWidget*>(tab)->parentWidget()->parentWidget());
+                ASSERT_NE(scroll, nullptr) << tab.toStdString();
+                const QRect area(scroll->viewport()->mapTo(stack, QPoint(0, 0)), scroll->viewport()->size());
+                EXPECT_FALSE(area.intersects(logo)) << tab.toStdString();
+                for (const QString& name : ribbon->barsOf(tab)) {
+                    RibbonBarWidget* bar = ribbon->bar(tab, name);
+                    if (!bar || !bar->isVisible())
+                        continue;
+                    const QRect shown = QRect(bar->mapTo(stack, QPoint(0, 0)), bar->size()) & area;
+                    EXPECT_FALSE(shown.intersects(logo)) << tab.toStdString() << " " << name.toStdString();
+                }
+                // The last group shows whole once scrolled to the end.
+                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+                if (RibbonBarWidget* file = ribbon->bar(tab, QStringLiteral("barFile")); file && file->isVisible()) {
+                    const QRect at(file->mapTo(stack, QPoint(0, 0)), file->size());
+                    EXPECT_TRUE(area.contains(at)) << tab.toStdString();
+                }
+                scroll->horizontalScrollBar()->setValue(0);
+            }
+        }
+    }
+    ribbon->setLogo(QImage(), {});
+    test::pumpUntil([] { return false; }, 20);
+    EXPECT_EQ(ribbon->logoReserve(), 0);
+    w.setSilent(true);
 }
 
 TEST_F(MainWindowTest, KeyboardOnlyActionsWorkWhileNoItemShowsThem) {
@@ -1060,6 +1155,46 @@ TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
         w.setStatusText(int(StatusPanel::Plan), QString());
         w.setStatusText(int(StatusPanel::HotStandby), QString());
     }
+}
+
+// The hot-standby state with the relay's reason in it once pushed the zoom slider off the
+// status bar: the zoom bar keeps its place whole, and the state takes the room left, read
+// whole in its tool tip where it is cut; at the console's default size and at 1920 pixels
+// (the width a 1920x1080 screen gives at scale 1.5).
+TEST_F(MainWindowTest, ALongHotStandbyStateLeavesTheZoomBarInView) {
+    MainWindow w;
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    auto* standby = bar->findChild<QWidget*>(
+        QStringLiteral("StatusPanel%1").arg(int(StatusPanel::HotStandby)));
+    auto* zoom = bar->findChild<QSlider*>(QStringLiteral("tbDispRate"));
+    ASSERT_NE(standby, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    for (const int width : {MainWindow::kDefaultWidth, 1280}) {
+        w.resize(width, MainWindow::kDefaultHeight);
+        for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+            SCOPED_TRACE(std::string(s.folder) + " at " + std::to_string(width));
+            const QString reason = s.file.value(QStringLiteral("SHsRelayNoConnection"))
+                                       .replace(QStringLiteral("%s"), QStringLiteral("192.168.100.200:27108"));
+            const QString state = s.file.value(QStringLiteral("SHsStatusNoRelay"))
+                                      .replace(QStringLiteral("%d"), QStringLiteral("1"))
+                                      .replace(QStringLiteral("%s"), reason);
+            ASSERT_FALSE(reason.isEmpty());
+            w.setStatusText(int(StatusPanel::DeviceId), QStringLiteral("Controller 1-2-3-4"));
+            w.setStatusText(int(StatusPanel::HotStandby), state);
+            test::pumpUntil([] { return false; }, 50);
+            bar->layout()->activate();
+            const QRect onBar(zoom->mapTo(bar, QPoint(0, 0)), zoom->size());
+            EXPECT_TRUE(zoom->isVisible());
+            EXPECT_TRUE(bar->rect().contains(onBar))
+                << "zoom slider at " << onBar.x() << "," << onBar.y() << " " << onBar.width()
+                << "x" << onBar.height() << " in a bar " << bar->width() << " wide";
+            EXPECT_EQ(standby->toolTip(), state);
+            EXPECT_GE(standby->width(), 150);
+            w.setStatusText(int(StatusPanel::HotStandby), QString());
+        }
+    }
+    w.setSilent(true);
 }
 
 // What the links tell on the status line (the window command watch's texts, a serial port

@@ -17,6 +17,8 @@
 #include "panel_emulator/panel_emulator.h"
 #include "settings/veltrix_form.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/recording_prompts.h"
+#include "foundation/ui/prompt.h"
 #include "testsupport/loopback_links.h"
 #include "testsupport/temp_data_root.h"
 #include "testsupport/wall_serial_link.h"
@@ -224,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(SendersAndLinks, WallPanelSenders, ::testing::ValuesIn(
 
 // A custom command line of 64 KB is more than a UDP datagram carries: over a UDP link the
 // command is refused with the limit and told (a plan's custom command is refused too), and
-// nothing arrives; the other links take it.
+// nothing arrives. The controller's loop-out does not carry it either: queued, it does not go
+// out, which is told. A serial line and TCP take it.
 class WallPanelSendLimit : public WallPanelSenders {};
 
 TEST_P(WallPanelSendLimit, ACustomCommandOverADatagramIsRefusedWithTheLimit) {
@@ -244,7 +247,10 @@ TEST_P(WallPanelSendLimit, ACustomCommandOverADatagramIsRefusedWithTheLimit) {
     // A plan's custom command is refused the same way.
     EXPECT_EQ(wall->sendCmdLines(big.data), !udp);
 
-    if (udp) {
+    if (GetParam().link == Link::LoopOut) {
+        ASSERT_TRUE(test::eventually([&] { return !told.isEmpty(); }, 20000));
+        EXPECT_EQ(told, QStringList{matrix::customLineNotSentText(QStringLiteral("Big"), 1)});
+    } else if (udp) {
         EXPECT_EQ(told, QStringList{matrix::customLineOverLimitText(QStringLiteral("Big"), 1,
                                                                     65536, 65507)});
         // The panels still take what fits.
@@ -255,6 +261,93 @@ TEST_P(WallPanelSendLimit, ACustomCommandOverADatagramIsRefusedWithTheLimit) {
         EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
     }
 }
+
+// Every sender of operator-made panel bytes tells where it was asked when its bytes did not
+// go out: a TCP wall that refuses the connection, a serial line that is gone (its panels
+// unplugged). Display serial control tells it in a box that stops nothing, the custom command
+// buttons on their notice line, a plan's custom command and a protocol action through the
+// completion their callers tell from.
+class WallPanelSendersTold : public WallPanelSenders {};
+
+struct Told {
+    const char* sender;
+    // Sends kPowerOn; `told` collects what the sender told of bytes that did not go out.
+    std::function<bool(LargeControl& wall, Kept& kept, QStringList& told)> send;
+    // What its telling holds.
+    std::function<QString()> says;
+};
+
+const Told kTellingSenders[] = {
+    {"display serial control",
+     [](LargeControl& wall, Kept& kept, QStringList&) { return kSenders[0].send(wall, kept); },
+     [] { return QStringLiteral("AA 11 01 01 01 14"); }},
+    {"custom command button",
+     [](LargeControl& wall, Kept& kept, QStringList& told) {
+         kept.inner = std::make_unique<matrix::DeviceMagrMatrixPort>(getDeviceMagr());
+         kept.port = std::make_unique<WallLinkPort>(*kept.inner, [&wall] { return &wall; });
+         kept.runner = std::make_unique<matrix::CustomCommandRunner>(*kept.port);
+         kept.runner->setNotice([&told](const QString& text) { told << text; });
+         CustomInfo on;
+         on.caption = QStringLiteral("全部开屏");
+         on.cmd = QStringLiteral("On");
+         on.data = {QStringLiteral("AA 11 01 01 01 14")};
+         return kept.runner->run({on}, QStringLiteral("On"));
+     },
+     [] { return matrix::customLineNotSentText(QStringLiteral("全部开屏"), 1); }},
+    {"plan custom command",
+     [](LargeControl& wall, Kept&, QStringList& told) {
+         return wall.sendCmdLines({QStringLiteral("AA 11 01 01 01 14")}, [&told](bool sent) {
+             if (!sent)
+                 told << QStringLiteral("not sent");
+         });
+     },
+     [] { return QStringLiteral("not sent"); }},
+    {"panel runtime",
+     [](LargeControl& wall, Kept&, QStringList& told) {
+         CmdList list;
+         list.add(kPowerOn);
+         return wall.sendCmdList(Rect(), true, list, [&told](bool sent) {
+             if (!sent)
+                 told << QStringLiteral("not sent");
+         });
+     },
+     [] { return QStringLiteral("not sent"); }},
+};
+
+TEST_P(WallPanelSendersTold, BytesThatDoNotGoOutAreToldWhereTheyWereAsked) {
+    auto prompts = std::make_shared<test::RecordingPrompts>();
+    const std::shared_ptr<PromptService> previous = setPromptService(prompts);
+    for (const Told& sender : kTellingSenders) {
+        SCOPED_TRACE(sender.sender);
+        // The wall's far end is gone: the TCP port refuses, the serial line hangs up.
+        panels.reset();
+        prompts->requests.clear();
+        Kept keep;
+        QStringList told;
+        // Queued: nothing stopped it at once.
+        ASSERT_TRUE(sender.send(*wall, keep, told));
+        const auto toldIt = [&] {
+            return (told + prompts->texts()).filter(sender.says()).size();
+        };
+        ASSERT_TRUE(test::eventually([&] { return toldIt() > 0; }, 30000))
+            << (told + prompts->texts()).join(u'\n').toStdString();
+        EXPECT_EQ(toldIt(), 1);  // once
+        keep = {};
+    }
+    setPromptService(previous);
+}
+
+std::vector<Case> lostLinkCases() {
+    std::vector<Case> cases;
+    for (Link l : {Link::Serial, Link::Tcp})
+        cases.push_back({&kSenders[0], l});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LostLinks, WallPanelSendersTold, ::testing::ValuesIn(lostLinkCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.link == Link::Serial ? "Serial" : "Tcp");
+                         });
 
 std::vector<Case> buttonCases() {
     std::vector<Case> cases;

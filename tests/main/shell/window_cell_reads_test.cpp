@@ -27,13 +27,16 @@
 #include "settings/controller_status_forms.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/settings_texts.h"
+#include "foundation/app/refused_files.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/full_disk.h"
 #include "testsupport/event_wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,6 +285,25 @@ INSTANTIATE_TEST_SUITE_P(Paths, WindowCellReads, ::testing::ValuesIn(kCellReadCa
                          [](const ::testing::TestParamInfo<CellReadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A logo the operator confirmed whose list cannot be stored (a full disk) still goes to the
+// controller, and the operator is told that the list's file was not written.
+TEST_F(CellReadsFixture, ALogoListThatCannotBeStoredIsToldAndTheLogoStillSent) {
+    state().channelLogos[{1, 0}].shown = false;
+    select(1, SignalType::VGA);
+    const QString file = getChlFlagMgr().fileName();
+    test::FullDisk full(QFileInfo(file).absolutePath());
+    const qsizetype from = framesIn();
+    ASSERT_TRUE(cells->editChannelLogo());
+    const QStringList answered{"rpis", "wpcd", "wpid", "spis"};
+    ASSERT_TRUE(waitForCellRead(
+        [&] { return wordsOf(answered, from) == answered && !magr->jobs().busy(); }, 30000))
+        << wordsOf(answered, from).join(u' ').toStdString();
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
+    EXPECT_TRUE((state().channelLogos[{1, 0}].shown));
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:") + fileNotWrittenText(file)});
+    EXPECT_FALSE(window->isBusy());
+}
 
 // "底图设置" against a controller that gives its base map list but not its settings whole, or
 // refuses the settings written: the operator is told in a box, the command never just ends.

@@ -3,6 +3,8 @@
 // rename is stored with the catalogue.
 
 #include "main/shell/window_decoders.h"
+
+#include "codecs/ip_scene_cycle.h"
 #include "codecs/cell_scenes.h"
 #include "codecs/panel/decoder_source_panel.h"
 #include "codecs/sources/catalogue_files.h"
@@ -284,7 +286,7 @@ TEST_F(WindowDecodersTest, RestrictedUsersAndServerCataloguesAreNotRenamed) {
 }
 
 // The decoder scene tour tells each step on the plans' panel of the status bar, in the chosen
-// language; the camera control's panel is left alone.
+// language, naming the cards that did not take it; the camera control's panel is left alone.
 TEST_F(WindowDecodersTest, TheSceneTourTellsItsStepOnThePlanPanelInTheChosenLanguage) {
     codecs::CellScenes stored;
     codecs::CellScene scene;
@@ -292,7 +294,8 @@ TEST_F(WindowDecodersTest, TheSceneTourTellsItsStepOnThePlanPanelInTheChosenLang
     scene.sceneName = QStringLiteral("Hall");
     scene.cycle = true;
     scene.delaySec = 60;
-    // A source the catalogue does not hold: the step sends nothing to a card.
+    // A source the catalogue does not hold: the step clears the card's output, and no card
+    // answers at that address.
     scene.items.push_back({QStringLiteral("127.0.0.1"), 1, 0, 1,
                            QStringLiteral("{0A000000-0000-4000-8000-0000000000FF}"),
                            QStringLiteral("Hall"), 0});
@@ -305,17 +308,66 @@ TEST_F(WindowDecodersTest, TheSceneTourTellsItsStepOnThePlanPanelInTheChosenLang
     const QString ptzPanel = w->statusText(1);
     panel->btnActiveIPSynCycle->trigger();
     ASSERT_TRUE(panel->btnActiveIPSynCycle->isChecked());
-    const QRegularExpression told(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] Scene: 1$"));
+    const QRegularExpression told(QStringLiteral(
+        "^\\[\\d\\d:\\d\\d:\\d\\d\\] Scene 1 is not shown on cards 127.0.0.1: they did not answer"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return told.match(w->statusText(2)).hasMatch(); }, 60000))
         << w->statusText(2).toStdString();
     EXPECT_EQ(w->statusText(1), ptzPanel);
     panel->btnActiveIPSynCycle->trigger();  // stopped
     EXPECT_FALSE(panel->btnActiveIPSynCycle->isChecked());
+    // A stopped tour's last step does not stay on the status bar.
+    EXPECT_TRUE(w->statusText(2).isEmpty()) << w->statusText(2).toStdString();
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
     QTemporaryDir none;
     manager.setLanguagePath(none.path());
     resourceTexts().reset();
+}
+
+// A tour running when the console last ended ([IPDec] SceneCycle) starts again with the next
+// start; one that cannot (no scene to tour) says so on the status bar without a box, and is
+// no longer marked as running.
+TEST_F(WindowDecodersTest, ATourRunningAtTheLastExitStartsAgainOrSaysWhyNot) {
+    for (const bool scenes : {true, false}) {
+        SCOPED_TRACE(scenes ? "scenes to tour" : "no scene");
+        codecs::CellScenes stored;
+        if (scenes) {
+            codecs::CellScene scene;
+            scene.sceneIdx = 1;
+            scene.cycle = true;
+            scene.delaySec = 60;
+            scene.items.push_back({QStringLiteral("127.0.0.1"), 1, 0, 1,
+                                   QStringLiteral("{0A000000-0000-4000-8000-0000000000FF}"),
+                                   QStringLiteral("Hall"), 0});
+            stored.scenes.push_back(scene);
+        }
+        stored.saveAll();
+        w->setPlanStatusText(QString());
+        w->context().config().writeBool(QStringLiteral("IPDec"), QStringLiteral("SceneCycle"), true);
+        // The next start.
+        decoders.reset();
+        decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
+        panel = decoders->panel();
+        ASSERT_NE(panel, nullptr);
+        if (scenes) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->btnActiveIPSynCycle->isChecked(); }, 10000));
+            const QRegularExpression told(
+                QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]场景:1 没有显示在解码卡 127.0.0.1 上"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return told.match(w->statusText(2)).hasMatch(); }, 60000))
+                << w->statusText(2).toStdString();
+            panel->btnActiveIPSynCycle->trigger();  // stopped: the next start leaves it off
+            EXPECT_FALSE(w->context().config().readBool(QStringLiteral("IPDec"),
+                                                         QStringLiteral("SceneCycle"), true));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return w->statusText(2) == codecs::ipSceneCycleNotResumedText(); }, 10000))
+                << w->statusText(2).toStdString();
+            EXPECT_FALSE(panel->btnActiveIPSynCycle->isChecked());
+            EXPECT_FALSE(w->context().config().readBool(QStringLiteral("IPDec"),
+                                                        QStringLiteral("SceneCycle"), true));
+            EXPECT_TRUE(prompts.shown().empty());
+        }
+    }
 }
 
 // A pane of a DECODER input shows what its display mode leaves room for: on controllers of

@@ -10,6 +10,8 @@
 #include "drivers/panels/wall_link_dialog.h"
 #include "foundation/app/data_root.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/modal_driver.h"
 #include "foundation/users/user_mgr.h"
 #include "drivers/panels/wall_screen_menus.h"
@@ -18,15 +20,27 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "main/connection/controller_connection.h"
+#include "main/look/language_list.h"
+#include "main/look/shell_texts.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/support/prompt_recorder.h"
 #include "wall/wnd_mgr.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTest>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMenu>
 #include <QStatusBar>
@@ -85,6 +99,82 @@ protected:
     bool linkUp = true;  // the panels' link takes their commands
 };
 
+// A button that shows no word (a sign: "≡", "-", "+", "...", the display-wall panel's float
+// and close buttons) says what it does in its tool tip, in each shipped language: the
+// program menu, the zoom buttons and the panel's title buttons once had none, or "-" and "+".
+TEST_F(WindowDisplayWallsTest, EveryButtonThatShowsNoWordHasAToolTipWithWords) {
+    WindowWithWalls x(*magr);
+    x.w.show();
+    test::pumpUntil([] { return false; }, 50);
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    static const QRegularExpression kWord(QStringLiteral("\\p{L}{2}"));
+    for (const int code : {2052, 1033}) {
+        SCOPED_TRACE(code == 1033 ? "in English" : "in Chinese");
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(code)));
+        translateMainWindow(x.w, manager);
+        QStringList checked;
+        for (const QAbstractButton* b : x.w.findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(&x.w) || b->text().remove(u'&').contains(kWord))
+                continue;
+            const QString name = (b->objectName().isEmpty()
+                                      ? QString::fromLatin1(b->metaObject()->className())
+                                      : b->objectName()) +
+                                 QStringLiteral(" in ") + b->parentWidget()->objectName();
+            checked << name;
+            EXPECT_TRUE(b->toolTip().contains(kWord))
+                << name.toStdString() << " shows \"" << b->text().toStdString()
+                << "\" with the tool tip \"" << b->toolTip().toStdString() << "\"";
+        }
+        for (const char* expected : {"ApplicationButton", "qt_dockwidget_floatbutton",
+                                     "qt_dockwidget_closebutton"})
+            EXPECT_TRUE(checked.filter(QString::fromLatin1(expected)).size() == 1) << expected;
+    }
+    manager.setLanguagePath(QStringLiteral("/nonexistent"));
+    resourceTexts().reset();
+    x.w.setSilent(true);
+}
+
+// Forward Tab once stuck on the wall tabs' bar, hidden (one wall group) and 0x0: the canvas,
+// the log and the display-wall panel could never be reached by the keyboard. Tab goes round
+// the window through all three and never rests on a control that cannot be seen.
+TEST_F(WindowDisplayWallsTest, ForwardTabReachesTheCanvasTheLogAndTheWallPanel) {
+    WindowWithWalls x(*magr);
+    x.w.show();
+    x.w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&x.w));
+    x.wired.updateGroupTabs();  // one wall group: no tabs shown
+    ASSERT_FALSE(x.w.wallTabs()->tabBar()->isVisible());
+    x.w.logPanel()->show();
+    test::pumpUntil([] { return false; }, 50);
+    QWidget* start = x.w.navBar()->header(nav_group::kControl);
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    QWidget* dock = x.w.findChild<QDockWidget*>(QStringLiteral("dockDisplayWall"));
+    ASSERT_NE(dock, nullptr);
+    bool canvas = false, log = false, panel = false;
+    QStringList path;
+    for (int press = 0; press < 400 && !(canvas && log && panel); ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &x.w, Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "after " << press + 1 << " presses";
+        path << at->objectName();
+        if (path.size() > 12)
+            path.removeFirst();
+        ASSERT_TRUE(at->isVisible() && !at->size().isEmpty())
+            << "Tab rests on " << at->metaObject()->className() << " \""
+            << at->objectName().toStdString() << "\", which cannot be seen, after: "
+            << path.join(QStringLiteral(" > ")).toStdString();
+        canvas = canvas || at == x.w.canvas(0);
+        log = log || at == x.w.logList();
+        panel = panel || dock->isAncestorOf(at);
+    }
+    EXPECT_TRUE(canvas) << path.join(QStringLiteral(" > ")).toStdString();
+    EXPECT_TRUE(log) << path.join(QStringLiteral(" > ")).toStdString();
+    EXPECT_TRUE(panel) << path.join(QStringLiteral(" > ")).toStdString();
+    x.w.setSilent(true);
+}
+
 TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvasMenu) {
     WindowWithWalls window(*magr);
     auto& [w, wired, ops, walls] = window;
@@ -119,7 +209,8 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     EXPECT_EQ(c->readCellInfo(1, 2).channel, 34);
     EXPECT_EQ(c->readCellInfo(2, 2).channel, 30);
     walls.cellPaint(&canvas, 0, 1, color, text, borders);
-    EXPECT_EQ(text, QStringLiteral("屏幕状态: [开启]\n当前通道: [HDMI]"));
+    // These panels never answer: the power is shown as sent, not as a state they confirmed.
+    EXPECT_EQ(text, QStringLiteral("屏幕状态: [开启]（已发命令，屏幕不应答，未确认）\n当前通道: [HDMI]"));
     EXPECT_NE(color, fromRrggbb(0x808080));
 
     // Window mode: the canvas shows windows again and has no cell menu.

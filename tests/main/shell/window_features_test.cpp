@@ -934,6 +934,44 @@ TEST_F(ToolsTest, ControllerListKeepsValidRowsAndItsButtonsCheckRights) {
     EXPECT_EQ(reconnects, 1);
 }
 
+// A controller chosen on the bar whose address cannot be stored (a full disk) is told naming
+// the file; the link is not repointed and nothing of the choice stays to be written by a later
+// save. With space back the same button stores it and repoints the link.
+TEST_F(ToolsTest, AControllerChoiceThatCannotBeStoredIsToldAndTheLinkStays) {
+    config([](EncryptIniFile& c) {
+        writeControllerIps(c, {{QStringLiteral("10.0.0.5"), QStringLiteral("Hall"), QString()}});
+    });
+    setUser(1);
+    MainWindow w;
+    int reconnects = 0;
+    WindowTools::Hooks hooks;
+    hooks.reconnect = [&reconnects] { ++reconnects; };
+    WindowTools tools(w, hooks);
+    ASSERT_EQ(tools.controllerActions().size(), 1);
+    IniSetting& settings = getIniSetting();
+    ASSERT_TRUE(settings.saveNow());
+    const QString before = settings.ctlSet.netIP;
+    ASSERT_NE(before, QStringLiteral("10.0.0.5"));
+    const QString file = settings.settingFile().fileName();
+    const qsizetype shown = prompts.summary().size();
+    {
+        test::FullDisk full(root.file(QStringLiteral("Config")));
+        tools.controllerActions()[0]->trigger();
+    }
+    EXPECT_EQ(prompts.summary().mid(shown), QStringList{QStringLiteral("E:") + fileNotWrittenText(file)});
+    EXPECT_EQ(settings.ctlSet.netIP, before);
+    EXPECT_EQ(reconnects, 0);
+    ASSERT_TRUE(settings.saveNow());
+    EXPECT_EQ(EncryptIniFile(file, false).readString(QStringLiteral("CtlSet"), QStringLiteral("NetIP")),
+              before);
+
+    tools.controllerActions()[0]->trigger();
+    EXPECT_EQ(settings.ctlSet.netIP, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(EncryptIniFile(file, false).readString(QStringLiteral("CtlSet"), QStringLiteral("NetIP")),
+              QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(reconnects, 1);
+}
+
 class LaunchersTest : public WindowFeaturesTest {};
 
 TEST_F(LaunchersTest, BackupAndRestoreAreNotForNormalUsers) {

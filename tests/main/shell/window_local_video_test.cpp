@@ -7,6 +7,9 @@
 #include "main/shell/window_local_video.h"
 
 #include "codecs/localvideo/local_video_view.h"
+#include "codecs/localvideo/localvideo_texts.h"
+#include "foundation/delphi/format_text.h"
+#include "main/services/codec_services.h"
 #include "codecs/localvideo/ptz_control.h"
 #include "codecs/localvideo/ptz_panel.h"
 #include "codecs/media/media_server_fixture.h"
@@ -16,6 +19,8 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/channels/free_input_search.h"
+#include "main/channels/source_captions.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
@@ -362,6 +367,55 @@ TEST_F(WindowLocalVideoTest, EveryPressEndsWithItsReleaseAtItsCamera) {
             w->setStatusText(1, QString());
         }
     }
+}
+
+// A camera command to a GB28181 camera goes through the controller to its input's card: how
+// the controller took it is told on the status bar (here nothing answers at the other end of
+// the link: not answered, it may still be carried out), where nothing was said.
+TEST_F(WindowLocalVideoTest, ACameraCommandThroughTheControllerIsToldHowItEnded) {
+    const QString gbId = QStringLiteral("{0A000000-0000-4000-8000-0000000000B1}");
+    codecs::DecSourceMgr& m = decoderCatalogue(w->context().services())->catalogue();
+    // A camera of the platform's vendor profile.
+    codecs::DecSrcFactoryMgr profiles;
+    codecs::DecSrcFactory platform;
+    platform.type = kGB28181CSSourceType;
+    platform.factory = QStringLiteral("GB28181");
+    profiles.add(platform);
+    auto gb = std::make_unique<codecs::DecSource>(gbId);
+    gb->factory = &profiles.at(0);
+    gb->setDispName(QStringLiteral("Platform camera"));
+    m.localNode.sources.push_back(m.localSources.add(std::move(gb)));
+    ChannelList& list = w->context().channels();
+    test::addEntry(list, {9, 0, SignalType::DECODER, 1}).setInMapIDStr(gbId);
+    list.rebuildValidChannels();
+    WndObj* wnd = wallWindow(3, 9);
+    w->currentCanvas()->setSelected(wnd);
+    ASSERT_EQ(wallOps->operations().selectedWnd(), wnd);
+    ASSERT_TRUE(isGB28181CSSource(wallOps->operations().search(), gbId));
+    w->setStatusText(1, QString());
+    magr->setActive(true);
+    local->ptzButton(2, true);
+    const QString told = delphiFormat(codecs::localVideoText("SLvPtzCtrlUnanswered"), {9});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->statusText(1) == told; }, 10000))
+        << w->statusText(1).toStdString();
+}
+
+// A camera command's outcome once stayed on the status bar until the next camera command: it
+// goes after its hold, unless something else took the panel meanwhile.
+TEST_F(WindowLocalVideoTest, ACameraCommandsOutcomeLeavesTheStatusBarAfterItsHold) {
+    ChannelList& list = w->context().channels();
+    test::addEntry(list, {8, 0, SignalType::HDMI, 1});
+    list.rebuildValidChannels();
+    wallWindow(2, 8);
+    local->setPtzTextHold(200);
+    local->runJoystick({2, 8, 10, false});
+    EXPECT_EQ(w->statusText(1), QStringLiteral("窗口未配置IP源!"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->statusText(1).isEmpty(); }, 10000));
+    // Another text put there meanwhile stays.
+    local->runJoystick({2, 8, 10, false});
+    w->setStatusText(1, QStringLiteral("other"));
+    QTest::qWait(600);
+    EXPECT_EQ(w->statusText(1), QStringLiteral("other"));
 }
 
 }  // namespace

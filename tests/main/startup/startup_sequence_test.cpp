@@ -1,4 +1,5 @@
 #include "main/startup/startup_sequence.h"
+#include "foundation/app/data_root_lock.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/users/user_mgr.h"
 #include "main/startup/auto_start.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -35,6 +38,7 @@ struct SequenceCase {
     bool loginShown = true;
     int imports = 0;
     int exports = 0;
+    QStringList notes;                  // what a tool mode tells on standard error instead
     std::optional<QString> storedExec;  // nullopt: no entry afterwards
     const char* title = "拼接控制器";
     const char* currentUser = "";  // checked when not empty
@@ -139,6 +143,7 @@ TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
     } else {
         EXPECT_EQ(prompts.summary(), c.prompts);
     }
+    EXPECT_EQ(r.notes, c.notes);
     EXPECT_EQ(logins > 0, c.loginShown);
     if (*c.loginNotice)
         EXPECT_TRUE(notice.contains(QString::fromUtf8(c.loginNotice))) << notice.toStdString();
@@ -231,9 +236,9 @@ std::vector<SequenceCase> cases() {
     c.prompts = {removed};
     v.push_back(c);
 
-    c = invalidEdition("InvalidEditionWithOemCfgData", {"-oemcfgdata"}, "数据文件错误");
-    c.prompts = {invalid};
-    v.push_back(c);
+    // A tool mode shows no box (it runs without a display too): the failure goes to the
+    // standard error stream.
+    v.push_back(invalidEdition("InvalidEditionWithOemCfgData", {"-oemcfgdata"}, "数据文件错误"));
 
     // A data folder without its edition file says which file is missing.
     c = invalidEdition("MissingEditionFileIsNamed", {}, "Version.edt");
@@ -242,6 +247,11 @@ std::vector<SequenceCase> cases() {
 
     c = invalidEdition("InvalidEditionStillHandlesAutoRun", {"-AUTORUN", "-autoimport"},
                        "数据文件错误");
+    c.notes = {ok.mid(2)};
+    c.storedExec = kExe;
+    v.push_back(c);
+
+    c = invalidEdition("InvalidEditionShowsItsBox", {"-AUTORUN"}, "数据文件错误");
     c.prompts = {ok, invalid};
     c.storedExec = kExe;
     v.push_back(c);
@@ -290,6 +300,47 @@ std::vector<SequenceCase> cases() {
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupSequenceTest, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start on a folder without a valid edition (the program's own folder, started without a
+// data root) refuses and leaves the folder as it found it: the lock file and the empty device
+// folder it made go, what was there before stays.
+TEST(RefusedStart, LeavesTheFolderAsItFoundIt) {
+    const struct {
+        const char* what;
+        QStringList before;  // files there before the start
+        QStringList after;   // what stays
+    } cases[] = {
+        {"an empty folder", {}, {}},
+        {"the program alone", {"videowall-console"}, {"videowall-console"}},
+        {"a lock file of an earlier run", {"console.lock"}, {"console.lock"}},
+        // A data folder of its own (with "Config") is no folder the start made.
+        {"a configuration folder with a file", {"Config/Notes.txt"},
+         {"Config", "Config/00-00-00-00", "Config/00-00-00-00/Sights", "Config/Notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const QString& f : c.before) {
+            QDir().mkpath(QFileInfo(root + u'/' + f).absolutePath());
+            QFile file(root + u'/' + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const DataRootFootprint before = dataRootFootprint(root);
+        DataRootLock lock;
+        ASSERT_EQ(lock.take(root), DataRootLock::State::Held);
+        // What a start makes before it reads the edition: the device folder.
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Config/00-00-00-00/Sights")));
+        removeWhatTheStartMade(root, before, lock);
+        QStringList left;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QDir(root).relativeFilePath(it.next());
+        left.sort();
+        EXPECT_EQ(left, c.after);
+    }
+}
 
 TEST(StartupTexts, EditionInvalidTextIsTheSystemsOwn) {
     EXPECT_EQ(editionInvalidText(), QStringLiteral("数据文件错误，请重新安装软件！"));

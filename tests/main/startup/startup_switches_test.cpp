@@ -83,8 +83,9 @@ TEST(StartupSwitches, AChosenDataFolderMustBeThere) {
         ASSERT_EQ(problem.has_value(), c.problem != nullptr);
         if (problem) {
             EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
-            if (QString::fromUtf8(c.problem) == QStringLiteral("不存在"))
+            if (QString::fromUtf8(c.problem) == QStringLiteral("不存在")) {
                 EXPECT_TRUE(problem->contains(QDir::toNativeSeparators(missing)));
+            }
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing));

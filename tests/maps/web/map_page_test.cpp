@@ -10,6 +10,8 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -164,4 +166,8 @@ TEST(MapPageTemplateFile, ReadsScrambledOrPlainAndRefreshesFromTheHtmlCopy) {
     EXPECT_EQ(readMapTemplate(true).value_or(QByteArray()), QByteArray("fresh page"));
     // The refresh stored the template scrambled.
     EXPECT_TRUE(isEncryptedStream(root.read(QStringLiteral("WebGIS/baiduMap.dat"))));
+    // A pipe where the page copy goes is never waited on: the stored template stays.
+    ASSERT_TRUE(QFile::remove(root.file(QStringLiteral("WebGIS/baiduMap.html"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.file(QStringLiteral("WebGIS/baiduMap.html"))).constData(), 0600), 0);
+    EXPECT_EQ(readMapTemplate(true).value_or(QByteArray()), QByteArray("fresh page"));
 }

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -205,12 +207,21 @@ TEST(MapScheme, ServesOnlyPicturesOfTheImagesFolder) {
     root.write(QStringLiteral("WebGIS/images/notes.txt"), "text");
     root.write(QStringLiteral("Config/Setting.ini"), "[x]");
     const QString folder = mapImagesPath(root.path());
+    // A picture name that is a link: inside the root it is served, leading out it is not.
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.png")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("outside");
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), folder + QStringLiteral("/out.png")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/marker.png"), folder + QStringLiteral("/in.png")));
     MapSchemeHandler handler(folder);
     EXPECT_FALSE(handler.imageFileOf(folder + QStringLiteral("/marker.png")).isEmpty());
+    EXPECT_FALSE(handler.imageFileOf(folder + QStringLiteral("/in.png")).isEmpty());
     for (const QString& path : QStringList{
              folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/../../Config/Setting.ini"),
           folder + QStringLiteral("/missing.png"), folder + QStringLiteral("/sub/marker.png"),
-          QStringLiteral("/etc/passwd"), folder})
+          QStringLiteral("/etc/passwd"), folder, folder + QStringLiteral("/out.png")})
         EXPECT_TRUE(handler.imageFileOf(path).isEmpty()) << path.toStdString();
 }
 
@@ -255,8 +266,9 @@ TEST(WebMapView, ABrowserMadeAheadServesTheNextViewAndComesBackWhenItCloses) {
         EXPECT_EQ(*map->hooked, mapEventElementIds());
         EXPECT_TRUE(map->view->tookBrowserMadeAhead());
         EXPECT_FALSE(mapBrowserWaiting());
-        if (kept)
+        if (kept) {
             EXPECT_EQ(map->view->page(), madeAhead);
+        }
         madeAhead = map->view->page();
 
         // The marker picture came from this data root's images.

@@ -72,8 +72,13 @@ void JoystickCfgForm::editLink() {
 bool JoystickCfgForm::confirm() {
     if (store_ && !store_(entry(), this))
         return false;
-    accept();
+    QDialog::accept();
     return true;
+}
+
+void JoystickCfgForm::accept() {
+    // OK (its button, Return) stores the entry first; a store that fails keeps the dialog.
+    confirm();
 }
 
 MatrixSet JoystickCfgForm::entry() const {

@@ -411,8 +411,6 @@ TEST_F(WallChangesByUserKind, RefusedUsersSendNothingAndAreTold) {
     }
 }
 
-}  // namespace
-
 // The small screens' toggle stores the choice at once: on a disk that refuses the write the
 // operator is told naming the file, the monitors stay as they were and nothing of the toggle
 // is left to be written by a later save; with space back it stores.
@@ -440,3 +438,5 @@ TEST_F(LayoutToolsTest, ASmallScreenToggleThatCannotBeStoredIsToldAndUndone) {
     EXPECT_EQ(stored.readBool(QStringLiteral("SmallScreen"), QStringLiteral("SmallScrVisible"), shownBefore),
               !shownBefore);
 }
+
+}  // namespace

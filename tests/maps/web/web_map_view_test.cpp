@@ -338,8 +338,9 @@ TEST(WebMapView, AScreenReaderMeetsLiveWidgetsInAMapShownAgain) {
         ASSERT_NE(view, nullptr);
         if (round == 0)
             firstView = view;
-        else if (map->view->tookBrowserMadeAhead())
+        else if (map->view->tookBrowserMadeAhead()) {
             EXPECT_EQ(view, firstView.data());  // the page's own view, shown again
+        }
         QAccessibleInterface* top = QAccessible::queryAccessibleInterface(&map->window);
         ASSERT_NE(top, nullptr);
         EXPECT_GT(walkAccessibleTree(top), 2);

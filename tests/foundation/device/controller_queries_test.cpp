@@ -191,8 +191,9 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
         q.setCtrlNetwork("192.168.1.100", "255.255.255.0", "192.168.1.1", "00-1A-2B-3C-4D-5E"), 0);
     EXPECT_EQ(ch.sent.last(),
               QByteArray("<SNET,0,26,43,60,77,94,192,168,1,100,255,255,255,0,192,168,1,1>"));
+    // A refusal is told apart from no answer (-1: the change may still take effect).
     ch.answer({"ERR"});
-    EXPECT_EQ(q.setCtrlNetwork("10.0.0.1", "255.0.0.0", "10.0.0.254", "zz-1A-2B-3C-4D-5E"), -1);
+    EXPECT_EQ(q.setCtrlNetwork("10.0.0.1", "255.0.0.0", "10.0.0.254", "zz-1A-2B-3C-4D-5E"), -2);
     EXPECT_TRUE(ch.sent.last().startsWith("<SNET,0,26,"));
     ch.sent.clear();
     EXPECT_EQ(q.setCtrlNetwork("10.0.300.1", "255.0.0.0", "10.0.0.254", "00-00-00-00-00-01"), -1);

@@ -1,9 +1,10 @@
 // Feeds arbitrary lines to the client's side of the TCP data sync as a server would send
 // them: the input is cut into lines of at most the protocol's length, at most a few thousand
-// of them. A line "auth:!" stands for the right answer of a server with the shared secret
-// (computed from the client's last "-auth:" line), so the steps after the proof are reached
-// too; a line "digest:!" stands for the right digest of an empty package. Any crash, address
-// fault or signed integer overflow ends the run.
+// of them. A line "challenge:!" stands for a challenge and "proof:!" for the right proof of a
+// server with the shared secret that answers it, "auth:!" for the right answer of a server of
+// an older console (computed from the client's last "-auth:" line), so the steps after the
+// proofs are reached too; a line "digest:!" stands for the right digest of an empty package.
+// Any crash, address fault or signed integer overflow ends the run.
 
 #include "backup/sync_auth.h"
 #include "backup/tcp_sync_exchange.h"
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray serverNonce = "0123456789abcdef0123456789abcdef";
     exchange.start();
     vx::fuzz::forEachLine(input, kMaxSyncLine, kMaxLines, [&](QByteArray line) {
+        if (line == "challenge:!")
+            line = kSyncChallenge + serverNonce;
+        if (line == "proof:!")
+            line = kSyncServerProof + syncMac(kSecret, "server", clientNonce, serverNonce);
         if (line == "auth:!")
             line = "auth:" + serverNonce + ':' +
                    syncMac(kSecret, "server", clientNonce, serverNonce);

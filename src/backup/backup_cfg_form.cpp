@@ -28,8 +28,6 @@ BackupCfgForm::BackupCfgForm(int flags, bool ctrlDataOffered, bool restore, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grpContents);
     addOkCancelRow(this, layout, btnOk, btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chkProject->setChecked(flags & content::kProject);
     chkUserData->setChecked(flags & content::kUserData);

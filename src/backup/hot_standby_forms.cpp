@@ -52,8 +52,6 @@ HotStandbyConfigForm::HotStandbyConfigForm(HotStandbyConfig& config, std::functi
     layout->addWidget(chkEnabled);
     layout->addLayout(form);
     addOkCancelRow(this, layout, btnOk, btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateHints();
     formCreated();
 }
@@ -170,8 +168,6 @@ HotStandbySwitchForm::HotStandbySwitchForm(HotStandbyConfig& config,
     layout->addWidget(grpPorts);
     layout->addWidget(lblBusy);
     addOkCancelRow(this, layout, btnOk, btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateHints();
     formCreated();
 }

@@ -2,6 +2,7 @@
 
 #include "backup/backup_texts.h"
 #include "backup/sync_auth.h"
+#include "backup/sync_log.h"
 #include "foundation/app/file_io.h"
 
 #include <QElapsedTimer>
@@ -12,13 +13,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <map>
 #include <mutex>
 
 namespace vx::backup {
 namespace {
 
 constexpr qint64 kClockSlackSeconds = 300;
-constexpr qsizetype kMaxRememberedNonces = 4096;
 
 QString peerText(const QHostAddress& a) {
     bool ok = false;
@@ -76,36 +77,47 @@ struct HttpSyncServer::Shared {
     QString secret;
     QString packagePath;
     std::function<qint64()> nowSeconds;
-    int maxLogLines = 32;
+    qsizetype maxNonces = 4096;
     QPointer<HttpSyncServer> owner;
 
     std::mutex lock;  // guards what follows
+    // The nonces of the requests taken, by their time, until that time is older than the
+    // clock slack (a request with it is refused as stale by then).
     QSet<QByteArray> usedNonces;
+    std::multimap<qint64, QByteArray> nonceTimes;
     std::optional<QByteArray> package;  // read once per opening, shared by every answer
     bool packageRead = false;
-    struct LogCount {
-        QElapsedTimer window;
-        int lines = 0;
-    };
-    QHash<QString, LogCount> logCounts;
+    PeerLogAllowance allowance;
 
-    // A log line about a peer within its allowance; the text is looked up on the owning
-    // thread (the language lives there), with the peer and the `values` after it.
-    void log(const QString& peer, const char* name, QStringList values = {}) {
+    // A log line about a peer within its allowance (`always`: never left out); the text is
+    // looked up on the owning thread (the language lives there), with the peer and the
+    // `values` after it.
+    void log(const QString& peer, const char* name, QStringList values = {}, bool always = false) {
+        PeerLogAllowance::Decision d;
         {
             std::lock_guard<std::mutex> g(lock);
-            LogCount& c = logCounts[peer];
-            if (!c.window.isValid() || c.window.elapsed() > 60000) {
-                c.window.start();
-                c.lines = 0;
-            }
-            ++c.lines;
-            if (c.lines == maxLogLines + 1)
-                post("SSyncLogMuted", peer);
-            if (c.lines > maxLogLines)
-                return;
+            d = allowance.admit(peer, always);
         }
-        post(name, peer, std::move(values));
+        if (d.leftOut > 0)
+            post("SSyncLogLeftOut", peer, {QString::number(d.leftOut)});
+        if (d.mute)
+            post("SSyncLogMuted", peer);
+        if (d.write)
+            post(name, peer, std::move(values));
+    }
+    // Takes a request's nonce once (false: taken before, or too many requests within the
+    // clock slack to remember them all).
+    bool takeNonce(const QByteArray& nonce, qint64 time, qint64 now) {
+        std::lock_guard<std::mutex> g(lock);
+        while (!nonceTimes.empty() && nonceTimes.begin()->first < now - kClockSlackSeconds) {
+            usedNonces.remove(nonceTimes.begin()->second);
+            nonceTimes.erase(nonceTimes.begin());
+        }
+        if (usedNonces.contains(nonce) || usedNonces.size() >= maxNonces)
+            return false;
+        usedNonces.insert(nonce);
+        nonceTimes.emplace(time, nonce);
+        return true;
     }
     void post(const char* name, const QString& peer, QStringList values = {}) {
         QMetaObject::invokeMethod(
@@ -115,6 +127,8 @@ struct HttpSyncServer::Shared {
                     return;
                 if (values.size() >= 2)
                     o->log(textf(name, {peer, values[0], values[1]}));
+                else if (values.size() == 1)
+                    o->log(textf(name, {peer, values[0]}));
                 else
                     o->log(textf(name, {peer}));
             },
@@ -173,7 +187,8 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
     shared->secret = secret;
     shared->packagePath = packagePath;
     shared->nowSeconds = nowSeconds;
-    shared->maxLogLines = maxLogLinesPerPeer;
+    shared->allowance = PeerLogAllowance(maxLogLinesPerPeer);
+    shared->maxNonces = maxRememberedNonces;
     shared->owner = this;
     // The decision from the request line and headers, before any body is read.
     auto admit = [shared](const net::HttpHead& head) -> std::optional<net::HttpAnswer> {
@@ -202,16 +217,7 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
             refused.close = true;
             return refused;
         }
-        bool ok = proven;
-        if (ok) {
-            std::lock_guard<std::mutex> g(shared->lock);
-            ok = !shared->usedNonces.contains(nonce);
-            if (ok) {
-                if (shared->usedNonces.size() >= kMaxRememberedNonces)
-                    shared->usedNonces.clear();  // older than the clock slack by then in practice
-                shared->usedNonces.insert(nonce);
-            }
-        }
+        const bool ok = proven && shared->takeNonce(nonce, t, now);
         if (!ok) {
             shared->log(peer, "SSyncAuthFailed");
             net::HttpAnswer refused = statusAnswer(403);
@@ -235,7 +241,7 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
         a.headers.append({"X-Sync-Digest",
                           syncMac(shared->secret, "data", request.header("X-Sync-Time"),
                                   request.header("X-Sync-Nonce"), *bytes)});
-        shared->log(peer, "SSyncSent");
+        shared->log(peer, "SSyncSent", {}, true);
         return a;
     };
     auto server = std::make_unique<net::BoundedHttpServer>(admit, handler, limits);
@@ -256,7 +262,15 @@ void HttpSyncServer::close() {
     if (!server_)
         return;
     server_.reset();
+    QList<QPair<QString, int>> leftOut;
+    {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        leftOut = shared_->allowance.takeLeftOut();
+    }
     shared_.reset();
+    // The lines a busy peer had left out are told before the service closes.
+    for (const auto& [peer, lines] : leftOut)
+        log(textf("SSyncLogLeftOut", {peer, QString::number(lines)}));
     log(text("SSyncClosed"));
 }
 

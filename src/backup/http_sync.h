@@ -2,7 +2,9 @@
 // The advanced data sync over HTTP (port 26323 by default): GET "/syncfile" with a query
 // item "file" hands out the sync package. A caller proves the shared secret with three
 // headers: "X-Sync-Time" (seconds since 1970, within five minutes of the server's clock),
-// "X-Sync-Nonce" (random, used once) and "X-Sync-Auth" (the MAC of both); the answer
+// "X-Sync-Nonce" (random, used once: a nonce is remembered as long as its time is within
+// those five minutes, and while the service remembers kMaxRememberedNonces of them no further
+// request is taken; maxRememberedNonces) and "X-Sync-Auth" (the MAC of both); the answer
 // carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks. A
 // caller with the secret whose clock is off is told so: the refusal (403) carries the
 // service's clock in "X-Sync-Clock" and its MAC with the caller's nonce in
@@ -45,8 +47,11 @@ public:
     // a request that comes too slowly answered 408; a body (a sync request has none) beyond
     // maxBodyBytes answered 413 before it is read.
     net::HttpServerLimits limits = defaultLimits();
-    // Log lines one peer address may cause in a minute; beyond them one line says so.
+    // Log lines one peer address may cause in a minute; beyond them one line says so, and
+    // the next line after the minute how many were left out (a package sent is always told).
     int maxLogLinesPerPeer = 32;
+    // Nonces of recent requests the service remembers at most.
+    int maxRememberedNonces = 4096;
 
     static net::HttpServerLimits defaultLimits();
 

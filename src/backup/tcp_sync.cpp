@@ -3,6 +3,7 @@
 #include "backup/backup_texts.h"
 #include "backup/package.h"
 #include "backup/sync_auth.h"
+#include "backup/sync_log.h"
 #include "backup/tcp_sync_exchange.h"
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/date_time.h"
@@ -48,6 +49,7 @@ public:
         net::ConnectionLimits limits;
         int maxLines = 256;
         int maxLogLines = 32;
+        std::shared_ptr<net::FailureThrottle> throttle;
     };
     Core(TcpSyncServer& owner) : owner_(&owner) {}
     ~Core() override { stop(); }
@@ -66,7 +68,9 @@ public:
             delete o;
         package_.reset();
         packageRead_ = false;
-        logCounts_.clear();
+        for (const auto& [peer, lines] : allowance_.takeLeftOut())
+            post("SSyncLogLeftOut", {peer, QString::number(lines)});
+        allowance_ = PeerLogAllowance(config_.maxLogLines);
     }
 
     const Config& config() const { return config_; }
@@ -79,21 +83,19 @@ public:
         }
         return package_;
     }
-    // A log line about a peer, within the peer's allowance for the minute. The text is
-    // looked up on the owning thread (the language lives there).
-    void log(const QString& peer, const char* name, const QStringList& args) {
-        LogCount& c = logCounts_[peer];
-        if (!c.window.isValid() || c.window.elapsed() > 60000) {
-            c.window.start();
-            c.lines = 0;
-        }
-        ++c.lines;
-        if (c.lines == config_.maxLogLines + 1)
+    // A log line about a peer, within the peer's allowance for the minute (`always`: a line
+    // that is never left out). The text is looked up on the owning thread (the language
+    // lives there).
+    void log(const QString& peer, const char* name, const QStringList& args, bool always = false) {
+        const PeerLogAllowance::Decision d = allowance_.admit(peer, always);
+        if (d.leftOut > 0)
+            post("SSyncLogLeftOut", {peer, QString::number(d.leftOut)});
+        if (d.mute)
             post("SSyncLogMuted", {peer});
-        if (c.lines > config_.maxLogLines)
-            return;
-        post(name, args);
+        if (d.write)
+            post(name, args);
     }
+    net::FailureThrottle& throttle() { return *config_.throttle; }
     void post(const char* name, const QStringList& args) {
         const QDateTime when = QDateTime::currentDateTime();
         QMetaObject::invokeMethod(
@@ -109,16 +111,12 @@ public:
 
 private:
     void accept();
-    struct LogCount {
-        QElapsedTimer window;
-        int lines = 0;
-    };
     QPointer<TcpSyncServer> owner_;
     Config config_;
     net::BoundedTcpServer* server_ = nullptr;
     std::optional<QByteArray> package_;
     bool packageRead_ = false;
-    QHash<QString, LogCount> logCounts_;
+    PeerLogAllowance allowance_;
 };
 
 // One connection: a pass of the protocol after another until the peer goes, on the
@@ -128,11 +126,15 @@ public:
     Session(Core& core, QTcpSocket* socket)
         : QObject(&core), core_(core), socket_(socket), watch_(net::ConnectionWatch::of(socket)),
           peer_(peerOf(socket)),
-          exchange_(core.config().secret, core.config().file, [&core] { return core.package(); }) {
+          address_(socket->peerAddress()),
+          exchange_(core.config().secret, core.config().file, [&core] { return core.package(); },
+                    [this] { return core_.throttle().waitBefore(address_); }) {
         socket_->setParent(this);
         connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadable);
         connect(socket_, &QTcpSocket::bytesWritten, this, &Session::writeMore);
         connect(socket_, &QTcpSocket::disconnected, this, [this] {
+            if (exchange_.awaitsProof())
+                core_.log(peer_, "SSyncNoProof", {peer_});
             core_.log(peer_, "SSyncDisconnected", {peer_});
             deleteLater();
         });
@@ -199,8 +201,17 @@ private:
 
     void handle(const QByteArray& line) {
         const SyncServerStep step = exchange_.onLine(line);
-        if (step.log)
-            core_.log(peer_, step.log, {peer_});
+        if (step.failed)
+            core_.throttle().failed(address_);
+        if (step.proved)
+            core_.throttle().succeeded(address_);
+        if (step.log) {
+            // A package sent is always told.
+            const bool success = qstrcmp(step.log, "SSyncSent") == 0;
+            core_.log(peer_, step.log,
+                      step.logArg.isEmpty() ? QStringList{peer_} : QStringList{peer_, step.logArg},
+                      success);
+        }
         if (!step.write.isEmpty())
             socket_->write(step.write);
         if (step.sendPackage) {
@@ -218,6 +229,7 @@ private:
     QTcpSocket* socket_;
     QPointer<net::ConnectionWatch> watch_;
     QString peer_;
+    QHostAddress address_;
     SyncServerExchange exchange_;
     qint64 sent_ = 0;
     bool sending_ = false;  // the package is going out
@@ -229,6 +241,7 @@ QString TcpSyncServer::Core::start(const QHostAddress& address, quint16 port, co
                                    quint16* bound) {
     stop();
     config_ = config;
+    allowance_ = PeerLogAllowance(config.maxLogLines);
     server_ = new net::BoundedTcpServer(config.limits, nullptr);
     connect(server_, &QTcpServer::newConnection, this, &Core::accept);
     if (!server_->listen(address, port)) {
@@ -293,6 +306,7 @@ bool TcpSyncServer::setActive(bool active) {
     config.limits = limits;
     config.maxLines = maxLinesPerSession;
     config.maxLogLines = maxLogLinesPerPeer;
+    config.throttle = throttle ? throttle : std::make_shared<net::FailureThrottle>();
     const QHostAddress address(bindIP.isEmpty() ? QStringLiteral("0.0.0.0") : bindIP);
     QString why;
     quint16 bound = 0;

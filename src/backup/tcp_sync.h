@@ -3,22 +3,35 @@
 // fetches it. A line protocol (lines end with CR LF):
 //
 //   client "syncdata"            server "file"
-//   client "-auth:<nonce>"       server "auth:<nonce>:<server proof>"
-//   client "-proof:<proof>"      (the server ends the connection on a wrong proof)
+//   client "-auth:<nonce>"       server "challenge:<nonce>"
+//   client "-proof:<proof>"      server "proof:<server proof>" (a wrong proof: "denied", and
+//                                the connection ends)
 //   client "-filename"           server "filename:<bare name>"
 //   client "-size"               server "<bytes>"
 //   client "-ready"              server the bytes
 //   client "-digest"             server "digest:<mac of the bytes>"
 //   client "-ok"
 //
+// The caller proves the shared secret first (sync_auth.h): a caller without it is given
+// nothing computed from the secret, so it has nothing to test guesses against but the
+// service itself. After a few wrong proofs from one address the service answers that
+// address's "-auth:" (and a proof it sends meanwhile, unchecked) with "wait:<seconds>" and ends
+// the connection, longer with every further wrong proof (net::FailureThrottle); the log names
+// each wrong proof and each caller held off.
+// Services of older consoles answer "-auth:" with "auth:<nonce>:<server proof>" before the
+// caller's proof; the client still fetches from them. Clients of older consoles expect that
+// answer and stop at the challenge: they fetch from this version no more (the log says the
+// caller left without a proof).
+//
 // The first word is compared without case, the others exactly; a word that does not fit
-// ends the pass and the next line starts a new one. Both sides need the same secret
-// (sync_auth.h); the client refuses a name with folder parts, a size that is no number, 0
-// or beyond kMaxSyncBytes, and bytes whose digest does not match. The server's connections
-// live on a thread of their own; so does the client's fetch (its connection, the package's
-// bytes, their check and the file): the owning thread gets its progress, log lines and end.
+// ends the pass and the next line starts a new one. The client refuses a name with folder
+// parts, a size that is no number, 0 or beyond kMaxSyncBytes, and bytes whose digest does not
+// match. The server's connections live on a thread of their own; so does the client's fetch
+// (its connection, the package's bytes, their check and the file): the owning thread gets its
+// progress, log lines and end.
 
 #include "foundation/net/bounded_tcp_server.h"
+#include "foundation/net/failure_throttle.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -58,8 +71,12 @@ public:
     net::ConnectionLimits limits;
     // Lines one connection may send before it is closed (a whole pass takes 7).
     int maxLinesPerSession = 256;
-    // Log lines one peer address may cause in a minute; beyond them one line says so.
+    // Log lines one peer address may cause in a minute; beyond them one line says so, and
+    // the next line after the minute how many were left out (a package sent is always told).
     int maxLogLinesPerPeer = 32;
+    // How wrong proofs of the secret slow their addresses; kept while the service closes and
+    // opens again. Set before opening.
+    std::shared_ptr<net::FailureThrottle> throttle = std::make_shared<net::FailureThrottle>();
 
     // False (with a log line) when the port cannot be opened or no secret is set. The
     // connections are read and answered on a thread of the service's own; only log lines

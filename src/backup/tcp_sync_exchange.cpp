@@ -14,17 +14,42 @@ QByteArray syncLine(const QByteArray& text) {
     return text + "\r\n";
 }
 
+// What the client tells of a service's "wait:<seconds>".
+SyncText heldText(const QByteArray& line) {
+    bool ok = false;
+    const qint64 seconds = line.mid(qsizetype(sizeof kSyncWait) - 1).toLongLong(&ok);
+    return {"SSyncPeerHeld",
+            {ok && seconds > 0 && seconds <= 86400 ? QString::number(seconds) : QStringLiteral("?")},
+            {}};
+}
+
 }  // namespace
 
 SyncServerExchange::SyncServerExchange(QString secret, QString fileName,
-                                       std::function<std::optional<QByteArray>()> package)
-    : secret_(std::move(secret)), fileName_(std::move(fileName)), packageOf_(std::move(package)) {}
+                                       std::function<std::optional<QByteArray>()> package,
+                                       std::function<qint64()> heldFor)
+    : secret_(std::move(secret)),
+      fileName_(std::move(fileName)),
+      packageOf_(std::move(package)),
+      heldFor_(std::move(heldFor)) {}
 
 SyncServerStep SyncServerExchange::restart() {
     // A word that does not fit ends the pass; the next line starts a new one.
     state_ = State::Start;
     data_.clear();
     return {};
+}
+
+SyncServerStep SyncServerExchange::holdOff(qint64 heldMs) {
+    // A peer held off after wrong proofs is told how long it waits, and the connection ends.
+    SyncServerStep step;
+    const QByteArray seconds = QByteArray::number((heldMs + 999) / 1000);
+    step.write = syncLine(kSyncWait + seconds);
+    step.log = "SSyncHeld";
+    step.logArg = QString::fromLatin1(seconds);
+    step.close = true;
+    state_ = State::Start;
+    return step;
 }
 
 SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
@@ -41,21 +66,33 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
         const QByteArray nonce = line.startsWith("-auth:") ? line.mid(6) : QByteArray();
         if (!isNonceText(nonce) || secret_.isEmpty())
             return restart();
+        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+            return holdOff(held);  // no challenge, and the connection ends
+        // The caller proves the secret first: the challenge is a random nonce, nothing
+        // computed from the secret.
         clientNonce_ = nonce;
         serverNonce_ = makeNonce();
-        step.write = syncLine("auth:" + serverNonce_ + ':' +
-                              syncMac(secret_, "server", clientNonce_, serverNonce_));
+        step.write = syncLine(kSyncChallenge + serverNonce_);
         state_ = State::Proof;
         return step;
     }
     case State::Proof:
+        // Challenges taken on several connections at once are answered one by one: once the
+        // wrong ones hold the address off, the proofs still to come are not checked.
+        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+            return holdOff(held);
         if (!line.startsWith("-proof:") ||
             !sameMac(line.mid(7), syncMac(secret_, "client", clientNonce_, serverNonce_))) {
             step.log = "SSyncAuthFailed";
+            step.write = syncLine(kSyncDenied);
+            step.failed = true;
             step.close = true;
             state_ = State::Start;
             return step;
         }
+        step.write = syncLine(kSyncServerProof +
+                              syncMac(secret_, "server", clientNonce_, serverNonce_));
+        step.proved = true;
         state_ = State::Name;
         return step;
     case State::Name: {
@@ -123,16 +160,41 @@ SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
         step_ = Step::Auth;
         return step;
     case Step::Auth: {
+        if (line.startsWith(kSyncChallenge)) {
+            // This version's service: the client proves the secret first.
+            const QByteArray nonce = line.mid(qsizetype(sizeof kSyncChallenge) - 1);
+            if (!isNonceText(nonce))
+                return fail({"SSyncPeerRefused", {escapeLogBytes(line, kShownPeerBytes)}, {}});
+            serverNonce_ = nonce;
+            step.write = syncLine("-proof:" + syncMac(secret_, "client", clientNonce_, serverNonce_));
+            step_ = Step::ServerProof;
+            return step;
+        }
+        if (line.startsWith(kSyncWait))
+            return fail(heldText(line));
+        // A service of an older console proves the secret first.
         const QList<QByteArray> parts = line.split(':');
         if (parts.size() != 3 || parts[0] != "auth" || !isNonceText(parts[1]) ||
             !sameMac(parts[2], syncMac(secret_, "server", clientNonce_, parts[1])))
-            return fail({"SSyncPeerRefused", {QStringLiteral("secret")}, {}});
+            return fail({"SSyncPeerNoProof", {}, {}});
         serverNonce_ = parts[1];
         step.write = syncLine("-proof:" + syncMac(secret_, "client", clientNonce_, serverNonce_)) +
                      syncLine("-filename");
         step_ = Step::Name;
         return step;
     }
+    case Step::ServerProof:
+        if (line == kSyncDenied)
+            return fail({"SSyncSecretDenied", {}, {}});
+        if (line.startsWith(kSyncWait))
+            return fail(heldText(line));
+        if (!line.startsWith(kSyncServerProof) ||
+            !sameMac(line.mid(qsizetype(sizeof kSyncServerProof) - 1),
+                     syncMac(secret_, "server", clientNonce_, serverNonce_)))
+            return fail({"SSyncPeerNoProof", {}, {}});
+        step.write = syncLine("-filename");
+        step_ = Step::Name;
+        return step;
     case Step::Name: {
         if (!line.startsWith("filename"))
             return fail({"SSyncPeerRefused", {escapeLogBytes(line, kShownPeerBytes)}, {}});

@@ -22,26 +22,38 @@ struct SyncServerStep {
     bool sendPackage = false;  // then the package's bytes (package())
     bool close = false;        // end the connection once written
     const char* log = nullptr;  // a text name about the peer ("SSyncRequest" ...), or none
+    QString logArg;             // a second argument of the log text (after the peer), or none
+    // The peer's proof of the secret came with this line: right (proved) or wrong (failed).
+    bool proved = false;
+    bool failed = false;
 };
 
 class SyncServerExchange {
 public:
     // `package` gives the bytes to hand out (nothing: none); asked when a peer that proved
-    // the secret asks for the file name.
+    // the secret asks for the file name. `heldFor` (when set) tells, as a peer asks to prove
+    // the secret, how many milliseconds it still waits after wrong proofs: such a peer gets
+    // "wait:<seconds>" and the connection ends, before it is given a challenge.
     SyncServerExchange(QString secret, QString fileName,
-                       std::function<std::optional<QByteArray>()> package);
+                       std::function<std::optional<QByteArray>()> package,
+                       std::function<qint64()> heldFor = {});
 
     SyncServerStep onLine(const QByteArray& line);
+    // Whether the peer was given a challenge and has not answered it (it left without a
+    // proof when the connection ends now).
+    bool awaitsProof() const { return state_ == State::Proof; }
     // The bytes of the package being handed out (after a step with sendPackage).
     const QByteArray& package() const { return data_; }
 
 private:
     enum class State { Start, Auth, Proof, Name, Size, Ready, Digest, Ok };
     SyncServerStep restart();
+    SyncServerStep holdOff(qint64 heldMs);
 
     QString secret_;
     QString fileName_;
     std::function<std::optional<QByteArray>()> packageOf_;
+    std::function<qint64()> heldFor_;
     State state_ = State::Start;
     QByteArray clientNonce_, serverNonce_, data_;
 };
@@ -64,6 +76,16 @@ struct SyncClientStep {
     SyncText log;
 };
 
+// The first words of a service's answer to "-auth:": a challenge this version's services
+// give, the proof they give once the caller proved the secret, the refusal of a wrong proof,
+// the wait of a caller held off after wrong proofs; "auth:" is the answer of services of older
+// consoles, which prove the secret first.
+inline constexpr char kSyncChallenge[] = "challenge:";
+inline constexpr char kSyncServerProof[] = "proof:";
+inline constexpr char kSyncDenied[] = "denied";
+inline constexpr char kSyncWait[] = "wait:";
+inline constexpr char kSyncOlderAuth[] = "auth:";
+
 class SyncClientExchange {
 public:
     explicit SyncClientExchange(QString secret);
@@ -78,7 +100,7 @@ public:
     QByteArray okLine() const;
 
 private:
-    enum class Step { File, Auth, Name, Size, Data, Digest, Done };
+    enum class Step { File, Auth, ServerProof, Name, Size, Data, Digest, Done };
     SyncClientStep fail(SyncText why);
 
     QString secret_;

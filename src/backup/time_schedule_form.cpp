@@ -44,8 +44,6 @@ TimeScheduleForm::TimeScheduleForm(TimeSheduleConfig& config, std::function<bool
     layout->addWidget(chkShow);
     layout->addLayout(form);
     addOkCancelRow(this, layout, btnOk, btnCancel);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateHints();
     formCreated();
 }

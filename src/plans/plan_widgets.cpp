@@ -199,8 +199,6 @@ void addDialogButtons(QDialog* dialog, QBoxLayout* layout) {
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     addOkCancelRow(dialog, layout, ok, cancel);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 HotKeyEdit::HotKeyEdit(const QString& hint, QWidget* parent)

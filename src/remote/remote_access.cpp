@@ -39,16 +39,50 @@ AccessSettings AccessSettings::loadFromSettings() {
     return load(getIniSetting().settingFile());
 }
 
+namespace {
+
+// The address an entry of ListenAddresses names; none for an entry that names no address.
+std::optional<QHostAddress> listenAddressOf(QString part) {
+    if (part.startsWith(u'[') && part.endsWith(u']'))
+        part = part.mid(1, part.size() - 2);
+    QHostAddress a;
+    if (!a.setAddress(part))
+        return std::nullopt;
+    return a;
+}
+
+const QRegularExpression& listenSeparators() {
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    return separators;
+}
+
+}  // namespace
+
+QStringList AccessSettings::ignoredListenEntries() const {
+    QStringList out;
+    for (const QString& part : listenText.split(listenSeparators(), Qt::SkipEmptyParts)) {
+        if (!listenAddressOf(part))
+            out.append(part);
+    }
+    return out;
+}
+
+bool AccessSettings::namesListenAddress() const {
+    for (const QString& part : listenText.split(listenSeparators(), Qt::SkipEmptyParts)) {
+        if (listenAddressOf(part))
+            return true;
+    }
+    return false;
+}
+
 QList<QHostAddress> AccessSettings::listenAddresses() const {
     // Each address as written: "::" is every IPv6 address (not 0.0.0.0), "[::1]" is ::1.
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     QList<QHostAddress> out;
-    for (QString part : listenText.split(separators, Qt::SkipEmptyParts)) {
-        if (part.startsWith(u'[') && part.endsWith(u']'))
-            part = part.mid(1, part.size() - 2);
-        QHostAddress a;
-        if (!a.setAddress(part))
+    for (const QString& part : listenText.split(listenSeparators(), Qt::SkipEmptyParts)) {
+        const std::optional<QHostAddress> named = listenAddressOf(part);
+        if (!named)
             continue;
+        QHostAddress a = *named;
         if (a.protocol() == QAbstractSocket::IPv6Protocol) {
             bool mapped = false;
             const quint32 v4 = a.toIPv4Address(&mapped);
@@ -74,7 +108,7 @@ bool AccessGate::admits(const QHostAddress& peer, const QByteArray& authorizatio
                         const QByteArray& keyHeader) const {
     if (settings_.openAccess)
         return true;
-    if (!allowed_.isEmpty() && allowed_.allows(peer))
+    if (allowed_.matches(peer))
         return true;
     if (!settings_.hasKey())
         return false;
@@ -87,7 +121,7 @@ bool AccessGate::admits(const QHostAddress& peer, const QByteArray& authorizatio
 AccessGate::Verdict AccessGate::quickVerdict(const QHostAddress& peer,
                                              const QByteArray& authorization,
                                              const QByteArray& keyHeader) const {
-    if (settings_.openAccess || (!allowed_.isEmpty() && allowed_.allows(peer)))
+    if (settings_.openAccess || allowed_.matches(peer))
         return Verdict::Admitted;
     if (!settings_.hasKey())
         return Verdict::Refused;
@@ -120,8 +154,10 @@ bool AccessGate::keyMatches(const QString& presented) const {
 }
 
 QString basicAuthPassword(const QByteArray& authorization) {
+    // The scheme's name is compared without case ("Basic", "BASIC", "basic").
     const QByteArray trimmed = authorization.trimmed();
-    if (!trimmed.startsWith("Basic ") && !trimmed.startsWith("basic "))
+    if (trimmed.size() < 6 || trimmed.left(5).toLower() != "basic" ||
+        (trimmed[5] != ' ' && trimmed[5] != '\t'))
         return {};
     const QByteArray decoded = QByteArray::fromBase64(trimmed.mid(6).trimmed());
     const qsizetype colon = decoded.indexOf(':');

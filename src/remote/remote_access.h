@@ -3,8 +3,12 @@
 // [RemoteAccess] of "Config/Setting.ini":
 //
 //   ListenAddresses  addresses the servers listen on, comma- or blank-separated; empty: only
-//                    this computer (127.0.0.1). "0.0.0.0" listens on every IPv4 address.
-//   AllowedCallers   addresses that may call without a key; default "127.0.0.1, ::1".
+//                    this computer (127.0.0.1). "0.0.0.0" listens on every IPv4 address. An
+//                    entry that is no address ("all", a name) is ignored, and the dialog
+//                    says so; when none is left, only this computer.
+//   AllowedCallers   who may call without a key: addresses, ranges, networks and "localhost"
+//                    (sender_allow_list.h); default "127.0.0.1, ::1". An entry that names
+//                    none of them admits nobody, and the dialog names it.
 //   AccessKey        the key other callers present, stored as a salted hash (a plain key
 //                    written there by hand is taken and stored hashed by the dialog); empty:
 //                    no key.
@@ -13,7 +17,8 @@
 //   ServicePort      the port of the web service; default 6060.
 //
 // A caller presents the key in the header "X-Access-Key" or as the password of HTTP basic
-// authentication (any user name).
+// authentication (any user name, the scheme's name in any case). Both travel in the clear:
+// the service and the page are for a trusted network.
 
 #include "foundation/net/sender_allow_list.h"
 
@@ -23,6 +28,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace vx {
 class EncryptIniFile;
@@ -45,6 +51,10 @@ struct AccessSettings {
 
     // The addresses to listen on (127.0.0.1 when none is named).
     QList<QHostAddress> listenAddresses() const;
+    // The entries of listenText that name no address, as written.
+    QStringList ignoredListenEntries() const;
+    // Whether listenText names an address (else only this computer is listened on).
+    bool namesListenAddress() const;
     SenderAllowList allowed() const { return SenderAllowList::parse(allowedText); }
     bool hasKey() const { return !key.isEmpty(); }
     // Stores a new key hashed; an empty key removes it.
@@ -68,8 +78,8 @@ public:
     // Whether callers are told apart by address: access is not open to all and the allowed
     // callers are listed. Then knowsCaller() says whether `peer` is one of them (a caller from
     // elsewhere may still present the key).
-    bool hasAllowList() const { return !settings_.openAccess && !allowed_.isEmpty(); }
-    bool knowsCaller(const QHostAddress& peer) const { return allowed_.allows(peer); }
+    bool hasAllowList() const { return !settings_.openAccess && allowed_.isGiven(); }
+    bool knowsCaller(const QHostAddress& peer) const { return allowed_.matches(peer); }
 
 private:
     bool keyMatches(const QString& presented) const;

@@ -4,13 +4,58 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/password_hash.h"
+#include "remote/remote_texts.h"
 #include "remote/web_server_form.h"
 
 namespace vx::remote {
 
-RemoteControl::RemoteControl(PageStyle style, QObject* parent) : QObject(parent) {
+namespace {
+
+constexpr int kRefusalSummaryMs = 60 * 1000;
+
+}  // namespace
+
+RemoteControl::RemoteControl(PageStyle style, QObject* parent)
+    : QObject(parent), throttle_(std::make_shared<net::FailureThrottle>()) {
     page_.setStyle(style);
     runForm_ = [](WebServerForm& form) { return form.exec(); };
+    // One record of wrong keys for both listeners: a caller gains nothing by taking turns.
+    soap_.setThrottle(throttle_);
+    page_.setThrottle(throttle_);
+    summaryTimer_.setInterval(kRefusalSummaryMs);
+    connect(&summaryTimer_, &QTimer::timeout, this, [this] {
+        const QStringList lines = takeRefusalSummary();
+        if (onRefusalLog) {
+            for (const QString& line : lines)
+                onRefusalLog(line);
+        }
+    });
+    summaryTimer_.start();
+}
+
+void RemoteControl::setRefusalSummaryMs(int ms) {
+    summaryTimer_.start(ms);
+}
+
+QStringList RemoteControl::takeRefusalSummary() {
+    QStringList lines;
+    const QList<net::FailureThrottle::Summary> summary = throttle_->takeSummary();
+    for (const net::FailureThrottle::Summary& s : summary) {
+        if (lines.size() == kMaxRefusalLines) {
+            lines << remoteText("SRemoteRefusalsMore")
+                         .replace(QStringLiteral("%d"), QString::number(summary.size() - kMaxRefusalLines));
+            break;
+        }
+        QString line = remoteText("SRemoteRefusals");
+        for (const int n : {s.failures, s.refused, s.unchecked})
+            line.replace(line.indexOf(QStringLiteral("%d")), 2, QString::number(n));
+        line.replace(QStringLiteral("%s"), s.address);
+        if (s.waitMs > 0)
+            line += u' ' + remoteText("SRemoteRefusalsHeld")
+                               .replace(QStringLiteral("%d"), QString::number((s.waitMs + 999) / 1000));
+        lines << line;
+    }
+    return lines;
 }
 
 RemoteControl::~RemoteControl() {
@@ -67,7 +112,8 @@ bool RemoteControl::showSettings(QWidget* parent, bool isAdmin) {
     s.port = ini.webServerPort;
     s.access = access_;
     WebServerForm form(page_, &soap_, s, isAdmin, parent);
-    if (runForm_(form) != QDialog::Accepted)
+    // Only an administrator changes the settings, whoever opened the dialog.
+    if (runForm_(form) != QDialog::Accepted || !isAdmin)
         return false;
     const bool useBefore = ini.webServerUse;
     const int portBefore = ini.webServerPort;

@@ -6,6 +6,8 @@
 #include "remote/remote_servers.h"
 
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
 #include <functional>
 
 class QWidget;
@@ -13,6 +15,9 @@ class QWidget;
 namespace vx::remote {
 
 class WebServerForm;
+
+// Addresses a refusal summary names one by one.
+inline constexpr int kMaxRefusalLines = 16;
 
 class RemoteControl : public QObject {
     Q_OBJECT
@@ -37,6 +42,15 @@ public:
     // How the dialog is run (tests answer it); exec() unless set.
     void setFormRunner(std::function<int(WebServerForm&)> run) { runForm_ = std::move(run); }
 
+    // Log lines about callers refused (wrong access keys, callers held off after them,
+    // callers not allowed), one per address and summary period (at most
+    // kMaxRefusalLines, then one line for the other addresses); on the owning thread.
+    std::function<void(const QString&)> onRefusalLog;
+    // How often refusals are summarised (tests shorten it).
+    void setRefusalSummaryMs(int ms);
+    // The summary lines of the refusals since the last one (also what onRefusalLog gets).
+    QStringList takeRefusalSummary();
+
     SoapServer& service() { return soap_; }
     WebControlServer& page() { return page_; }
     const AccessSettings& access() const { return access_; }
@@ -49,6 +63,8 @@ private:
     AccessSettings access_;
     bool accessLoaded_ = false;
     std::function<int(WebServerForm&)> runForm_;
+    std::shared_ptr<net::FailureThrottle> throttle_;
+    QTimer summaryTimer_;
 };
 
 }  // namespace vx::remote

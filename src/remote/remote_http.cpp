@@ -182,21 +182,34 @@ QString hostPart(const QByteArray& value) {
     return v;
 }
 
+bool isEveryAddress(const QHostAddress& a) {
+    return a.isEqual(QHostAddress(QHostAddress::AnyIPv4), QHostAddress::TolerantConversion) ||
+           a.isEqual(QHostAddress(QHostAddress::AnyIPv6), QHostAddress::TolerantConversion) ||
+           a == QHostAddress(QHostAddress::Any);
+}
+
 }  // namespace
 
-bool hostNamesServer(const HttpHead& head, const QList<QHostAddress>& listening) {
+bool hostNamesServer(const HttpHead& head, const QList<QHostAddress>& listening,
+                     const QString& ownName) {
     if (!head.hasHeader("Host"))
         return head.version == "HTTP/1.0";
-    const QString host = hostPart(head.header("Host"));
+    QString host = hostPart(head.header("Host"));
+    if (host.endsWith(u'.'))
+        host.chop(1);  // a fully qualified name's root
     if (host == QLatin1String("localhost"))
         return true;
+    if (!ownName.isEmpty() && host.compare(ownName, Qt::CaseInsensitive) == 0)
+        return true;  // the computer's own name, as a browser on the local network writes it
     const QHostAddress named(host);
-    if (named.isNull())
-        return false;  // a name other than localhost: not ours (a rebound name)
+    // A name other than these is not ours (a rebound name); an address that stands for
+    // every address (0.0.0.0, ::) names no server.
+    if (named.isNull() || isEveryAddress(named))
+        return false;
     if (named.isEqual(head.localAddress, QHostAddress::TolerantConversion))
         return true;
     for (const QHostAddress& a : listening) {
-        if (named.isEqual(a, QHostAddress::TolerantConversion))
+        if (!isEveryAddress(a) && named.isEqual(a, QHostAddress::TolerantConversion))
             return true;
     }
     return false;

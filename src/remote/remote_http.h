@@ -121,9 +121,11 @@ private:
     QString lastError_;
 };
 
-// Whether the request's "Host" names this server: "localhost", or an address it listens on
-// or the connection came in on. A request without one (HTTP/1.0) passes.
-bool hostNamesServer(const HttpHead& head, const QList<QHostAddress>& listening);
+// Whether the request's "Host" names this server: "localhost", the computer's own name
+// (`ownName`, when given), or an address it listens on or the connection came in on, never
+// 0.0.0.0 or ::. A request without one (HTTP/1.0) passes.
+bool hostNamesServer(const HttpHead& head, const QList<QHostAddress>& listening,
+                     const QString& ownName = {});
 // Whether the request carries an "Origin" other than this server's own ("http://" and the
 // request's "Host").
 bool foreignOrigin(const HttpHead& head);

@@ -3,6 +3,7 @@
 #include "remote/remote_texts.h"
 #include "remote/soap_wsdl.h"
 
+#include <QHostInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -63,8 +64,8 @@ HttpReply busyReply(bool soap) {
 
 // The checks both listeners make from the head; an answer refuses.
 std::optional<HttpReply> refusalOfOrigin(const HttpHead& head, const QList<QHostAddress>& listening,
-                                         bool soap) {
-    if (!hostNamesServer(head, listening)) {
+                                         const QString& ownName, bool soap) {
+    if (!hostNamesServer(head, listening, ownName)) {
         const QString text = remoteText("SRemoteWrongHost");
         return soap ? soapFaultReply(SoapFault::Code::Client, text, 421)
                     : plainReply(421, text.toUtf8());
@@ -149,23 +150,42 @@ net::HttpServerLimits remoteHttpLimits() {
 
 namespace {
 
+// 429 with "Retry-After": the caller's address guessed wrong keys and waits before the next
+// key is checked.
+HttpReply heldReply(bool soap, qint64 waitMs) {
+    const int seconds = int(std::clamp<qint64>((waitMs + 999) / 1000, 1, 24 * 3600));
+    const QString text = remoteText("SRemoteKeyHeld").replace(QStringLiteral("%d"), QString::number(seconds));
+    HttpReply r = soap ? soapFaultReply(SoapFault::Code::Client, text, 429) : plainReply(429, text.toUtf8());
+    r.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray::number(seconds)));
+    r.close = true;
+    return r;
+}
+
 // The gate's decision from the head, then the other head checks (`others`, in that order);
-// a key the gate must check with its salted hash is checked on a worker thread.
-net::Admission screened(const std::shared_ptr<const AccessGate>& gate, const HttpHead& head,
+// a key the gate must check with its salted hash is checked on a worker thread, unless the
+// caller's address waits after wrong keys (`throttle`), which also counts the refusals.
+net::Admission screened(const std::shared_ptr<const AccessGate>& gate,
+                        const std::shared_ptr<net::FailureThrottle>& throttle, const HttpHead& head,
                         bool soap, std::optional<HttpReply> others) {
     net::Admission a;
     const AccessGate::Verdict verdict =
         gate->quickVerdict(head.peer, head.header("Authorization"), head.header("X-Access-Key"));
     if (verdict == AccessGate::Verdict::Refused) {
+        throttle->refusedUnchecked(head.peer);
         a.refusal = refusedReply(soap);
     } else if (verdict == AccessGate::Verdict::Admitted) {
         a.refusal = std::move(others);
+    } else if (const qint64 wait = throttle->waitBefore(head.peer); wait > 0) {
+        a.refusal = heldReply(soap, wait);
     } else {
-        a.slowCheck = [gate, peer = head.peer, authorization = head.header("Authorization"),
+        a.slowCheck = [gate, throttle, peer = head.peer, authorization = head.header("Authorization"),
                        key = head.header("X-Access-Key"), soap,
                        others = std::move(others)]() -> std::optional<HttpReply> {
-            if (!gate->admits(peer, authorization, key))
+            if (!gate->admits(peer, authorization, key)) {
+                throttle->failed(peer);
                 return refusedReply(soap);
+            }
+            throttle->succeeded(peer);
             return others;
         };
     }
@@ -203,7 +223,8 @@ constexpr qsizetype kQuickBodyBytes = 64 * 1024;
 
 }  // namespace
 
-SoapServer::SoapServer(QObject* parent, net::HttpServerLimits limits) : QObject(parent) {
+SoapServer::SoapServer(QObject* parent, net::HttpServerLimits limits)
+    : QObject(parent), throttle_(std::make_shared<net::FailureThrottle>()) {
     gate_ = std::make_shared<AccessGate>(AccessSettings{});
     http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return screen(h); },
                                           [this](const HttpRequestData& r) { return handle(r); },
@@ -223,6 +244,7 @@ HttpService::Start SoapServer::start(const AccessSettings& settings, std::option
     gate_ = std::make_shared<AccessGate>(settings);
     http_->server().setKnownCallers(knownCallersOf(gate_));
     listening_ = settings.listenAddresses();
+    ownName_ = QHostInfo::localHostName();
     const int wanted = port ? *port : settings.servicePort;
     snapshots_.setRemoteUser(settings.user);
     snapshots_.publish();
@@ -239,7 +261,7 @@ void SoapServer::stop() {
 
 net::Admission SoapServer::screen(const HttpHead& head) const {
     const bool soap = head.path.startsWith(QLatin1String("/soap"));
-    std::optional<HttpReply> others = refusalOfOrigin(head, listening_, soap);
+    std::optional<HttpReply> others = refusalOfOrigin(head, listening_, ownName_, soap);
     if (!others && soap && head.method == "POST") {
         const QByteArray type = mediaType(head.header("Content-Type"));
         if (type != "text/xml" && type != "application/soap+xml")
@@ -247,7 +269,7 @@ net::Admission SoapServer::screen(const HttpHead& head) const {
         else if (type == "text/xml" && !head.hasHeader("SOAPAction"))
             others = soapFaultReply(SoapFault::Code::Client, remoteText("SRemoteSoapAction"), 400);
     }
-    return screened(gate_, head, soap, std::move(others));
+    return screened(gate_, throttle_, head, soap, std::move(others));
 }
 
 std::optional<HttpReply> SoapServer::quick(const HttpRequestData& request) {
@@ -337,7 +359,7 @@ HttpReply SoapServer::handleDeviceCall(const SoapCall& call, const QString& user
 // --- WebControlServer ---------------------------------------------------------------------
 
 WebControlServer::WebControlServer(QObject* parent, net::HttpServerLimits limits)
-    : QObject(parent) {
+    : QObject(parent), throttle_(std::make_shared<net::FailureThrottle>()) {
     remoteText("SWebAccessRefused");  // registers the texts on this (the window's) thread
     secret_.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
@@ -376,6 +398,7 @@ HttpService::Start WebControlServer::apply() {
     gate_ = std::make_shared<AccessGate>(access_);
     http_->server().setKnownCallers(knownCallersOf(gate_));
     listening_ = access_.listenAddresses();
+    ownName_ = QHostInfo::localHostName();
     snapshots_.setRemoteUser(access_.user);
     snapshots_.publish();
     const HttpService::Start started = http_->start(listening_, quint16(port_));
@@ -384,7 +407,8 @@ HttpService::Start WebControlServer::apply() {
 }
 
 net::Admission WebControlServer::screen(const HttpHead& head) const {
-    return screened(gate_, head, false, refusalOfOrigin(head, listening_, false));
+    return screened(gate_, throttle_, head, false,
+                    refusalOfOrigin(head, listening_, ownName_, false));
 }
 
 QString WebControlServer::tokenFor(const QByteArray& sessionId) const {

@@ -1,10 +1,11 @@
 #pragma once
 // The two listeners of the remote control, both behind the access gate of the settings
 // (remote_access.h). Both decide from a request's head, before its body is read: a caller
-// the gate refuses gets 401; a "Host" that names neither "localhost" nor an address the
-// server listens on gets 421; an "Origin" other than the server's own gets 403. A caller
+// the gate refuses gets 401; a "Host" that names neither "localhost", the computer's own
+// name nor an address the server listens on (0.0.0.0 and :: name none) gets 421; an "Origin" other than the server's own gets 403. A caller
 // that presents the access key waits for its salted check on a worker thread, never on the
-// sockets' threads. Bodies over 1 MB get 413. A "Host", "Content-Length" or
+// sockets' threads; an address that sent wrong keys waits before its next key is checked
+// and meanwhile gets 429 with "Retry-After" (net::FailureThrottle). Bodies over 1 MB get 413. A "Host", "Content-Length" or
 // "Transfer-Encoding" header sent twice gets 400. At most kRemoteMaxConnections connections
 // at once and kRemoteMaxPerAddress from one address, fewer when the console has fewer
 // descriptors to spare; callers not on the allow list share a small pool of their own, so
@@ -26,6 +27,7 @@
 // browser gets a session cookie; the page's forms carry a token derived from the session, and
 // only a POST with the right token runs a command. A GET is answered from the snapshot.
 
+#include "foundation/net/failure_throttle.h"
 #include "remote/console_snapshot.h"
 #include "remote/remote_access.h"
 #include "remote/remote_http.h"
@@ -88,6 +90,10 @@ public:
     HttpService& http() { return *http_; }
     // Publishes a new snapshot of the console now when it changed (on the window's thread).
     void refreshSnapshot() { snapshots_.publish(); }
+    // What slows and counts callers that present wrong access keys (shared with the page's
+    // server by the remote control); set while stopped.
+    void setThrottle(std::shared_ptr<net::FailureThrottle> throttle) { throttle_ = std::move(throttle); }
+    net::FailureThrottle& throttle() { return *throttle_; }
     SnapshotPublisher& snapshots() { return snapshots_; }
 
 private:
@@ -99,7 +105,9 @@ private:
     RemoteService service_;
     SnapshotPublisher snapshots_;
     std::shared_ptr<const AccessGate> gate_;  // replaced only while stopped
+    std::shared_ptr<net::FailureThrottle> throttle_;  // likewise
     QList<QHostAddress> listening_;          // likewise
+    QString ownName_;                        // the computer's name, likewise
     std::chrono::milliseconds wait_ = kDefaultCallWait;
     std::chrono::milliseconds deviceWait_ = kDeviceCallWait;
     std::unique_ptr<HttpService> http_;
@@ -135,6 +143,9 @@ public:
 
     // The form token of a session id (tests post forms with it).
     QString tokenFor(const QByteArray& sessionId) const;
+    // As SoapServer's.
+    void setThrottle(std::shared_ptr<net::FailureThrottle> throttle) { throttle_ = std::move(throttle); }
+    net::FailureThrottle& throttle() { return *throttle_; }
 
 private:
     HttpService::Start apply();
@@ -147,7 +158,9 @@ private:
     PageStyle style_;
     AccessSettings access_;
     std::shared_ptr<const AccessGate> gate_;
+    std::shared_ptr<net::FailureThrottle> throttle_;
     QList<QHostAddress> listening_;
+    QString ownName_;  // the computer's name
     QByteArray secret_;
     int port_ = 80;
     bool active_ = false;

@@ -119,6 +119,16 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SRemoteWallBusy", u"拒绝：墙组 %d 的大屏幕正忙于前一个命令，请稍后再试。",
      "Refused: the display wall of wall group %d is busy with an earlier command. "
      "Try again shortly."},
+    {"SRemoteKeyHeld", u"拒绝：此地址的访问密钥错误次数过多，请 %d 秒后再试。",
+     "Refused: too many wrong access keys from this address; try again in %d s."},
+    // The log's summary of refused callers.
+    {"SRemoteRefusals",
+     u"远程访问：%s 访问密钥错误 %d 次，因密钥错误过多被暂缓 %d 次，不在允许的地址且没有密钥 %d 次。",
+     "Remote access from %s: %d wrong access keys, %d calls held off after wrong keys, %d calls "
+     "without a key from an address not allowed."},
+    {"SRemoteRefusalsHeld", u"还要暂缓 %d 秒。", "Held off for %d s more."},
+    {"SRemoteRefusalsMore", u"远程访问：另有 %d 个地址的调用被拒绝。",
+     "Remote access: calls from %d more addresses were refused."},
     // The dialog.
     {"SWebFormCaption", u"后台服务", "Background services"},
     {"SWebFormGroup", u"Web 服务", "Web service"},
@@ -132,6 +142,15 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebFormKeySet", u"已设置", "set"},
     {"SWebFormKeyNone", u"未设置", "not set"},
     {"SWebFormNone", u"无", "none"},
+    {"SWebFormAllowedIgnored", u"允许的地址中以下条目不是地址、地址范围或网段，不允许任何调用方：%s",
+     "These entries of the allowed addresses are no address, range or network and admit no "
+     "caller: %s"},
+    {"SWebFormListenIgnored", u"监听地址中以下条目不是地址，已忽略：%s",
+     "These entries of the listening addresses are no address and were ignored: %s"},
+    {"SWebFormTrusted",
+     u"控制网页和远程控制服务以明文传输访问密钥和所有内容，只能在可信的网络中使用。",
+     "The control page and the remote-control service send the access key and everything else "
+     "in the clear: use them on a trusted network only."},
     {"SWebFormOpenAccess",
      u"警告：设置 [RemoteAccess] OpenAccess 已关闭访问控制，任何能连接到本机的计算机都可以控制大屏。",
      "Warning: the setting [RemoteAccess] OpenAccess switches access control off; any computer "

@@ -102,6 +102,12 @@ WebServerForm::WebServerForm(WebControlServer& server, const SoapServer* service
     warning_->setTextFormat(Qt::PlainText);
     warning_->setStyleSheet(QStringLiteral("color:red"));
     g->addWidget(warning_);
+    trusted_ = new QLabel(group_);
+    trusted_->setObjectName(QStringLiteral("lblTrusted"));
+    keepOwnText(trusted_);  // a registered text, set in each language
+    trusted_->setWordWrap(true);
+    trusted_->setTextFormat(Qt::PlainText);
+    g->addWidget(trusted_);
     layout->addWidget(group_);
     addOkCancelRow(this, layout, ok_, cancel_);
 
@@ -126,6 +132,7 @@ void WebServerForm::doTranslate() {
     status_->setText(statusText());
     warning_->setText(settings_.access.openAccess ? remoteText("SWebFormOpenAccess") : QString());
     warning_->setVisible(settings_.access.openAccess);
+    trusted_->setText(remoteText("SWebFormTrusted"));
 }
 
 QString WebServerForm::statusText() const {
@@ -133,16 +140,25 @@ QString WebServerForm::statusText() const {
     QStringList listen;
     for (const QHostAddress& h : a.listenAddresses())
         listen.append(h.toString());
-    const bool loopbackOnly = a.listenText.trimmed().isEmpty();
+    const QStringList ignoredListen = a.ignoredListenEntries();
+    // Without an address named (or none readable) the servers listen on this computer only.
+    const bool loopbackOnly = !a.namesListenAddress();
     QStringList lines;
     lines << fill("SWebFormListen", loopbackOnly ? remoteText("SWebFormLoopback")
                                                  : listen.join(QStringLiteral(", ")));
+    if (!ignoredListen.isEmpty())
+        lines << fill("SWebFormListenIgnored", ignoredListen.join(QStringLiteral(", ")));
+    // The allowed callers as the gate reads them, not as they were written.
+    const SenderAllowList allowed = a.allowed();
     QString access = remoteText("SWebFormAccess");
-    const QString allowed = a.allowed().isEmpty() ? remoteText("SWebFormNone") : a.allowedText;
-    access.replace(access.indexOf(QStringLiteral("%s")), 2, allowed);
+    const QString shown = allowed.isEmpty() ? remoteText("SWebFormNone")
+                                            : allowed.accepted().join(QStringLiteral(", "));
+    access.replace(access.indexOf(QStringLiteral("%s")), 2, shown);
     access.replace(access.indexOf(QStringLiteral("%s")), 2,
                    remoteText(a.hasKey() ? "SWebFormKeySet" : "SWebFormKeyNone"));
     lines << access;
+    if (!allowed.refused().isEmpty())
+        lines << fill("SWebFormAllowedIgnored", allowed.refused().join(QStringLiteral(", ")));
     lines << fill("SWebFormPageState",
                   listenerState(server_.isRunning(), server_.listeningPort(), server_.lastError()));
     if (service_) {
@@ -172,10 +188,13 @@ void WebServerForm::openPage() {
 }
 
 void WebServerForm::accept() {
-    settings_.use = useBox_->isChecked();
-    settings_.port = portEdit_->value();
-    if (admin_ && !keyEdit_->text().isEmpty())
-        settings_.access.setKey(keyEdit_->text());
+    // Only an administrator changes anything; for others OK closes like Cancel.
+    if (admin_) {
+        settings_.use = useBox_->isChecked();
+        settings_.port = portEdit_->value();
+        if (!keyEdit_->text().isEmpty())
+            settings_.access.setKey(keyEdit_->text());
+    }
     keyEdit_->clear();
     CnTranslateForm::accept();
 }

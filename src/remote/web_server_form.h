@@ -1,7 +1,8 @@
 #pragma once
 // The dialog "后台服务": switches the web control server on and off, sets its port (taking
 // effect at the next start), sets the access key, shows where both remote-control listeners
-// run or why they could not start, who may call them, and opens the control page.
+// run or why they could not start, who may call them (the entries of the settings it ignores
+// named), that they are for a trusted network, and opens the control page.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "remote/remote_access.h"
@@ -48,6 +49,7 @@ public:
     QPushButton* openButton() const { return openButton_; }
     QLabel* statusLabel() const { return status_; }
     QLabel* warningLabel() const { return warning_; }
+    QLabel* trustedLabel() const { return trusted_; }
 
     void accept() override;
     void done(int result) override;
@@ -74,6 +76,7 @@ private:
     QPushButton* openButton_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* warning_ = nullptr;
+    QLabel* trusted_ = nullptr;  // the page and the service are for a trusted network
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

@@ -57,6 +57,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'p'));
         previousPrompts_ = setPromptService(prompts_);
+        // An administrator syncs, whatever user an earlier test of the run left.
+        userMgr().CurrentUserMode = 0;
     }
     void TearDown() override {
         setPromptService(previousPrompts_);

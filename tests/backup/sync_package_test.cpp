@@ -268,6 +268,64 @@ TEST_F(HttpSyncTest, ServesThePackageOnlyToACallerWithTheSecret) {
               403);
 }
 
+// A request seen on the wire is never taken twice: its nonce is remembered as long as its
+// time is fresh. It was forgotten once 4,096 later requests had come (the remembered nonces
+// were all dropped), and the copy fetched the package again.
+TEST_F(HttpSyncTest, ACapturedRequestIsNeverTakenAgain) {
+    qint64 now = 1700000000;
+    server_.nowSeconds = [&now] { return now; };
+    server_.maxRememberedNonces = 8;
+    startServer();
+    const auto proofAt = [](qint64 time, const QByteArray& nonce) {
+        const QByteArray t = QByteArray::number(time);
+        return QList<std::pair<QByteArray, QByteArray>>{
+            {"X-Sync-Time", t}, {"X-Sync-Nonce", nonce},
+            {"X-Sync-Auth", syncMac(QStringLiteral("k"), "get", t, nonce)}};
+    };
+    const QString path = QStringLiteral("/syncfile?file=sync");
+    const auto captured = proofAt(now, makeNonce());
+    ASSERT_EQ(statusOf(path, captured), 200);
+    EXPECT_EQ(statusOf(path, captured), 403);
+    // More fresh requests than the service remembers, over the next minutes.
+    int taken = 0;
+    for (int i = 0; i < 40; ++i) {
+        now += 10;
+        taken += statusOf(path, proofAt(now, makeNonce())) == 200 ? 1 : 0;
+        EXPECT_EQ(statusOf(path, captured), 403) << "after " << i + 1 << " later requests";
+    }
+    // Requests keep being taken as the older ones age out of the clock's slack.
+    EXPECT_GT(taken, 8);
+    // Within the slack, more requests than it remembers are refused, not let through twice.
+    const auto burst = proofAt(now, makeNonce());
+    for (int i = 0; i < 8; ++i)
+        statusOf(path, proofAt(now, makeNonce()));
+    EXPECT_EQ(statusOf(path, burst), 403);
+}
+
+// A fetch that succeeds is always logged, also after refusals left the peer's other lines
+// out; what was left out is counted once the minute is over (or when the service closes).
+TEST_F(HttpSyncTest, ASuccessIsLoggedAfterRefusalsMutedThePeer) {
+    QStringList log;
+    server_.onLog = [&log](const QString& line) { log << line; };
+    server_.maxLogLinesPerPeer = 4;
+    startServer();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"),
+                           {{"X-Sync-Time", "1"}, {"X-Sync-Nonce", makeNonce()}, {"X-Sync-Auth", "00"}}),
+                  403);
+    auto [ok, error] = fetch(QStringLiteral("k"));
+    ASSERT_TRUE(ok) << error.toStdString();
+    const QString peer = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(test::pumpUntil([&] { return log.contains(textf("SSyncSent", {peer})); }))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count(textf("SSyncLogMuted", {peer})), 1);
+    server_.close();
+    test::pumpUntil([] { return false; }, 100);
+    // 6 refusals and the fetch's request: 13 lines, 4 written, the success always.
+    EXPECT_TRUE(log.contains(textf("SSyncLogLeftOut", {peer, QStringLiteral("9")})))
+        << log.join(u'\n').toStdString();
+}
+
 // A peer with the secret whose clock is more than five minutes off is refused for its clock,
 // and both sides say so with the difference; a wrong secret stays a wrong secret, also with
 // the clock off, and a difference within the slack passes.

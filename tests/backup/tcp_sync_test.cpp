@@ -4,7 +4,9 @@
 #include "backup/http_sync.h"
 #include "backup/sync_auth.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
 #include "backup/tcp_sync.h"
+#include "backup/tcp_sync_exchange.h"
 #include "shipped_languages.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/free_port.h"
@@ -16,15 +18,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include "foundation/device/manual_clock.h"
+
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QLocale>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vx::backup {
 namespace {
@@ -169,7 +175,9 @@ TEST_F(TcpSyncTest, RefusesWithoutTheSameSecret) {
 // A peer that speaks the words by hand.
 class LinePeer {
 public:
-    explicit LinePeer(quint16 port) {
+    explicit LinePeer(quint16 port, const char* from = nullptr) {
+        if (from)
+            socket.bind(QHostAddress(QString::fromLatin1(from)), 0);
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         socket.waitForConnected(3000);
     }
@@ -192,18 +200,166 @@ TEST_F(TcpSyncTest, ServerWordsFirstWithoutCaseLaterExact) {
     EXPECT_EQ(peer.line(), "file");
     const QByteArray nonce = makeNonce();
     peer.send("-auth:" + nonce);
-    const QList<QByteArray> auth = peer.line().split(':');
-    ASSERT_EQ(auth.size(), 3);
-    EXPECT_EQ(auth[2], syncMac(kSecret, "server", nonce, auth[1]));
-    peer.send("-proof:" + syncMac(kSecret, "client", nonce, auth[1]));
+    const QByteArray challenge = peer.line();
+    ASSERT_TRUE(challenge.startsWith("challenge:")) << challenge.constData();
+    const QByteArray serverNonce = challenge.mid(10);
+    peer.send("-proof:" + syncMac(kSecret, "client", nonce, serverNonce));
+    EXPECT_EQ(peer.line(), "proof:" + syncMac(kSecret, "server", nonce, serverNonce));
     peer.send("-FILENAME");  // not served: the pass ends, the connection stays
     peer.send("syncdata");
     EXPECT_EQ(peer.line(), "file");
-    // A wrong proof ends the connection.
+    // A wrong proof is refused and ends the connection.
     peer.send("-auth:" + nonce);
     peer.line();
     peer.send("-proof:00");
+    EXPECT_EQ(peer.line(), "denied");
     EXPECT_TRUE(test::pumpUntil([&] { return peer.socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+// A caller must prove the secret before the service gives it anything computed from the
+// secret: a stranger once got the service's proof over its own nonce for "-auth:" alone and
+// tested 200,000 guesses a second against it. Each case is what a caller sends in one pass
+// and what it must (not) get back.
+TEST_F(TcpSyncTest, TheCallerProvesTheSecretFirst) {
+    startServer();
+    enum class Sends { AuthThenGuess, AuthThenRightProof, ProofWithoutChallenge, ReplayedProof,
+                       ProofForAnotherChallenge, OlderClientsProof };
+    const struct {
+        const char* what;
+        Sends sends;
+        bool served;  // the file name follows
+    } cases[] = {
+        {"a guess at the proof", Sends::AuthThenGuess, false},
+        {"the right proof", Sends::AuthThenRightProof, true},
+        {"a proof before any challenge", Sends::ProofWithoutChallenge, false},
+        {"a proof seen on the wire, sent again", Sends::ReplayedProof, false},
+        {"a proof made for another connection's challenge", Sends::ProofForAnotherChallenge, false},
+        {"an older client's proof after reading no server proof", Sends::OlderClientsProof, false},
+    };
+    QByteArray seenProof, seenNonce;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinePeer peer(server_.serverPort());
+        peer.send("syncdata");
+        ASSERT_EQ(peer.line(), "file");
+        const QByteArray nonce = c.sends == Sends::ReplayedProof && !seenNonce.isEmpty() ? seenNonce
+                                                                                          : makeNonce();
+        if (c.sends == Sends::ProofWithoutChallenge) {
+            peer.send("-proof:" + syncMac(kSecret, "client", nonce, nonce));
+            peer.send("-filename");
+            EXPECT_EQ(peer.line(), "<none>");
+            continue;
+        }
+        peer.send("-auth:" + nonce);
+        const QByteArray answer = peer.line();
+        // Only a fresh random nonce comes back: nothing a guess could be tested against.
+        ASSERT_TRUE(answer.startsWith("challenge:")) << answer.constData();
+        const QByteArray serverNonce = answer.mid(10);
+        EXPECT_TRUE(isNonceText(serverNonce));
+        EXPECT_NE(serverNonce, nonce);
+        QByteArray proof;
+        switch (c.sends) {
+        case Sends::AuthThenGuess:
+            proof = syncMac(QStringLiteral("guess"), "client", nonce, serverNonce);
+            break;
+        case Sends::AuthThenRightProof:
+            proof = syncMac(kSecret, "client", nonce, serverNonce);
+            seenProof = proof;
+            seenNonce = nonce;
+            break;
+        case Sends::ReplayedProof:
+            proof = seenProof;
+            break;
+        case Sends::ProofForAnotherChallenge: {
+            LinePeer other(server_.serverPort());
+            other.send("syncdata");
+            other.line();
+            other.send("-auth:" + nonce);
+            proof = syncMac(kSecret, "client", nonce, other.line().mid(10));
+            break;
+        }
+        case Sends::OlderClientsProof:
+            proof = syncMac(kSecret, "server", nonce, serverNonce);
+            break;
+        case Sends::ProofWithoutChallenge:
+            break;
+        }
+        peer.send("-proof:" + proof);
+        peer.send("-filename");
+        const QByteArray reply = peer.line();
+        if (c.served) {
+            EXPECT_EQ(reply, "proof:" + syncMac(kSecret, "server", nonce, serverNonce));
+            EXPECT_EQ(peer.line(), "filename:syncdata.dat");
+        } else {
+            EXPECT_EQ(reply, "denied");
+            EXPECT_TRUE(test::pumpUntil(
+                [&] { return peer.socket.state() == QAbstractSocket::UnconnectedState; }));
+        }
+    }
+    ASSERT_FALSE(seenProof.isEmpty());
+}
+
+// Wrong proofs from one address hold that address off, longer each time, and the log names
+// them; another address fetches meanwhile, and the held one is served once its wait passed.
+TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
+    vx::test::ManualClock clock;
+    net::FailureThrottle::Limits limits;
+    limits.freeFailures = 2;
+    limits.firstDelayMs = 30000;
+    server_.throttle = std::make_shared<net::FailureThrottle>(limits, clock);
+    server_.maxLogLinesPerPeer = 100;  // every line of the guesser is looked for below
+    startServer();
+    const auto guess = [this]() -> QByteArray {
+        LinePeer guesser(server_.serverPort(), "127.0.95.66");
+        guesser.send("syncdata");
+        guesser.line();
+        const QByteArray nonce = makeNonce();
+        guesser.send("-auth:" + nonce);
+        const QByteArray answer = guesser.line();
+        if (answer.startsWith("challenge:")) {
+            guesser.send("-proof:" + syncMac(QStringLiteral("guess"), "client", nonce, answer.mid(10)));
+            return guesser.line();
+        }
+        test::pumpUntil([&] { return guesser.socket.state() == QAbstractSocket::UnconnectedState; });
+        return answer + QByteArray(guesser.socket.state() == QAbstractSocket::UnconnectedState ? " closed" : "");
+    };
+    EXPECT_EQ(guess(), "denied");
+    EXPECT_EQ(guess(), "denied");
+    EXPECT_EQ(guess(), "denied");
+    EXPECT_EQ(guess(), "wait:30 closed");
+    // Another console fetches meanwhile.
+    EXPECT_TRUE(fetch(server_.serverPort()).ok);
+    clock.advance(30000);
+    EXPECT_EQ(guess(), "denied");
+    EXPECT_EQ(guess(), "wait:60 closed");
+    // Challenges taken on several connections at once: once the wrong proofs hold the
+    // address off, the proofs still to come, the right one too, are not checked.
+    clock.advance(60000);
+    std::vector<std::unique_ptr<LinePeer>> parallel;
+    std::vector<QByteArray> nonces, challenges;
+    for (int i = 0; i < 4; ++i) {
+        parallel.push_back(std::make_unique<LinePeer>(server_.serverPort(), "127.0.95.66"));
+        parallel.back()->send("syncdata");
+        parallel.back()->line();
+        nonces.push_back(makeNonce());
+        parallel.back()->send("-auth:" + nonces.back());
+        challenges.push_back(parallel.back()->line());
+        ASSERT_TRUE(challenges.back().startsWith("challenge:")) << challenges.back().constData();
+    }
+    QList<QByteArray> replies;
+    for (int i = 0; i < 4; ++i) {
+        const QString secret = i == 3 ? kSecret : QStringLiteral("guess");
+        parallel[i]->send("-proof:" + syncMac(secret, "client", nonces[i], challenges[i].mid(10)));
+        replies << parallel[i]->line();
+    }
+    EXPECT_EQ(replies, (QList<QByteArray>{"denied", "wait:120", "wait:120", "wait:120"}));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return serverLog_.join(u'\n').count(textf("SSyncAuthFailed", {QStringLiteral("127.0.95.66")})) == 5;
+    })) << serverLog_.join(u'\n').toStdString();
+    EXPECT_TRUE(serverLog_.join(u'\n').contains(
+        textf("SSyncHeld", {QStringLiteral("127.0.95.66"), QStringLiteral("30")})));
+    EXPECT_TRUE(serverLog_.join(u'\n').contains(
+        textf("SSyncHeld", {QStringLiteral("127.0.95.66"), QStringLiteral("60")})));
 }
 
 // A server that answers every client word from a script, computing proofs with the secret
@@ -234,6 +390,104 @@ public:
     QTcpServer server;
 };
 
+// The answers of an older console's service, which proves the secret first, handing out
+// `data` with the name and size lines given and a right or a wrong digest.
+std::function<QByteArray(const QByteArray&)> olderService(QByteArray name, QByteArray size,
+                                                         QByteArray data, bool goodDigest) {
+    auto clientNonce = std::make_shared<QByteArray>();
+    const QByteArray serverNonce = makeNonce();
+    return [=](const QByteArray& line) -> QByteArray {
+        if (line == "syncdata")
+            return "file\r\n";
+        if (line.startsWith("-auth:")) {
+            *clientNonce = line.mid(6);
+            return "auth:" + serverNonce + ':' + syncMac(kSecret, "server", *clientNonce, serverNonce) + "\r\n";
+        }
+        if (line == "-filename")
+            return name + "\r\n";
+        if (line == "-size")
+            return size + "\r\n";
+        if (line == "-ready")
+            return data;
+        if (line == "-digest")
+            return "digest:" +
+                   (goodDigest ? syncMac(kSecret, "data", *clientNonce, serverNonce, data) : QByteArray(64, '0')) +
+                   "\r\n";
+        return QByteArray();
+    };
+}
+
+// The client of this version fetches from this version's service and from an older
+// console's (which proves the secret first); a client of an older console stops at this
+// service's challenge, and the service's log says so.
+TEST_F(TcpSyncTest, PeersOfThisAndOlderVersions) {
+    startServer();
+    EXPECT_TRUE(fetch(server_.serverPort()).ok);
+
+    ScriptedServer older;
+    const QByteArray data = "older package";
+    older.answer = olderService("filename:syncdata.dat", QByteArray::number(data.size()), data, true);
+    const FetchOutcome fromOlder = fetch(older.server.serverPort());
+    ASSERT_TRUE(fromOlder.ok) << fromOlder.error.toStdString();
+    QFile f(target_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), data);
+    f.close();
+
+    // An older client reads "auth:<nonce>:<proof>", finds a challenge and leaves.
+    {
+        LinePeer olderClient(server_.serverPort());
+        olderClient.send("syncdata");
+        olderClient.line();
+        olderClient.send("-auth:" + makeNonce());
+        EXPECT_EQ(olderClient.line().split(':').size(), 2);
+        olderClient.socket.disconnectFromHost();
+    }
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return serverLog_.join(u'\n').contains(textf("SSyncNoProof", {QStringLiteral("127.0.0.1")}));
+    })) << serverLog_.join(u'\n').toStdString();
+}
+
+// What a service of this version answers a client that does not hold the secret, or that it
+// holds off, is told in the operator's words.
+TEST_F(TcpSyncTest, TheClientTellsARefusedSecretAndAWait) {
+    const struct {
+        const char* what;
+        std::function<QByteArray(const QByteArray& clientNonce, const QByteArray& serverNonce)> afterAuth;
+        QByteArray afterProof;
+        QString told;
+    } cases[] = {
+        {"refused proof", [](const QByteArray&, const QByteArray& n) -> QByteArray { return "challenge:" + n; }, "denied",
+         text("SSyncSecretDenied")},
+        {"held off", [](const QByteArray&, const QByteArray&) { return QByteArray("wait:45"); }, {},
+         textf("SSyncPeerHeld", {QStringLiteral("45")})},
+        {"a challenge without a nonce", [](const QByteArray&, const QByteArray&) { return QByteArray("challenge:xyz"); },
+         {}, textf("SSyncPeerRefused", {QStringLiteral("challenge:xyz")})},
+        {"a server proof made without the secret",
+         [](const QByteArray&, const QByteArray& n) -> QByteArray { return "challenge:" + n; },
+         "proof:" + QByteArray(64, '0'), text("SSyncPeerNoProof")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer peer;
+        const QByteArray serverNonce = makeNonce();
+        peer.answer = [&](const QByteArray& line) -> QByteArray {
+            if (line == "syncdata")
+                return "file\r\n";
+            if (line.startsWith("-auth:"))
+                return c.afterAuth(line.mid(6), serverNonce) + "\r\n";
+            if (line.startsWith("-proof:") && !c.afterProof.isEmpty())
+                return c.afterProof + "\r\n";
+            return QByteArray();
+        };
+        const FetchOutcome out = fetch(peer.server.serverPort());
+        ASSERT_TRUE(out.done);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.error, c.told);
+        EXPECT_FALSE(QFile::exists(target_));
+    }
+}
+
 TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
     struct Case {
         const char* what;
@@ -255,25 +509,7 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
     };
     for (const Case& c : cases) {
         ScriptedServer peer;
-        QByteArray clientNonce, serverNonce = makeNonce();
-        peer.answer = [&](const QByteArray& line) -> QByteArray {
-            if (line == "syncdata")
-                return "file\r\n";
-            if (line.startsWith("-auth:")) {
-                clientNonce = line.mid(6);
-                return "auth:" + serverNonce + ':' + syncMac(kSecret, "server", clientNonce, serverNonce) + "\r\n";
-            }
-            if (line == "-filename")
-                return c.name + "\r\n";
-            if (line == "-size")
-                return c.size + "\r\n";
-            if (line == "-ready")
-                return c.data;
-            if (line == "-digest")
-                return "digest:" + (c.goodDigest ? syncMac(kSecret, "data", clientNonce, serverNonce, c.data)
-                                                 : QByteArray(64, '0')) + "\r\n";
-            return QByteArray();
-        };
+        peer.answer = olderService(c.name, c.size, c.data, c.goodDigest);
         const FetchOutcome out = fetch(peer.server.serverPort());
         EXPECT_TRUE(out.done) << c.what;
         EXPECT_FALSE(out.ok) << c.what;
@@ -601,6 +837,9 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
         done(true, {});
     };
     clientHooks.restart = [&] { ++restarts; };
+    // An administrator syncs (whatever user an earlier test left).
+    const int modeBefore = userMgr().CurrentUserMode;
+    userMgr().CurrentUserMode = 0;
     DataSyncForm clientForm(clientHooks);
     clientForm.edServerIP->setText(QStringLiteral("127.0.0.1"));
     clientForm.edPort->setText(QString::number(serverForm.server().serverPort()));
@@ -612,6 +851,7 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     clientForm.sync();
     EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 8000));
     setPromptService(previous);
+    userMgr().CurrentUserMode = modeBefore;
     EXPECT_EQ(restored, QStringLiteral("100000"));
     EXPECT_TRUE(serverForm.memoLog->toPlainText().contains(u"127.0.0.1: 已连接."));
     EXPECT_TRUE(clientForm.memoLog->toPlainText().contains(u"文件大小:97.66KB."));

@@ -3,6 +3,7 @@
 #include "foundation/users/password_hash.h"
 #include "remote/remote_access.h"
 #include "remote/remote_control.h"
+#include "remote/remote_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,17 @@ namespace {
 TEST(RemoteAccess, ListensOnLoopbackUnlessAddressesAreNamed) {
     AccessSettings s;
     EXPECT_EQ(s.listenAddresses(), QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)});
+    EXPECT_FALSE(s.namesListenAddress());
     s.listenText = QStringLiteral("0.0.0.0, 192.168.1.20 nonsense");
     EXPECT_EQ(s.listenAddresses(),
               (QList<QHostAddress>{QHostAddress(QStringLiteral("0.0.0.0")),
                                    QHostAddress(QStringLiteral("192.168.1.20"))}));
+    EXPECT_EQ(s.ignoredListenEntries(), QStringList{QStringLiteral("nonsense")});
+    // "all" names no address: this computer only, and the entry is named as ignored.
+    s.listenText = QStringLiteral("all");
+    EXPECT_EQ(s.listenAddresses(), QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)});
+    EXPECT_FALSE(s.namesListenAddress());
+    EXPECT_EQ(s.ignoredListenEntries(), QStringList{QStringLiteral("all")});
 }
 
 TEST(RemoteAccess, TheGateAdmitsByAddressKeyOrExplicitOpenAccess) {
@@ -41,6 +49,10 @@ TEST(RemoteAccess, TheGateAdmitsByAddressKeyOrExplicitOpenAccess) {
         {"wrong key header", false, other, {}, "pa:sS", false},
         {"basic password after the first colon", false, other, basic, {}, true},
         {"basic without colon", false, other, "Basic " + QByteArray("pa:ss").toBase64().left(4), {}, false},
+        // The scheme's name is without case: an upper-case "BASIC" was refused.
+        {"upper-case scheme", false, other, "BASIC " + QByteArray("anyone:pa:ss").toBase64(), {}, true},
+        {"mixed-case scheme", false, other, "bAsIc " + QByteArray("x:pa:ss").toBase64(), {}, true},
+        {"scheme run into the key", false, other, "Basic" + QByteArray("x:pa:ss").toBase64(), {}, false},
         {"bearer", false, other, "Bearer pa:ss", {}, false},
         {"open access", true, other, {}, {}, true},
     };
@@ -80,6 +92,28 @@ TEST(RemoteAccess, APlainKeyInTheSettingsIsStoredHashedAndStillAdmits) {
                                                                     QStringLiteral("AccessKey"));
     EXPECT_TRUE(isPasswordHash(stored)) << stored.toStdString();
     freeIniSetting();
+}
+
+// The refusals of a minute as the log gets them: one line per address with its counts and
+// the wait left, at most kMaxRefusalLines, then one line for the other addresses.
+TEST(RemoteAccess, RefusalsAreSummarisedPerAddress) {
+    RemoteControl control;
+    const QHostAddress guesser(QStringLiteral("127.0.95.66"));
+    for (int i = 0; i < 4; ++i)  // three free, then a wait of 1 s
+        control.service().throttle().failed(guesser);
+    EXPECT_GT(control.page().throttle().waitBefore(guesser), 0);  // one record for both
+    for (int i = 0; i < kMaxRefusalLines + 3; ++i)
+        control.page().throttle().refusedUnchecked(QHostAddress(quint32(0x0A000001u + quint32(i))));
+    const QStringList lines = control.takeRefusalSummary();
+    ASSERT_EQ(lines.size(), kMaxRefusalLines + 1);
+    QString first = remoteText("SRemoteRefusals");
+    for (const char* n : {"4", "1", "0"})
+        first.replace(first.indexOf(QStringLiteral("%d")), 2, QString::fromLatin1(n));
+    first.replace(QStringLiteral("%s"), QStringLiteral("127.0.95.66"));
+    EXPECT_EQ(lines[0], first + u' ' + remoteText("SRemoteRefusalsHeld").replace(QStringLiteral("%d"), QStringLiteral("1")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("10.0.0.1")));
+    EXPECT_EQ(lines.last(), remoteText("SRemoteRefusalsMore").replace(QStringLiteral("%d"), QStringLiteral("4")));
+    EXPECT_TRUE(control.takeRefusalSummary().isEmpty());
 }
 
 }  // namespace

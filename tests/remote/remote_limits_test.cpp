@@ -9,6 +9,7 @@
 #include "remote_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QHostInfo>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -150,6 +151,12 @@ TEST_F(SoapLimitsTest, CallsNeedSoapHeadersTheServersOwnOriginAndAHostItListensO
         {"plain SOAP 1.1 call", host + xml + action, 200, true},
         {"own origin", host + xml + action + own, 200, true},
         {"localhost", "Host: localhost:" + QByteArray::number(port) + "\r\n" + xml + action, 200, true},
+        // An allowed caller that names the computer as browsers on the network do was refused.
+        {"the computer's own name",
+         "Host: " + QHostInfo::localHostName().toUtf8() + ':' + QByteArray::number(port) + "\r\n" + xml + action,
+         200, true},
+        {"the computer's own name in capitals",
+         "Host: " + QHostInfo::localHostName().toUpper().toUtf8() + "\r\n" + xml + action, 200, true},
         {"SOAP 1.2 media type", host + "Content-Type: application/soap+xml; charset=utf-8\r\n", 200, true},
     };
     int runs = 0;
@@ -480,6 +487,39 @@ TEST(RemoteListenAddresses, AServiceListeningOnIPv6LoopbackAnswersThere) {
     QTcpSocket v4;
     v4.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(v4.waitForConnected(2000));
+}
+
+// Which "Host" names the server: 0.0.0.0 and :: stand for every address and name none (a
+// server listening on 0.0.0.0 once took "Host: 0.0.0.0"), a name is the computer's own or
+// "localhost", an address one it listens on or was called on.
+TEST(RemoteHostHeader, NamesTheServerOnlyByItsNamesAndAddresses) {
+    const QList<QHostAddress> everywhere{QHostAddress(QStringLiteral("0.0.0.0")), QHostAddress(QStringLiteral("::"))};
+    const QList<QHostAddress> one{QHostAddress(QStringLiteral("192.0.2.7"))};
+    const struct {
+        const char* host;
+        QList<QHostAddress> listening;
+        bool names;
+    } cases[] = {
+        {"0.0.0.0:6060", everywhere, false},
+        {"0.0.0.0", everywhere, false},
+        {"[::]:6060", everywhere, false},
+        {"[::ffff:0.0.0.0]", everywhere, false},
+        {"127.0.0.1:6060", everywhere, true},  // the address called on
+        {"192.0.2.7:80", one, true},
+        {"192.0.2.8", one, false},
+        {"wallpc:6060", one, true},
+        {"WALLPC.", one, true},
+        {"wallpc.evil.example", one, false},
+        {"evil.example", everywhere, false},
+        {"localhost:1", one, true},
+    };
+    for (const auto& c : cases) {
+        HttpHead head;
+        head.version = "HTTP/1.1";
+        head.headers.append(qMakePair(QByteArray("Host"), QByteArray(c.host)));
+        head.localAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(hostNamesServer(head, c.listening, QStringLiteral("wallpc")), c.names) << c.host;
+    }
 }
 
 TEST(WebPageLimits, ACrossSiteFormPostOrAReboundHostRunsNothing) {

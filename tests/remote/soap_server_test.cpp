@@ -3,6 +3,8 @@
 #include "remote/remote_texts.h"
 #include "remote_test_support.h"
 
+#include "foundation/device/manual_clock.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -191,6 +193,59 @@ TEST_F(SoapAccessTest, CallersWithoutKeyOrAllowedAddressChangeNothing) {
     const QByteArray basic = "Basic " + QByteArray("any:s3cret").toBase64();
     EXPECT_EQ(recall({}, {{"Authorization", basic}}).status, 200);
     EXPECT_EQ(console.calls, QStringList({"recall 3 group 0", "recall 3 group 0"}));
+}
+
+// Wrong keys from one address once cost nothing but the salted check, 11 a second without
+// end: after a few the address waits (429 with "Retry-After", the key not checked, the right
+// one neither), longer after each further one; other addresses call on, and the refusals
+// are counted for the log.
+TEST_F(SoapAccessTest, WrongKeysFromAnAddressHoldItOffAndAreCounted) {
+    vx::test::ManualClock clock;
+    net::FailureThrottle::Limits limits;
+    limits.freeFailures = 3;
+    limits.firstDelayMs = 5000;
+    auto throttle = std::make_shared<net::FailureThrottle>(limits, clock);
+    server.setThrottle(throttle);
+    AccessSettings s;
+    s.allowedText = QStringLiteral("10.9.8.7");
+    s.setKey(QStringLiteral("s3cret"));
+    start(s);
+    const auto from = [this](const char* address, const QByteArray& key) {
+        tools::HttpCall call;
+        call.port = server.port();
+        call.from = QString::fromLatin1(address);
+        call.body = encodeRequest(operationSpec(Op::RecallScene), {SoapValue::ofInt(3)});
+        call.timeoutMs = 30000;
+        test::addSoapHeaders(call);
+        call.headers.append(qMakePair(QByteArray("X-Access-Key"), key));
+        return test::exchangeWhilePumping(call);
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(from("127.0.95.66", "guess" + QByteArray::number(i)).status, 401) << i;
+    for (const QByteArray& key : {QByteArray("guess"), QByteArray("s3cret")}) {
+        const tools::HttpResult held = from("127.0.95.66", key);
+        EXPECT_EQ(held.status, 429) << key.constData();
+        EXPECT_EQ(held.header("Retry-After"), "5");
+        EXPECT_TRUE(held.body.contains(
+            remoteText("SRemoteKeyHeld").replace(QStringLiteral("%d"), QStringLiteral("5")).toUtf8()));
+    }
+    EXPECT_TRUE(console.calls.isEmpty());
+    // Another caller with the key is not held.
+    EXPECT_EQ(from("127.0.95.7", "s3cret").status, 200);
+    EXPECT_EQ(from("127.0.95.8", {}).status, 401);
+    clock.advance(5000);
+    EXPECT_EQ(from("127.0.95.66", "guess").status, 401);
+    EXPECT_EQ(from("127.0.95.66", "guess").status, 429);
+    EXPECT_EQ(from("127.0.95.66", "guess").header("Retry-After"), "10");
+    clock.advance(10000);
+    EXPECT_EQ(from("127.0.95.66", "s3cret").status, 200);
+    const QList<net::FailureThrottle::Summary> summary = throttle->takeSummary();
+    ASSERT_EQ(summary.size(), 2) << summary.size();
+    EXPECT_EQ(summary[0].address, QStringLiteral("127.0.95.66"));
+    EXPECT_EQ(summary[0].failures, 5);
+    EXPECT_EQ(summary[0].refused, 4);
+    EXPECT_EQ(summary[1].address, QStringLiteral("127.0.95.8"));
+    EXPECT_EQ(summary[1].unchecked, 1);
 }
 
 TEST_F(SoapAccessTest, WithoutKeyOnlyAllowedAddressesCallAndOpenAccessLetsAllIn) {

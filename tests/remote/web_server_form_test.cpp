@@ -1,6 +1,12 @@
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/ini_setting.h"
 #include "foundation/users/password_hash.h"
+#include "remote/remote_control.h"
 #include "remote/remote_servers.h"
+#include "remote/remote_texts.h"
 #include "remote/web_server_form.h"
+#include "testsupport/free_port.h"
+#include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -9,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTest>
 
 namespace vx::remote {
 namespace {
@@ -59,6 +66,101 @@ TEST(WebServerForm, OkKeepsSwitchPortAndAHashedKeyCancelKeepsNothing) {
     cancelled.reject();
     EXPECT_FALSE(cancelled.settings().use);
     EXPECT_FALSE(server.isActive());
+}
+
+// OK (its button, Return, Alt+O) and Cancel close the dialog; OK stores the switch, the port
+// and the key in the settings file, Cancel nothing. The buttons were once never connected:
+// only Escape closed the dialog, and nothing could be changed from it.
+TEST(WebServerForm, OkReturnAltOAndCancelCloseItAndOkStoresTheSettings) {
+    const QString port = QStringLiteral("47711");
+    const struct {
+        const char* what;
+        std::function<void(WebServerForm&)> press;
+        bool stored;
+    } cases[] = {
+        {"OK", [](WebServerForm& f) { f.findChild<QPushButton*>(QStringLiteral("btnOK"))->click(); }, true},
+        {"Return", [](WebServerForm& f) { QTest::keyClick(f.keyEdit(), Qt::Key_Return); }, true},
+        // Through the window system's path, where shortcuts are matched.
+        {"Alt+O", [](WebServerForm& f) { QTest::keyClick(f.windowHandle(), Qt::Key_O, Qt::AltModifier); },
+         true},
+        {"Cancel", [](WebServerForm& f) { f.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vx::test::TempDataRoot root;
+        freeIniSetting();
+        getIniSetting().webServerUse = false;
+        getIniSetting().webServerPort = 80;
+        ASSERT_TRUE(getIniSetting().saveNow());
+        RemoteControl control;
+        control.setPagePort(vx::test::freeTcpPort());
+        bool closed = false;
+        control.setFormRunner([&](WebServerForm& form) {
+            form.show();
+            form.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            form.useBox()->setChecked(true);
+            form.portEdit()->setValue(port.toInt());
+            form.keyEdit()->setFocus();
+            form.keyEdit()->setText(QStringLiteral("wall-key"));
+            c.press(form);
+            // A shortcut clicks its button a moment later, as a click shows.
+            closed = QTest::qWaitFor([&] { return form.isHidden(); }, 10000);
+            return form.result();
+        });
+        EXPECT_EQ(control.showSettings(nullptr, true), c.stored);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(getIniSetting().webServerUse, c.stored);
+        const EncryptIniFile stored(getIniSetting().settingFile().fileName(), false);
+        EXPECT_EQ(stored.readBool(QStringLiteral("WebServer"), QStringLiteral("Use"), false), c.stored);
+        EXPECT_EQ(stored.readInteger(QStringLiteral("WebServer"), QStringLiteral("Port"), 80),
+                  c.stored ? port.toInt() : 80);
+        EXPECT_EQ(verifyPassword(control.access().key, QStringLiteral("wall-key")), c.stored);
+        // The switch rules the server either way.
+        EXPECT_EQ(control.page().isActive(), c.stored);
+        control.stopAll();
+        freeIniSetting();
+    }
+}
+
+// A user who is no administrator may look, and OK changes nothing.
+TEST(WebServerForm, OnlyAnAdministratorsOkStoresAnything) {
+    vx::test::TempDataRoot root;
+    freeIniSetting();
+    getIniSetting().webServerUse = false;
+    RemoteControl control;
+    control.setPagePort(vx::test::freeTcpPort());
+    control.setFormRunner([](WebServerForm& form) {
+        form.useBox()->setChecked(true);  // as a disabled box cannot be, say
+        form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        return form.result();
+    });
+    EXPECT_FALSE(control.showSettings(nullptr, false));
+    EXPECT_FALSE(getIniSetting().webServerUse);
+    EXPECT_FALSE(control.page().isActive());
+    freeIniSetting();
+}
+
+// The dialog shows who may call as the listeners read it, names the entries they ignore, and
+// says the page and the service are for a trusted network.
+TEST(WebServerForm, ShowsTheAllowedCallersAsReadAndNamesWhatIsIgnored) {
+    WebControlServer server;
+    WebFormSettings s = stored(true, 8080);
+    s.access.allowedText = QStringLiteral("127.0.95.10..19, 127.0.95.32/27, 127.0.95.20 - 29, localhost, wallpc");
+    s.access.listenText = QStringLiteral("all");
+    WebServerForm form(server, nullptr, s, true);
+    const QString status = form.statusLabel()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral(
+        "127.0.95.10-127.0.95.19, 127.0.95.32/27, 127.0.95.20-127.0.95.29, localhost；")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(remoteText("SWebFormAllowedIgnored").replace(QStringLiteral("%s"), QStringLiteral("wallpc"))))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(remoteText("SWebFormListenIgnored").replace(QStringLiteral("%s"), QStringLiteral("all"))))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(remoteText("SWebFormLoopback")));
+    EXPECT_EQ(form.trustedLabel()->text(), remoteText("SWebFormTrusted"));
+    EXPECT_FALSE(form.trustedLabel()->isHidden());
 }
 
 TEST(WebServerForm, OpeningThePageStartsTheServerAndOpensItsAddress) {

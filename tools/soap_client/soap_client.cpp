@@ -1,6 +1,7 @@
 #include "soap_client/soap_client.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 namespace vx::tools {
@@ -19,6 +20,10 @@ HttpResult httpExchange(const HttpCall& call) {
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return std::max<int>(1, call.timeoutMs - int(clock.elapsed())); };
+    if (!call.from.isEmpty() && !socket.bind(QHostAddress(call.from), 0)) {
+        result.error = socket.errorString();
+        return result;
+    }
     socket.connectToHost(call.host, call.port);
     if (!socket.waitForConnected(left())) {
         result.error = socket.errorString();

@@ -27,6 +27,7 @@ struct HttpCall {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeoutMs = 15000;
+    QString from;  // the local address to call from (empty: the system's choice)
 };
 
 HttpResult httpExchange(const HttpCall& call);

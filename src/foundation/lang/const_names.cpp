@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 359> kConst{{
+constexpr std::array<RegisteredText, 360> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -79,6 +79,7 @@ constexpr std::array<RegisteredText, 359> kConst{{
     {"SLog_Plan", u"系统预案"},
     {"SLog_Matrix", u"矩阵"},
     {"SLog_CustomCommand", u"自定义命令"},
+    {"SLog_Network", u"网络访问"},
     {"SSizeOfRepeat", u""},
     {"sAutoRunCMDSucc", u"自动启动设置成功."},
     {"sAutoRunCMDFail", u"自动启动设置失败."},

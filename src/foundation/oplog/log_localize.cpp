@@ -10,7 +10,7 @@ namespace {
 
 using Pair = std::pair<const char16_t*, const char*>;
 
-constexpr std::array<Pair, 14> kActions{{
+constexpr std::array<Pair, 15> kActions{{
     {u"Login", "SLog_Login"},
     {u"Logout", "SLog_Logout"},
     {u"WindowCreate", "SLog_WindowCreate"},
@@ -25,6 +25,7 @@ constexpr std::array<Pair, 14> kActions{{
     {u"Plan", "SLog_Plan"},
     {u"Matrix", "SLog_Matrix"},
     {u"CustomCommand", "SLog_CustomCommand"},
+    {u"Network", "SLog_Network"},
 }};
 
 constexpr std::array<Pair, 13> kContent{{

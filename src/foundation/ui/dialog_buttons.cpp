@@ -43,6 +43,10 @@ void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPush
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
+    // Through the dialog's own accept() and reject(), which a dialog overrides to check or
+    // apply what it holds.
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 }  // namespace vx

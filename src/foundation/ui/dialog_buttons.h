@@ -13,7 +13,8 @@ class QPushButton;
 namespace vx {
 
 // Adds the row to `layout`: "确定(&O)" (the default button, named "btnOK") and "取消(&C)"
-// ("btnCancel"), children of `dialog`, which connects them.
+// ("btnCancel"), children of `dialog`, connected to its accept() and reject() (a dialog that
+// checks or applies on OK overrides accept()).
 void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
 
 // The row's registered texts with their Chinese built-in captions, for the language files.

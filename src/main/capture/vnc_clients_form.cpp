@@ -78,11 +78,6 @@ VNCClientsForm::VNCClientsForm(const VNCClientMgr& clients, QWidget* parent)
     connect(btnDelete, &QPushButton::clicked, this, &VNCClientsForm::deleteRow);
     connect(btnUp, &QPushButton::clicked, this, [this] { moveRow(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { moveRow(1); });
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (tryAccept())
-            accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
 }
 
@@ -206,6 +201,11 @@ bool VNCClientsForm::tryAccept() {
     selectRow(bad);
     showError(resText("SInvalidIP"), this);
     return false;
+}
+
+void VNCClientsForm::accept() {
+    if (tryAccept())
+        CnTranslateForm::accept();
 }
 
 bool showVNCClientsForm(VNCClientMgr& clients, QWidget* parent) {

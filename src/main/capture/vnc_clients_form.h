@@ -38,6 +38,8 @@ public:
     void moveRow(int delta);
     // OK: checks the fixed addresses; true when the dialog may close.
     bool tryAccept();
+    // Closes only when tryAccept() lets it.
+    void accept() override;
 
 private:
     void setRow(int row, const VNCClientRow& r);

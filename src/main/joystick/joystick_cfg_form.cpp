@@ -45,8 +45,6 @@ JoystickCfgForm::JoystickCfgForm(const MatrixSet& joystick, LinkEditor editLink,
     updateControls();
     connect(chkJoystick, &QCheckBox::toggled, this, [this] { updateControls(); });
     connect(btnJoystickCom, &QPushButton::clicked, this, &JoystickCfgForm::editLink);
-    connect(btnOK, &QPushButton::clicked, this, &JoystickCfgForm::confirm);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
 }
 
@@ -74,8 +72,13 @@ void JoystickCfgForm::editLink() {
 bool JoystickCfgForm::confirm() {
     if (store_ && !store_(entry(), this))
         return false;
-    accept();
+    QDialog::accept();
     return true;
+}
+
+void JoystickCfgForm::accept() {
+    // OK (its button, Return) stores the entry first; a store that fails keeps the dialog.
+    confirm();
 }
 
 MatrixSet JoystickCfgForm::entry() const {

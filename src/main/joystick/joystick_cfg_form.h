@@ -40,6 +40,7 @@ public:
     void editLink();
     // OK: stores the entry and closes, or stays open when it could not be stored.
     bool confirm();
+    void accept() override;
 
 private:
     void updateControls();

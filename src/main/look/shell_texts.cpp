@@ -47,6 +47,12 @@ constexpr TranslatedText kShellTexts[] = {
     {"SMessengerFailed", u"网络抓屏消息端口无法打开",
      "The port for capture client messages cannot be opened"},
     {"SWebServiceFailed", u"远程控制服务无法启动", "The remote control service cannot start"},
+    {"SAllowedSendersIgnored",
+     u"[%s] AllowedSenders 中以下条目不是地址、地址范围或网段，不接收其数据：%s",
+     "These entries of [%s] AllowedSenders are no address, range or network and admit no "
+     "sender: %s"},
+    {"SAllowedSendersNobody", u"[%s] AllowedSenders 中没有可用的条目：不接收任何发送方的数据。",
+     "[%s] AllowedSenders has no usable entry: no sender is heard."},
     {"SAboutSubject", u"关于拼接控制器", "About the Video Wall Controller"},
     {"SAppMenuHint", u"程序菜单", "Program menu"},
     {"SMoreButtonsHint", u"显示放不下的其余按钮", "Show the buttons there is no room for"},

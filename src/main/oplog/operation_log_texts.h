@@ -25,6 +25,9 @@ inline constexpr char kPlan[] = "Plan";
 inline constexpr char kMatrix[] = "Matrix";
 // A display-panel notice: a command the panels answered late.
 inline constexpr char kPanel[] = "Panel";
+// A network notice: callers the remote control refused (summarised), a list of allowed
+// senders with entries that admit nobody.
+inline constexpr char kNetwork[] = "Network";
 
 // What a window record carries of a wall window.
 struct WindowLogValues {

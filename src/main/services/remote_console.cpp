@@ -9,6 +9,7 @@
 #include "foundation/util/off_window.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/channels/free_input_search.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
@@ -91,10 +92,16 @@ std::shared_ptr<remote::RemoteControl> addRemoteControl(MainServices& services) 
 MainRemoteConsole::MainRemoteConsole(std::shared_ptr<remote::RemoteControl> control, Parts parts)
     : control_(std::move(control)), p_(parts) {
     control_->setConsole(this);
+    // Callers refused, summarised, in the operation log.
+    MainWindow* window = p_.window;
+    control_->onRefusalLog = [window](const QString& line) {
+        window->context().operationLog().addOperationLog(QString::fromLatin1(oplog::kNetwork), line);
+    };
 }
 
 MainRemoteConsole::~MainRemoteConsole() {
     *alive_ = false;
+    control_->onRefusalLog = {};
     control_->setConsole(nullptr);
 }
 

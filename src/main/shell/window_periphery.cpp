@@ -24,6 +24,7 @@
 #include "main/joystick/joystick_reader.h"
 #include "main/look/shell_texts.h"
 #include "main/names/channel_name_listener.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/capture_client_switching.h"
 #include "main/services/catalogue_sources.h"
@@ -107,6 +108,28 @@ WindowPeriphery::~WindowPeriphery() {
     window_.actions().setHandler(QStringLiteral("actSetupJoystick"), {});
 }
 
+// --- Allowed senders -----------------------------------------------------------------------
+
+SenderAllowList WindowPeriphery::allowedSenders(const QString& section) {
+    const SenderAllowList list =
+        SenderAllowList::parse(window_.context().config().readString(section, kAllowedSenders));
+    // Entries that admit nobody are told: in the status line and the operation log.
+    QStringList told;
+    if (!list.refused().isEmpty()) {
+        QString ignored = shellText("SAllowedSendersIgnored");
+        ignored.replace(ignored.indexOf(QStringLiteral("%s")), 2, section);
+        ignored.replace(ignored.indexOf(QStringLiteral("%s")), 2, list.refused().join(QStringLiteral(", ")));
+        told << ignored;
+    }
+    if (list.isGiven() && list.isEmpty())
+        told << shellText("SAllowedSendersNobody").replace(QStringLiteral("%s"), section);
+    for (const QString& line : told) {
+        window_.showStatusMessage(line);
+        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kNetwork), line);
+    }
+    return list;
+}
+
 // --- Channel names -------------------------------------------------------------------------
 
 void WindowPeriphery::wireNameListener() {
@@ -116,8 +139,7 @@ void WindowPeriphery::wireNameListener() {
     InputSourcePanels* panels = panels_;
     nameListener_ = std::make_unique<ChannelNameListener>(window_.context().channels(),
                                                           [panels] { panels->saveAllNames(); });
-    nameListener_->setAllowList(SenderAllowList::parse(
-        window_.context().config().readString(QStringLiteral("NCSE"), kAllowedSenders)));
+    nameListener_->setAllowList(allowedSenders(QStringLiteral("NCSE")));
     nameListener_->attach(socket);
 }
 
@@ -162,8 +184,7 @@ void WindowPeriphery::wireClients() {
     if (QUdpSocket* socket = window_.messenger()) {
         messenger_ = std::make_unique<NetMessenger>();
         messenger_->attach(socket);
-        messenger_->setAllowList(SenderAllowList::parse(
-            context.config().readString(kMessengerSection, kAllowedSenders)));
+        messenger_->setAllowList(allowedSenders(kMessengerSection));
         NetMessenger* m = messenger_.get();
         CaptureClients* c = clients_.get();
         QObject::connect(m, &NetMessenger::command, c,

@@ -5,6 +5,7 @@
 // joystick keyboard with its settings dialog. Made after the source panels and freed before
 // them.
 
+#include "foundation/net/sender_allow_list.h"
 #include "main/joystick/joystick_cfg_form.h"
 #include "wall/wall_owner.h"
 
@@ -69,6 +70,8 @@ public:
     JoystickCfgForm::LinkEditor editJoystickLink;
 
 private:
+    // [section] AllowedSenders of "Config.ini"; entries that admit nobody are told.
+    SenderAllowList allowedSenders(const QString& section);
     void wireNameListener();
     void wireClients();
     void wireCustomTree();

@@ -194,8 +194,6 @@ InputSrcForm::InputSrcForm(const InputRoot& mainTree, const InputRoot& available
     connect(btnPanelDefault, &QPushButton::clicked, this, &InputSrcForm::restorePanelDefaults);
 
     addOkCancelRow(this, outer, btnOK, btnCancel);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Trees.
     userView_ = std::make_unique<SourceTreeView>(*tvUser, &inputImages());

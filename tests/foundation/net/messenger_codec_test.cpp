@@ -288,15 +288,5 @@ TEST_F(MessengerSocket, FloodsFasterThanItHandlesNeverSilenceTheMessenger) {
     }
 }
 
-TEST(SenderAllowList, ParsesAddressesAndIgnoresTheRest) {
-    const SenderAllowList list =
-        SenderAllowList::parse(QStringLiteral(" 10.0.0.5, junk;192.168.1.20  ::1 "));
-    EXPECT_EQ(list.addresses().size(), 3);
-    EXPECT_TRUE(list.allows(QHostAddress(QStringLiteral("10.0.0.5"))));
-    EXPECT_TRUE(list.allows(QHostAddress(QStringLiteral("::ffff:192.168.1.20"))));
-    EXPECT_FALSE(list.allows(QHostAddress(QStringLiteral("10.0.0.6"))));
-    EXPECT_TRUE(SenderAllowList::parse(QString()).allows(QHostAddress(QStringLiteral("1.2.3.4"))));
-}
-
 }  // namespace
 }  // namespace vx

@@ -101,6 +101,7 @@
 #include "wall/wall_layout.h"
 #include "wall/wnd_mgr.h"
 #include "testsupport/offscreen_screen.h"
+#include "testsupport/recording_prompts.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -123,6 +124,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <functional>
@@ -858,4 +860,100 @@ TEST_F(ConsoleDialogs, CaptionsAreShownWholeInEitherLanguage) {
         EXPECT_TRUE(cut.isEmpty()) << d.name << " (" << code << ") cuts:\n  "
                                    << cut.join(QStringLiteral("\n  ")).toStdString();
     });
+}
+
+namespace {
+
+// A dialog's closing buttons as its code makes them: the row "确定(&O)" / "取消(&C)", buttons
+// named so or captioned so in the built-in language, and a button box's accept and reject
+// buttons.
+struct ClosingButtons {
+    QAbstractButton* ok = nullptr;
+    QAbstractButton* cancel = nullptr;
+};
+
+ClosingButtons closingButtonsOf(QWidget& form) {
+    ClosingButtons found;
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QPushButton*>(b) || !b->isVisibleTo(&form))
+            continue;
+        const QString name = b->objectName();
+        const QString caption = QString(b->text()).remove(QRegularExpression(QStringLiteral("\\(?&.\\)?"))).trimmed();
+        QDialogButtonBox::ButtonRole role = QDialogButtonBox::InvalidRole;
+        if (auto* box = qobject_cast<QDialogButtonBox*>(b->parentWidget()))
+            role = box->buttonRole(b);
+        if (!found.ok && (name.compare(QLatin1String("btnOK"), Qt::CaseInsensitive) == 0 ||
+                          caption == QStringLiteral("确定") || role == QDialogButtonBox::AcceptRole))
+            found.ok = b;
+        else if (!found.cancel && (name == QLatin1String("btnCancel") || caption == QStringLiteral("取消") ||
+                                   role == QDialogButtonBox::RejectRole))
+            found.cancel = b;
+    }
+    return found;
+}
+
+// What a dialog tells in its own labels (a reason, a busy state).
+QStringList toldInLabels(const QWidget& form) {
+    QStringList out;
+    for (const QLabel* l : form.findChildren<QLabel*>()) {
+        if (l->isVisibleTo(&form))
+            out << l->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every dialog that shows OK and Cancel closes on either: Cancel rejects it, OK accepts it
+// through the dialog's own accept() (where a dialog applies what it holds), or stays and says
+// why (a message, or a text of its own; a dialog that works off the window says it is busy and
+// ends later). The Service dialog once built its row and connected neither button.
+TEST_F(ConsoleDialogs, OkAndCancelCloseEveryDialog) {
+    auto prompts = std::make_shared<test::RecordingPrompts>();
+    const std::shared_ptr<PromptService> previous = setPromptService(prompts);
+    QStringList withBoth;
+    for (const ConsoleDialog& d : dialogs()) {
+        for (const bool ok : {false, true}) {
+            const std::unique_ptr<QWidget> form = d.make();
+            auto* dialog = qobject_cast<QDialog*>(form.get());
+            if (!dialog)
+                continue;
+            dialog->show();
+            const ClosingButtons buttons = closingButtonsOf(*dialog);
+            QAbstractButton* pressed = ok ? buttons.ok : buttons.cancel;
+            if (!buttons.ok || !buttons.cancel)
+                continue;
+            if (ok)
+                withBoth << QString::fromLatin1(d.name);
+            int accepts = 0;
+            QObject::connect(dialog, &QDialog::accepted, [&accepts] { ++accepts; });
+            const size_t prompted = prompts->requests.size();
+            const QStringList labels = toldInLabels(*dialog);
+            ASSERT_TRUE(pressed->isEnabled() || ok) << d.name << ": Cancel is disabled";
+            if (!pressed->isEnabled())
+                continue;  // OK waits for something to be chosen
+            pressed->click();
+            if (!ok) {
+                EXPECT_TRUE(dialog->isHidden()) << d.name << ": Cancel leaves it open";
+                EXPECT_EQ(dialog->result(), QDialog::Rejected) << d.name;
+                EXPECT_EQ(accepts, 0) << d.name;
+                continue;
+            }
+            const bool told = QTest::qWaitFor(
+                [&] {
+                    return dialog->isHidden() || prompts->requests.size() > prompted ||
+                           toldInLabels(*dialog) != labels;
+                },
+                10000);
+            EXPECT_TRUE(told) << d.name << ": OK neither closes it nor says why";
+            if (dialog->isHidden()) {
+                EXPECT_EQ(dialog->result(), QDialog::Accepted) << d.name << ": OK rejects it";
+                EXPECT_EQ(accepts, 1) << d.name << ": OK accepts it once";
+            }
+        }
+    }
+    setPromptService(previous);
+    // The buttons are found however a dialog makes them: its own row, the shared row, a box.
+    for (const char* name : {"WebServerForm", "VNCClientsForm", "WallPanelSettingsDialog", "FrmLogin"})
+        EXPECT_TRUE(withBoth.contains(QLatin1String(name))) << name << " has no OK and Cancel found";
 }

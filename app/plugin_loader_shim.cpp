@@ -5,13 +5,34 @@
 //
 // The system searches the run path of the library that calls dlopen(), which it tells by the
 // call's return address: the call must return here (no tail call that jumps to dlopen() and
-// returns to the console directly).
+// returns to the console directly), and it must be the C library's own dlopen(), not one a
+// library loaded before it puts in its place (a memory checker, a preloaded library), which
+// would make that library the caller.
 
+#include <cstring>
 #include <dlfcn.h>
+
+namespace {
+
+using DlopenFn = void* (*)(const char*, int);
+
+DlopenFn systemDlopen() {
+    static const DlopenFn fn = [] {
+        DlopenFn found = &::dlopen;
+        if (void* libc = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+            if (void* symbol = ::dlsym(libc, "dlopen"))
+                std::memcpy(&found, &symbol, sizeof found);
+        }
+        return found;
+    }();
+    return fn;
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) void* VxPluginLoaderOpen(const char* name,
                                                                           int flags) {
-    void* handle = ::dlopen(name, flags);
+    void* handle = systemDlopen()(name, flags);
     asm volatile("" : : "r"(handle) : "memory");  // returns here first
     return handle;
 }

@@ -49,8 +49,11 @@ grep -q "xvfb-run" "$work/nodisplay.err" || fail "without a display: no word on 
 "${clean_env[@]}" "$exe" --help >"$work/help.out" || fail "--help"
 # The manual page names every option --help names, and reads as one.
 man_page=$work/stage/share/man/man1/videowall-console.1.gz
+# (Read once into a file: a `grep -q` at the end of a pipe may end it before zcat and sed
+# wrote all, and pipefail then reads that as a failure.)
+zcat "$man_page" | sed 's/\\-/-/g' >"$work/man.plain"
 for option in $(grep -oE -- '(^|[ [|])(--?[A-Za-z][A-Za-z-]*)' "$work/help.out" | tr -d ' [|' | sort -u); do
-  zcat "$man_page" | sed 's/\\-/-/g' | grep -qiF -- "$option" || fail "the manual page lacks $option"
+  grep -qiF -- "$option" "$work/man.plain" || fail "the manual page lacks $option"
 done
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || { cat "$work/man.err" >&2; fail "man cannot show the page"; }

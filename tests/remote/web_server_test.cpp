@@ -213,11 +213,15 @@ TEST_F(WebServerTest, APressBehindAnotherWaitsBrieflyForTheWindowsThreadBeforeBu
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(vx::test::pumpUntil([&] { return first.isFinished() && second.isFinished(); }, 20000))
             << c.what;
-        EXPECT_EQ(first.result().status, 200) << c.what;
-        EXPECT_EQ(second.result().status, c.secondStatus) << c.what << second.result().body.constData();
+        // The press the server met first is served; which of the two callers' threads got
+        // there first is the machine's choice, not the test's.
+        const bool firstServed = first.result().status == 200;
+        const tools::HttpResult& served = firstServed ? first.result() : second.result();
+        const tools::HttpResult& later = firstServed ? second.result() : first.result();
+        EXPECT_EQ(served.status, 200) << c.what;
+        EXPECT_EQ(later.status, c.secondStatus) << c.what << later.body.constData();
         if (c.secondStatus == 503) {
-            EXPECT_TRUE(second.result().body.contains(QStringLiteral("<a href=\"/\">").toUtf8()))
-                << c.what;
+            EXPECT_TRUE(later.body.contains(QStringLiteral("<a href=\"/\">").toUtf8())) << c.what;
         }
         vx::test::pumpUntil([] { return false; }, 100);
         EXPECT_EQ(console.calls.size(), c.secondStatus == 200 ? 2 : 1) << c.what;

@@ -32,7 +32,7 @@ bool ControllerAnswers::Running::sentWord(const QByteArray& word) const {
 void ControllerAnswers::exchangeBegins(qint64 nowMs) {
     if (running_)
         exchangeEnds(nowMs);
-    running_.emplace();
+    running_ = Running{};
 }
 
 void ControllerAnswers::sent(QByteArrayView frame) {

@@ -299,7 +299,9 @@ TEST(WebMapView, ABrowserMadeAheadServesTheNextViewAndComesBackWhenItCloses) {
 // What a screen reader does through the accessibility bridge, at any time: from the window
 // down through every child and back up through every parent, reading each one's role and
 // name. Bounded in nodes and depth; the number of nodes met.
-int walkAccessibleTree(QAccessibleInterface* top) {
+// The browser's own accessible objects come from a library built without type information,
+// which the undefined-behaviour checker's type check cannot read: it is left out here.
+__attribute__((no_sanitize("vptr"))) int walkAccessibleTree(QAccessibleInterface* top) {
     std::vector<std::pair<QAccessibleInterface*, int>> pending{{top, 0}};
     int met = 0;
     while (!pending.empty() && met < 5000) {

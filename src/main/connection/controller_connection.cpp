@@ -254,6 +254,10 @@ void ControllerConnection::start(Request request) {
     info_.decoderInputsPresent = options_.supportLocPlay;
     info_.hasGroups = settings.supportGroup;
     info_.deviceGroupValid = settings.groupValid;
+    // Another controller's groups say nothing of this one's: until it tells them, limits
+    // count as at a first connection.
+    if (answeredGroups_ && answeredGroups_->controller != controllerIdentity())
+        answeredGroups_.reset();
     if (answeredGroups_) {
         // The groups the controller last told stay when it does not answer now.
         info_.hasGroups = answeredGroups_->hasGroups;
@@ -422,7 +426,7 @@ void ControllerConnection::readGroups(const RunPtr& run) {
         },
         [this, run, offline](GroupsRead read) {
             if (!offline && !read.unread)
-                answeredGroups_ = AnsweredGroups{read.hasGroups, read.valid};
+                answeredGroups_ = AnsweredGroups{read.hasGroups, read.valid, controllerIdentity()};
             info_.hasGroups = read.hasGroups;
             info_.deviceGroupValid = read.valid;
             info_.baseMaps = read.baseMaps;
@@ -431,6 +435,18 @@ void ControllerConnection::readGroups(const RunPtr& run) {
             readWalls(run);
         },
         this);
+}
+
+QString ControllerConnection::controllerIdentity() const {
+    const StandbyLinkSettings standby = magr_.settings().standby();
+    if (standby.enabled)
+        return QStringLiteral("standby %1 %2").arg(standby.masterIp, standby.slaveIp);
+    const CtlSet ctl = magr_.settings().controller();
+    if (ctl.netSelect)
+        return QStringLiteral("%1 %2:%3")
+            .arg(ctl.netUsetcp ? QStringLiteral("tcp") : QStringLiteral("udp"), ctl.netIP)
+            .arg(ctl.remotePort);
+    return QStringLiteral("serial %1").arg(ctl.comName);
 }
 
 void ControllerConnection::setGroupsUnread(bool unread) {

@@ -152,7 +152,11 @@ private:
     struct AnsweredGroups {
         bool hasGroups = false;
         std::array<bool, kWallGroupCount> valid{};
+        QString controller;  // which controller told them (controllerIdentity())
     };
+    // The controller the link settings name: its address and port or its serial port; a
+    // hot-standby pair counts as one controller.
+    QString controllerIdentity() const;
     std::optional<AnsweredGroups> answeredGroups_;  // as the controller last answered
     bool groupsUnreadTold_ = false;
     std::optional<Request> queued_;  // asked while a connection ran

@@ -310,6 +310,8 @@ bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
     const std::optional<Rect> cells = selectedCells(*canvas, 0);
     if (!cells)
         return false;
+    if (popup && !ops_.groupAllowedOrTell(group))
+        return false;
     QMenu* menu = menus_->prepare(0, group, *cells);
     if (menu && popup)
         popupMenuOnScreen(menu, QCursor::pos());
@@ -456,9 +458,11 @@ void WindowDisplayWalls::wireActions() {
     a.setHandler(QStringLiteral("actSetupLargeScr"), [this] { setupMainWallLink(); });
     // Each handler checks the user's right itself: a hidden ribbon item can still be reached
     // by its hot key.
-    auto guarded = [this, &a](const QString& name, std::function<void()> run) {
-        a.setHandler(name, [this, name, run = std::move(run)] {
-            if (checkItemRight(name, &window_))
+    // The wall acted on is the one shown; it may be a wall group the user may not work on
+    // (shown while the controller has not said which groups it has): that is refused too.
+    auto guarded = [this, &a, group](const QString& name, std::function<void()> run) {
+        a.setHandler(name, [this, name, group, run = std::move(run)] {
+            if (checkItemRight(name, &window_) && ops_.groupAllowedOrTell(group()))
                 run();
         });
     };
@@ -491,11 +495,11 @@ void WindowDisplayWalls::wireActions() {
     }
     guarded(QStringLiteral("actModeScreen"), [mode] { mode(true); });
     guarded(QStringLiteral("actModeWindow"), [mode] { mode(false); });
-    a.setHandler(QStringLiteral("actScreenAdjust"), [this, group, busy] {
+    guarded(QStringLiteral("actScreenAdjust"), [this, group, busy] {
         if (LargeControl* c = walls_->control(0, group()); c && !busy(0))
             walls_->autoAdjustAll(*c, false);
     });
-    a.setHandler(QStringLiteral("actScreenAutoColor"), [this, group, busy] {
+    guarded(QStringLiteral("actScreenAutoColor"), [this, group, busy] {
         if (LargeControl* c = walls_->control(0, group()); c && !busy(0))
             walls_->autoAdjustAll(*c, true);
     });

@@ -190,21 +190,21 @@ bool WallOperations::mayRun(WallAction action) const {
 
 bool WallOperations::mayRunOrTell(WallAction action) const {
     const WallRightsFacts facts = env_.rights();
-    if (vx::mayRun(action, facts)) {
-        // The canvas shown may be a wall group the user may not work on (the controller did
-        // not say which groups it has, and none he may work on is known).
-        const int group = currentGroup();
-        if (env_.groupAllowed(group))
-            return true;
-        showError(shellText("SWallGroupRefused").arg(group + 1), env_.dialogParent);
-        return false;
-    }
+    if (vx::mayRun(action, facts))
+        return groupAllowedOrTell(currentGroup());
     WallRightsFacts admin = facts;
     admin.userMode = 0;
     if (vx::mayRun(action, admin))
         showError(rightsErrorText(), env_.dialogParent);
     else
         showFeatureNotAvailable(env_.dialogParent);
+    return false;
+}
+
+bool WallOperations::groupAllowedOrTell(int group) const {
+    if (env_.groupAllowed(group))
+        return true;
+    showError(shellText("SWallGroupRefused").arg(group + 1), env_.dialogParent);
     return false;
 }
 

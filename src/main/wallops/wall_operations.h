@@ -117,6 +117,10 @@ public:
     // mayRun() for an action the operator asked for: a refusal is told (the rights error, or
     // that this edition lacks the action) and answers false.
     bool mayRunOrTell(WallAction action) const;
+    // Whether the current user may work on the wall group (0..3); a refusal is told. The group
+    // shown may be one he may not work on while the controller has not said which groups it
+    // has and none he may work on is known.
+    bool groupAllowedOrTell(int group) const;
 
     // --- Entries of the remote control and the alarm linkage ------------------------------
     // Opens a window on the current canvas: a wanted id above 0 replaces a window with that

@@ -5,7 +5,11 @@
 // that answers it has no groups has one wall everybody works on. Each case is seen in what
 // "Close all" on the wall shown and a plan with a scene of wall group 1 send.
 
+#include "drivers/panels/large_runtime.h"
+#include "drivers/panels/large_scr_registry.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/connection_texts.h"
@@ -16,6 +20,7 @@
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/switching_console.h"
+#include "main/shell/window_display_walls.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_ui_state.h"
@@ -23,10 +28,12 @@
 #include "main/wallops/wall_operations.h"
 #include "plans/plan_runner.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/loopback_links.h"
 
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -214,6 +221,141 @@ TEST_P(GroupSetupUnread, LimitsStayAndTheOperatorIsTold) {
                   mayClearWalls ? QList<QByteArray>{limited ? "sall,2" : "sall,1"}
                                 : QList<QByteArray>{});
     }
+}
+
+// The wall shown to a group-limited user and what reaches it: a wall group he may not work on
+// is refused where its action runs, for the display wall's power as for the window commands,
+// and another controller's groups never stand in for those of the controller now linked.
+class WallShownToAGroupLimitedUser : public test::EmulatorWindowFixture {
+protected:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        edition([](OEMConfig& e) {
+            e.supportGroupPermit = true;
+            e.orvaskUserPermit = true;
+            e.supportLargeScr = true;
+        });
+        emulator->state().groups = true;
+        emulator->state().wallCount = 2;
+        installLargeScrRegistry();
+        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
+            LargeRuntime::Options o;
+            o.relayBasePort = 0;
+            o.deviceSend = [this, group](const QByteArray&, ComType) {
+                panelGroups << group;
+                return true;
+            };
+            return std::make_unique<LargeRuntime>(kind, group, o);
+        });
+        freeLargeConfigs();
+        IniSetting& s = getIniSetting();
+        for (int g = 0; g < 2; ++g) {
+            LargeConfig* c = getLargeConfig(0, g);
+            c->factory = QStringLiteral("Korvane");
+            c->useCmdDelay = true;
+            c->cmdDelay = 0;
+            c->allowOpenClose = true;
+            s.scrLine[size_t(g)] = 2;
+            s.scrColumn[size_t(g)] = 2;
+        }
+    }
+    void TearDown() override {
+        setLargeControlFactory({});
+        freeLargeConfigs();
+        EmulatorWindowFixture::TearDown();
+    }
+    static void logIn(int mode, int groupMask) {
+        userMgr().CurrentUser = QStringLiteral("user%1").arg(mode);
+        userMgr().CurrentUserMode = mode;
+        userMgr().CurrentGroup = groupMask;
+    }
+    // The boxes shown from `from` on.
+    QStringList toldFrom(size_t from) const {
+        QStringList told;
+        for (size_t i = from; i < prompts.shown().size(); ++i)
+            told << prompts.shown()[i].text;
+        return told;
+    }
+    QList<int> panelGroups;  // the wall group of every panel command sent
+};
+
+// "Power on" of the wall shown at a first log-in, the controller answering its group set-up
+// or not: a user limited to wall group 2 is shown wall 1 when no group is known, and its
+// power is refused with the reason; nothing reaches its panels.
+TEST_F(WallShownToAGroupLimitedUser, ThePowerOfAWallHeMayNotWorkOnIsRefusedWithTheReason) {
+    const struct {
+        const char* name;
+        int mode;
+        int groupMask;
+        bool answered;
+        QList<int> panelsOf;  // the groups whose panels got the power commands
+    } rows[] = {
+        {"administrator, set-up unread", 0, 0xF, false, {0}},
+        {"super user of group 2, set-up unread", 1, 0b0010, false, {}},
+        {"super user of group 2, set-up read", 1, 0b0010, true, {1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        emulator->faults().clear();
+        if (!row.answered)
+            emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::silent());
+        logIn(row.mode, row.groupMask);
+        magr->setActive(true);
+        test::SwitchingConsole c(*magr, log);
+        WindowDisplayWalls walls(c.w, c.wired, c.wallOps.operations());
+        walls.createLargeControls();
+        ASSERT_EQ(c.wired.connection().info().groupsUnread, !row.answered);
+        panelGroups.clear();
+        const size_t shown = prompts.shown().size();
+        c.w.action(QStringLiteral("actScrOpen"))->trigger();
+        test::pumpUntil([] { return false; }, 300);
+        QList<int> groups = panelGroups;
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+        EXPECT_EQ(groups, row.panelsOf);
+        EXPECT_EQ(toldFrom(shown), row.panelsOf.isEmpty()
+                                       ? QStringList{shellText("SWallGroupRefused").arg(1)}
+                                       : QStringList{});
+        ASSERT_TRUE(test::drainDevice(*magr, 10000));
+        c.w.setSilent(true);
+    }
+}
+
+// The console is pointed at another controller that does not answer its group set-up: the
+// groups the first controller told do not stand in for it, so a user limited to wall group 2
+// works on no wall of it until it tells them.
+TEST_F(WallShownToAGroupLimitedUser, AnotherControllersGroupsDoNotStandInForTheOneLinked) {
+    emu::ControllerEmulator other(emu::defaultState());
+    emu::EmulatorOptions o;
+    o.udpPort = 0;
+    o.forwardPort = 0;
+    QString error;
+    ASSERT_TRUE(other.start(o, &error)) << error.toStdString();
+    other.state().groups = true;
+    other.state().wallCount = 2;
+    other.faults().setFor(QStringLiteral("rcng"), emu::FaultRule::silent());
+
+    logIn(1, 0b0010);
+    magr->setActive(true);
+    test::SwitchingConsole c(*magr, log);
+    ASSERT_FALSE(c.wired.connection().info().groupsUnread);
+    ASSERT_TRUE(c.wired.connection().info().hasGroups);
+
+    test::linkControllerOnLoopback(*settings, other.udpPort(), other.forwardPort());
+    bool reconnected = false;
+    c.wired.connection().reconnectDevice([&] { reconnected = true; });
+    ASSERT_TRUE(test::waitOnLink([&] { return reconnected && !c.w.isBusy(); },
+                                 4 * test::kLinkWaitMs));
+    EXPECT_TRUE(c.wired.connection().info().groupsUnread);
+
+    const qsizetype before = other.receivedFrames().size();
+    const size_t shown = prompts.shown().size();
+    c.wallOps.operations().closeAllCurrent();
+    ASSERT_TRUE(test::drainDevice(*magr, 10000));
+    for (qsizetype i = before; i < other.receivedFrames().size(); ++i)
+        EXPECT_FALSE(other.receivedFrames()[i].startsWith("sall"))
+            << other.receivedFrames()[i].constData();
+    EXPECT_EQ(toldFrom(shown), QStringList{shellText("SWallGroupRefused").arg(1)});
+    c.w.setSilent(true);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

@@ -10,8 +10,9 @@
 // same run, and their ratio (bench_support.h, stallAtTenthAndFull: goal under 100 ms; a ratio
 // over 4 names a cost that grows faster than the windows). Also, for the big wall: how long the
 // split took per window ("ms_per_window") and the share of a core the window's thread used in
-// the two seconds after it ended ("idle_core_share_after": the window idle again, its
-// controller commands out).
+// the two seconds before the split was chosen ("idle_core_share_before", the empty wall) and
+// in the two seconds after it ended ("idle_core_share_after": the window idle again, its
+// controller commands out, with every window on the wall).
 //
 // BM_ConsoleSplitSixteen: 4,096 windows (400 at a tenth). BM_ConsoleSplitFour: 1,024 (100).
 
@@ -48,8 +49,18 @@ qint64 threadRanNs() {
 
 struct SplitFigures {
     double msPerWindow = 0;
+    double idleShareBefore = 0;
     double idleShareAfter = 0;
 };
+
+// The share of a core the window's thread uses while the loop turns for `ms`.
+double idleShare(int ms) {
+    const qint64 ranBefore = threadRanNs();
+    QElapsedTimer clock;
+    clock.start();
+    bench::turnFor(ms);
+    return double(threadRanNs() - ranBefore) / double(clock.nsecsElapsed());
+}
 
 // One split of `perScreen` windows per screen on the running console whose wall holds
 // windows / perScreen screens (a square wall); why it did not happen, empty when it did.
@@ -69,7 +80,7 @@ std::string splitOnTheConsole(const char* action, int perScreen, int windows,
     if (!split)
         return "the console has no split action";
     WndMgr& canvas = *window.canvas(0);
-    bench::turnFor(200);
+    figures.idleShareBefore = idleShare(2000);
 
     probe.setPhase("split chosen");
     probe.startTicking();
@@ -92,11 +103,7 @@ std::string splitOnTheConsole(const char* action, int perScreen, int windows,
     console.magr().waitIdleLater(300000, [&idle](bool) { idle = true; });
     bench::turnUntil([&idle] { return idle; }, 310000);
     probe.setPhase("idle after");
-    const qint64 ranBefore = threadRanNs();
-    QElapsedTimer after;
-    after.start();
-    bench::turnFor(2000);
-    figures.idleShareAfter = double(threadRanNs() - ranBefore) / double(after.nsecsElapsed());
+    figures.idleShareAfter = idleShare(2000);
     figures.msPerWindow = ms / expected;
     probe.stop();  // the console's end is not the operator's
     if (!laidOut)
@@ -116,6 +123,7 @@ void splitRow(benchmark::State& state, const char* action, int perScreen, int wi
         return why;
     });
     state.counters["ms_per_window"] = big.msPerWindow;
+    state.counters["idle_core_share_before"] = big.idleShareBefore;
     state.counters["idle_core_share_after"] = big.idleShareAfter;
     state.counters["windows"] = windows;
 }

@@ -73,6 +73,10 @@ public:
             QMetaObject::invokeMethod(reportsTo_, std::move(done));
         });
     }
+    void writeNow() {
+        QMetaObject::invokeMethod(&inThread_, [this] { writeQueued(); },
+                                  Qt::BlockingQueuedConnection);
+    }
     std::function<void(bool written, DatabaseFailure failure)> onWritten;
 
 private:
@@ -169,6 +173,10 @@ void OperationLog::queueOperationLog(const QString& action, const QString& conte
 
 void OperationLog::whenQueuedWritten(std::function<void()> done) {
     writer_->after(std::move(done));
+}
+
+void OperationLog::writeQueuedNow() {
+    writer_->writeNow();
 }
 
 void OperationLog::noteWritten(bool written, DatabaseFailure failure) {

@@ -55,6 +55,9 @@ public:
     void queueOperationLog(const QString& action, const QString& content);
     // Runs `done` on this thread once every record queued before it was written or refused.
     void whenQueuedWritten(std::function<void()> done);
+    // Returns once the records queued were written or refused: for the end of the process,
+    // which ends without waiting for the writer thread.
+    void writeQueuedNow();
     // The record as addOperationLog fills it (without writing it).
     OptActTbl makeRecord(const QString& action, const QString& content) const;
 

@@ -24,6 +24,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/launch/restart.h"
 #include "main/look/language_list.h"
+#include "main/oplog/operation_log.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/alarm_service.h"
 #include "main/services/catalogue_sources.h"
@@ -300,6 +301,7 @@ int runConsole(int argc, char** argv) {
             if (window) {
                 window->setSilent(true);  // no box: the display is gone
                 window->cleanUp();
+                console->connection().operationLog().writeQueuedNow();
             }
         });
         window->setStartMinimized(switches.minRun);
@@ -314,8 +316,11 @@ int runConsole(int argc, char** argv) {
     runLoggingErrors("error during clean-up", [&] {
         if (alarmService)
             alarmService->shutdown();
-        if (window)
+        if (window) {
             window->cleanUp();
+            // The operation log's last records are on the disk before the process ends.
+            console->connection().operationLog().writeQueuedNow();
+        }
     });
     endProcessNow(0);
 }

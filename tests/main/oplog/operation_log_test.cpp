@@ -246,4 +246,18 @@ TEST_F(OperationLogTest, QueuedRecordsThatStopAndWorkAgainAreToldOnceEach) {
     EXPECT_EQ(storedRows(log).size(), 4u);
 }
 
+// The process ends without waiting for the writer thread: the records queued before its end
+// are written first, without the loop turning.
+TEST_F(OperationLogTest, QueuedRecordsAreWrittenBeforeTheProcessEnds) {
+    OperationLog log(config, fixedSources());
+    for (int i = 0; i < 3; ++i) {
+        log.queueOperationLog(QString::fromLatin1(oplog::kWindowClose),
+                              oplog::windowCloseText(1, i));
+    }
+    log.writeQueuedNow();
+    const std::vector<OptActTbl> rows = storedRows(log);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.back().Content, oplog::windowCloseText(1, 2));
+}
+
 }  // namespace

@@ -11,7 +11,8 @@
 // stall from the action to its close, counting ticks inside a nested loop (a dialog run
 // modally turns its own loop). Reported: "<action>_ms" for each action that opened a window,
 // the number of such actions ("windows"), how many stalled over the goal of 100 ms
-// ("over_goal"), the longest ("longest_ms") and the floor (the idle window's longest gap in
+// ("over_goal", each with "<action>_ran_ms" and "<action>_queued_ms": of its stall, the time
+// the window's thread ran and the time it waited for a core), the longest ("longest_ms") and the floor (the idle window's longest gap in
 // the same run); the label names the longest with the phases at its two ends.
 
 #include "bench_support.h"
@@ -66,6 +67,7 @@ QList<QWidget*> shownWindows() {
 struct Opened {
     bool window = false;
     double stallMs = 0;
+    bench::StallProbe::GapUse use;  // what the window's thread did in the stall
     std::string where;
 };
 
@@ -93,6 +95,7 @@ Opened openAndClose(QAction& action, bench::StallProbe& probe) {
         }
         if (out.window && shownFor.elapsed() >= kOpenMs) {
             out.stallMs = probe.longestMs();
+            out.use = probe.longestUse();
             out.where = probe.where();
             probe.setPhase(name + " closing");
             for (QWidget* w : added) {
@@ -159,8 +162,13 @@ void BM_ConsoleDialogsFirstOpen(benchmark::State& state) {
                 continue;
             ++windows;
             state.counters[d.name.toStdString() + "_ms"] = o.stallMs;
-            if (o.stallMs > kGoalMs)
+            if (o.stallMs > kGoalMs) {
+                // Over the goal: how much of it the window's thread ran (its own work) and
+                // waited for a core (the machine's load).
                 ++overGoal;
+                state.counters[d.name.toStdString() + "_ran_ms"] = o.use.ranMs;
+                state.counters[d.name.toStdString() + "_queued_ms"] = o.use.queuedMs;
+            }
             if (o.stallMs > longest) {
                 longest = o.stallMs;
                 worst = d.name.toStdString() + ": " + o.where;

@@ -134,19 +134,36 @@ bool LogInfoDBHelper::connect() {
 }
 
 bool LogInfoDBHelper::addLog(const OptActTbl& row) {
+    return addLogs(std::span<const OptActTbl>(&row, 1));
+}
+
+bool LogInfoDBHelper::addLogs(std::span<const OptActTbl> rows) {
+    if (rows.empty())
+        return true;
+    // More than one row goes in one transaction: one write to the disk for all of them.
+    const bool together = rows.size() > 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!connect())
             return false;
         QString error;
-        if (db_.exec(QStringLiteral("INSERT INTO OptActTbl (User, IP, Action, Content, CreateTime, "
-                                    "DeleteTime) VALUES (?, ?, ?, ?, ?, ?)"),
-                     {row.User, row.IP, row.Action, maskSecrets(row.Content), row.CreateTime,
-                      row.DeleteTime},
-                     &error)) {
+        bool ok = !together || db_.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, &error);
+        for (size_t i = 0; ok && i < rows.size(); ++i) {
+            const OptActTbl& row = rows[i];
+            ok = db_.exec(QStringLiteral("INSERT INTO OptActTbl (User, IP, Action, Content, "
+                                         "CreateTime, DeleteTime) VALUES (?, ?, ?, ?, ?, ?)"),
+                          {row.User, row.IP, row.Action, maskSecrets(row.Content), row.CreateTime,
+                           row.DeleteTime},
+                          &error);
+        }
+        if (ok && together)
+            ok = db_.exec(QStringLiteral("COMMIT"), {}, &error);
+        if (ok) {
             failure_ = DatabaseFailure::None;
             return true;
         }
         const DatabaseFailure failure = db_.failure();
+        if (together)
+            db_.exec(QStringLiteral("ROLLBACK"));  // none of the rows stays
         report(error);
         // A file found damaged only now (its first pages were whole) is set aside as well.
         if (attempt == 0 && isDamagedDatabase(failure) && replaceDamaged(failure))

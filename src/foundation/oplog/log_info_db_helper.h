@@ -47,6 +47,9 @@ public:
 
     bool connect();
     bool addLog(const OptActTbl& row);
+    // The rows in one transaction (one write to the disk for all of them); false, with none
+    // of them written, when the database refused them.
+    bool addLogs(std::span<const OptActTbl> rows);
     int getRecordCount(const LogFilter& filter);
     // Appends the distinct addresses, highest first.
     void getIPList(QStringList& list);

@@ -250,8 +250,10 @@ std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
         if (unconfirmed && !w->heldRect)
             continue;
         const Rect r = unconfirmed ? *w->heldRect : w->wndRect;
+        // The layer is the window's place in the canvas's list (asked per window, it would
+        // walk the list again for each).
         out.push_back({w->wndId, w->caption, w->channel, w->subChannel, r.left, r.top, r.width(),
-                       r.height(), w->getLayer()});
+                       r.height(), i + 1});
     }
     return out;
 }

@@ -44,12 +44,13 @@ namespace vx {
 
 namespace {
 
-// The window's operation-log entries go to the log database.
+// The window's operation-log entries go to the log database, written on the log's writer
+// thread.
 class DatabaseLogWriter : public OperationLogWriter {
 public:
     explicit DatabaseLogWriter(OperationLog& log) : log_(log) {}
     void addOperationLog(const QString& action, const QString& content) override {
-        log_.addOperationLog(action, content);
+        log_.queueOperationLog(action, content);
     }
 
 private:

@@ -24,6 +24,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/launch/restart.h"
 #include "main/look/language_list.h"
+#include "main/oplog/operation_log.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/alarm_service.h"
 #include "main/services/catalogue_sources.h"
@@ -52,6 +53,7 @@
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
+#include "main/startup/composed_console.h"
 #include "main/startup/auto_start.h"
 #include "main/startup/console_info.h"
 #include "main/startup/edition_backup_import.h"
@@ -270,116 +272,24 @@ int runConsole(int argc, char** argv) {
     MainWebMaps* webMaps =
         addWebMapService(services, pluginHostObject ? &pluginHostObject->pluginsSrv() : nullptr);
 
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<WindowConnection> connection;      // freed before the window
-    std::unique_ptr<WindowWallOps> wallOps;            // freed before the connection
-    std::unique_ptr<WindowSourcePanels> sources;       // freed before the wall operations
-    std::unique_ptr<WindowFeatures> features;          // freed before the source panels
-    std::unique_ptr<WindowDisplayWalls> displayWalls;  // freed before the features
-    std::unique_ptr<WindowMatrices> matrices;          // freed before the display walls
-    std::unique_ptr<MainScenes> scenes;                // freed before the display walls
-    std::unique_ptr<MainPlans> plans;                  // freed before the scenes
-    std::unique_ptr<MainRemoteConsole> remoteConsole;  // freed before the plans
+    std::unique_ptr<ComposedConsole> console;
+    MainWindow* window = nullptr;
     runLoggingErrors("error in the main window", [&] {
-        window = std::make_unique<MainWindow>(std::move(services));
-        connection = std::make_unique<WindowConnection>(
-            *window, getDeviceMagr(),
+        ComposedConsole::Parts parts;
+        parts.remoteControl = remoteControl;
+        parts.meetings = meetings;
+        parts.alarms = alarmService;
+        parts.webMaps = webMaps;
+        parts.pluginHost = pluginHostObject.get();
+        console = std::make_unique<ComposedConsole>(
+            std::move(services), getDeviceMagr(),
             connectionOptions(edition,
-                              hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
-        wallOps = std::make_unique<WindowWallOps>(*window, getDeviceMagr(),
-                                                  connection->connection().info());
-        wallOps->followConnection(*connection);
-        sources =
-            std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
-        features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,
-                                                    sources.get());
-        displayWalls =
-            std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
-        displayWalls->attachCellMenu(features->cells().cellMenu(),
-                                     [c = &features->cells()] { return c->clickedCell(); });
-        installExtenderTool([l = QPointer<WindowLaunchers>(&features->launchers())](QWidget*) {
-            if (l)
-                l->monitor();
-        });
-        features->ctrlSetup().setDisplayWalls(
-            [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
-        features->launchers().setWallSender(
-            [walls = displayWalls.get()](ComType kind, const QByteArray& bytes) {
-                return walls->walls().sendMonitorFrame(kind, bytes);
-            });
-        matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
-                                                    sources.get());
-        matrices->setWalls([walls = displayWalls.get()](
-                               int kind, int group) { return walls->walls().control(kind, group); },
-                           [walls = displayWalls.get()] {
-                               if (walls->panel())
-                                   walls->panel()->refresh();
-                           });
-        // Without display-wall support the installer's custom commands "On" and "Off" power
-        // the wall.
-        displayWalls->walls().setCustomCommandRunner(
-            [m = QPointer<WindowMatrices>(matrices.get())](
-                const QString& name, std::function<void(bool)> ended) {
-                return m && m->runCustomCommand(name, std::move(ended));
-            });
-        scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
-                                              wallOps->operations());
-        wireSceneMatrices(*scenes, *matrices);
-        WindowUiState::SwitchSteps& userSwitch = features->uiState().switchSteps();
-        userSwitch.reloadSceneList = [s = scenes.get()] { s->reloadList(); };
-        userSwitch.createLargeControls = [d = displayWalls.get()] { d->createLargeControls(); };
-        displayWalls->followUserSwitches(features->uiState());
-        scenes->setPanelRuntime(
-            [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
-        PlanParts planParts;
-        planParts.scenes = scenes.get();
-        planParts.wallOps = &wallOps->operations();
-        planParts.matrices = matrices.get();
-        planParts.displayWalls = displayWalls.get();
-        planParts.decoders = &features->decoders();
-        planParts.captureClients = &features->periphery().clients();
-        plans = std::make_unique<MainPlans>(*window, getDeviceMagr(), planParts);
-        MainRemoteConsole::Parts remoteParts;
-        remoteParts.window = window.get();
-        remoteParts.wallOps = &wallOps->operations();
-        remoteParts.sources = sources.get();
-        remoteParts.scenes = scenes.get();
-        remoteParts.plans = plans.get();
-        remoteParts.displayWalls = &displayWalls->walls();
-        remoteParts.magr = &getDeviceMagr();
-        remoteParts.connection = connection.get();
-        remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
-        followUserSwitches(features->uiState(), *connection, *remoteConsole);
-        meetings->attach(*window, getDeviceMagr(), wallOps->operations());
-        features->setServersPicked(
-            [meetings](const std::vector<codecs::NetworkServer>& servers) { meetings->pickUp(servers); });
-        if (alarmService) {
-            MainAlarms::Parts alarmParts;
-            alarmParts.window = window.get();
-            alarmParts.scenes = scenes.get();
-            alarmParts.plans = plans.get();
-            alarmParts.wallOps = &wallOps->operations();
-            alarmParts.catalogue =
-                dynamic_cast<CatalogueSources*>(window->context().services().decoderSources.get());
-            alarmParts.videoWindow = features->videoWindow();
-            alarmParts.refreshActions = [f = features.get()] { f->uiState().applyAll(); };
-            features->uiState().setFactsHook(
-                [alarmService](UiFacts& facts) { facts.alarmItems = alarmService->hasHosts(); });
-            alarmService->attach(alarmParts);
-            features->uiState().applyAll();
-        }
-        webMaps->attach(window.get(), dynamic_cast<CatalogueSources*>(
-                                          window->context().services().decoderSources.get()));
-        if (pluginHostObject) {
-            MainWindow* w = window.get();
-            pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });
-        }
-        // The panels the later parts placed in the navigation groups take the language too.
-        if (!getLangManager().languages().empty())
-            translateMainWindow(*window, getLangManager());
+                              hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))),
+            parts);
+        window = &console->window();
         // Every way out ends the same way: the loop ends, the clean-up below runs, code 0.
         window->setEndHook([] { QCoreApplication::exit(0); });
-        stopSignals.setOnStop([w = window.get()](int) { w->endWithoutQuestions(); });
+        stopSignals.setOnStop([w = window](int) { w->endWithoutQuestions(); });
         new SessionManagerLink(app, *window, [dataRoot = switches.dataRoot](const QString& id) {
             return sessionRestartCommand(QCoreApplication::applicationFilePath(), dataRoot,
                                          qEnvironmentVariable("VX_DATA_ROOT"), id);
@@ -391,12 +301,13 @@ int runConsole(int argc, char** argv) {
             if (window) {
                 window->setSilent(true);  // no box: the display is gone
                 window->cleanUp();
+                console->connection().operationLog().writeQueuedNow();
             }
         });
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);
-        reportStartupMarks(*window, *connection);
-        showMainWindowOnScreen(window.get());  // maximised on a screen smaller than it
+        reportStartupMarks(*window, console->connection());
+        showMainWindowOnScreen(window);  // maximised on a screen smaller than it
         app.exec();
     });
 
@@ -405,8 +316,11 @@ int runConsole(int argc, char** argv) {
     runLoggingErrors("error during clean-up", [&] {
         if (alarmService)
             alarmService->shutdown();
-        if (window)
+        if (window) {
             window->cleanUp();
+            // The operation log's last records are on the disk before the process ends.
+            console->connection().operationLog().writeQueuedNow();
+        }
     });
     endProcessNow(0);
 }

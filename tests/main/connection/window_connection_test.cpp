@@ -53,6 +53,10 @@ protected:
     }
 
     std::vector<OptActTbl> storedRows(OperationLog& log) {
+        // The window's records are written on the log's writer thread.
+        bool written = false;
+        log.whenQueuedWritten([&written] { written = true; });
+        EXPECT_TRUE(test::waitOnLink([&written] { return written; }));
         std::vector<OptActTbl> rows;
         log.database().onRow = [&rows](const OptActTbl& row) { rows.push_back(row); };
         log.database().queryRows(LogInfoDBHelper::buildLogPageSQL(100, 1, {}));

@@ -3,13 +3,17 @@
 
 #include "main/oplog/operation_log.h"
 #include "foundation/app/refused_files.h"
+#include "foundation/db/encrypted_database.h"
+#include "foundation/oplog/log_database_key.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "main/oplog/operation_log_texts.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QTimer>
 
 #include <vector>
 
@@ -52,6 +56,13 @@ class OperationLogTest : public ::testing::Test {
 protected:
     OperationLog::Sources fixedSources() {
         return {[this] { return user; }, [this] { return address; }, [this] { return now; }};
+    }
+
+    // Turns the loop until the records queued so far were written or refused (at most 30 s).
+    static bool queuedWritten(OperationLog& log) {
+        bool written = false;
+        log.whenQueuedWritten([&written] { written = true; });
+        return test::eventually([&written] { return written; }, 30000);
     }
 
     std::vector<OptActTbl> storedRows(OperationLog& log) {
@@ -171,6 +182,82 @@ TEST_F(OperationLogTest, WritesThatStopAndWorkAgainAreToldOnceEach) {
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
     EXPECT_FALSE(write());
     EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{told});
+}
+
+// The window's own records are written on the log's writer thread: while another connection
+// holds the file (an export, a second reader) the window goes on, and the records wait for
+// the file instead of being lost. Written on the window's thread, the first record would hold
+// the window until the wait for the file ran out, and be refused.
+TEST_F(OperationLogTest, QueuedRecordsWaitForAHeldFileWithoutHoldingTheWindow) {
+    const QString path = root.file(QStringLiteral("Config/LogInfo.dat"));
+    OperationLog log(config, fixedSources(), path);
+    ASSERT_TRUE(log.addOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login.")));
+    refusedFileNotices().takeNotes();
+
+    EncryptedDatabase holder;
+    ASSERT_TRUE(holder.open(path, logDatabaseKey(), false));
+    ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    // Let go well within the time a write waits for the file, from the window's loop.
+    bool released = false;
+    QTimer::singleShot(kDatabaseBusyWaitMs / 5,
+                       [&] { released = holder.exec(QStringLiteral("COMMIT")); });
+    constexpr int kRecords = 40;
+    for (int i = 0; i < kRecords; ++i)
+        log.queueOperationLog(QString::fromLatin1(oplog::kWindowClose),
+                              oplog::windowCloseText(1, i));
+    ASSERT_TRUE(queuedWritten(log));
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+    const std::vector<OptActTbl> rows = storedRows(log);
+    ASSERT_EQ(rows.size(), size_t(kRecords + 1));
+    EXPECT_EQ(rows.back().Content, oplog::windowCloseText(1, kRecords - 1));
+    EXPECT_EQ(rows.back().User, QStringLiteral("operator1"));
+}
+
+// A queued record the database refuses is told as a written one is, once, and again once
+// records are written again.
+TEST_F(OperationLogTest, QueuedRecordsThatStopAndWorkAgainAreToldOnceEach) {
+    const QString path = root.file(QStringLiteral("Config/LogInfo.dat"));
+    OperationLog log(config, fixedSources(), path);
+    ASSERT_TRUE(log.addOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login.")));
+    refusedFileNotices().takeNotes();
+    const auto queue = [&log](int n) {
+        for (int i = 0; i < n; ++i)
+            log.queueOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login."));
+        return queuedWritten(log);
+    };
+
+    ASSERT_TRUE(queue(1));
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+
+    // The database cannot make its journal: every write fails.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
+    ASSERT_TRUE(queue(3));
+    const QStringList told = refusedFileNotices().takeNotes();
+    // A write on this thread meets the same refusal, and is not told again.
+    EXPECT_FALSE(log.addOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login.")));
+    EXPECT_EQ(told, QStringList{operationLogNotWrittenText(
+                        path, databaseFailureText(log.database().lastFailure()))});
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+
+    ASSERT_TRUE(QDir(path + QStringLiteral("-journal")).removeRecursively());
+    ASSERT_TRUE(queue(2));
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogWrittenAgainText()});
+    EXPECT_EQ(storedRows(log).size(), 4u);
+}
+
+// The process ends without waiting for the writer thread: the records queued before its end
+// are written first, without the loop turning.
+TEST_F(OperationLogTest, QueuedRecordsAreWrittenBeforeTheProcessEnds) {
+    OperationLog log(config, fixedSources());
+    for (int i = 0; i < 3; ++i) {
+        log.queueOperationLog(QString::fromLatin1(oplog::kWindowClose),
+                              oplog::windowCloseText(1, i));
+    }
+    log.writeQueuedNow();
+    const std::vector<OptActTbl> rows = storedRows(log);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.back().Content, oplog::windowCloseText(1, 2));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ namespace {
 class WindowWallOpsTest : public test::EmulatorWindowFixture {
 protected:
     QStringList storedRecords(OperationLog& log) {
+        // The window's records are written on the log's writer thread.
+        bool written = false;
+        log.whenQueuedWritten([&written] { written = true; });
+        EXPECT_TRUE(test::waitOnLink([&written] { return written; }));
         QStringList out;
         log.database().onRow = [&out](const OptActTbl& row) {
             out << row.Action + u'|' + row.Content;

@@ -57,9 +57,11 @@ constexpr int kAlarms = 100;
 constexpr int kCameras = 10;
 // The resident memory over the last fifty alarms may rise by this much per alarm at most (the
 // slope of a straight line fitted through them: the pictures of one pop-up come and go, so
-// single readings move by a few megabytes either way). A pop-up that leaves a picture and a
-// decoder's buffers behind in another allocator pool adds hundreds of kilobytes each.
-constexpr double kLateKbPerAlarmLimit = 80.0;
+// single readings move by a few megabytes either way). Players that leave their pictures and
+// decoders' buffers behind in the allocator pools they meet in turn add 55 to 160 KB each
+// here (the console, with its own threads' allocations between pop-ups, about 3 MB); players
+// on kept threads add under 20.
+constexpr double kLateKbPerAlarmLimit = 32.0;
 // How long each pop-up plays after its first picture showed.
 constexpr int kPlayMs = 400;
 // The threads of the console besides the window's, kept waiting.

@@ -2,7 +2,9 @@
 // its shown window; the shared stall probe (a 1 ms timer on the window's thread) gives the
 // window's longest stall at the full size and at a tenth of it, measured in the same run, and
 // their ratio (goal: under 100 ms at both, or behind a busy state; a ratio over 4 names a cost
-// that grows faster than the list).
+// that grows faster than the list). The probe starts again once the window is open: the
+// stall of a window's first open is the dialogs' own row; these rows measure the list growing
+// and being worked in the window shown.
 //
 // BM_PictureMapPointsShown: the picture map dialog "电子地图" in design mode with 1,800 points
 // (plan buttons) opened from the turning loop, then grown to 2,000 by dropping plans from its
@@ -110,6 +112,7 @@ std::string growPictureMap(int points, bench::StallProbe& probe) {
     if (!bench::turnUntil([&] { return form && form->isVisible(); }, 120000))
         return "the map dialog did not open";
     bench::turnFor(200);
+    probe.start();
     // The operator drops plans on the map, one drag after another.
     probe.setPhase("drops");
     int dropped = 0;
@@ -221,6 +224,7 @@ std::string listBoxes(int boxes, bench::StallProbe& probe) {
         window->resize(1200, 700);
         window->show();
         probe.setPhase("discovery");
+        probe.start();  // before the window's first tick applies what discovery found
     });
     const auto listed = [&] {
         if (!window)
@@ -315,6 +319,7 @@ std::string editAlarmEntries(int entries, bench::StallProbe& probe) {
         return "the dialog did not open with every entry";
     bench::turnFor(200);
     probe.setPhase("add");
+    probe.start();
     bool added = false;
     QTimer::singleShot(0, [&] { added = dialog->addLink(); });
     bench::turnFor(100);

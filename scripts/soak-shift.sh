@@ -108,13 +108,19 @@ remote_round() {
   "$soap" --port "$soap_port" GetAllScenes >/dev/null 2>&1 || true
   "$soap" --port "$soap_port" CloseAllWindows >/dev/null 2>&1 || true
 }
+# The web page: one of the buttons it shows now (a plan, screens on or off), pressed with the
+# page's token.
 web_round() {
-  local page token
+  local page token form
   page=$(curl -s --max-time 5 "http://127.0.0.1:$web_port/" || true)
   token=$(grep -o 'name="token" value="[^"]*"' <<<"$page" | head -n 1 | sed 's/.*value="//; s/"$//')
   [ -n "$token" ] || return 0
-  curl -s --max-time 5 -o /dev/null -d "cmd=call&sceneid=$((RANDOM % 4 + 1))&token=$token" \
-    "http://127.0.0.1:$web_port/" || true
+  case $((RANDOM % 3)) in
+    0) form="cmd=project&sceneid=$((RANDOM % 2))" ;;
+    1) form="cmd=openscr" ;;
+    *) form="cmd=closescr" ;;
+  esac
+  curl -s --max-time 5 -o /dev/null -d "$form&token=$token" "http://127.0.0.1:$web_port/" || true
 }
 # An alarm on input 1 of the rehearsal's alarm host: idle, then in alarm; its linkage pops up
 # the alarm camera.

@@ -45,21 +45,16 @@ BoxRow* ExtenderModel::row(int deviceType, int index) {
     return index >= 0 && index < list.size() ? &list[index] : nullptr;
 }
 
+// Rows are only ever appended, so a row's index by its MAC holds for as long as the row: a
+// record found by a look-up, not by walking every box (a discovery of thousands of boxes
+// would walk the list once per answer).
 int ExtenderModel::indexOfMac(int deviceType, const QString& mac) const {
-    const QList<BoxRow>& list = rows(deviceType);
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].box.mac == mac)
-            return i;
-    }
-    return -1;
+    const QHash<QString, int>& index = deviceType == kTxBox ? txRowOfMac_ : rxRowOfMac_;
+    return deviceType == kTxBox || deviceType == kRxBox ? index.value(mac, -1) : -1;
 }
 
 bool ExtenderModel::macKnown(const QString& mac) const {
-    for (const QString& m : macs_) {
-        if (m.compare(mac, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return macs_.contains(mac.toCaseFolded());
 }
 
 namespace {
@@ -162,7 +157,7 @@ void ExtenderModel::boxDiscovered(BoxRecord box) {
         box.duplicate = addresses_.contains(address);
         if (!box.duplicate)
             addresses_.insert(address);
-        macs_.append(box.mac);
+        macs_.insert(box.mac.toCaseFolded());
         box.isNew = true;
     } else {
         box.duplicate = false;
@@ -224,7 +219,7 @@ void ExtenderModel::rebuildKeys() {
     addresses_.clear();
     for (const QList<BoxRow>* list : {&tx_, &rx_}) {
         for (const BoxRow& r : *list) {
-            macs_.append(r.box.mac);
+            macs_.insert(r.box.mac.toCaseFolded());
             addresses_.insert(r.box.address());
         }
     }
@@ -238,9 +233,13 @@ void ExtenderModel::addRow(const BoxRecord& record) {
         row.usb2Text = usbText(record.usbH2Status);
         row.stateText = kmText("SNone");
         row.box.relationIp.clear();
+        if (!txRowOfMac_.contains(record.mac))
+            txRowOfMac_.insert(record.mac, int(tx_.size()));
         tx_.append(row);
     } else if (record.deviceType == kRxBox) {
         row.usb1Text = rxUsbText(record, true);
+        if (!rxRowOfMac_.contains(record.mac))
+            rxRowOfMac_.insert(record.mac, int(rx_.size()));
         rx_.append(row);
     }
 }

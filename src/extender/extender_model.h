@@ -126,9 +126,10 @@ private:
 
     std::list<BoxRecord> pending_;
     QHash<QString, std::list<BoxRecord>::iterator> pendingIndex_;  // by pendingKeyOf
-    QStringList macs_;
+    QSet<QString> macs_;  // every listed or waiting box's MAC, case-folded
     QSet<QString> addresses_;
     QList<BoxRow> tx_, rx_;
+    QHash<QString, int> txRowOfMac_, rxRowOfMac_;  // a row's index by its box's MAC
     QStringList newlySilent_, newlyGone_, newlyBack_;
     bool cycleOpen_ = false;           // a discovery cycle's answer window is open
     QSet<QString> silentAtCycleStart_; // rows silent when it opened (type|MAC)

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <vector>
+
 namespace vx::alarms {
 namespace {
 
@@ -149,6 +152,46 @@ TEST(SimAlarmPlugin, TheCamerasStreamStateFollowsTheServerAndTheFaultSwitch) {
     EXPECT_EQ(camera->stopPlay(), 0);
     EXPECT_EQ(state->getPlayState(), kPlayIdle);
     EXPECT_TRUE(reason().isEmpty());
+}
+
+// Cameras play side by side on the threads the plug-in keeps: three cameras started at once
+// each try their stream (no server: each fails on its own, none waits behind another), and
+// after they stopped and started again, a few times over, each tries once more.
+TEST(SimAlarmPlugin, CamerasStartedTogetherEachPlayAgainAndAgain) {
+    SimPluginFolder sim;
+    IxPlugin* plugin = sim.load();
+    ASSERT_NE(plugin, nullptr) << sim.errors();
+    plugin->initialize();
+    const QString port = QString::number(vx::test::freeTcpPort());  // nobody serves there
+    std::vector<IxDevice*> cameras;
+    for (int i = 0; i < 3; ++i) {
+        IxDevice* camera = plugin->createPlayer();
+        ASSERT_NE(camera, nullptr);
+        camera->setIP(u"127.0.0.1");
+        camera->setPort(port.toStdU16String().c_str());
+        camera->setUserName(u"admin");
+        camera->setPassword(u"pw");
+        camera->setChannel(i + 1);
+        ASSERT_GE(camera->login(), 0);
+        camera->setPlayWindow(std::uintptr_t(i + 1));
+        cameras.push_back(camera);
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (IxDevice* camera : cameras)
+            ASSERT_EQ(camera->startPlay(), 0);
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [&] {
+                return std::all_of(cameras.begin(), cameras.end(), [](IxDevice* c) {
+                    return playStateOf(c)->getPlayState() == kPlayFailed;
+                });
+            },
+            20000));
+        for (IxDevice* camera : cameras) {
+            EXPECT_EQ(camera->stopPlay(), 0);
+            EXPECT_EQ(playStateOf(camera)->getPlayState(), kPlayIdle);
+        }
+    }
 }
 
 }  // namespace

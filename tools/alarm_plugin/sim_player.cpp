@@ -110,6 +110,61 @@ bool writeJpeg(const std::string& path, const std::vector<std::uint32_t>& px, in
 
 }  // namespace
 
+void PlayThreads::Play::wait() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_; });
+}
+
+PlayThreads::~PlayThreads() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+std::shared_ptr<PlayThreads::Play> PlayThreads::run(std::function<void()> job) {
+    auto play = std::make_shared<Play>();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({std::move(job), play});
+        if (int(jobs_.size()) > idle_)
+            threads_.emplace_back([this] { serve(); });
+    }
+    wake_.notify_one();
+    return play;
+}
+
+int PlayThreads::threads() const {
+    std::lock_guard lock(mutex_);
+    return int(threads_.size());
+}
+
+void PlayThreads::serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+        --idle_;
+        if (jobs_.empty())
+            return;  // ending
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job.work();
+        job.work = nullptr;  // what it held goes on this thread, before the play is told ended
+        {
+            std::lock_guard ended(job.play->mutex_);
+            job.play->done_ = true;
+        }
+        job.play->ended_.notify_all();
+        job.play.reset();
+        lock.lock();
+    }
+}
+
 SimPlayer::~SimPlayer() {
     stopPlay();
 }
@@ -160,15 +215,16 @@ std::int32_t SimPlayer::startPlay() {
     const std::string url =
         "rtsp://" + narrowText(ip_) + ":" + narrowText(port_) + "/stream.h264";
     logLine("playing " + url);
-    thread_ = std::thread([this, url, w = window_] { play(url, w); });
+    play_ = threads_.run([this, url, w = window_] { play(url, w); });
     return 0;
 }
 
 std::int32_t SimPlayer::stopPlay() {
-    if (!thread_.joinable())
+    if (!play_)
         return 0;
     stop_ = true;
-    thread_.join();
+    play_->wait();
+    play_.reset();
     setState(kPlayIdle, {});
     logLine("stopped");
     return 0;
@@ -329,7 +385,7 @@ std::int32_t SimPlayer::playOnce(const std::string& url, Drawing& drawing, std::
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     SwsContext* sws = nullptr;
-    std::vector<std::uint32_t> picture;
+    std::vector<std::uint32_t>& picture = picture_;
     int frames = 0;
     std::int32_t ended = kPlayStopped;
     why = "the stream ended";
@@ -370,7 +426,7 @@ std::int32_t SimPlayer::playOnce(const std::string& url, Drawing& drawing, std::
                                            SWS_BILINEAR, nullptr, nullptr, nullptr);
                 if (!sws)
                     continue;
-                picture.assign(std::size_t(w) * std::size_t(h), 0);
+                picture.resize(std::size_t(w) * std::size_t(h));
                 std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(picture.data())};
                 const int stride[1] = {w * 4};
                 sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
@@ -388,8 +444,10 @@ std::int32_t SimPlayer::playOnce(const std::string& url, Drawing& drawing, std::
                     xcb_flush(x);
                 }
                 {
+                    // The shown picture becomes the last one; the last one's buffer is drawn
+                    // into next.
                     std::lock_guard lock(frameMutex_);
-                    lastFrame_ = picture;
+                    lastFrame_.swap(picture);
                     lastWidth_ = w;
                     lastHeight_ = h;
                 }

@@ -8,6 +8,12 @@
 // failed, one that breaks off (no data for 3 s, or the server went) is stopped; either way it
 // tries again every 2 s until stopPlay, and plays again with the first picture.
 //
+// The plug-in's players play on threads the plug-in keeps (PlayThreads): a thread whose play
+// ended waits for the next one instead of ending, so a camera popped up again and again plays
+// on the same few threads, and the memory a thread's allocator pool holds is used again
+// rather than left behind with every new thread. The pictures are drawn from buffers kept
+// with the player.
+//
 // Fault switch: while a file "HKNetSDK.camera-stop" lies beside the plug-in file, the streams
 // stop (held closed, told as stopped by the fault switch) and start again when it goes. An
 // empty file stops every camera; otherwise only the cameras whose addresses it lists
@@ -16,7 +22,11 @@
 #include "foundation/plugins/plugin_interfaces.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,9 +34,49 @@
 
 namespace vx::sim {
 
+// Threads that run the plays and wait for the next one when a play ended; one more is started
+// only while every kept thread plays. Ends and joins its threads when it goes.
+class PlayThreads {
+public:
+    // What stopPlay waits for: the play's end.
+    class Play {
+    public:
+        void wait();
+
+    private:
+        friend class PlayThreads;
+        std::mutex mutex_;
+        std::condition_variable ended_;
+        bool done_ = false;
+    };
+
+    PlayThreads() = default;
+    ~PlayThreads();
+    PlayThreads(const PlayThreads&) = delete;
+    PlayThreads& operator=(const PlayThreads&) = delete;
+
+    std::shared_ptr<Play> run(std::function<void()> job);
+    // The threads started so far.
+    int threads() const;
+
+private:
+    struct Job {
+        std::function<void()> work;
+        std::shared_ptr<Play> play;
+    };
+    void serve();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool ending_ = false;
+};
+
 class SimPlayer final : public IxDevice, public IxPlayState {
 public:
-    explicit SimPlayer(IxFrameSrv* frame) : frame_(frame) {}
+    SimPlayer(IxFrameSrv* frame, PlayThreads& threads) : frame_(frame), threads_(threads) {}
     ~SimPlayer();
 
     std::int32_t addRef() override { return 1; }  // owned by the plug-in
@@ -86,12 +136,14 @@ private:
     void logLine(const std::string& text);
 
     IxFrameSrv* frame_;
+    PlayThreads& threads_;
     std::u16string ip_, port_, user_, password_;
     std::int32_t channel_ = 0;
     std::int32_t handle_ = -1;
     std::uintptr_t window_ = 0;
     std::int32_t captureMode_ = 1;
-    std::thread thread_;
+    std::shared_ptr<PlayThreads::Play> play_;  // null while idle
+    std::vector<std::uint32_t> picture_;        // the picture being drawn (the play's thread)
     std::atomic<bool> stop_{false};
     std::atomic<std::int32_t> state_{kPlayIdle};
     std::mutex reasonMutex_;

@@ -32,7 +32,7 @@ public:
     bool initialize() override { return initialized_ = true; }
     const char16_t* getName() override { return u"HKNetSDK"; }
     IxDevice* createPlayer() override {
-        players_.push_back(std::make_unique<SimPlayer>(frame_));
+        players_.push_back(std::make_unique<SimPlayer>(frame_, playThreads_));
         return players_.back().get();
     }
     void removePlayer(IxDevice* player) override {
@@ -60,6 +60,7 @@ private:
     IxFrameSrv* frame_;
     int refs_ = 0;
     bool initialized_ = false;
+    PlayThreads playThreads_;  // goes after the players, which stop their plays on it
     std::vector<std::unique_ptr<SimPlayer>> players_;
     std::vector<std::unique_ptr<SimAlarmHost>> hosts_;
 };

@@ -329,6 +329,7 @@ int runConsole(int argc, char** argv) {
         userSwitch.reloadSceneList = [s = scenes.get()] { s->reloadList(); };
         userSwitch.createLargeControls = [d = displayWalls.get()] { d->createLargeControls(); };
         displayWalls->followUserSwitches(features->uiState());
+        matrices->followUserSwitches(features->uiState());
         scenes->setPanelRuntime(
             [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         PlanParts planParts;

@@ -805,11 +805,16 @@ void ProjectHelper::doProjectCycle() {
     const int n = int(projects_.size());
     const ProjectItem* current = currentProject();
     double interval = root_->callInterval;
+    // Without a current plan in the list (none yet, or a user switch dropped it) every plan
+    // is a candidate, from the first on.
     int b = n - 1;
+    int candidates = n;
     if (current) {
         const int at = current->isGroup() ? -1 : indexOf(static_cast<const Project*>(current));
-        if (at >= 0)
+        if (at >= 0) {
             b = at;
+            candidates = n - 1;
+        }
         const double own = static_cast<const Project&>(*current).callInterval;
         if (own > 0)
             interval = own;
@@ -820,7 +825,7 @@ void ProjectHelper::doProjectCycle() {
     // The next cycled plan after the current one that the user may run; the current one is
     // never run again by cycling.
     int found = -1;
-    for (int k = 1; k < n; ++k) {
+    for (int k = 1; k <= candidates; ++k) {
         const int i = (b + k) % n;
         const Project& p = *projects_[size_t(i)];
         if (p.callByCycle && mayCall(p)) {

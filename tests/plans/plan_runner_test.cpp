@@ -451,26 +451,57 @@ TEST_F(PlanRunnerTest, RestoredCurrentPlanIsOneTheUserMayRunAndNothingIsStamped)
     users->CurrentUserMode = mode;
 }
 
-TEST_F(PlanRunnerTest, CyclingWithoutACurrentPlanStartsAtTheFirstAndEndsAfterOneRound) {
-    Project& a = addPlan("A");
-    ProjectGroup& g = helper.root().add<ProjectGroup>();
-    Project& last = addPlan("last", &g);
-    last.callByCycle = true;
-    addStep<ProjectCtrlItem>(last).setSceneId(9);
-    (void)a;
-    helper.rebuildProjectList();
-    helper.doProjectCycle();
-    EXPECT_TRUE(devices.take().isEmpty());  // the search stops before the last plan
-
-    // A group made current by an edited configuration file: one round, then the last plan.
-    EXPECT_TRUE(helper.setCurrentProject(g.guid()));
-    helper.doProjectCycle();
-    EXPECT_TRUE(devices.take().isEmpty());
-    helper.callProject(a);
-    devices.take();
-    clock.advance(30 * 60 * 1000);
-    helper.doProjectCycle();
-    EXPECT_EQ(devices.take(), linesOf({"scene 9@0"}));
+// Without a current plan in the list (none yet, a group made current by an edited file, or
+// one a user switch dropped because the new user may not run it) cycling looks at every plan
+// from the first on: the only cycled plan is run wherever it stands, the last one included.
+TEST_F(PlanRunnerTest, CyclingWithoutACurrentPlanReachesEveryCycledPlan) {
+    enum class Start { NoCurrent, GroupCurrent, CurrentDroppedBySwitch };
+    const struct {
+        const char* name;
+        Start start;
+        int cycled;  // index of the only cycled plan (0..2)
+    } rows[] = {
+        {"no current, first cycled", Start::NoCurrent, 0},
+        {"no current, last cycled", Start::NoCurrent, 2},
+        {"group current, last cycled", Start::GroupCurrent, 2},
+        {"dropped at a switch, last cycled", Start::CurrentDroppedBySwitch, 2},
+        {"dropped at a switch, middle cycled", Start::CurrentDroppedBySwitch, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        helper.root().clear();
+        users->CurrentUser = QStringLiteral("admin");
+        users->CurrentUserMode = 0;
+        ProjectGroup& g = helper.root().add<ProjectGroup>();
+        Project* plans[3] = {&addPlan("A"), &addPlan("B", &g), &addPlan("C", &g)};
+        for (int i = 0; i < 3; ++i) {
+            plans[i]->callByCycle = i == row.cycled;
+            addStep<ProjectCtrlItem>(*plans[i]).setSceneId(i + 1);
+        }
+        helper.rebuildProjectList();
+        helper.setCurrentProject(QString());  // none
+        if (row.start == Start::GroupCurrent) {
+            ASSERT_TRUE(helper.setCurrentProject(g.guid()));
+        }
+        if (row.start == Start::CurrentDroppedBySwitch) {
+            // The administrator's own plan is current; a normal user logs in.
+            Project& own = addPlan("admins", &g);
+            own.user = QStringLiteral("{Admin}");
+            addStep<ProjectCtrlItem>(own).setSceneId(9);
+            helper.rebuildProjectList();
+            ASSERT_EQ(helper.callProject(own), CallResult::Ran);
+            users->CurrentUser = QStringLiteral("Operator");
+            users->CurrentUserMode = 2;
+            helper.userSwitched();
+            ASSERT_TRUE(helper.currentGuid().isEmpty());
+        }
+        devices.take();
+        clock.advance(30 * 60 * 1000);
+        helper.doProjectCycle();
+        EXPECT_EQ(devices.take(),
+                  linesOf({QStringLiteral("scene %1@0").arg(row.cycled + 1).toUtf8().constData()}));
+        EXPECT_EQ(helper.currentGuid(), plans[row.cycled]->guid());
+    }
 }
 
 TEST_F(PlanRunnerTest, PreloadingConnectsTheNextCycledPlansSourcesAndClearsTheRest) {

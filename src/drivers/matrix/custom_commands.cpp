@@ -192,7 +192,10 @@ CustomCommandPanel::CustomCommandPanel(const CustomPanelConfig& config, CustomCo
         b->setGeometry(p.left, p.top, p.width, p.height);
         b->setProperty("tag", i);
         connect(b, &QPushButton::clicked, this,
-                [this, &runner, i] { runner.send(commands_[size_t(i)]); });
+                [this, &runner, i] {
+                    if (!gate_ || gate_())
+                        runner.send(commands_[size_t(i)]);
+                });
         buttons_ << b;
     }
     setMinimumHeight(customGroupHeight(int(commands_.size()), config.columns));

@@ -100,10 +100,14 @@ public:
     CustomCommandPanel(const CustomPanelConfig& config, CustomCommandRunner& runner,
                        QWidget* parent = nullptr);
     QList<QPushButton*> buttons() const { return buttons_; }
+    // Asked at every press before anything is sent: false refuses the press (the gate tells
+    // the operator why). Without a gate every press sends.
+    void setGate(std::function<bool()> gate) { gate_ = std::move(gate); }
 
 private:
     std::vector<CustomInfo> commands_;
     QList<QPushButton*> buttons_;
+    std::function<bool()> gate_;
 };
 
 }  // namespace vx::matrix

@@ -185,7 +185,8 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
         QAction* a = lampMenu->addAction(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(lamp)));
         a->setData(lamp);
         connect(a, &QAction::triggered, this, [this, lamp] {
-            if (!checkItemRight(QLatin1StringView(side_button::kCellsLamp), this))
+            if (!checkItemRight(QLatin1StringView(side_button::kCellsLamp), this) ||
+                !groupAllowedOrTell())
                 return;
             if (LargeControl* c = idleWallOrTell())
                 walls_.switchCellLamps(*c, selection(), lamp);
@@ -237,7 +238,7 @@ QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name,
     // The button's action checks the user's right itself, by the rule of the button's name.
     if (action)
         connect(b, &QToolButton::clicked, this, [this, name, action = std::move(action)] {
-            if (checkItemRight(name, this))
+            if (checkItemRight(name, this) && groupAllowedOrTell())
                 action();
         });
     row->addWidget(b);
@@ -275,6 +276,21 @@ void DisplayWallPanel::powerWall(bool open) {
     refresh();
 }
 
+void DisplayWallPanel::setGroupRule(std::function<bool(int)> allowed,
+                                    std::function<void(int)> refused) {
+    groupAllowed_ = std::move(allowed);
+    groupRefused_ = std::move(refused);
+    refresh();
+}
+
+bool DisplayWallPanel::groupAllowedOrTell() {
+    if (groupAllowed())
+        return true;
+    if (groupRefused_)
+        groupRefused_(group_);
+    return false;
+}
+
 QToolButton* DisplayWallPanel::button(const QString& name) const {
     return findChild<QToolButton*>(name);
 }
@@ -306,7 +322,10 @@ void DisplayWallPanel::selectCells(const Rect& cells) {
 }
 
 void DisplayWallPanel::refresh() {
-    LargeControl* c = wall();
+    // A wall of a group the user may not work on shows nothing of its screens either (its
+    // title stays).
+    LargeControl* const shown = wall();
+    LargeControl* c = groupAllowed() ? shown : nullptr;
     const QList<QTableWidgetSelectionRange> keep = cells_->selectedRanges();
     const QSignalBlocker block(cells_);
     const int rows = c ? c->rows() : 0;
@@ -330,16 +349,19 @@ void DisplayWallPanel::refresh() {
             cells_->setRangeSelected(r, true);
 
     const bool has = c && c->protocol();
-    title_->setText(has ? delphiFormat(wallPanelText(QStringLiteral("SWallPanelTitleFmt")),
-                                       {group_ + 1, c->protocol()->classId()})
+    const bool titled = shown && shown->protocol();
+    title_->setText(titled ? delphiFormat(wallPanelText(QStringLiteral("SWallPanelTitleFmt")),
+                                          {group_ + 1, shown->protocol()->classId()})
                         : delphiFormat(wallPanelText(QStringLiteral("SWallPanelNoProtocolFmt")),
                                        {group_ + 1}));
     // A button the user may not use is not shown either (its action checks again).
+    // Nor is a command on a wall group the user may not work on.
     const UserRightsFacts rights = currentUserRights();
-    auto show = [this, &rights](const char* name, bool visible) {
+    const bool mayWork = groupAllowed();
+    auto show = [this, &rights, mayWork](const char* name, bool visible) {
         const QString key = QString::fromLatin1(name);
         if (QToolButton* b = button(key))
-            b->setVisible(visible && mayUse(key, rights).value_or(true));
+            b->setVisible(mayWork && visible && mayUse(key, rights).value_or(true));
     };
     show(side_button::kWallLinkSetup, true);
     show(side_button::kWallOpen, c && c->canOpenClose());
@@ -378,7 +400,7 @@ void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
         }
         delete item;
     }
-    if (!c)
+    if (!c || !groupAllowed())
         return;
     for (const DisplayWalls::ChannelItem& item : walls_.channelItems(*c, selection())) {
         if (!item.visible)
@@ -390,6 +412,8 @@ void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
         b->setChecked(item.pressed);
         const int value = item.value;
         connect(b, &QToolButton::clicked, this, [this, value] {
+            if (!groupAllowedOrTell())
+                return;
             if (LargeControl* w = idleWallOrTell())
                 walls_.switchChannel(*w, selection(), value >= 200 ? value - 200 : value - 100,
                                      value >= 200);

@@ -9,6 +9,8 @@
 #include "foundation/lang/resource_texts.h"
 
 #include <QWidget>
+
+#include <functional>
 #include <span>
 
 class QGridLayout;
@@ -48,6 +50,12 @@ public:
     // Buttons by object name (for tests and the main window's ribbon twins).
     QToolButton* button(const QString& name) const;
 
+    // Which wall groups the current user may work on: a wall of a group he may not work on
+    // offers no command, and a command asked of it anyway is refused and `refused` tells why.
+    // Without a rule every group is open.
+    void setGroupRule(std::function<bool(int group)> allowed,
+                      std::function<void(int group)> refused);
+
 private:
     LargeControl* wall() const { return walls_.current(kind_, group_); }
     // wall(), or the operator is told that the group has none.
@@ -56,6 +64,9 @@ private:
     // wallOrTell() while it carries out no operation; a busy wall is told and gives none.
     LargeControl* idleWallOrTell();
     void powerWall(bool open);
+    bool groupAllowed() const { return !groupAllowed_ || groupAllowed_(group_); }
+    // groupAllowed(), or the refusal is told.
+    bool groupAllowedOrTell();
     void rebuildChannelButtons(LargeControl* c);
     QToolButton* addButton(QHBoxLayout* row, const QString& name,
                            std::function<void()> action);
@@ -67,6 +78,8 @@ private:
     QTableWidget* cells_ = nullptr;
     QWidget* channelBox_ = nullptr;
     QHBoxLayout* channelRow_ = nullptr;
+    std::function<bool(int)> groupAllowed_;
+    std::function<void(int)> groupRefused_;
 };
 
 }  // namespace vx

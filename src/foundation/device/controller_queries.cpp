@@ -81,19 +81,26 @@ ControllerQueries::GroupSetup ControllerQueries::readGroupSetup(std::array<bool,
         return GroupSetup::NotRead;
     if (isErrLine(*line))
         return GroupSetup::NoGroups;
-    const ReplyFields f(*line);
-    if (f.count() != 5)
+    const std::optional<std::array<bool, 4>> read = groupSetupOf(*line);
+    if (!read)
         return GroupSetup::NotRead;
+    valid = *read;
+    ch_.readControllerLine(2000);  // the closing line
+    return GroupSetup::Groups;
+}
+
+std::optional<std::array<bool, 4>> groupSetupOf(QByteArrayView line) {
+    const ReplyFields f(line);
+    if (f.count() != 5)
+        return std::nullopt;
     std::array<bool, 4> read{};
     for (int i = 0; i < 4; ++i) {
         const QString v = f.text(i + 2);
         if (v != u"0" && v != u"1")
-            return GroupSetup::NotRead;
+            return std::nullopt;
         read[size_t(i)] = v == u"1";
     }
-    valid = read;
-    ch_.readControllerLine(2000);  // the closing line
-    return GroupSetup::Groups;
+    return read;
 }
 
 bool ControllerQueries::readCtrlConfig(std::array<bool, 4>& valid) {

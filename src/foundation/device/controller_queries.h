@@ -7,11 +7,13 @@
 // and leaves the caller's data as it was.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace vx {
 
@@ -118,5 +120,9 @@ private:
 // The six bytes of a MAC text "00-1A-2B-3C-4D-5E": the pairs at characters 1-2, 4-5, 7-8,
 // 10-11, 13-14 and 16-17 read as hexadecimal, 0 for a pair that is not.
 std::array<quint8, 6> macTextBytes(const QString& mac);
+
+// The wall groups a data line of the answer to "<rcng>" tells ("RCNG,1,1,0,0": whether the
+// controller has wall groups 1..4); nothing for any other line.
+std::optional<std::array<bool, 4>> groupSetupOf(QByteArrayView line);
 
 }  // namespace vx

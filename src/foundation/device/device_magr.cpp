@@ -314,7 +314,10 @@ void DeviceMagr::ctrlExchangeEnds(CtrlExchange kind) {
 }
 
 bool DeviceMagr::owedControllerAnswer(QByteArrayView text) {
-    return ctrlAnswers_.take(text, clock_->nowMs()) != ControllerAnswers::Take::Reply;
+    const ControllerAnswers::Take taken = ctrlAnswers_.take(text, clock_->nowMs());
+    if (taken == ControllerAnswers::Take::Owed)
+        Q_EMIT controllerAnswerLate(text.toByteArray());
+    return taken != ControllerAnswers::Take::Reply;
 }
 
 void DeviceMagr::releaseHeldAnswer() {

@@ -364,6 +364,10 @@ Q_SIGNALS:
     // commandUnanswered): what it shows may differ from what the console thinks. Told once
     // per silence, on a later turn of the event loop.
     void controllerAnsweredAgain();
+    // A line of an answer the controller owed (its command went unanswered: the controller was
+    // stopped or slow) came and was taken out of the stream (`text`, between "<" and ">"): no
+    // reader takes it as a reply, but whoever asked may still use what it tells.
+    void controllerAnswerLate(const QByteArray& text);
     // A serial port went away (`text` tells the operator which and what to do; `portName` is
     // the port as it names it); told once until it was opened again. What could not be sent
     // meanwhile ends as dropped.

@@ -38,6 +38,11 @@ inline QString noController() {
 inline QString groupSetupUnread() {
     return shellText("SConnGroupSetupUnread");
 }
+// The same for a user none of whose wall groups is known yet: he is shown no wall until the
+// controller answers.
+inline QString groupSetupUnreadNoWall() {
+    return shellText("SConnGroupSetupUnreadNoWall");
+}
 // The set-up was read again after it went unanswered.
 inline QString groupSetupReadAgain() {
     return shellText("SConnGroupSetupReadAgain");

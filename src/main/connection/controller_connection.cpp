@@ -5,6 +5,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/device/blocking_read.h"
+#include "foundation/device/controller_answers.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
@@ -106,13 +107,6 @@ ControllerConnection::CardPass ControllerConnection::readCardPass(ControllerChan
 
 namespace {
 
-struct GroupsRead {
-    bool unread = false;  // the controller did not answer the group set-up
-    bool hasGroups = false;
-    std::array<bool, kWallGroupCount> valid{};
-    bool baseMaps = false;
-};
-
 struct FeaturesRead {
     int deviceVersion = -1;
     bool logoRead = false;
@@ -147,6 +141,9 @@ ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& hos
     groupRetry_->setSingleShot(true);
     groupRetry_->setInterval(kGroupRetryMs);
     connect(groupRetry_, &QTimer::timeout, this, &ControllerConnection::retryGroupSetup);
+    // The controller's answer to a read of its group set-up that came after the read's wait.
+    connect(&magr_, &DeviceMagr::controllerAnswerLate, this,
+            &ControllerConnection::groupSetupAnsweredLate);
 }
 
 void ControllerConnection::linkRestored() {
@@ -258,6 +255,7 @@ void ControllerConnection::start(Request request) {
     // count as at a first connection.
     if (answeredGroups_ && answeredGroups_->controller != controllerIdentity())
         answeredGroups_.reset();
+    lateGroups_.reset();  // what a read before told late is the connection's to read again
     if (answeredGroups_) {
         // The groups the controller last told stay when it does not answer now.
         info_.hasGroups = answeredGroups_->hasGroups;
@@ -402,39 +400,86 @@ void ControllerConnection::readGroups(const RunPtr& run) {
     known.valid = info_.deviceGroupValid;
     known.baseMaps = info_.baseMaps;
     const int kind = info_.deviceKind;
-    magr_.jobs().run(
-        [known, offline, kind](ControllerChannel& ch) {
-            GroupsRead read = known;
-            if (!offline) {
-                std::array<bool, kWallGroupCount> valid = known.valid;
-                switch (ControllerQueries(ch).readGroupSetup(valid)) {
-                case ControllerQueries::GroupSetup::Groups:
-                    read.hasGroups = true;
-                    read.valid = valid;
-                    break;
-                case ControllerQueries::GroupSetup::NoGroups:
-                    read.hasGroups = false;
-                    break;
-                case ControllerQueries::GroupSetup::NotRead:
-                    // The groups known before stay, and the limits keep counting.
-                    read.unread = true;
-                    break;
-                }
-                read.baseMaps = kind == 3 && LogoCommands(ch).hasBaseMaps();
-            }
-            return read;
-        },
-        [this, run, offline](GroupsRead read) {
-            if (!offline && !read.unread)
-                answeredGroups_ = AnsweredGroups{read.hasGroups, read.valid, controllerIdentity()};
-            info_.hasGroups = read.hasGroups;
-            info_.deviceGroupValid = read.valid;
-            info_.baseMaps = read.baseMaps;
-            setGroupsUnread(read.unread);
-            host_.importSyncTextFiles();
-            readWalls(run);
-        },
-        this);
+    magr_.jobs().run([known, offline, kind](
+                         ControllerChannel& ch) { return readGroupSetup(ch, known, offline, kind); },
+                     [this, run, offline](GroupsRead read) { groupsRead(run, read, offline); },
+                     this);
+}
+
+ControllerConnection::GroupsRead ControllerConnection::readGroupSetup(ControllerChannel& ch,
+                                                                      GroupsRead known,
+                                                                      bool offline, int kind) {
+    GroupsRead read = known;
+    if (offline)
+        return read;
+    std::array<bool, kWallGroupCount> valid = known.valid;
+    switch (ControllerQueries(ch).readGroupSetup(valid)) {
+    case ControllerQueries::GroupSetup::Groups:
+        read.hasGroups = true;
+        read.valid = valid;
+        break;
+    case ControllerQueries::GroupSetup::NoGroups:
+        read.hasGroups = false;
+        break;
+    case ControllerQueries::GroupSetup::NotRead:
+        // The groups known before stay, and the limits keep counting.
+        read.unread = true;
+        break;
+    }
+    read.baseMaps = kind == 3 && LogoCommands(ch).hasBaseMaps();
+    return read;
+}
+
+void ControllerConnection::groupsRead(const RunPtr& run, GroupsRead read, bool offline) {
+    if (!offline)
+        takeLateGroups(read);
+    lateGroups_.reset();
+    if (!offline && !read.unread)
+        answeredGroups_ = AnsweredGroups{read.hasGroups, read.valid, controllerIdentity()};
+    info_.hasGroups = read.hasGroups;
+    info_.deviceGroupValid = read.valid;
+    info_.baseMaps = read.baseMaps;
+    setGroupsUnread(read.unread);
+    host_.importSyncTextFiles();
+    readWalls(run);
+}
+
+void ControllerConnection::takeLateGroups(GroupsRead& read) const {
+    // The answer to an earlier read that came after its wait counts when this one got none.
+    if (!read.unread || !lateGroups_)
+        return;
+    read.unread = false;
+    read.hasGroups = true;
+    read.valid = *lateGroups_;
+}
+
+void ControllerConnection::groupSetupAnsweredLate(const QByteArray& text) {
+    if (!info_.groupsUnread || options_.channelVersion || magr_.offlineMode() ||
+        controllerAnswerWord(text) != "RCNG")
+        return;
+    const std::optional<std::array<bool, kWallGroupCount>> valid = groupSetupOf(text);
+    if (!valid)
+        return;
+    // A connection that runs takes it when its own read goes unanswered.
+    lateGroups_ = *valid;
+    if (running_)
+        return;
+    groupRetry_->stop();
+    GroupsRead read;
+    read.hasGroups = true;
+    read.valid = *valid;
+    read.baseMaps = info_.baseMaps;
+    setUpGroupsAgain(read);
+}
+
+void ControllerConnection::setUpGroupsAgain(const GroupsRead& read) {
+    // The controller told its groups again: its walls and features are read anew, as a
+    // connection reads them after the card lists.
+    running_ = true;
+    const RunPtr again = std::make_shared<Run>(*this, Request{});
+    again->result = info_.readResult;
+    run_ = again;
+    groupsRead(again, read, false);
 }
 
 QString ControllerConnection::controllerIdentity() const {
@@ -453,7 +498,7 @@ void ControllerConnection::setGroupsUnread(bool unread) {
     info_.groupsUnread = unread;
     if (unread) {
         if (!groupsUnreadTold_)
-            host_.tellNotice(connection_text::groupSetupUnread());
+            tellGroupsUnread();
         groupsUnreadTold_ = true;
         groupRetry_->start();
         return;
@@ -462,6 +507,24 @@ void ControllerConnection::setGroupsUnread(bool unread) {
     if (groupsUnreadTold_)
         host_.tellNotice(connection_text::groupSetupReadAgain());
     groupsUnreadTold_ = false;
+}
+
+void ControllerConnection::tellGroupsUnread() {
+    // What the user logged in now is shown: the groups known so far, or no wall at all.
+    bool anyWall = false;
+    for (int g = 0; g < kWallGroupCount && !anyWall; ++g)
+        anyWall = isGroupValid(g);
+    host_.tellNotice(anyWall ? connection_text::groupSetupUnread()
+                             : connection_text::groupSetupUnreadNoWall());
+}
+
+void ControllerConnection::userLoggedIn() {
+    // The user before was told; the new one is told what he is shown.
+    groupsUnreadTold_ = false;
+    if (info_.groupsUnread && !running_) {
+        tellGroupsUnread();
+        groupsUnreadTold_ = true;
+    }
 }
 
 void ControllerConnection::retryGroupSetup() {
@@ -473,26 +536,24 @@ void ControllerConnection::retryGroupSetup() {
             groupRetry_->start();
         return;
     }
+    GroupsRead known;
+    known.hasGroups = info_.hasGroups;
+    known.valid = info_.deviceGroupValid;
+    known.baseMaps = info_.baseMaps;
+    const int kind = info_.deviceKind;
     magr_.jobs().run(
-        [](ControllerChannel& ch) {
-            std::array<bool, kWallGroupCount> valid{};
-            return ControllerQueries(ch).readGroupSetup(valid) !=
-                   ControllerQueries::GroupSetup::NotRead;
-        },
-        [this](bool answered) {
+        [known, kind](ControllerChannel& ch) { return readGroupSetup(ch, known, false, kind); },
+        [this](GroupsRead read) {
             if (!info_.groupsUnread)
                 return;
-            if (!answered || running_ || magr_.offlineMode()) {
+            takeLateGroups(read);
+            if (read.unread || running_ || magr_.offlineMode()) {
                 groupRetry_->start();
                 return;
             }
-            // The controller answers again: its groups, walls and features are read anew, as
-            // a connection reads them after the card lists.
-            running_ = true;
-            const RunPtr again = std::make_shared<Run>(*this, Request{});
-            again->result = info_.readResult;
-            run_ = again;
-            readGroups(again);
+            // What this read got is what the connection goes on with (asking again could
+            // meet the silence again).
+            setUpGroupsAgain(read);
         },
         this);
 }

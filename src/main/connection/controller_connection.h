@@ -90,6 +90,8 @@ public:
     backup::HotStandbyWatch& standbyWatch() { return *standbyWatch_; }
 
     bool isGroupValid(int group) const;
+    // Another user logged in: while the group set-up is unread he is told what he is shown.
+    void userLoggedIn();
     // The wall groups the controller has, whoever is logged in (bit g: group g).
     int groupsPresent() const;
     int getDeviceGroupNo(int group) const;
@@ -122,11 +124,31 @@ private:
     void passRead(const RunPtr& run, CardPass pass);
     // The rest of passRead, once the codec card list (read for an answering controller) is in.
     void passReadAfterCodecCards(const RunPtr& run, int result, bool showSettings);
+    struct GroupsRead {
+        bool unread = false;  // the controller did not answer the group set-up
+        bool hasGroups = false;
+        std::array<bool, kWallGroupCount> valid{};
+        bool baseMaps = false;
+    };
     // After the loop: the wall groups, the base maps, the LED wall flag.
     void readGroups(const RunPtr& run);
+    // On the worker: the group set-up (what is `known` stays when it goes unanswered) and the
+    // base maps.
+    static GroupsRead readGroupSetup(ControllerChannel& ch, GroupsRead known, bool offline,
+                                     int kind);
+    // The groups read: the connection goes on with the walls.
+    void groupsRead(const RunPtr& run, GroupsRead read, bool offline);
+    // A line of a late answer: one to the group set-up read, while it is unread, sets the walls
+    // up for the groups it tells.
+    void groupSetupAnsweredLate(const QByteArray& text);
+    // A read that got no answer takes what a late answer told, if one came.
+    void takeLateGroups(GroupsRead& read) const;
+    // Between connections: the walls and features are set up for the groups told.
+    void setUpGroupsAgain(const GroupsRead& read);
     // Records whether the group set-up went unanswered, tells the operator when that changes
     // and asks again later while it does.
     void setGroupsUnread(bool unread);
+    void tellGroupsUnread();
     void retryGroupSetup();
     void readWalls(const RunPtr& run);
     // The version, the logo switch, the scene format.
@@ -158,6 +180,8 @@ private:
     // hot-standby pair counts as one controller.
     QString controllerIdentity() const;
     std::optional<AnsweredGroups> answeredGroups_;  // as the controller last answered
+    // The groups a late answer told while a connection ran (it goes on with them).
+    std::optional<std::array<bool, kWallGroupCount>> lateGroups_;
     bool groupsUnreadTold_ = false;
     std::optional<Request> queued_;  // asked while a connection ran
     std::weak_ptr<Run> run_;

@@ -56,6 +56,7 @@ GroupTabs planGroupTabs(const std::array<bool, kWallGroupCount>& valid,
         }
     }
     tabs.barVisible = shown >= 2;
+    tabs.noWall = shown == 0;
     const bool keep =
         currentIndex > 0 && currentIndex < kWallGroupCount && tabs.visible[size_t(currentIndex)];
     tabs.current = keep ? currentIndex : std::max(first, 0);

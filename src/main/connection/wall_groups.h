@@ -35,6 +35,8 @@ struct GroupTabs {
     std::array<bool, kWallGroupCount> visible{};
     std::array<QString, kWallGroupCount> captions;
     bool barVisible = false;
+    // No group is shown: the walls' area shows no wall at all (not the first one's).
+    bool noWall = true;
     int current = 0;
 };
 GroupTabs planGroupTabs(const std::array<bool, kWallGroupCount>& valid,

@@ -104,6 +104,11 @@ constexpr TranslatedText kShellTexts[] = {
      u"控制器没有应答拼接墙组设置，已知的墙组及用户的墙组限制保持不变，软件将再次读取。",
      "The controller did not answer the read of its wall group set-up: the wall groups known "
      "so far and every user's wall group limits stay as they are. It is read again."},
+    {"SConnGroupSetupUnreadNoWall",
+     u"控制器没有应答拼接墙组设置，当前用户可以操作的墙组还不知道，在控制器应答之前不显示拼接墙，软件将再次读取。",
+     "The controller did not answer the read of its wall group set-up: none of the wall groups "
+     "the current user may work on is known, so no wall is shown until it answers. It is read "
+     "again."},
     {"SWallGroupRefused", u"没有执行：当前用户不能操作墙组 %1。",
      "Not done: the current user may not work on wall group %1."},
     {"SConnGroupSetupReadAgain", u"已重新读取控制器的拼接墙组设置。",

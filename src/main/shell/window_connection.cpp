@@ -344,6 +344,10 @@ void WindowConnection::updateGroupTabs() {
     tabs->tabBar()->setVisible(plan.barVisible);
     if (tabs->currentIndex() != plan.current)
         tabs->setCurrentIndex(plan.current);
+    // A user none of whose wall groups is known (the controller did not tell them) sees no
+    // wall: the page of a group he may not work on is not shown either.
+    if (QWidget* page = tabs->currentWidget(); page && page->isHidden() != plan.noWall)
+        page->setVisible(!plan.noWall);
     Q_EMIT groupTabsUpdated();
 }
 

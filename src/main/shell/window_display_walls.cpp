@@ -130,6 +130,8 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     walls_ = std::make_unique<DisplayWalls>(std::move(env));
 
     panel_ = new DisplayWallPanel(*walls_);
+    panel_->setGroupRule([this](int group) { return ops_.groupAllowed(group); },
+                         [this](int group) { ops_.groupAllowedOrTell(group); });
     dock_ = new QDockWidget(resText("SLargeScrName"), &window_);
     dock_->setObjectName(QStringLiteral("dockDisplayWall"));
     connect(&getLangManager(), &LangMgr::languageChanged, dock_,
@@ -202,20 +204,31 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     }
     connect(&connection, &WindowConnection::wallOptionsWereRead, this,
             &WindowDisplayWalls::exportLink);
+    // The groups the user may work on are known anew: what the panel offers follows.
+    connect(&connection, &WindowConnection::groupTabsUpdated, this, [this] { panel_->refresh(); });
     wireActions();
 }
 
 WindowDisplayWalls::~WindowDisplayWalls() {
     ops_.removeDelegateOwner(this);
     ActionSet& a = window_.actions();
-    for (const char* name :
-         {"actScrOpen",       "actScrClose",        "actModeScreen",  "actModeWindow",
-          "actScreenAdjust",  "actScreenAutoColor", "btnLamp0",       "btnLamp1",
-          "btnLamp2",         "btnLamp3",           "actOpenDev1",    "actCloseDev1",
-          "actOpenDev2",      "actCloseDev2",       "actScrOpenLeft", "actScrCloseLeft",
-          "actScrOpenRight",  "actScrCloseRight",   "actScrOpenTop",  "actScrCloseTop",
-          "actScrOpenBottom", "actScrCloseBottom", "actSetupLargeScr"})
-        a.setHandler(QString::fromLatin1(name), {});
+    for (const WallActionName& action : wallActionNames())
+        a.setHandler(QString::fromLatin1(action.name), {});
+}
+
+std::span<const WindowDisplayWalls::WallActionName> WindowDisplayWalls::wallActionNames() {
+    static constexpr WallActionName kNames[] = {
+        {"actScrOpen", true},        {"actScrClose", true},        {"actModeScreen", true},
+        {"actModeWindow", true},     {"actScreenAdjust", true},    {"actScreenAutoColor", true},
+        {"btnLamp0", true},          {"btnLamp1", true},           {"btnLamp2", true},
+        {"btnLamp3", true},          {"actScrOpenLeft", true},     {"actScrCloseLeft", true},
+        {"actScrOpenRight", true},   {"actScrCloseRight", true},   {"actScrOpenTop", true},
+        {"actScrCloseTop", true},    {"actScrOpenBottom", true},   {"actScrCloseBottom", true},
+        // The power sequencer is no wall's; the wall link set-up is the administrators'.
+        {"actOpenDev1", false},      {"actCloseDev1", false},      {"actOpenDev2", false},
+        {"actCloseDev2", false},     {"actSetupLargeScr", false},
+    };
+    return kNames;
 }
 
 void WindowDisplayWalls::createLargeControls() {
@@ -226,10 +239,12 @@ void WindowDisplayWalls::createLargeControls() {
 }
 
 void WindowDisplayWalls::followUserSwitches(WindowUiState& ui) {
-    connect(&ui, &WindowUiState::userSwitched, this, [this] {
+    auto refresh = [this] {
         if (panel_)
             panel_->refresh();
-    });
+    };
+    connect(&ui, &WindowUiState::userLoggedIn, this, refresh);
+    connect(&ui, &WindowUiState::userSwitched, this, refresh);
 }
 
 void WindowDisplayWalls::setupGroup(int group) {
@@ -378,6 +393,8 @@ void WindowDisplayWalls::rebuildProtocolActions(int group) {
         a->setToolTip(info.caption);
         a->setData(group * 100 + i);
         connect(a, &QAction::triggered, this, [this, group, i] {
+            if (!ops_.groupAllowedOrTell(group))
+                return;
             // Not queued, or queued and the link did not take it: told where it was asked.
             QPointer<WindowDisplayWalls> self(this);
             const auto notSent = [self] {

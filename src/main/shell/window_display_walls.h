@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -36,6 +37,14 @@ public:
     // After every connection (the device folder may have changed) the walls are set up again.
     WindowDisplayWalls(MainWindow& window, WindowConnection& connection, WallOperations& ops);
     ~WindowDisplayWalls() override;
+
+    // The window's actions whose handlers this object sets; `onWallShown`: it acts on the
+    // wall of the group shown (the user must be one who may work on that group).
+    struct WallActionName {
+        const char* name;
+        bool onWallShown;
+    };
+    static std::span<const WallActionName> wallActionNames();
 
     DisplayWalls& walls() { return *walls_; }
     DisplayWallPanel* panel() const { return panel_; }

@@ -54,6 +54,11 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     steps.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
     setDeviceSwitchSteps(steps, link, magr);
     uiState_->setSwitchSteps(std::move(steps));
+    // The walls' tabs show the new user's wall groups from his log-in on.
+    QObject::connect(uiState_.get(), &WindowUiState::userLoggedIn, &connection, [c = &connection] {
+        c->updateGroupTabs();
+        c->connection().userLoggedIn();
+    });
 
     WindowLook::Hooks look;
     look.reconnect = [&link] { link.connectDevice(false); };

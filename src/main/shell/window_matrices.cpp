@@ -37,6 +37,7 @@
 #include "main/shell/user_rights.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/import_names_form.h"
 #include "main/sources/input_images.h"
@@ -159,6 +160,9 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     window.actions().setHandler(QStringLiteral("actSetupMatrix"), [this] { setupMatrix(); });
     connect(&connection.connection(), &ControllerConnection::connected, this,
             &WindowMatrices::reloadAll);
+    // The wall groups the user may work on are known anew (read from the controller).
+    connect(&connection, &WindowConnection::groupTabsUpdated, this,
+            &WindowMatrices::showGroupsForUser);
     reloadAll();
 }
 
@@ -342,6 +346,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
     connect(keypad_, &matrix::MatrixKeypadPanel::keypadChanged, this, [this](bool present) {
         if (NavGroup* g = window_.navGroups().find(nav_group::kMatrixPan))
             g->height = std::max(g->height, keypad_->sizeHint().height());
+        keypadPresent_ = present;
         window_.setNavBarGroupVisible(nav_group::kMatrixPan, present && !restrictedUser(), true);
     });
 }
@@ -374,13 +379,48 @@ void WindowMatrices::buildCustomButtons() {
         return;
     }
     auto* panel = new matrix::CustomCommandPanel(*custom_, *customRunner_);
+    customPanel_ = panel;
+    // The commands go to the main display wall of wall group 1: a press is refused to a user
+    // the group is hidden from (checked at the press, whatever the group's visibility).
+    panel->setGate([this] {
+        if (restrictedUser()) {
+            showError(rightsErrorText(), &window_);
+            return false;
+        }
+        return wallOps_.operations().groupAllowedOrTell(0);
+    });
     place(window_.navBar() ? window_.navBar()->content(nav_group::kCustom) : nullptr, panel);
     // The group opens tall enough for every button; a taller group keeps its height.
     if (g) {
         g->expanded = custom_->expanded;
         g->height = std::max(g->height, panel->minimumHeight());
     }
-    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), true);
+    showGroupsForUser();
+}
+
+void WindowMatrices::showGroupsForUser() {
+    const bool restricted = restrictedUser();
+    if (customPanel_)
+        window_.setNavBarGroupVisible(
+            nav_group::kCustom, !restricted && wallOps_.operations().groupAllowed(0), true);
+    window_.setNavBarGroupVisible(nav_group::kMatrixPan, keypadPresent_ && !restricted, true);
+    const OEMConfig& edition = getOEMConfig();
+    const IniSetting& settings = getIniSetting();
+    const bool customTree = window_.context().services().sourceSwitching &&
+                            wallOps_.operations().panels().useCustomInputSrc();
+    window_.setNavBarGroupVisible(
+        nav_group::kMatrixInput,
+        !customTree && edition.supportMatrixToWin && settings.hasValidMatrix(false) && !restricted,
+        true);
+    window_.setNavBarGroupVisible(
+        nav_group::kMatrixCtrl,
+        !customTree && edition.supportMatrixDirect && settings.hasValidMatrix(true) && !restricted,
+        true);
+}
+
+void WindowMatrices::followUserSwitches(WindowUiState& ui) {
+    connect(&ui, &WindowUiState::userLoggedIn, this, &WindowMatrices::showGroupsForUser);
+    connect(&ui, &WindowUiState::userSwitched, this, &WindowMatrices::showGroupsForUser);
 }
 
 bool WindowMatrices::runCustomCommand(const QString& name, std::function<void(bool)> ended) {
@@ -394,19 +434,7 @@ void WindowMatrices::reloadAll() {
 }
 
 void WindowMatrices::updatePanels() {
-    const OEMConfig& edition = getOEMConfig();
-    const IniSetting& settings = getIniSetting();
-    const bool restricted = restrictedUser();
-    const bool customTree = window_.context().services().sourceSwitching &&
-                            wallOps_.operations().panels().useCustomInputSrc();
-    window_.setNavBarGroupVisible(
-        nav_group::kMatrixInput,
-        !customTree && edition.supportMatrixToWin && settings.hasValidMatrix(false) && !restricted,
-        true);
-    window_.setNavBarGroupVisible(
-        nav_group::kMatrixCtrl,
-        !customTree && edition.supportMatrixDirect && settings.hasValidMatrix(true) && !restricted,
-        true);
+    showGroupsForUser();
     keypad_->rebuild();
 }
 

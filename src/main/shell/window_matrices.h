@@ -22,9 +22,11 @@ class MainWindow;
 class PanelMatrixSwitching;
 class WindowConnection;
 class WindowSourcePanels;
+class WindowUiState;
 class WindowWallOps;
 
 namespace matrix {
+class CustomCommandPanel;
 class CustomCommandRunner;
 class DeviceMagrMatrixPort;
 class MatrixConsole;
@@ -63,6 +65,11 @@ public:
     // and which matrix groups show.
     void reloadAll();
     void updatePanels();
+    // Which of the matrix groups and the "屏幕控制" group show, for the user logged in now and
+    // the wall groups he may work on: at every log-in and whenever the groups are known anew.
+    void showGroupsForUser();
+    void followUserSwitches(WindowUiState& ui);
+    matrix::CustomCommandPanel* customPanel() const { return customPanel_; }
     // The matrix settings action.
     void setupMatrix();
     // A route a matrix now carries: front matrices keep the input each link carries, main
@@ -96,6 +103,8 @@ private:
     matrix::MatrixCtrlPanel* ctrl_ = nullptr;
     matrix::MatrixInputPanel* input_ = nullptr;
     matrix::MatrixKeypadPanel* keypad_ = nullptr;
+    bool keypadPresent_ = false;
+    matrix::CustomCommandPanel* customPanel_ = nullptr;  // none without custom commands
     InputSourcePanels* sourcePanels_ = nullptr;  // outlives this object
     // The source panels' hooks as they were before (other lists' renames still go there).
     struct SavedHooks;

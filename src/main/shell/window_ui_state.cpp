@@ -301,6 +301,12 @@ void WindowUiState::switchUser() {
     // then in use, never beside the other folder's data.
     if (!standbyChanged && steps_.reloadSceneList)
         steps_.reloadSceneList();
+    // The new user's rights apply from the log-in on: the reconnection below may take long
+    // (the controller silent), and nothing the user before had stays his meanwhile.
+    applyAll();
+    Q_EMIT userLoggedIn();
+    if (PlanService* plans = c.services().plans.get())
+        plans->refreshTree();
     const OEMConfig& edition = getOEMConfig();
     const bool groups = steps_.hasGroups ? steps_.hasGroups() : info_.hasGroups;
     const bool groupRights = edition.supportGroupPermit && groups;
@@ -312,9 +318,13 @@ void WindowUiState::switchUser() {
     if (groupRights) {
         if (edition.supportLargeScr && steps_.createLargeControls)
             steps_.createLargeControls();
+        // Only the groups the controller drives: the others would refuse (and be sent again
+        // while it does not answer).
         if (steps_.closeAllWindows) {
-            for (int g = 0; g < MainContext::kGroupCount; ++g)
-                steps_.closeAllWindows(g);
+            for (int g = 0; g < MainContext::kGroupCount; ++g) {
+                if (g == 0 || (info_.hasGroups && info_.deviceGroupValid[size_t(g)]))
+                    steps_.closeAllWindows(g);
+            }
         }
     }
     // The windows close on the controller, the queue drains, then the console connects again

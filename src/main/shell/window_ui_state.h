@@ -81,6 +81,9 @@ public:
     bool switching() const { return switching_; }
 
 Q_SIGNALS:
+    // A new user logged in at a switch: his rights apply from now on, before the switch sets
+    // the walls up again (the walls, panels and plans shown follow them at once).
+    void userLoggedIn();
     // A user switch ended: the rules of the new user apply.
     void userSwitched();
 

@@ -83,6 +83,7 @@ ComposedConsole::ComposedConsole(MainServices services, DeviceMagr& magr,
     userSwitch.reloadSceneList = [s = scenes_.get()] { s->reloadList(); };
     userSwitch.createLargeControls = [d = displayWalls_.get()] { d->createLargeControls(); };
     displayWalls_->followUserSwitches(features_->uiState());
+    matrices_->followUserSwitches(features_->uiState());
     scenes_->setPanelRuntime(
         [walls = displayWalls_.get()](int group) { return walls->walls().control(0, group); });
     PlanParts planParts;

@@ -121,6 +121,8 @@ public:
     // shown may be one he may not work on while the controller has not said which groups it
     // has and none he may work on is known.
     bool groupAllowedOrTell(int group) const;
+    // The same rule, told to nobody (what the panels offer).
+    bool groupAllowed(int group) const { return env_.groupAllowed(group); }
 
     // --- Entries of the remote control and the alarm linkage ------------------------------
     // Opens a window on the current canvas: a wanted id above 0 replaces a window with that

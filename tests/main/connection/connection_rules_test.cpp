@@ -146,6 +146,8 @@ TEST(WallGroups, TabsShowTheValidGroups) {
          {false, true, true, false},
          true,
          1},
+        // A user none of whose groups is known: no tab, and no wall either.
+        {"none valid", {false, false, false, false}, 1, {false, false, false, false}, false, 0},
     };
     const std::array<QString, kWallGroupCount> names{QString(), QStringLiteral("Hall"), QString(),
                                                      QString()};
@@ -155,6 +157,7 @@ TEST(WallGroups, TabsShowTheValidGroups) {
         EXPECT_EQ(tabs.visible, c.visible);
         EXPECT_EQ(tabs.barVisible, c.bar);
         EXPECT_EQ(tabs.current, c.selected);
+        EXPECT_EQ(tabs.noWall, c.visible == Flags{});
         EXPECT_EQ(tabs.captions[0], QStringLiteral("大屏幕1"));
         EXPECT_EQ(tabs.captions[1], QStringLiteral("Hall"));
     }

@@ -5,12 +5,17 @@
 // that answers it has no groups has one wall everybody works on. Each case is seen in what
 // "Close all" on the wall shown and a plan with a scene of wall group 1 send.
 
+#include "drivers/matrix/custom_commands.h"
+#include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/large_runtime.h"
 #include "drivers/panels/large_scr_registry.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/side_panel_buttons.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/connection_texts.h"
 #include "main/connection/controller_connection.h"
@@ -19,10 +24,13 @@
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_group_model.h"
+#include "main/shell/nav_group_table.h"
 #include "main/shell/switching_console.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_features.h"
+#include "main/shell/window_matrices.h"
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
@@ -30,10 +38,17 @@
 #include "testsupport/device_drain.h"
 #include "testsupport/loopback_links.h"
 
+#include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -94,8 +109,9 @@ protected:
         case Answer::InTime:
             break;
         case Answer::Late:
-            // Past the read's deadline, until the test ends the fault.
-            emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::delayed(2500));
+            // Past the read's deadline and past what this test looks at, until the test ends
+            // the fault (a late answer that comes is taken: ALateAnswerToTheGroupReadIsTaken).
+            emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::delayed(60000));
             break;
         case Answer::Never:
             emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::silent());
@@ -164,12 +180,19 @@ TEST_P(GroupSetupUnread, LimitsStayAndTheOperatorIsTold) {
     const bool groupsKnown =
         setup == Answer::InTime || (unread && when == When::AtSwitch);
     EXPECT_EQ(c.wired.connection().info().groupsUnread, unread);
-    const QString unreadNotice = connection_text::groupSetupUnread();
+    // A limited user none of whose groups is known is told that he is shown no wall.
+    const QString unreadNotice = limited && !groupsKnown
+                                     ? connection_text::groupSetupUnreadNoWall()
+                                     : connection_text::groupSetupUnread();
     if (unread) {
         EXPECT_EQ(c.w.statusBar()->currentMessage(), c.w.statusLineText(unreadNotice, {}));
     } else {
         EXPECT_NE(c.w.statusBar()->currentMessage(), c.w.statusLineText(unreadNotice, {}));
     }
+
+    // What is shown agrees: a limited user none of whose groups is known sees no wall.
+    ASSERT_NE(c.w.wallTabs()->currentWidget(), nullptr);
+    EXPECT_EQ(c.w.wallTabs()->currentWidget()->isVisible(), !(limited && !groupsKnown && unread));
 
     // "Close all" on the wall shown.
     const auto [frames, told] = closeAll(c);
@@ -247,14 +270,21 @@ protected:
             };
             return std::make_unique<LargeRuntime>(kind, group, o);
         });
+    }
+    // The panels of walls 1 and 2, in the folder of the controller linked now (a connection
+    // reads the walls' links and the wall options from there again).
+    static void configureWalls() {
         freeLargeConfigs();
         IniSetting& s = getIniSetting();
+        s.supportGroup = true;
         for (int g = 0; g < 2; ++g) {
             LargeConfig* c = getLargeConfig(0, g);
             c->factory = QStringLiteral("Korvane");
             c->useCmdDelay = true;
             c->cmdDelay = 0;
             c->allowOpenClose = true;
+            ASSERT_TRUE(c->save());
+            s.groupValid[size_t(g)] = true;
             s.scrLine[size_t(g)] = 2;
             s.scrColumn[size_t(g)] = 2;
         }
@@ -302,6 +332,7 @@ TEST_F(WallShownToAGroupLimitedUser, ThePowerOfAWallHeMayNotWorkOnIsRefusedWithT
         logIn(row.mode, row.groupMask);
         magr->setActive(true);
         test::SwitchingConsole c(*magr, log);
+        configureWalls();
         WindowDisplayWalls walls(c.w, c.wired, c.wallOps.operations());
         walls.createLargeControls();
         ASSERT_EQ(c.wired.connection().info().groupsUnread, !row.answered);
@@ -312,9 +343,13 @@ TEST_F(WallShownToAGroupLimitedUser, ThePowerOfAWallHeMayNotWorkOnIsRefusedWithT
         QList<int> groups = panelGroups;
         groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
         EXPECT_EQ(groups, row.panelsOf);
-        EXPECT_EQ(toldFrom(shown), row.panelsOf.isEmpty()
-                                       ? QStringList{shellText("SWallGroupRefused").arg(1)}
-                                       : QStringList{});
+        // Refused with the reason; else only the usual question before the power goes.
+        const QString refused = shellText("SWallGroupRefused").arg(1);
+        if (row.panelsOf.isEmpty()) {
+            EXPECT_EQ(toldFrom(shown), QStringList{refused});
+        } else {
+            EXPECT_FALSE(toldFrom(shown).contains(refused));
+        }
         ASSERT_TRUE(test::drainDevice(*magr, 10000));
         c.w.setSilent(true);
     }
@@ -355,6 +390,212 @@ TEST_F(WallShownToAGroupLimitedUser, AnotherControllersGroupsDoNotStandInForTheO
         EXPECT_FALSE(other.receivedFrames()[i].startsWith("sall"))
             << other.receivedFrames()[i].constData();
     EXPECT_EQ(toldFrom(shown), QStringList{shellText("SWallGroupRefused").arg(1)});
+    c.w.setSilent(true);
+}
+
+// Every command on the wall shown, from the display-wall panel, the ribbon (each action whose
+// handler acts on the wall shown) and the wall protocol's own buttons, on a wall the user may
+// not work on (the groups unread, a user limited to wall group 2 is shown wall 1): the panel
+// offers none, and one asked anyway (a hot key, a panel shown before the rule changed) is
+// refused with the reason; nothing reaches the panels. An administrator is offered them on the
+// same wall.
+TEST_F(WallShownToAGroupLimitedUser, NoCommandOnAWallHeMayNotWorkOnIsOfferedOrCarriedOut) {
+    emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::silent());
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "super user of group 2" : "administrator");
+        logIn(limited ? 1 : 0, limited ? 0b0010 : 0xF);
+        magr->setActive(true);
+        test::SwitchingConsole c(*magr, log);
+        configureWalls();
+        WindowDisplayWalls walls(c.w, c.wired, c.wallOps.operations());
+        walls.createLargeControls();
+        ASSERT_TRUE(c.wired.connection().info().groupsUnread);
+        DisplayWallPanel* panel = walls.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->group(), 0);
+        QList<QToolButton*> commands;
+        for (QToolButton* b : panel->findChildren<QToolButton*>()) {
+            if (!b->objectName().isEmpty())
+                commands << b;
+        }
+        ASSERT_GE(commands.size(), 8);
+        const QString power = QString::fromLatin1(side_button::kWallOpen);
+        ASSERT_NE(panel->button(power), nullptr);
+        EXPECT_EQ(!panel->button(power)->isHidden(), !limited);
+        // Nor does it show the screens of that wall.
+        const auto* cells = panel->findChild<QTableWidget*>(QStringLiteral("cells"));
+        ASSERT_NE(cells, nullptr);
+        EXPECT_EQ(cells->rowCount(), limited ? 0 : 2);
+        if (!limited) {
+            c.w.setSilent(true);
+            continue;
+        }
+        const UserRightsFacts rights = currentUserRights();
+        // Asks the command and checks that it was refused with the reason: the user's right
+        // to the item when he lacks it, else his wall group.
+        const auto refused = [&](const QString& item, const std::function<void()>& ask) {
+            SCOPED_TRACE(item.toStdString());
+            panelGroups.clear();
+            const size_t shown = prompts.shown().size();
+            ask();
+            test::pumpUntil([] { return false; }, 50);
+            EXPECT_TRUE(panelGroups.isEmpty());
+            const QStringList told = toldFrom(shown);
+            ASSERT_FALSE(told.isEmpty()) << "refused in silence";
+            const bool right = mayUse(item, rights).value_or(true);
+            EXPECT_EQ(told.first(),
+                      right ? shellText("SWallGroupRefused").arg(1) : rightsErrorText());
+        };
+        for (QToolButton* b : commands) {
+            EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+            refused(b->objectName(), [b] {
+                if (QMenu* menu = b->menu()) {
+                    for (QAction* a : menu->actions())
+                        a->trigger();
+                } else {
+                    b->click();
+                }
+            });
+        }
+        int ribbon = 0;
+        for (const WindowDisplayWalls::WallActionName& name : WindowDisplayWalls::wallActionNames()) {
+            QAction* a = c.w.action(QString::fromLatin1(name.name));
+            if (!name.onWallShown || !a)
+                continue;
+            ++ribbon;
+            refused(a->objectName(), [a] { a->trigger(); });
+        }
+        EXPECT_GE(ribbon, 10);
+        for (QAction* a : walls.protocolActions()) {
+            if (a->data().toInt() / 100 == 0)
+                refused(a->objectName(), [a] { a->trigger(); });
+        }
+        ASSERT_TRUE(test::drainDevice(*magr, 10000));
+        c.w.setSilent(true);
+    }
+}
+
+// A user switch whose reconnection is held (a controller slow to answer): from the log-in on
+// the new user has his own rights, not those of the user before: the tabs show his wall group
+// only, the administrators' items are gone, and the power of the wall shown goes to his group.
+TEST_F(WallShownToAGroupLimitedUser, TheNewUsersRightsApplyFromHisLogInOn) {
+    logIn(0, 0xF);
+    magr->setActive(true);
+    test::SwitchingConsole c(*magr, log);
+    configureWalls();
+    WindowDisplayWalls walls(c.w, c.wired, c.wallOps.operations());
+    walls.createLargeControls();
+    walls.followUserSwitches(c.ui());
+    ASSERT_TRUE(c.wired.connection().info().hasGroups);
+    QTabWidget* tabs = c.w.wallTabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isTabVisible(0));
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    ASSERT_TRUE(c.w.action(QStringLiteral("actSetupUser"))->isVisible());
+
+    std::function<void()> held;
+    c.ui().switchSteps().delay = [&held](int, std::function<void()> done) {
+        held = std::move(done);
+    };
+    c.logInNext(2, 0b0010);
+    c.ui().switchUser();
+    ASSERT_TRUE(c.ui().switching());
+    ASSERT_TRUE(held);
+
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_FALSE(c.w.action(QStringLiteral("actSetupUser"))->isVisible());
+    EXPECT_EQ(walls.panel()->group(), 1);
+    panelGroups.clear();
+    c.w.action(QStringLiteral("actScrOpen"))->trigger();
+    test::pumpUntil([] { return false; }, 300);
+    QList<int> groups = panelGroups;
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    EXPECT_EQ(groups, QList<int>{1});
+
+    std::exchange(held, {})();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ui().switching() && !c.w.isBusy(); }, 60000));
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    ASSERT_TRUE(test::drainDevice(*magr, 10000));
+    c.w.setSilent(true);
+}
+
+// The "屏幕控制" buttons send to the main display wall of wall group 1. Across user switches
+// the group shows exactly to the users who may press them, and a press by any other user is
+// refused with the reason; nothing reaches the wall then.
+TEST_F(WallShownToAGroupLimitedUser, TheScreenControlButtonsFollowEachUserAndHisWallGroups) {
+    IniFile custom;
+    custom.writeBool(QStringLiteral("Custom"), QStringLiteral("Visible"), true);
+    custom.writeInteger(QStringLiteral("On"), QStringLiteral("Delay"), 0);
+    custom.writeInteger(QStringLiteral("On"), QStringLiteral("Count"), 1);
+    custom.writeString(QStringLiteral("On"), QStringLiteral("Data1"),
+                       QStringLiteral("57 41 4C 4C 20 4F 4E"));
+    ASSERT_TRUE(custom.save(root.file(QStringLiteral("Config/UserCustom.ini"))));
+    logIn(0, 0xF);
+    magr->setActive(true);
+    test::SwitchingConsole c(*magr, log);
+    configureWalls();
+    WindowDisplayWalls walls(c.w, c.wired, c.wallOps.operations());
+    walls.createLargeControls();
+    WindowMatrices matrices(c.w, *magr, c.wired, c.wallOps, nullptr);
+    matrices.setWalls([&walls](int kind, int group) { return walls.walls().control(kind, group); });
+    matrices.followUserSwitches(c.ui());
+    ASSERT_NE(matrices.customPanel(), nullptr);
+    QPushButton* on = matrices.customPanel()->buttons().value(0);
+    ASSERT_NE(on, nullptr);
+    NavGroup* group = c.w.navGroups().find(nav_group::kCustom);
+    ASSERT_NE(group, nullptr);
+
+    const struct {
+        const char* name;
+        int mode;
+        int groupMask;
+        bool mayPress;
+        QString refusal;
+    } rows[] = {
+        {"administrator", 0, 0xF, true, {}},
+        {"super user of group 2", 1, 0b0010, false, shellText("SWallGroupRefused").arg(1)},
+        {"normal user of every group", 2, 0xF, false, rightsErrorText()},
+        {"administrator again", 0, 0xF, true, {}},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!std::exchange(first, false)) {
+            c.logInNext(row.mode, row.groupMask);
+            ASSERT_TRUE(c.switchUser());
+        }
+        EXPECT_EQ(group->visible, row.mayPress);
+        panelGroups.clear();
+        const size_t shown = prompts.shown().size();
+        on->click();
+        test::pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(panelGroups, row.mayPress ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(toldFrom(shown), row.mayPress ? QStringList{} : QStringList{row.refusal});
+        ASSERT_TRUE(test::drainDevice(*magr, 10000));
+    }
+    c.w.setSilent(true);
+}
+
+// A controller that answers the read of its group set-up only after the read's wait, every
+// time: its late answer is taken, and the user gets the wall of his group without the
+// controller ever answering in time.
+TEST_F(WallShownToAGroupLimitedUser, ALateAnswerToTheGroupReadIsTaken) {
+    emulator->faults().setFor(QStringLiteral("rcng"), emu::FaultRule::delayed(4000));
+    logIn(1, 0b0010);
+    magr->setActive(true);
+    test::SwitchingConsole c(*magr, log);
+    ASSERT_TRUE(test::waitOnLink(
+        [&] { return !c.wired.connection().info().groupsUnread && !c.w.isBusy(); },
+        4 * ControllerConnection::kGroupRetryMs + 2 * test::kLinkWaitMs));
+    EXPECT_TRUE(c.wired.connection().info().hasGroups);
+    EXPECT_TRUE(c.wired.connection().info().deviceGroupValid[1]);
+    QTabWidget* tabs = c.w.wallTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_EQ(c.w.statusBar()->currentMessage(),
+              c.w.statusLineText(connection_text::groupSetupReadAgain(), {}));
     c.w.setSilent(true);
 }
 

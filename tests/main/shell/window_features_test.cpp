@@ -693,9 +693,11 @@ TEST_F(WindowFeaturesTest, SwitchedUserStaysTheLastUserAfterTheLayoutIsSaved) {
     EXPECT_EQ(log->entries.size(), records);
 }
 
+// The groups the controller drives are cleared (group 3 it lacks would refuse).
 TEST_F(WindowFeaturesTest, SwitchToAUserOfOtherGroupsClearsEveryGroupFirst) {
     edition([](OEMConfig& e) { e.supportGroupPermit = true; });
     info.hasGroups = true;
+    info.deviceGroupValid = {true, true, false, true};
     MainWindow w;
     WindowUiState ui(w, info);
     QStringList calls;
@@ -730,8 +732,8 @@ TEST_F(WindowFeaturesTest, SwitchToAUserOfOtherGroupsClearsEveryGroupFirst) {
     EXPECT_TRUE(ui.switching());
     ui.switchUser();
     ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
-    EXPECT_EQ(calls, (QStringList{"scenes", "walls", "close 0", "close 1", "close 2", "close 3",
-                                  "delay 1000", "idle 30000", "connect 1", "apply"}));
+    EXPECT_EQ(calls, (QStringList{"scenes", "walls", "close 0", "close 1", "close 3", "delay 1000",
+                                  "idle 30000", "connect 1", "apply"}));
 }
 
 TEST_F(WindowFeaturesTest, EveryEditionReadsTheSceneListAgainForTheNewUser) {

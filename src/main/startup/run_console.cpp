@@ -363,7 +363,7 @@ int runConsole(int argc, char** argv) {
                 dynamic_cast<CatalogueSources*>(window->context().services().decoderSources.get());
             alarmParts.videoWindow = features->videoWindow();
             alarmParts.refreshActions = [f = features.get()] { f->uiState().applyAll(); };
-            features->uiState().setFactsHook(
+            features->uiState().addFactsHook(
                 [alarmService](UiFacts& facts) { facts.alarmItems = alarmService->hasHosts(); });
             alarmService->attach(alarmParts);
             features->uiState().applyAll();

@@ -506,7 +506,7 @@ TEST_F(WindowDisplayWallsTest, TheMainRibbonOffersTheWallsPowerWhenItsPanelsCanB
         WindowUiState ui(w, wired.connection().info());
         walls.followUserSwitches(ui);
         for (const char* name : {"actScrOpen", "actScrClose"})
-            EXPECT_EQ(w.ribbon()->itemWidgetVisible(QString::fromLatin1(name)), allowed) << name;
+            EXPECT_EQ(w.action(QString::fromLatin1(name))->isVisible(), allowed) << name;
         if (!allowed)
             continue;
         sent.clear();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SyncServerExchange exchange(
         kSecret, QStringLiteral("/data/syncdata.dat"),
         [] { return std::optional<QByteArray>(QByteArray(64, 'p')); },
-        [&held] { return held ? qint64(1500) : qint64(0); });
+        [&held] { return vx::net::FailureThrottle::Hold{held ? qint64(1500) : qint64(0), held}; });
     QByteArray clientNonce, serverNonce;
     bool proved = false;  // the caller proved the secret in this pass
     vx::fuzz::forEachLine(input, kMaxSyncLine, kMaxLines, [&](QByteArray line) {

@@ -25,6 +25,8 @@ DataSync2Form::DataSync2Form(Sync2Hooks hooks, bool groupMode, const QString& re
     server_ = new HttpSyncServer(this);
     client_ = new HttpSyncClient(this);
     server_->secret = hooks_.secret;
+    if (hooks_.throttle)
+        server_->throttle = hooks_.throttle;
     server_->packagePath = packagePath();
     server_->onLog = [this](const QString& l) { appendLog(syncLogLine(l)); };
     client_->secret = hooks_.secret;

@@ -7,8 +7,10 @@
 
 #include "backup/sync_package.h"
 #include "backup/sync_form_base.h"
+#include "foundation/net/failure_throttle.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace vx::backup {
@@ -26,6 +28,9 @@ struct Sync2Hooks {
     SyncFolders folders;
     // Where the package is written and a fetched one unpacked; none: in the call.
     DiskJobs* disk = nullptr;
+    // Wrong secrets slow their callers here; the console shares one across both syncs, which
+    // take the same secret, and keeps it while it runs (none: the window's own).
+    std::shared_ptr<net::FailureThrottle> throttle;
 };
 
 class DataSync2Form : public SyncFormBase {

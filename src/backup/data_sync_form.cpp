@@ -21,6 +21,8 @@ DataSyncForm::DataSyncForm(SyncHooks hooks, QWidget* parent)
     server_ = new TcpSyncServer(this);
     client_ = new TcpSyncClient(this);
     server_->secret = hooks_.secret;
+    if (hooks_.throttle)
+        server_->throttle = hooks_.throttle;
     client_->secret = hooks_.secret;
     server_->onGetFile = [this] { return hooks_.packagePath; };
     server_->onLog = [this](const QString& l) { appendLog(l); };
@@ -67,6 +69,10 @@ void DataSyncForm::toggleService() {
     }
     // The address the operator gave when asking; the service opens on it once packed.
     const QString bindIP = edBindIP->text().trimmed();
+    if (!TcpSyncServer::bindAddressOf(bindIP)) {
+        appendLog(syncLogLine(textf("SSyncBadBindIP", {bindIP})));
+        return;
+    }
     const quint16 port = portFromText(edBindPort->text(), kTcpSyncPort);
     packing_ = true;
     updateHints();

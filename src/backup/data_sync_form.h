@@ -6,8 +6,10 @@
 // console goes on.
 
 #include "backup/sync_form_base.h"
+#include "foundation/net/failure_throttle.h"
 
 #include <functional>
+#include <memory>
 
 namespace vx::backup {
 
@@ -31,6 +33,9 @@ struct SyncHooks {
     QString secret;
     QString packagePath;  // the package offered
     QString fetchPath;    // where a fetched package is written
+    // Wrong secrets slow their callers here; the console shares one across both syncs, which
+    // take the same secret, and keeps it while it runs (none: the window's own).
+    std::shared_ptr<net::FailureThrottle> throttle;
 };
 
 class DataSyncForm : public SyncFormBase {

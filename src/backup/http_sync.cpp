@@ -63,6 +63,13 @@ QString replyFailure(const QNetworkReply& reply, int timeoutMs) {
         default:
             break;
     }
+    if (status.isValid() && status.toInt() == 429) {
+        // Held off after wrong secrets: for how long, as the service says.
+        bool ok = false;
+        const qint64 seconds = reply.rawHeader("Retry-After").trimmed().toLongLong(&ok);
+        return textf("SSyncPeerHeld",
+                     {ok && seconds > 0 && seconds <= 86400 ? QString::number(seconds) : QStringLiteral("?")});
+    }
     if (status.isValid() && status.toInt() >= 300)
         return textf("SSyncPeerRefused", {QStringLiteral("HTTP %1").arg(status.toInt())});
     if (reply.error() == QNetworkReply::RemoteHostClosedError)
@@ -79,6 +86,8 @@ struct HttpSyncServer::Shared {
     std::function<qint64()> nowSeconds;
     qsizetype maxNonces = 4096;
     QPointer<HttpSyncServer> owner;
+    std::shared_ptr<net::FailureThrottle> throttle;
+    std::shared_ptr<SyncLogQueue> queue;
 
     std::mutex lock;  // guards what follows
     // The nonces of the requests taken, by their time, until that time is older than the
@@ -103,7 +112,7 @@ struct HttpSyncServer::Shared {
         if (d.mute)
             post("SSyncLogMuted", peer);
         if (d.write)
-            post(name, peer, std::move(values));
+            post(name, peer, std::move(values), always);
     }
     // Takes a request's nonce once (false: taken before, or too many requests within the
     // clock slack to remember them all).
@@ -119,20 +128,17 @@ struct HttpSyncServer::Shared {
         nonceTimes.emplace(time, nonce);
         return true;
     }
-    void post(const char* name, const QString& peer, QStringList values = {}) {
-        QMetaObject::invokeMethod(
-            owner.data(),
-            [o = owner, name, peer, values] {
-                if (!o)
-                    return;
-                if (values.size() >= 2)
-                    o->log(textf(name, {peer, values[0], values[1]}));
-                else if (values.size() == 1)
-                    o->log(textf(name, {peer, values[0]}));
-                else
-                    o->log(textf(name, {peer}));
-            },
-            Qt::QueuedConnection);
+    // The text is looked up when the owner takes the line.
+    void post(const char* name, const QString& peer, QStringList values = {}, bool always = false) {
+        values.prepend(peer);
+        if (queue->add({name, std::move(values), QDateTime::currentDateTime()}, always))
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [o = owner] {
+                    if (o)
+                        o->logSoon();
+                },
+                Qt::QueuedConnection);
     }
     std::optional<QByteArray> packageBytes() {
         std::lock_guard<std::mutex> g(lock);
@@ -166,7 +172,12 @@ net::HttpServerLimits HttpSyncServer::defaultLimits() {
     return l;
 }
 
-HttpSyncServer::HttpSyncServer(QObject* parent) : QObject(parent) {}
+HttpSyncServer::HttpSyncServer(QObject* parent)
+    : QObject(parent), logQueue_(std::make_shared<SyncLogQueue>()) {
+    logTimer_.setSingleShot(true);
+    logTimer_.setInterval(kSyncLogBatchMs);
+    connect(&logTimer_, &QTimer::timeout, this, &HttpSyncServer::takeLog);
+}
 
 HttpSyncServer::~HttpSyncServer() {
     server_.reset();
@@ -175,6 +186,17 @@ HttpSyncServer::~HttpSyncServer() {
 void HttpSyncServer::log(const QString& text) {
     if (onLog)
         onLog(text);
+}
+
+void HttpSyncServer::logSoon() {
+    if (!logTimer_.isActive())
+        logTimer_.start();
+}
+
+void HttpSyncServer::takeLog() {
+    logTimer_.stop();
+    // The window's form puts its own time in front.
+    logQueue_->deliver([this](const QString& text, const QDateTime&) { log(text); });
 }
 
 bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
@@ -190,6 +212,9 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
     shared->allowance = PeerLogAllowance(maxLogLinesPerPeer);
     shared->maxNonces = maxRememberedNonces;
     shared->owner = this;
+    shared->throttle = throttle ? throttle : std::make_shared<net::FailureThrottle>();
+    shared->queue = logQueue_;
+    logQueue_->setPerBatch(maxLogLinesPerBatch);
     // The decision from the request line and headers, before any body is read.
     auto admit = [shared](const net::HttpHead& head) -> std::optional<net::HttpAnswer> {
         const QString peer = peerText(head.peer);
@@ -197,6 +222,16 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
             !head.query.hasQueryItem(QStringLiteral("file")))
             return statusAnswer(404);
         shared->log(peer, "SSyncRequest");
+        // An address that waits after wrong secrets (its own, or many from everywhere) is
+        // answered alike whatever it sends: nothing is checked.
+        if (const net::FailureThrottle::Hold held = shared->throttle->holdOf(head.peer); held.ms > 0) {
+            const QString seconds = QString::number((held.ms + 999) / 1000);
+            shared->log(peer, held.everyone ? "SSyncHeldAll" : "SSyncHeld", {seconds});
+            net::HttpAnswer refused = statusAnswer(429);
+            refused.headers.append({"Retry-After", seconds.toLatin1()});
+            refused.close = true;
+            return refused;
+        }
         const QByteArray time = head.header("X-Sync-Time");
         const QByteArray nonce = head.header("X-Sync-Nonce");
         bool timeOk = false;
@@ -217,7 +252,11 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
             refused.close = true;
             return refused;
         }
+        if (!proven)
+            shared->throttle->failed(head.peer);
         const bool ok = proven && shared->takeNonce(nonce, t, now);
+        if (ok)
+            shared->throttle->succeeded(head.peer);
         if (!ok) {
             shared->log(peer, "SSyncAuthFailed");
             net::HttpAnswer refused = statusAnswer(403);
@@ -269,6 +308,7 @@ void HttpSyncServer::close() {
     }
     shared_.reset();
     // The lines a busy peer had left out are told before the service closes.
+    takeLog();
     for (const auto& [peer, lines] : leftOut)
         log(textf("SSyncLogLeftOut", {peer, QString::number(lines)}));
     log(text("SSyncClosed"));

@@ -15,11 +15,13 @@
 // not a number.
 
 #include "foundation/net/bounded_http_server.h"
+#include "foundation/net/failure_throttle.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace vx::backup {
+
+class SyncLogQueue;
 
 inline constexpr quint16 kHttpSyncPort = 26323;
 
@@ -50,8 +54,17 @@ public:
     // Log lines one peer address may cause in a minute; beyond them one line says so, and
     // the next line after the minute how many were left out (a package sent is always told).
     int maxLogLinesPerPeer = 32;
+    // Lines about all peers together reach the owning thread in batches, kSyncLogBatchMs
+    // apart, of at most this many lines (a package sent is always told); one line then says
+    // how many were left out (sync_log.h). Set before opening.
+    int maxLogLinesPerBatch = 32;
     // Nonces of recent requests the service remembers at most.
     int maxRememberedNonces = 4096;
+    // How wrong secrets slow their addresses, as for the TCP sync (tcp_sync.h): after a few
+    // from one address, or many from all of them within a minute, a request is answered 429
+    // with "Retry-After" and not checked. The console shares one with its TCP sync, as both
+    // take the same secret. Set before listening.
+    std::shared_ptr<net::FailureThrottle> throttle = std::make_shared<net::FailureThrottle>();
 
     static net::HttpServerLimits defaultLimits();
 
@@ -66,8 +79,12 @@ public:
 private:
     struct Shared;
     void log(const QString& text);
+    void logSoon();
+    void takeLog();
     std::unique_ptr<net::BoundedHttpServer> server_;
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<SyncLogQueue> logQueue_;
+    QTimer logTimer_;
 };
 
 class HttpSyncClient : public QObject {

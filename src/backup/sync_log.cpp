@@ -1,5 +1,9 @@
 #include "backup/sync_log.h"
 
+#include "backup/backup_texts.h"
+
+#include <QMutexLocker>
+
 namespace vx::backup {
 namespace {
 
@@ -44,6 +48,42 @@ QList<QPair<QString, int>> PeerLogAllowance::takeLeftOut() {
         }
     }
     return out;
+}
+
+bool SyncLogQueue::add(Line line, bool always) {
+    QMutexLocker lock(&mutex_);
+    if (!always && counted_ >= perBatch_) {
+        ++leftOut_;
+    } else {
+        counted_ += always ? 0 : 1;
+        lines_.append(std::move(line));
+    }
+    const bool ask = !asked_;
+    asked_ = true;
+    return ask;
+}
+
+SyncLogQueue::Batch SyncLogQueue::take() {
+    QMutexLocker lock(&mutex_);
+    Batch b{std::move(lines_), leftOut_};
+    lines_.clear();
+    counted_ = 0;
+    leftOut_ = 0;
+    asked_ = false;
+    return b;
+}
+
+void SyncLogQueue::deliver(const std::function<void(const QString&, const QDateTime&)>& write) {
+    const Batch batch = take();
+    for (const Line& l : batch.lines) {
+        const QStringList& a = l.args;
+        write(a.size() >= 3   ? textf(l.name, {a[0], a[1], a[2]})
+              : a.size() == 2 ? textf(l.name, {a[0], a[1]})
+                              : textf(l.name, {a.value(0)}),
+              l.when);
+    }
+    if (batch.leftOut > 0)
+        write(textf("SSyncLogBusy", {QString::number(batch.leftOut)}), QDateTime::currentDateTime());
 }
 
 }  // namespace vx::backup

@@ -5,10 +5,14 @@
 // (a package handed out) is never left out. Not thread-safe: each service keeps one under its
 // own lock or on its own thread.
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace vx::backup {
 
@@ -36,6 +40,46 @@ private:
     };
     int perMinute_;
     QHash<QString, Count> counts_;
+};
+
+// The log lines of a sync service on their way from the service's threads to the window's:
+// the window takes them a batch at a time (kSyncLogBatchMs apart), at most `perBatch` lines
+// a batch and one line for how many were left out, so a flood of callers from any number of
+// addresses costs the window's thread little. A success (`always`) is never left out. Safe
+// to use from any thread.
+inline constexpr int kSyncLogBatchMs = 100;
+
+class SyncLogQueue {
+public:
+    struct Line {
+        const char* name = nullptr;  // the text's name; looked up on the window's thread
+        QStringList args;
+        QDateTime when;
+    };
+    explicit SyncLogQueue(int perBatch = 32) : perBatch_(perBatch) {}
+    void setPerBatch(int perBatch) {
+        QMutexLocker lock(&mutex_);
+        perBatch_ = perBatch;
+    }
+
+    // True when the window is to be asked to take the lines (none were waiting).
+    bool add(Line line, bool always);
+    struct Batch {
+        QList<Line> lines;
+        int leftOut = 0;
+    };
+    Batch take();
+    // Takes the lines and hands each to `write` in the current language, then the count of
+    // those left out (on the window's thread).
+    void deliver(const std::function<void(const QString& text, const QDateTime& when)>& write);
+
+private:
+    QMutex mutex_;
+    int perBatch_;
+    QList<Line> lines_;
+    int counted_ = 0;  // lines_ that count against perBatch_
+    int leftOut_ = 0;
+    bool asked_ = false;
 };
 
 }  // namespace vx::backup

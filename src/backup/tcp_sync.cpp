@@ -51,7 +51,8 @@ public:
         int maxLogLines = 32;
         std::shared_ptr<net::FailureThrottle> throttle;
     };
-    Core(TcpSyncServer& owner) : owner_(&owner) {}
+    Core(TcpSyncServer& owner, std::shared_ptr<SyncLogQueue> queue)
+        : owner_(&owner), queue_(std::move(queue)) {}
     ~Core() override { stop(); }
 
     // On the service's thread.
@@ -93,25 +94,25 @@ public:
         if (d.mute)
             post("SSyncLogMuted", {peer});
         if (d.write)
-            post(name, args);
+            post(name, args, always);
     }
     net::FailureThrottle& throttle() { return *config_.throttle; }
-    void post(const char* name, const QStringList& args) {
-        const QDateTime when = QDateTime::currentDateTime();
-        QMetaObject::invokeMethod(
-            owner_.data(),
-            [o = owner_, name, args, when] {
-                if (o)
-                    o->log(syncLogLine(args.size() >= 2 ? textf(name, {args[0], args[1]})
-                                                        : textf(name, {args.value(0)}),
-                                       when));
-            },
-            Qt::QueuedConnection);
+    // The text is looked up when the owner takes the line.
+    void post(const char* name, const QStringList& args, bool always = false) {
+        if (queue_->add({name, args, QDateTime::currentDateTime()}, always))
+            QMetaObject::invokeMethod(
+                owner_.data(),
+                [o = owner_] {
+                    if (o)
+                        o->logSoon();
+                },
+                Qt::QueuedConnection);
     }
 
 private:
     void accept();
     QPointer<TcpSyncServer> owner_;
+    std::shared_ptr<SyncLogQueue> queue_;
     Config config_;
     net::BoundedTcpServer* server_ = nullptr;
     std::optional<QByteArray> package_;
@@ -128,7 +129,7 @@ public:
           peer_(peerOf(socket)),
           address_(socket->peerAddress()),
           exchange_(core.config().secret, core.config().file, [&core] { return core.package(); },
-                    [this] { return core_.throttle().waitBefore(address_); }) {
+                    [this] { return core_.throttle().holdOf(address_); }) {
         socket_->setParent(this);
         connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadable);
         connect(socket_, &QTcpSocket::bytesWritten, this, &Session::writeMore);
@@ -259,8 +260,12 @@ void TcpSyncServer::Core::accept() {
         new Session(*this, s);
 }
 
-TcpSyncServer::TcpSyncServer(QObject* parent) : QObject(parent) {
-    core_ = new Core(*this);
+TcpSyncServer::TcpSyncServer(QObject* parent)
+    : QObject(parent), logQueue_(std::make_shared<SyncLogQueue>()) {
+    logTimer_.setSingleShot(true);
+    logTimer_.setInterval(kSyncLogBatchMs);
+    connect(&logTimer_, &QTimer::timeout, this, &TcpSyncServer::takeLog);
+    core_ = new Core(*this, logQueue_);
     core_->moveToThread(&thread_);
     thread_.setObjectName(QStringLiteral("TcpSync"));
     thread_.start();
@@ -278,6 +283,16 @@ void TcpSyncServer::log(const QString& line) {
         onLog(line);
 }
 
+void TcpSyncServer::logSoon() {
+    if (!logTimer_.isActive())
+        logTimer_.start();
+}
+
+void TcpSyncServer::takeLog() {
+    logTimer_.stop();
+    logQueue_->deliver([this](const QString& text, const QDateTime& when) { log(syncLogLine(text, when)); });
+}
+
 bool TcpSyncServer::isActive() const {
     return boundPort_ != 0;
 }
@@ -286,10 +301,21 @@ quint16 TcpSyncServer::serverPort() const {
     return boundPort_;
 }
 
+std::optional<QHostAddress> TcpSyncServer::bindAddressOf(const QString& bindIP) {
+    const QString text = bindIP.trimmed();
+    if (text.isEmpty())
+        return QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return std::nullopt;
+    return address;
+}
+
 bool TcpSyncServer::setActive(bool active) {
     if (!active) {
         QMetaObject::invokeMethod(core_, [c = core_] { c->stop(); }, Qt::BlockingQueuedConnection);
         boundPort_ = 0;
+        takeLog();  // what the callers did is told before the service closes
         log(syncLogLine(text("SSyncClosed")));
         return true;
     }
@@ -306,8 +332,15 @@ bool TcpSyncServer::setActive(bool active) {
     config.limits = limits;
     config.maxLines = maxLinesPerSession;
     config.maxLogLines = maxLogLinesPerPeer;
+    logQueue_->setPerBatch(maxLogLinesPerBatch);
     config.throttle = throttle ? throttle : std::make_shared<net::FailureThrottle>();
-    const QHostAddress address(bindIP.isEmpty() ? QStringLiteral("0.0.0.0") : bindIP);
+    // A mistyped address opens nothing: it never falls back to every address.
+    const std::optional<QHostAddress> named = bindAddressOf(bindIP);
+    if (!named) {
+        log(syncLogLine(textf("SSyncBadBindIP", {bindIP.trimmed()})));
+        return false;
+    }
+    const QHostAddress address = *named;
     QString why;
     quint16 bound = 0;
     // Opening a listener takes no time; the window is not held.

@@ -45,11 +45,14 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
 
 namespace vx::backup {
+
+class SyncLogQueue;
 
 inline constexpr quint16 kTcpSyncPort = 25323;
 
@@ -74,24 +77,36 @@ public:
     // Log lines one peer address may cause in a minute; beyond them one line says so, and
     // the next line after the minute how many were left out (a package sent is always told).
     int maxLogLinesPerPeer = 32;
+    // Lines about all peers together reach the owning thread in batches, kSyncLogBatchMs
+    // apart, of at most this many lines (a package sent is always told); one line then says
+    // how many were left out (sync_log.h). Set before opening.
+    int maxLogLinesPerBatch = 32;
     // How wrong proofs of the secret slow their addresses; kept while the service closes and
     // opens again. Set before opening.
     std::shared_ptr<net::FailureThrottle> throttle = std::make_shared<net::FailureThrottle>();
 
-    // False (with a log line) when the port cannot be opened or no secret is set. The
+    // False (with a log line) when the port cannot be opened, bindIP names no address or no
+    // secret is set. The
     // connections are read and answered on a thread of the service's own; only log lines
     // reach the owning thread.
     bool setActive(bool active);
     bool isActive() const;
+    // The address "Bind IP" names (empty: every IPv4 address); none when it names no address,
+    // and then the service does not open.
+    static std::optional<QHostAddress> bindAddressOf(const QString& bindIP);
     quint16 serverPort() const;  // the port really bound (port 0 in tests)
 
 private:
     class Core;
     class Session;
     void log(const QString& line);
+    void logSoon();
+    void takeLog();
 
     QThread thread_;
     Core* core_ = nullptr;  // lives on thread_
+    std::shared_ptr<SyncLogQueue> logQueue_;
+    QTimer logTimer_;
     quint16 boundPort_ = 0;
 };
 

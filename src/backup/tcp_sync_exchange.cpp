@@ -27,7 +27,7 @@ SyncText heldText(const QByteArray& line) {
 
 SyncServerExchange::SyncServerExchange(QString secret, QString fileName,
                                        std::function<std::optional<QByteArray>()> package,
-                                       std::function<qint64()> heldFor)
+                                       std::function<net::FailureThrottle::Hold()> heldFor)
     : secret_(std::move(secret)),
       fileName_(std::move(fileName)),
       packageOf_(std::move(package)),
@@ -40,12 +40,13 @@ SyncServerStep SyncServerExchange::restart() {
     return {};
 }
 
-SyncServerStep SyncServerExchange::holdOff(qint64 heldMs) {
+SyncServerStep SyncServerExchange::holdOff(const net::FailureThrottle::Hold& held) {
     // A peer held off after wrong proofs is told how long it waits, and the connection ends.
+    // The log says whose wrong proofs hold it: its own, or those of many addresses.
     SyncServerStep step;
-    const QByteArray seconds = QByteArray::number((heldMs + 999) / 1000);
+    const QByteArray seconds = QByteArray::number((held.ms + 999) / 1000);
     step.write = syncLine(kSyncWait + seconds);
-    step.log = "SSyncHeld";
+    step.log = held.everyone ? "SSyncHeldAll" : "SSyncHeld";
     step.logArg = QString::fromLatin1(seconds);
     step.close = true;
     state_ = State::Start;
@@ -66,7 +67,8 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
         const QByteArray nonce = line.startsWith("-auth:") ? line.mid(6) : QByteArray();
         if (!isNonceText(nonce) || secret_.isEmpty())
             return restart();
-        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+        if (const net::FailureThrottle::Hold held = heldFor_ ? heldFor_() : net::FailureThrottle::Hold{};
+            held.ms > 0)
             return holdOff(held);  // no challenge, and the connection ends
         // The caller proves the secret first: the challenge is a random nonce, nothing
         // computed from the secret.
@@ -79,7 +81,8 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
     case State::Proof:
         // Challenges taken on several connections at once are answered one by one: once the
         // wrong ones hold the address off, the proofs still to come are not checked.
-        if (const qint64 held = heldFor_ ? heldFor_() : 0; held > 0)
+        if (const net::FailureThrottle::Hold held = heldFor_ ? heldFor_() : net::FailureThrottle::Hold{};
+            held.ms > 0)
             return holdOff(held);
         if (!line.startsWith("-proof:") ||
             !sameMac(line.mid(7), syncMac(secret_, "client", clientNonce_, serverNonce_))) {

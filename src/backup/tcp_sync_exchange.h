@@ -6,6 +6,8 @@
 // check them against, or why the fetch fails. Lines are at most kMaxSyncLine bytes, without
 // their line end; the caller bounds how many a connection sends.
 
+#include "foundation/net/failure_throttle.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,11 +34,12 @@ class SyncServerExchange {
 public:
     // `package` gives the bytes to hand out (nothing: none); asked when a peer that proved
     // the secret asks for the file name. `heldFor` (when set) tells, as a peer asks to prove
-    // the secret, how many milliseconds it still waits after wrong proofs: such a peer gets
-    // "wait:<seconds>" and the connection ends, before it is given a challenge.
+    // the secret, how many milliseconds it still waits after wrong proofs (its own, or those
+    // of many addresses together): such a peer gets "wait:<seconds>" and the connection ends,
+    // before it is given a challenge.
     SyncServerExchange(QString secret, QString fileName,
                        std::function<std::optional<QByteArray>()> package,
-                       std::function<qint64()> heldFor = {});
+                       std::function<net::FailureThrottle::Hold()> heldFor = {});
 
     SyncServerStep onLine(const QByteArray& line);
     // Whether the peer was given a challenge and has not answered it (it left without a
@@ -48,12 +51,12 @@ public:
 private:
     enum class State { Start, Auth, Proof, Name, Size, Ready, Digest, Ok };
     SyncServerStep restart();
-    SyncServerStep holdOff(qint64 heldMs);
+    SyncServerStep holdOff(const net::FailureThrottle::Hold& held);
 
     QString secret_;
     QString fileName_;
     std::function<std::optional<QByteArray>()> packageOf_;
-    std::function<qint64()> heldFor_;
+    std::function<net::FailureThrottle::Hold()> heldFor_;
     State state_ = State::Start;
     QByteArray clientNonce_, serverNonce_, data_;
 };

@@ -133,7 +133,7 @@ AccessGate::Verdict AccessGate::quickVerdict(const QHostAddress& peer,
     const QByteArray digest =
         QCryptographicHash::hash(presented.toUtf8(), QCryptographicHash::Sha256);
     QMutexLocker lock(&mutex_);
-    return acceptedDigests_.contains(digest) ? Verdict::Admitted : Verdict::KeyToCheck;
+    return acceptedDigests_.contains(digest) ? Verdict::KnownKey : Verdict::KeyToCheck;
 }
 
 bool AccessGate::keyMatches(const QString& presented) const {

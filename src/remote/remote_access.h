@@ -59,6 +59,8 @@ struct AccessSettings {
     bool hasKey() const { return !key.isEmpty(); }
     // Stores a new key hashed; an empty key removes it.
     void setKey(const QString& plainKey);
+
+    bool operator==(const AccessSettings&) const = default;
 };
 
 // The check each request passes, safe to use from the servers' threads.
@@ -69,9 +71,10 @@ public:
     // Whether a caller from `peer` with these request headers may call.
     bool admits(const QHostAddress& peer, const QByteArray& authorization,
                 const QByteArray& keyHeader) const;
-    // The same without the slow part: KeyToCheck when only the salted key check (admits())
-    // can tell.
-    enum class Verdict { Admitted, Refused, KeyToCheck };
+    // The same without the slow part: Admitted when the caller needs no key, KnownKey when
+    // it presents a key that passed the salted check before, KeyToCheck when only that check
+    // (admits()) can tell.
+    enum class Verdict { Admitted, KnownKey, Refused, KeyToCheck };
     Verdict quickVerdict(const QHostAddress& peer, const QByteArray& authorization,
                          const QByteArray& keyHeader) const;
     const AccessSettings& settings() const { return settings_; }

@@ -131,10 +131,24 @@ bool RemoteControl::showSettings(QWidget* parent, bool isAdmin) {
         access_ = accessBefore;
         access_.save(ini.settingFile());
         ini.save();
+        applyAccess(accessBefore);
         showError(fileNotWrittenText(notWritten), parent);
         return false;
     }
+    applyAccess(accessBefore);
     return true;
+}
+
+void RemoteControl::applyAccess(const AccessSettings& before) {
+    // Both listeners check callers with what is stored from now on: a key that was changed
+    // (say, because it leaked) stops working at once, the new one works at once.
+    page_.setAccess(access_);
+    const bool use = getIniSetting().webServerUse;
+    if (access_ != before || page_.isActive() != use)
+        page_.setActive(use);
+    if (!soap_.isRunning() || access_ == before)
+        return;
+    soap_.start(access_, soap_.port());
 }
 
 }  // namespace vx::remote

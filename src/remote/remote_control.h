@@ -57,6 +57,8 @@ public:
 
 private:
     void loadAccess();
+    // Hands the stored access settings to both listeners (`before`: what they had).
+    void applyAccess(const AccessSettings& before);
 
     SoapServer soap_;
     WebControlServer page_;

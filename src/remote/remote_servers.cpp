@@ -161,9 +161,11 @@ HttpReply heldReply(bool soap, qint64 waitMs) {
     return r;
 }
 
-// The gate's decision from the head, then the other head checks (`others`, in that order);
-// a key the gate must check with its salted hash is checked on a worker thread, unless the
-// caller's address waits after wrong keys (`throttle`), which also counts the refusals.
+// The gate's decision from the head, then the other head checks (`others`, in that order).
+// A caller that presents a key while its address waits after wrong keys (`throttle`, which
+// also counts the refusals) is held off whatever the key, even one that passed before: the
+// answer tells a guesser nothing. Otherwise a key the gate must check with its salted hash
+// is checked on a worker thread.
 net::Admission screened(const std::shared_ptr<const AccessGate>& gate,
                         const std::shared_ptr<net::FailureThrottle>& throttle, const HttpHead& head,
                         bool soap, std::optional<HttpReply> others) {
@@ -177,6 +179,9 @@ net::Admission screened(const std::shared_ptr<const AccessGate>& gate,
         a.refusal = std::move(others);
     } else if (const qint64 wait = throttle->waitBefore(head.peer); wait > 0) {
         a.refusal = heldReply(soap, wait);
+    } else if (verdict == AccessGate::Verdict::KnownKey) {
+        throttle->succeeded(head.peer);
+        a.refusal = std::move(others);
     } else {
         a.slowCheck = [gate, throttle, peer = head.peer, authorization = head.header("Authorization"),
                        key = head.header("X-Access-Key"), soap,

@@ -6,6 +6,7 @@
 #include "backup/sync_auth.h"
 #include "backup/sync_package.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/device/manual_clock.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/users/user_mgr.h"
@@ -35,6 +36,10 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace vx::backup {
@@ -308,6 +313,9 @@ TEST_F(HttpSyncTest, ASuccessIsLoggedAfterRefusalsMutedThePeer) {
     QStringList log;
     server_.onLog = [&log](const QString& line) { log << line; };
     server_.maxLogLinesPerPeer = 4;
+    net::FailureThrottle::Limits lenient;  // the refusals are all checked
+    lenient.freeFailures = 100;
+    server_.throttle = std::make_shared<net::FailureThrottle>(lenient);
     startServer();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"),
@@ -448,6 +456,107 @@ QByteArray authHeaders(const QString& secret) {
     const QByteArray nonce = makeNonce();
     return "X-Sync-Time: " + time + "\r\nX-Sync-Nonce: " + nonce +
            "\r\nX-Sync-Auth: " + syncMac(secret, "get", time, nonce) + "\r\n";
+}
+
+// The status line and headers of a sync request from `from` with `secret`.
+QByteArray syncAnswer(quint16 port, const char* from, const QString& secret) {
+    RawHttpCaller c(port, from);
+    c.send("GET /syncfile?file=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           authHeaders(secret) + "\r\n");
+    const QByteArray all = c.read([](const QByteArray& r) { return r.contains("\r\n\r\n"); });
+    return all.left(all.indexOf("\r\n\r\n") + 2);
+}
+
+// Wrong secrets once cost the HTTP sync nothing (thousands a second from one address, the
+// right one then answered at once). Now, as over TCP: after a few from one address it waits,
+// longer after each further one, and meanwhile is answered 429 whatever it sends, the right
+// secret too; other addresses fetch on; the log names the wait.
+TEST_F(HttpSyncTest, WrongSecretsHoldTheirAddressOffWhateverItSendsThen) {
+    vx::test::ManualClock clock;
+    net::FailureThrottle::Limits limits;
+    limits.freeFailures = 2;
+    limits.firstDelayMs = 30000;
+    server_.throttle = std::make_shared<net::FailureThrottle>(limits, clock);
+    QStringList log;
+    server_.onLog = [&log](const QString& line) { log << line; };
+    startServer();
+    const quint16 port = server_.serverPort();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(syncAnswer(port, "127.0.95.66", QStringLiteral("guess")).startsWith("HTTP/1.1 403 ")) << i;
+    for (const QString& secret : {QStringLiteral("guess"), QStringLiteral("k")}) {
+        const QByteArray held = syncAnswer(port, "127.0.95.66", secret);
+        EXPECT_TRUE(held.startsWith("HTTP/1.1 429 Too Many Requests\r\n")) << held.constData();
+        EXPECT_TRUE(held.contains("Retry-After: 30\r\n")) << held.constData();
+    }
+    EXPECT_TRUE(syncAnswer(port, "127.0.95.7", QStringLiteral("k")).startsWith("HTTP/1.1 200 "));
+    const QString peer = QStringLiteral("127.0.95.66");
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return log.contains(textf("SSyncHeld", {peer, QStringLiteral("30")}));
+    })) << log.join(u'\n').toStdString();
+    clock.advance(30000);
+    EXPECT_TRUE(syncAnswer(port, "127.0.95.66", QStringLiteral("k")).startsWith("HTTP/1.1 200 "));
+    // The client tells a wait as one.
+    for (int i = 0; i < 4; ++i)
+        syncAnswer(port, "127.0.0.1", QStringLiteral("guess"));
+    const auto [ok, error] = fetch(QStringLiteral("k"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, textf("SSyncPeerHeld", {QStringLiteral("30")}));
+}
+
+// A flood of wrong requests from many addresses once put two log lines per request on the
+// window's thread, which stopped the window for most of a second. The window now takes them
+// a batch at a time: after a flood that came while its thread was held, it takes one batch
+// between two ticks of its timer at most, is told how many lines were left out, and a fetch
+// that succeeds is always told.
+TEST_F(HttpSyncTest, AFloodOfCallersReachesTheWindowABatchAtATime) {
+    net::FailureThrottle::Limits lenient;  // every request is checked
+    lenient.freeFailures = 1000000;
+    lenient.maxFailuresPerMinute = 1000000;
+    server_.throttle = std::make_shared<net::FailureThrottle>(lenient);
+    QStringList log;
+    server_.onLog = [&log](const QString& line) { log << line; };
+    startServer();
+    const quint16 port = server_.serverPort();
+    constexpr int kThreads = 4;
+    constexpr int kAddresses = 50;  // per thread
+    constexpr int kRequests = 6;    // per address
+    std::atomic<int> answered{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            for (int a = 0; a < kAddresses; ++a) {
+                const QByteArray from = "127.0.9" + QByteArray::number(6 + t) + "." + QByteArray::number(a + 1);
+                for (int r = 0; r < kRequests; ++r)
+                    if (syncAnswer(port, from.constData(), QStringLiteral("guess")).startsWith("HTTP/1.1 403 "))
+                        ++answered;
+            }
+        });
+    }
+    // The window's thread is held (its loop does not turn) while the callers come.
+    for (std::thread& c : callers)
+        c.join();
+    EXPECT_EQ(answered.load(), kThreads * kAddresses * kRequests);
+    // Then its timer ticks: how many lines arrived between two of its ticks, at most.
+    qsizetype seen = log.size();
+    qsizetype mostBetweenTicks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        mostBetweenTicks = std::max(mostBetweenTicks, log.size() - seen);
+        seen = log.size();
+    });
+    tick.start(5);
+    auto [ok, error] = fetch(QStringLiteral("k"));
+    EXPECT_TRUE(ok) << error.toStdString();
+    const QString sent = textf("SSyncSent", {QStringLiteral("127.0.0.1")});
+    EXPECT_TRUE(test::pumpUntil([&] { return log.contains(sent); })) << log.size();
+    test::pumpUntil([] { return false; }, 50);
+    mostBetweenTicks = std::max(mostBetweenTicks, log.size() - seen);
+    // A batch: 32 lines, the count of those left out and the success.
+    EXPECT_LE(mostBetweenTicks, 34) << log.size();
+    const QString leftOut = text("SSyncLogBusy").section(QStringLiteral("%s"), 0, 0);
+    EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(),
+                            [&](const QString& l) { return l.startsWith(leftOut); }))
+        << log.join(u'\n').toStdString();
 }
 
 // The service answers in the caller's HTTP version and closes the connection when the

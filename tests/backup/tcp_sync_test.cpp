@@ -11,6 +11,7 @@
 #include "testsupport/event_wait.h"
 #include "testsupport/free_port.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -299,6 +300,27 @@ TEST_F(TcpSyncTest, TheCallerProvesTheSecretFirst) {
     ASSERT_FALSE(seenProof.isEmpty());
 }
 
+// The sync's Chinese sentences end with the Chinese full stop (they once ended with "."), and
+// the files they name are written as on this system ("Config\\UserData.vdt" once), built in
+// and in the shipped language file alike.
+TEST(SyncTexts, ChineseSentencesEndWithTheChineseStopAndFilesAreNamedWithSlashes) {
+    const auto check = [](const char* name, const QString& t) {
+        EXPECT_FALSE(t.endsWith(u'.') && !t.endsWith(QStringLiteral("..."))) << name << ": " << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral(". "))) << name << ": " << t.toStdString();
+        EXPECT_FALSE(t.contains(u'\\')) << name << ": " << t.toStdString();
+    };
+    for (const BackupText& t : backupTexts())
+        if (QByteArray(t.name).startsWith("SSync"))
+            check(t.name, QString::fromUtf16(t.chinese));
+    inEachShippedLanguage([&](bool english) {
+        if (english)
+            return;
+        for (const BackupText& t : backupTexts())
+            if (QByteArray(t.name).startsWith("SSync"))
+                check(t.name, text(t.name));
+    });
+}
+
 // Wrong proofs from one address hold that address off, longer each time, and the log names
 // them; another address fetches meanwhile, and the held one is served once its wait passed.
 TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
@@ -308,6 +330,7 @@ TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
     limits.firstDelayMs = 30000;
     server_.throttle = std::make_shared<net::FailureThrottle>(limits, clock);
     server_.maxLogLinesPerPeer = 100;  // every line of the guesser is looked for below
+    server_.maxLogLinesPerBatch = 1000;
     startServer();
     const auto guess = [this]() -> QByteArray {
         LinePeer guesser(server_.serverPort(), "127.0.95.66");
@@ -360,6 +383,125 @@ TEST_F(TcpSyncTest, RepeatedWrongProofsHoldTheirAddressOffAndAreLogged) {
         textf("SSyncHeld", {QStringLiteral("127.0.95.66"), QStringLiteral("30")})));
     EXPECT_TRUE(serverLog_.join(u'\n').contains(
         textf("SSyncHeld", {QStringLiteral("127.0.95.66"), QStringLiteral("60")})));
+}
+
+// The sync's throttle counts the wrong proofs of all addresses together: once too many came
+// within a minute, a caller that never synced waits too, and the log says it waits for
+// everyone's wrong secrets (it once blamed the caller's own "too many wrong sync secrets").
+// A console that synced before is not held by the guesses of others.
+TEST_F(TcpSyncTest, ACallerHeldForEveryonesWrongSecretsIsToldSo) {
+    vx::test::ManualClock clock;
+    net::FailureThrottle::Limits limits;
+    limits.freeFailures = 100;  // no address waits for its own few
+    limits.maxFailuresPerMinute = 4;
+    server_.throttle = std::make_shared<net::FailureThrottle>(limits, clock);
+    startServer();
+    ASSERT_TRUE(fetch(server_.serverPort()).ok);  // 127.0.0.1 synced once
+    const auto attempt = [this](const char* from, const QString& secret) -> QByteArray {
+        LinePeer peer(server_.serverPort(), from);
+        peer.send("syncdata");
+        peer.line();
+        const QByteArray nonce = makeNonce();
+        peer.send("-auth:" + nonce);
+        const QByteArray answer = peer.line();
+        if (!answer.startsWith("challenge:"))
+            return answer;
+        peer.send("-proof:" + syncMac(secret, "client", nonce, answer.mid(10)));
+        return peer.line();
+    };
+    const char* guessers[] = {"127.0.95.21", "127.0.95.22", "127.0.95.23", "127.0.95.24"};
+    for (const char* g : guessers)
+        EXPECT_EQ(attempt(g, QStringLiteral("guess")), "denied") << g;
+    clock.advance(1000);
+    // A new caller with the right secret waits out the minute; the log says why.
+    EXPECT_EQ(attempt("127.0.95.99", kSecret), "wait:59");
+    // So does a guesser that sent only one wrong secret itself.
+    EXPECT_EQ(attempt("127.0.95.21", QStringLiteral("guess")), "wait:59");
+    EXPECT_TRUE(fetch(server_.serverPort()).ok);
+    const QString newcomer = QStringLiteral("127.0.95.99");
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return serverLog_.join(u'\n').contains(textf("SSyncHeldAll", {newcomer, QStringLiteral("59")}));
+    })) << serverLog_.join(u'\n').toStdString();
+    EXPECT_FALSE(serverLog_.join(u'\n').contains(textf("SSyncHeld", {newcomer, QStringLiteral("59")})));
+    // Once the minute is over, the new caller fetches.
+    clock.advance(59000);
+    EXPECT_NE(attempt("127.0.95.99", kSecret), "wait:59");
+}
+
+// "Bind IP" names the address the service opens on; a mistyped one opens nothing (it once
+// opened the service on every address, the log reading "Listening on :25323").
+TEST_F(TcpSyncTest, AMistypedBindAddressOpensNothingAndSaysWhy) {
+    const struct {
+        const char* bind;
+        bool opens;
+    } cases[] = {
+        {"abc", false},
+        {"127.0.0.1.5", false},
+        {"localhost", false},
+        {"127.0.0.1 ", true},
+        {"127.0.0.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bind);
+        TcpSyncServer server;
+        QStringList log;
+        server.bindIP = QString::fromLatin1(c.bind);
+        server.port = 0;
+        server.secret = kSecret;
+        server.onGetFile = [this] { return offered_; };
+        server.onLog = [&log](const QString& l) { log << l; };
+        EXPECT_EQ(server.setActive(true), c.opens);
+        EXPECT_EQ(server.isActive(), c.opens);
+        const bool told = log.join(u'\n').contains(
+            textf("SSyncBadBindIP", {QString::fromLatin1(c.bind).trimmed()}));
+        EXPECT_EQ(told, !c.opens) << log.join(u'\n').toStdString();
+    }
+}
+
+// Both syncs take the same secret and, in the console, one record of wrong secrets: an
+// address held off after wrong proofs over TCP is held off over HTTP too, whatever it sends.
+TEST_F(TcpSyncTest, WrongProofsOverTcpHoldTheAddressOffOverHttpToo) {
+    vx::test::ManualClock clock;
+    net::FailureThrottle::Limits limits;
+    limits.freeFailures = 2;
+    limits.firstDelayMs = 30000;
+    auto shared = std::make_shared<net::FailureThrottle>(limits, clock);
+    server_.throttle = shared;
+    startServer();
+    HttpSyncServer http;
+    http.secret = kSecret;
+    http.packagePath = offered_;
+    http.throttle = shared;
+    ASSERT_TRUE(http.listen(QStringLiteral("127.0.0.1"), 0));
+    for (int i = 0; i < 3; ++i) {
+        LinePeer guesser(server_.serverPort(), "127.0.95.66");
+        guesser.send("syncdata");
+        guesser.line();
+        const QByteArray nonce = makeNonce();
+        guesser.send("-auth:" + nonce);
+        const QByteArray challenge = guesser.line();
+        ASSERT_TRUE(challenge.startsWith("challenge:")) << challenge.constData();
+        guesser.send("-proof:" + syncMac(QStringLiteral("guess"), "client", nonce, challenge.mid(10)));
+        EXPECT_EQ(guesser.line(), "denied");
+    }
+    // Over HTTP, with the right secret: held, not checked.
+    QTcpSocket s;
+    s.bind(QHostAddress(QStringLiteral("127.0.95.66")), 0);
+    s.connectToHost(QStringLiteral("127.0.0.1"), http.serverPort());
+    ASSERT_TRUE(s.waitForConnected(3000));
+    const QByteArray time = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+    const QByteArray nonce = makeNonce();
+    s.write("GET /syncfile?file=x HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Sync-Time: " + time +
+            "\r\nX-Sync-Nonce: " + nonce + "\r\nX-Sync-Auth: " +
+            syncMac(kSecret, "get", time, nonce) + "\r\n\r\n");
+    QByteArray answer;
+    test::pumpUntil([&] {
+        s.waitForReadyRead(10);
+        answer += s.readAll();
+        return answer.contains("\r\n\r\n");
+    }, 5000);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 429 Too Many Requests\r\n")) << answer.constData();
+    EXPECT_TRUE(answer.contains("Retry-After: 30\r\n")) << answer.constData();
 }
 
 // A server that answers every client word from a script, computing proofs with the secret
@@ -853,8 +995,9 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     setPromptService(previous);
     userMgr().CurrentUserMode = modeBefore;
     EXPECT_EQ(restored, QStringLiteral("100000"));
-    EXPECT_TRUE(serverForm.memoLog->toPlainText().contains(u"127.0.0.1: 已连接."));
-    EXPECT_TRUE(clientForm.memoLog->toPlainText().contains(u"文件大小:97.66KB."));
+    // The service's lines reach its window a batch at a time.
+    EXPECT_TRUE(test::pumpUntil([&] { return serverForm.memoLog->toPlainText().contains(u"127.0.0.1: 已连接。"); }));
+    EXPECT_TRUE(clientForm.memoLog->toPlainText().contains(u"文件大小:97.66KB。"));
 }
 
 }  // namespace

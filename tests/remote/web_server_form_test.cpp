@@ -1,3 +1,4 @@
+#include "foundation/device/manual_clock.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/password_hash.h"
@@ -5,6 +6,7 @@
 #include "remote/remote_servers.h"
 #include "remote/remote_texts.h"
 #include "remote/web_server_form.h"
+#include "remote_test_support.h"
 #include "testsupport/free_port.h"
 #include "testsupport/temp_data_root.h"
 
@@ -237,6 +239,101 @@ TEST(WebServerForm, SaysWhyTheServerCouldNotStartAndWarnsWhenAccessControlIsOff)
     WebServerForm open(server, nullptr, s, true);
     EXPECT_FALSE(open.warningLabel()->isHidden());
     EXPECT_TRUE(open.warningLabel()->text().contains(QStringLiteral("OpenAccess")));
+}
+
+
+// Both listeners of a console whose callers need the access key, as the dialog "后台服务" sets
+// it: a key set there works at once and the one before stops at OK (the key once changed only
+// with a restart, the leaked one working on until then). A caller held off after wrong keys is
+// held whatever key it sends, even one that passed before: the answer tells a guesser nothing.
+class RemoteKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EncryptIniFile f(root_.file(QStringLiteral("Config/Setting.ini")), false);
+        f.writeString(QStringLiteral("RemoteAccess"), QStringLiteral("AccessKey"), QStringLiteral("old-key"));
+        f.writeString(QStringLiteral("RemoteAccess"), QStringLiteral("AllowedCallers"),
+                      QStringLiteral("10.9.8.7"));
+        f.writeInteger(QStringLiteral("RemoteAccess"), QStringLiteral("ServicePort"), 0);
+        f.updateFile();
+        freeIniSetting();
+        getIniSetting().webServerUse = true;
+        // A wait after wrong keys lasts until the test moves the clock.
+        net::FailureThrottle::Limits limits;
+        limits.firstDelayMs = 60000;
+        auto throttle = std::make_shared<net::FailureThrottle>(limits, clock_);
+        control_.service().setThrottle(throttle);
+        control_.page().setThrottle(throttle);
+        ASSERT_TRUE(control_.startService(0).ok);
+        control_.setPagePort(vx::test::freeTcpPort());
+        ASSERT_TRUE(control_.setPageActive(true).ok);
+    }
+    void TearDown() override {
+        control_.stopAll();
+        freeIniSetting();
+    }
+    // The status of a call to the service (`soap`) or the page with `key`, from `from`; a
+    // caller let in gets `in(soap)`.
+    static int in(bool soap) { return soap ? 200 : 404; }
+    int status(bool soap, const QByteArray& key, const char* from = "127.0.0.1") {
+        tools::HttpCall call;
+        call.from = QString::fromLatin1(from);
+        call.timeoutMs = 30000;  // the salted check is slow under a sanitizer
+        if (soap) {
+            call.port = control_.service().port();
+            call.method = "GET";
+            call.path = "/wsdl";
+        } else {
+            call.port = control_.page().listeningPort();
+            call.method = "GET";
+            call.path = "/nowhere";  // a caller let in is told it is not there
+        }
+        call.headers.append(qMakePair(QByteArray("X-Access-Key"), key));
+        return test::exchangeWhilePumping(call).status;
+    }
+    vx::test::TempDataRoot root_;
+    vx::test::ManualClock clock_;
+    RemoteControl control_;
+};
+
+TEST_F(RemoteKeyTest, ANewKeyWorksAtOkAndTheOldOneStops) {
+    for (const bool soap : {true, false})
+        EXPECT_EQ(status(soap, "old-key"), in(soap)) << soap;
+    control_.setFormRunner([](WebServerForm& form) {
+        form.keyEdit()->setText(QStringLiteral("new-key"));
+        form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        return form.result();
+    });
+    ASSERT_TRUE(control_.showSettings(nullptr, true));
+    for (const bool soap : {true, false}) {
+        SCOPED_TRACE(soap ? "service" : "page");
+        EXPECT_EQ(status(soap, "new-key"), in(soap));
+        EXPECT_EQ(status(soap, "old-key", "127.0.0.2"), 401);
+    }
+    // Cancel keeps the key.
+    control_.setFormRunner([](WebServerForm& form) {
+        form.keyEdit()->setText(QStringLiteral("third-key"));
+        form.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        return form.result();
+    });
+    EXPECT_FALSE(control_.showSettings(nullptr, true));
+    for (const bool soap : {true, false})
+        EXPECT_EQ(status(soap, "new-key"), in(soap)) << soap;
+}
+
+TEST_F(RemoteKeyTest, AHeldOffCallerGetsTheSameAnswerWhateverKeyItSends) {
+    for (const bool soap : {true, false}) {
+        SCOPED_TRACE(soap ? "service" : "page");
+        // The right key passed once (from elsewhere), so it is remembered.
+        EXPECT_EQ(status(soap, "old-key", "127.0.0.3"), in(soap));
+        const char* guesser = soap ? "127.0.0.4" : "127.0.0.5";
+        const int free = control_.service().throttle().limits().freeFailures;
+        for (int i = 0; i <= free; ++i)
+            EXPECT_EQ(status(soap, "guess" + QByteArray::number(i), guesser), 401) << i;
+        for (const QByteArray& key : {QByteArray("guess"), QByteArray("old-key")})
+            EXPECT_EQ(status(soap, key, guesser), 429) << key.constData();
+        // The caller that passed is not held.
+        EXPECT_EQ(status(soap, "old-key", "127.0.0.3"), in(soap));
+    }
 }
 
 }  // namespace

@@ -56,23 +56,25 @@ void FailureThrottle::noteForSummary(const QString& address) {
         summaryOrder_.append(address);
 }
 
-qint64 FailureThrottle::waitBefore(const QHostAddress& peer) {
+FailureThrottle::Hold FailureThrottle::holdOf(const QHostAddress& peer) {
     const QString address = peerAddressText(peer);
     const qint64 now = clock_.nowMs();
     QMutexLocker lock(&mutex_);
     while (!recentFailures_.isEmpty() && now - recentFailures_.first() >= kMinuteMs)
         recentFailures_.removeFirst();
-    qint64 until = 0;
+    qint64 own = 0;
     if (const auto at = records_.constFind(address); at != records_.constEnd())
-        until = at->until;
+        own = at->until;
+    qint64 everyone = 0;
     if (recentFailures_.size() >= limits_.maxFailuresPerMinute && !succeededOnce_.contains(address))
-        until = std::max(until, recentFailures_.first() + kMinuteMs);
+        everyone = recentFailures_.first() + kMinuteMs;
+    const qint64 until = std::max(own, everyone);
     if (until <= now)
-        return 0;
+        return {};
     Record& r = recordOf(address, now);
     ++r.refused;
     noteForSummary(address);
-    return until - now;
+    return {until - now, everyone > own};
 }
 
 void FailureThrottle::failed(const QHostAddress& peer) {

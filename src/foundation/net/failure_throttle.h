@@ -40,7 +40,14 @@ public:
 
     // 0 when an attempt from `peer` may be checked now; else the milliseconds it still waits
     // (the attempt is counted as refused).
-    qint64 waitBefore(const QHostAddress& peer);
+    qint64 waitBefore(const QHostAddress& peer) { return holdOf(peer).ms; }
+    // The same, and why: `everyone` when the address waits only because of the failures from
+    // all addresses together (it failed too few times itself to wait that long).
+    struct Hold {
+        qint64 ms = 0;
+        bool everyone = false;
+    };
+    Hold holdOf(const QHostAddress& peer);
     // The attempt's check failed / succeeded.
     void failed(const QHostAddress& peer);
     void succeeded(const QHostAddress& peer);

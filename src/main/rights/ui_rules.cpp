@@ -1,10 +1,26 @@
 #include "main/rights/ui_rules.h"
 
 #include "foundation/config/oem_config.h"
+#include "foundation/services/large_control.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/users/user_rights_rules.h"
 
 namespace vx {
+
+WallControlFacts wallControlFacts(const LargeControl* wall) {
+    WallControlFacts f;
+    if (!wall)
+        return f;
+    f.exists = true;
+    f.hasLink = wall->hasLink();
+    f.canOpenClose = wall->canOpenClose();
+    f.canLoadScene = wall->canLoadScene();
+    f.canSaveScene = wall->canSaveScene();
+    f.canAutoAdjust = wall->canAutoAdjust();
+    f.canAutoColor = wall->canAutoColor();
+    f.hasPanelCtrl = wall->hasPanelCtrl();
+    return f;
+}
 namespace {
 
 // Signal type ordinals the rules name.

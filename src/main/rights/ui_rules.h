@@ -17,6 +17,8 @@
 
 namespace vx {
 
+class LargeControl;
+
 class OEMConfig;
 
 // The edition switches the rules read.
@@ -60,6 +62,11 @@ struct WallControlFacts {
     int lampBits = 0;  // bit 0 both lamps, 1 one lamp, 2 lamp A, 3 lamp B
 };
 
+// The facts of a display-wall controller (none: no wall). Whether it is busy is not among
+// them: the ribbon is not set again when an operation ends, and every wall command tells a
+// busy wall itself.
+WallControlFacts wallControlFacts(const LargeControl* wall);
+
 // The sequential power controller's ribbon group.
 struct PowerScheduleFacts {
     bool showScheduler = false;
@@ -81,6 +88,7 @@ struct UiFacts {
     bool decoderInputs = false;
     bool vncInputs = false;
     bool previewCards = false;
+    int group = 0;  // the wall group shown
     std::array<WallControlFacts, 5> walls;
 
     // Other features.

@@ -118,6 +118,7 @@ public:
         h.secret = loadSecuritySettings().syncSecret;
         h.folders = backup::SyncFolders::current();
         h.disk = &disk_;
+        h.throttle = syncThrottle_;
         return backup::showDataSync2Form(std::move(h), groupMode, remoteIP, parent);
     }
 
@@ -150,6 +151,7 @@ private:
         h.secret = loadSecuritySettings().syncSecret;
         h.packagePath = appFile(QStringLiteral("temp/") + packageName);
         h.fetchPath = appFile(QStringLiteral("temp/") + fetchName);
+        h.throttle = syncThrottle_;
         h.restart = [this] {
             if (restart_)
                 restart_();
@@ -158,6 +160,9 @@ private:
     }
 
     QObject alive_;
+    // One record of wrong sync secrets for both syncs while the console runs: a caller gains
+    // nothing by taking turns or by waiting for a window to be closed and opened again.
+    std::shared_ptr<net::FailureThrottle> syncThrottle_ = std::make_shared<net::FailureThrottle>();
     // Backup and restore packages are read and written here; the service's end stops it
     // (a package half written is dropped, a restore not placing its files yet places none).
     backup::DiskJobs disk_;

@@ -30,6 +30,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/session_end_watcher.h"
 #include "main/shell/window_connection.h"
+#include "main/rights/ui_rules.h"
 #include "main/shell/window_ui_state.h"
 #include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
@@ -236,6 +237,7 @@ void WindowDisplayWalls::createLargeControls() {
     for (int g = 0; g < DisplayWalls::kGroups; ++g)
         rebuildProtocolActions(g);
     panel_->setGroup(window_.context().currentGroup());
+    wallsChanged();
 }
 
 void WindowDisplayWalls::followUserSwitches(WindowUiState& ui) {
@@ -245,12 +247,26 @@ void WindowDisplayWalls::followUserSwitches(WindowUiState& ui) {
     };
     connect(&ui, &WindowUiState::userLoggedIn, this, refresh);
     connect(&ui, &WindowUiState::userSwitched, this, refresh);
+    ui_ = &ui;
+    ui.addFactsHook([self = QPointer<WindowDisplayWalls>(this)](UiFacts& f) {
+        if (!self)
+            return;
+        for (int kind = 0; kind < int(f.walls.size()); ++kind)
+            f.walls[size_t(kind)] = wallControlFacts(self->walls_->control(kind, f.group));
+    });
+    ui.applyAll();
+}
+
+void WindowDisplayWalls::wallsChanged() {
+    if (ui_)
+        ui_->applyAll();
 }
 
 void WindowDisplayWalls::setupGroup(int group) {
     walls_->setupGroup(group);
     rebuildProtocolActions(group);
     panel_->refresh();
+    wallsChanged();
 }
 
 void WindowDisplayWalls::repaint(int group) {
@@ -466,6 +482,7 @@ bool WindowDisplayWalls::setupMainWallLink() {
             canvas->setChannelMode(false);
     rebuildProtocolActions(group);
     panel_->refresh();
+    wallsChanged();
     return true;
 }
 

@@ -54,6 +54,8 @@ public:
     void createLargeControls();
     // After each user switch of the window the display-wall panel shows the buttons of the
     // new user's rights (a switch without wall groups sets up no wall again).
+    // The ribbon's wall buttons follow the walls: their facts go into the window's state,
+    // which is set again whenever the walls are.
     void followUserSwitches(WindowUiState& ui);
     void setupGroup(int group);
     // The protocol action buttons of the screen bar for a group's main wall.
@@ -88,6 +90,8 @@ public:
                        BorderFlags& borders) override;
 
 private:
+    // The window's state is set again after the walls were (re)made.
+    void wallsChanged();
     void wireActions();
     void repaint(int group);
     int groupOf(QObject* canvas) const;
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<WallAutomation> automation_;
     QDockWidget* dock_ = nullptr;
     DisplayWallPanel* panel_ = nullptr;
+    QPointer<WindowUiState> ui_;
     WallScreenMenus* menus_ = nullptr;
     std::vector<QAction*> protocolActions_;
 };

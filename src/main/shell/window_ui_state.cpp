@@ -90,6 +90,7 @@ UiFacts WindowUiState::gatherFacts() const {
     f.mapHasContent = c.services().maps->hasMap();
 
     const int group = info_.hasGroups ? c.currentGroup() : 0;
+    f.group = group;
     if (const WndMgr* canvas = c.canvas(group)) {
         f.channelMode = canvas->channelMode();
         f.canvasLocked = canvas->locked();
@@ -120,8 +121,8 @@ UiFacts WindowUiState::gatherFacts() const {
             f.inputSubChannel = sel->subChannel;
         }
     }
-    if (hook_)
-        hook_(f);
+    for (const auto& hook : hooks_)
+        hook(f);
     return f;
 }
 

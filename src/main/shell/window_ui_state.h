@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <vector>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -57,8 +58,9 @@ public:
     // The selected controller input (not owned; may be none).
     void setSourcePanels(SourcePanels* panels) { panels_ = panels; }
     // Adds the facts other features know (display-wall controllers, alarm items, preview
-    // cards, the power controller); runs after the window's own facts are gathered.
-    void setFactsHook(std::function<void(UiFacts&)> hook) { hook_ = std::move(hook); }
+    // cards, the power controller); each runs, in the order added, after the window's own
+    // facts are gathered.
+    void addFactsHook(std::function<void(UiFacts&)> hook) { hooks_.push_back(std::move(hook)); }
     void setSwitchSteps(SwitchSteps steps) { steps_ = std::move(steps); }
     // The steps, for features composed after this one to add theirs.
     SwitchSteps& switchSteps() { return steps_; }
@@ -112,7 +114,7 @@ private:
     MainWindow& window_;
     const ControllerInfo& info_;
     SourcePanels* panels_ = nullptr;
-    std::function<void(UiFacts&)> hook_;
+    std::vector<std::function<void(UiFacts&)>> hooks_;
     SwitchSteps steps_;
     UserSwitchSweep sweep_;
     QTimer* idle_ = nullptr;

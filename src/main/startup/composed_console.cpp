@@ -121,7 +121,7 @@ ComposedConsole::ComposedConsole(MainServices services, DeviceMagr& magr,
             dynamic_cast<CatalogueSources*>(window_->context().services().decoderSources.get());
         alarmParts.videoWindow = features_->videoWindow();
         alarmParts.refreshActions = [f = features_.get()] { f->uiState().applyAll(); };
-        features_->uiState().setFactsHook(
+        features_->uiState().addFactsHook(
             [alarmService](UiFacts& facts) { facts.alarmItems = alarmService->hasHosts(); });
         alarmService->attach(alarmParts);
         features_->uiState().applyAll();

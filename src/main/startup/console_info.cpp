@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <initializer_list>
 
 namespace vx {
 namespace {
@@ -80,16 +81,46 @@ bool listed(const std::array<const char*, N>& list, const QString& name) {
     return false;
 }
 
+// The help and the version, asked for with "-" or "/" (or "--") and in any letter case, as
+// the console's switches are: "--help", "-h", "-help", "/HELP", "/?", "--Version" ...
+bool asksFor(const QString& argument, std::initializer_list<const char*> names) {
+    QString name = argument.toLower();
+    if (name.startsWith(QStringLiteral("--")))
+        name = name.mid(2);
+    else if (name.startsWith(u'-') || name.startsWith(u'/'))
+        name = name.mid(1);
+    else
+        return false;
+    for (const char* n : names) {
+        if (name == QLatin1StringView(n))
+            return true;
+    }
+    return false;
+}
+
+bool asksForHelp(const QString& argument) {
+    return asksFor(argument, {"help", "h", "?"});
+}
+
+bool asksForVersion(const QString& argument) {
+    return asksFor(argument, {"version"});
+}
+
 // Why the console does not take the argument at `i` (and those it consumes); empty when it
 // does. `i` moves past an option's value.
 QString refusedArgument(const QStringList& arguments, qsizetype& i, const QString& program) {
     const QString& a = arguments[i];
     if (a == u"--data-root") {
-        ++i;  // the folder is no option (a missing one is told with the data root)
+        // The folder is no option; without one the console has nothing to start on.
+        if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty())
+            return infoText("SArgNoValue", {program, a});
+        ++i;
         return {};
     }
-    if (a.startsWith(QStringLiteral("--data-root=")) || a == u"--help" || a == u"-h" ||
-        a == u"--version" || isConsoleSwitch(a))
+    if (a.startsWith(QStringLiteral("--data-root=")))
+        return a.size() > 12 && !a.mid(12).trimmed().isEmpty() ? QString()
+                                                                : infoText("SArgNoValue", {program, a});
+    if (asksForHelp(a) || asksForVersion(a) || isConsoleSwitch(a))
         return {};
     const QString qt = qtOptionName(a);
     if (!qt.isEmpty() && listed(kQtOptionsWithValue, qt)) {
@@ -192,9 +223,9 @@ std::optional<ConsoleInfo> infoRequested(const QStringList& arguments) {
             ++i;  // the folder is no option
             continue;
         }
-        if (a == u"--help" || a == u"-h")
+        if (asksForHelp(a))
             return ConsoleInfo{consoleHelpText(program), 0};
-        if (a == u"--version")
+        if (asksForVersion(a))
             return ConsoleInfo{consoleVersionText(program), 0};
     }
     return std::nullopt;

@@ -494,6 +494,29 @@ TEST_F(WindowDisplayWallsTest, PanelButtonsFollowTheUserAfterASwitch) {
     }
 }
 
+// Main > "Screens on" / "Screens off" switch the whole wall when its panels can be switched:
+// the ribbon once never showed them, as the walls' facts never reached the window's state.
+TEST_F(WindowDisplayWallsTest, TheMainRibbonOffersTheWallsPowerWhenItsPanelsCanBeSwitched) {
+    userMgr().CurrentUserMode = 0;
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "power allowed" : "power not allowed");
+        getLargeConfig(0, 0)->allowOpenClose = allowed;
+        WindowWithWalls window(*magr);
+        auto& [w, wired, ops, walls] = window;
+        WindowUiState ui(w, wired.connection().info());
+        walls.followUserSwitches(ui);
+        for (const char* name : {"actScrOpen", "actScrClose"})
+            EXPECT_EQ(w.action(QString::fromLatin1(name))->isVisible(), allowed) << name;
+        if (!allowed)
+            continue;
+        sent.clear();
+        test::PromptRecorder prompts;
+        prompts.answerButtons([](const PromptRequest&) { return PromptButton::Yes; });
+        w.action(QStringLiteral("actScrOpen"))->trigger();
+        EXPECT_TRUE(test::pumpUntil([&] { return !sent.isEmpty(); })) << prompts.summary().join(u'|').toStdString();
+    }
+}
+
 TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
     IniSetting& s = getIniSetting();
     s.scrLine[0] = 3;    // across

@@ -195,7 +195,7 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     // can do everything, the power controller, logos and base maps, local video with alarm
     // hosts and maps, decoder, capture and preview cards, hot standby.
     WindowUiState ui(w, info);
-    ui.setFactsHook([](UiFacts& f) {
+    ui.addFactsHook([](UiFacts& f) {
         for (WallControlFacts& wall : f.walls)
             wall = {true, true, false, true, true, true, true, true, true, true, 0xF};
         f.edition.supportLargeScr = f.edition.supportSmallScr = true;
@@ -423,7 +423,7 @@ TEST_F(WindowFeaturesTest, RibbonKeepsItsWidthWhenTheSelectionChangesACaption) {
     WindowLook look(w, {});
     WindowUiState ui(w, info);
     int selected = -1;  // the selected input's signal type; -1 none
-    ui.setFactsHook([&selected](UiFacts& f) {
+    ui.addFactsHook([&selected](UiFacts& f) {
         f.inputSelected = selected >= 0;
         f.inputSignalType = std::max(selected, 0);
     });

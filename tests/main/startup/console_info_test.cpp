@@ -28,6 +28,14 @@ TEST(ConsoleInfo, HelpAndVersionAnswerWithoutStartingAndOnlyWhenAsked) {
         {{"videowall-console", "-Silent", "-MINRUN"}, nullptr},
         // A data root may be called "--help": it is a folder, not the option.
         {{"videowall-console", "--data-root", "--help"}, nullptr},
+        // "/" in place of "-", and any letter case, as the help says of the switches (these
+        // were once refused as unknown options).
+        {{"videowall-console", "-help"}, "Usage: videowall-console"},
+        {{"videowall-console", "/HELP"}, "Usage: videowall-console"},
+        {{"videowall-console", "/?"}, "Usage: videowall-console"},
+        {{"videowall-console", "-H"}, "Usage: videowall-console"},
+        {{"videowall-console", "--Version"}, "videowall-console " VX_PROJECT_VERSION "\n"},
+        {{"videowall-console", "/version"}, "videowall-console " VX_PROJECT_VERSION "\n"},
     };
     for (const auto& c : cases) {
         const auto info = infoRequested(c.args);
@@ -69,6 +77,11 @@ TEST(ConsoleInfo, AnArgumentTheConsoleDoesNotTakeEndsItWithTheUsageAndCodeTwo) {
          nullptr},
         // A folder named like an option is the folder.
         {{"videowall-console", "--data-root", "--bogus"}, nullptr},
+        // No folder at all: refused here, before anything starts (it once ended with code 1
+        // after a box that needs a display).
+        {{"videowall-console", "--data-root"}, "--data-root"},
+        {{"videowall-console", "--data-root="}, "--data-root="},
+        {{"videowall-console", "-Silent", "--data-root", ""}, "--data-root"},
     };
     for (const int lcid : {2052, 1033}) {
         const BuiltInLanguage language(lcid);

@@ -261,6 +261,10 @@ int runConsole(int argc, char** argv) {
     if (result.outcome == StartupOutcome::InvalidEdition && rootHeld)
         removeWhatTheStartMade(dataRoot(), footprint, rootLock);
     endStartThatStops(result);
+    // A first start keeps its accounts from the log-in on: killed later, its data folder is
+    // in use and a missing account file would be lost accounts.
+    if (!QFileInfo::exists(UserMgr::defaultFileName()) && userMgr().lostFile().isEmpty())
+        userMgr().save();
 
     loadProgramIcon();
     setApplicationTitle(result.title);

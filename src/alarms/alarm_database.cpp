@@ -5,6 +5,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/app/system_error_text.h"
 
 #include <QDir>
@@ -100,6 +101,15 @@ QString failedText(const QString& path, DatabaseFailure failure, const QString& 
                        {QDir::toNativeSeparators(path), databaseFailureText(failure)});
 }
 
+// An encrypted database in place: a file with data that is not plain SQLite (an empty one is
+// what a start left unfinished).
+bool holdsEncryptedFile(const QString& path) {
+    if (QFileInfo(path).size() <= 0)
+        return false;
+    QFile f(path);
+    return !f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
 bool makeOwnerOnly(const QString& path) {
     if (!QFileInfo::exists(path))
         return writeFileAtomic(path, QByteArray(), FileAccess::OwnerOnly);
@@ -178,14 +188,31 @@ QStringList AlarmDatabase::createTableSql() {
     };
 }
 
-QByteArray AlarmDatabase::installationKey(const QString& keyFile, QString* error) {
-    if (QFileInfo::exists(keyFile)) {
+QByteArray AlarmDatabase::installationKey(const QString& keyFile, QString* error,
+                                          const QString& heldDatabase) {
+    const bool fileThere = QFileInfo::exists(keyFile) || QFileInfo(keyFile).isSymLink();
+    if (fileThere) {
         const auto bytes = readWholeFile(keyFile, 4096);
         const QByteArray key = bytes ? bytes->trimmed() : QByteArray();
-        if (key.isEmpty() && error)
-            *error = alarmFormat("sAlarm_DbKeyFile", {QDir::toNativeSeparators(keyFile)});
-        return key;
+        if (!bytes) {
+            if (error)
+                *error = alarmFormat("sAlarm_DbKeyFile", {QDir::toNativeSeparators(keyFile)});
+            return {};
+        }
+        // The key as it was made: a braced GUID. A cut or damaged one opens nothing.
+        if (key.size() == 38 && !QUuid::fromString(QLatin1String(key)).isNull())
+            return key;
     }
+    // A database encrypted under the lost key keeps the alarm settings: a new key would never
+    // open it, so none is made (the key file may come back).
+    if (!heldDatabase.isEmpty()) {
+        if (error)
+            *error = alarmFormat("sAlarm_DbKeyLost", {QDir::toNativeSeparators(keyFile),
+                                                       QDir::toNativeSeparators(heldDatabase)});
+        return {};
+    }
+    if (fileThere)
+        debugLog(QStringLiteral("Alarm"), QStringLiteral("a damaged key file without a database is replaced"));
     const QByteArray key = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
     if (!writeFileAtomic(keyFile, key, FileAccess::OwnerOnly)) {
         if (error)
@@ -206,7 +233,9 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
         createError_ = notMadeText(path_, systemErrorText(errno));
         return;
     }
-    key_ = key.isEmpty() ? installationKey(keyFileFor(path_), &createError_) : key;
+    key_ = key.isEmpty() ? installationKey(keyFileFor(path_), &createError_,
+                                           holdsEncryptedFile(path_) ? path_ : QString())
+                         : key;
     if (key_.isEmpty())
         return;
     // A plain SQLite file in its place (copied from a console that kept it unencrypted): it
@@ -276,6 +305,9 @@ bool AlarmDatabase::connect(QString* error) {
         e = failedText(path_, db_.failure(), e);
     }
     report(e);
+    // Also on the window's status line: without its database the alarm linkage runs without
+    // hosts and entries, and the alarm list that the report goes to is then not shown.
+    refusedFileNotices().addNote(e);
     if (error)
         *error = e;
     return false;

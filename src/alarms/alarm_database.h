@@ -5,7 +5,8 @@
 // 0600, as is the database file); no key is built into the program. Every statement binds its values.
 //
 // A save runs in one transaction: when any step fails, the rows stay as they were. Failures
-// come back as false with the reason and go to onError.
+// come back as false with the reason and go to onError; a database that cannot be opened is
+// also told on the window's status line (refusedFileNotices()).
 
 #include "alarms/alarm_config.h"
 #include "foundation/db/encrypted_database.h"
@@ -49,8 +50,11 @@ public:
     static QStringList createTableSql();
 
     // The installation's key: read from the key file, or made (random) and written with
-    // mode 0600 when the file is missing. Empty when it can be neither read nor written.
-    static QByteArray installationKey(const QString& keyFile, QString* error = nullptr);
+    // mode 0600 when the file is missing or holds no key as made (cut, damaged). Never made
+    // while `heldDatabase` names an encrypted database the lost key opened: empty then, and
+    // `error` names the key file. Empty as well when it can be neither read nor written.
+    static QByteArray installationKey(const QString& keyFile, QString* error = nullptr,
+                                      const QString& heldDatabase = {});
 
 private:
     void report(const QString& message);

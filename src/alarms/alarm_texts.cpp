@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 119> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 120> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -91,6 +91,11 @@ constexpr std::array<AlarmText, 119> kAlarmMessageTexts{{
     {"sAlarm_DbFailed", u"报警数据库 %s 出错（%s）", "The alarm database %s failed (%s)"},
     {"sAlarm_DbKeyFile", u"报警数据库的密钥文件 %s 无法读取或写入，报警设置无法读取或保存",
      "The key file %s of the alarm database cannot be read or written; the alarm settings can be neither read nor saved"},
+    {"sAlarm_DbKeyLost",
+     u"报警数据库的密钥文件 %s 丢失或已损坏，而报警数据库 %s 是用原来的密钥加密的：不会生成新密钥。请从备份副本放回该密钥文件；在此之前报警联动没有报警设置。",
+     "The key file %s of the alarm database is missing or damaged, and the alarm database %s is "
+     "encrypted with the old key: no new key is made. Put the key file back from a backup "
+     "copy; until then the alarm linkage runs without its settings."},
     {"sAlarm_DeployLog", u"布防日志", "Arming log"},
     {"sAlarm_DisarmLog", u"撤防日志", "Disarming log"},
     {"sAlarm_DirectoryNone", u"未指定保存目录.", "No folder is set."},

@@ -29,6 +29,9 @@ constexpr BackupText kTexts[] = {
      "The data is restored, but the controller did not take the restored hardware data: %s"},
     // Why the files of a restore or a sync were not put in place (none of them is).
     {"SRestoreCannotReplace", u"无法替换 %s", "cannot replace %s"},
+    {"SRestoreTargetIsLink", u"无法替换 %s：它是链接，不是文件（恢复不替换链接）。请把链接换成文件本身",
+     "cannot replace %s: it is a link, not a file (a restore does not replace links). Put the "
+     "file itself in its place"},
     {"SRestoreCannotCreate", u"无法创建 %s", "cannot create %s"},
     {"SRestoreLeadsOutside", u"文件夹 %s 是指向数据文件夹以外的链接：没有写入任何文件，保持原样",
      "the folder %s leads outside the data folder (it is a link): nothing was written, it was "
@@ -46,6 +49,8 @@ constexpr BackupText kTexts[] = {
     {"SBakStopped", u"已停止", "stopped"},
     {"SBakNotPackage", u"不是备份文件", "it is no backup file"},
     {"SBakDamaged", u"备份文件已损坏（第 %d 条记录）", "the backup file is damaged (record %d)"},
+    {"SBakIncomplete", u"备份文件不完整：它在第 %d 条记录处被截断，没有恢复任何数据",
+     "the backup file is incomplete: it was cut off at record %d, and nothing was restored"},
     {"SBakRecordSkipped", u"跳过了记录“%s”：它不是单纯的文件名",
      "the record \"%s\" was skipped: it is not a bare file name"},
     {"SBakNotSyncPackage", u"收到的不是完整的同步数据包", "what came is no whole sync package"},

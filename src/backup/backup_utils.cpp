@@ -304,6 +304,10 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
     progress(2);
     if (readOk && (flags & content::kCtrlData))
         packFile(ctrlDataFiles().first(), folders_.pathOfListName(ctrlDataFiles().first()));
+    if (!stopped() && readOk && !writer.finish()) {
+        readOk = false;
+        result.error = textf("SRestoreCannotWrite", {fileName});
+    }
     if (stopped() || !readOk) {
         out.cancelWriting();
         return result;
@@ -370,6 +374,8 @@ BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName
     if (!parse.index) {
         r.error = parse.fault == PackageFault::BadMagic || parse.fault == PackageFault::ShortHeader
                       ? text("SBakNotPackage")
+                  : parse.fault == PackageFault::Incomplete
+                      ? textf("SBakIncomplete", {parse.recordIndex + 1})
                       : textf("SBakDamaged", {parse.recordIndex + 1});
         return placed;
     }

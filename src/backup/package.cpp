@@ -19,10 +19,29 @@ void appendU32(QByteArray& out, quint32 v) {
 }
 
 
+// The magic, the flags word and the head record that announces the end record.
 QByteArray packageHeader(quint32 flags) {
     QByteArray out;
     appendU32(out, kPackageMagic);
     appendU32(out, flags);
+    const QByteArray head(kPackageHeadRecord);
+    appendU32(out, quint32(head.size()));
+    out.append(head);
+    appendU32(out, 0);
+    return out;
+}
+
+// The end record of a package of `records` records and `length` bytes before it.
+QByteArray packageEnd(quint32 records, qint64 length) {
+    QByteArray data;
+    appendU32(data, records);
+    appendU32(data, quint32(length));
+    const QByteArray name(kPackageEndRecord);
+    QByteArray out;
+    appendU32(out, quint32(name.size()));
+    out.append(name);
+    appendU32(out, quint32(data.size()));
+    out.append(data);
     return out;
 }
 
@@ -68,8 +87,14 @@ PackageFault walkPackage(qint64 total, ReadAt readAt, quint32& flags, qsizetype&
     flags = *flagsWord;
     qint64 pos = 8;
     recordIndex = 0;
+    bool closed = false;    // the package began with the head record
+    bool ended = false;     // its end record was read
+    quint32 records = 0;    // the records handed on
     // Fewer than four bytes left is the normal end.
     for (; total - pos >= 4; ++recordIndex) {
+        if (ended)
+            return PackageFault::Incomplete;  // bytes after the end record
+        const qint64 recordStart = pos;
         const auto nameLen = u32At(pos);
         if (!nameLen)
             return PackageFault::Unreadable;
@@ -88,9 +113,25 @@ PackageFault walkPackage(qint64 total, ReadAt readAt, quint32& flags, qsizetype&
         if (!size || total - (pos + 4) < qint64(*size))
             return PackageFault::Truncated;
         pos += 4;
-        onRecord(gbk::decode(name), pos, qint64(*size));
+        if (recordIndex == 0 && name == kPackageHeadRecord) {
+            closed = true;
+        } else if (name == kPackageEndRecord) {
+            char data[8];
+            if (!closed || *size != 8 || !readAt(pos, 8, data) ||
+                qFromLittleEndian<quint32>(data) != records ||
+                qFromLittleEndian<quint32>(data + 4) != quint32(recordStart))
+                return PackageFault::Incomplete;
+            ended = true;
+        } else {
+            onRecord(gbk::decode(name), pos, qint64(*size));
+            ++records;
+        }
         pos += *size;
     }
+    // A package ends with its end record; one without any record (older consoles' too) was
+    // cut after its flags word.
+    if ((closed && (!ended || pos != total)) || recordIndex == 0)
+        return PackageFault::Incomplete;
     recordIndex = -1;
     return PackageFault::None;
 }
@@ -105,7 +146,12 @@ bool PackageWriter::add(const QString& name, QByteArrayView data) {
         return false;
     bytes_.append(*head);
     bytes_.append(data.data(), data.size());
+    ++records_;
     return true;
+}
+
+QByteArray PackageWriter::bytes() const {
+    return bytes_ + packageEnd(records_, bytes_.size());
 }
 
 PackageStreamWriter::PackageStreamWriter(QIODevice& out, quint32 flags) : out_(out) {
@@ -115,12 +161,21 @@ PackageStreamWriter::PackageStreamWriter(QIODevice& out, quint32 flags) : out_(o
 bool PackageStreamWriter::put(QByteArrayView bytes) {
     if (!writeFailed_ && out_.write(bytes.data(), bytes.size()) != bytes.size())
         writeFailed_ = true;
+    if (!writeFailed_)
+        written_ += bytes.size();
     return !writeFailed_;
 }
 
 bool PackageStreamWriter::add(const QString& name, QByteArrayView data) {
     const std::optional<QByteArray> head = recordHead(name, data.size());
-    return head && put(*head) && put(data);
+    if (!head || !put(*head) || !put(data))
+        return false;
+    ++records_;
+    return true;
+}
+
+bool PackageStreamWriter::finish() {
+    return put(packageEnd(records_, written_));
 }
 
 std::optional<quint32> packageFlags(QByteArrayView bytes) {

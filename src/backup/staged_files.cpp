@@ -182,7 +182,9 @@ bool StagedFiles::commit(QString* error) {
     // its way leads out of the data root, refuses the whole commit.
     for (const File& f : std::as_const(files_)) {
         if (!replaceableTarget(f.target))
-            return fail(textf("SRestoreCannotReplace", {f.target}));
+            return fail(textf(QFileInfo(f.target).isSymLink() ? "SRestoreTargetIsLink"
+                                                              : "SRestoreCannotReplace",
+                              {f.target}));
         if (!staysInsideDataRoot(f.target))
             return fail(leadsOutsideText(f.target));
     }

@@ -4,6 +4,7 @@
 #include "alarms/alarm_database.h"
 #include "alarms/alarm_texts.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/lang/resource_texts.h"
 #include "testsupport/temp_data_root.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 namespace vx::alarms {
 namespace {
@@ -93,7 +95,7 @@ TEST(AlarmModel, RemovingAHostsEntries) {
 
 TEST(AlarmTexts, EveryTextIsRegisteredOnceWithBothLanguages) {
     registerAlarmTexts();
-    EXPECT_EQ(alarmMessageTexts().size(), 119u);
+    EXPECT_EQ(alarmMessageTexts().size(), 120u);
     QSet<QString> names;
     for (auto table : {alarmMessageTexts(), alarmDialogTexts()}) {
         for (const AlarmText& t : table) {
@@ -325,6 +327,62 @@ TEST_F(AlarmDatabaseTest, AWrongKeyLeavesTheConfigurationAsItWas) {
     EXPECT_FALSE(wrong.load(c, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(c.smtp, QStringLiteral("smtp.example.org"));
+}
+
+// The key of a database that holds the alarm settings is never replaced: a missing or cut key
+// file makes no new key, names the key file, and leaves the database as it is; the failure to
+// open it is also told on the window's status line.
+TEST_F(AlarmDatabaseTest, ALostKeyMakesNoNewKeyWhileTheDatabaseHoldsData) {
+    const QString keyFile = root.file(QStringLiteral("Alarm/AlarmCfg.key"));
+    {
+        AlarmDatabase first;
+        ASSERT_TRUE(first.save(sampleConfig()));
+    }
+    const QByteArray key = root.read(QStringLiteral("Alarm/AlarmCfg.key"));
+    const QByteArray database = root.read(QStringLiteral("Alarm/AlarmCfg.db"));
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> keyFile;  // nothing: no key file
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"empty", QByteArray()},
+        {"cut at 50 %", key.left(key.size() / 2)},
+        {"one byte short", key.chopped(1)},
+        {"junk", QByteArray(38, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(keyFile);
+        if (c.keyFile)
+            root.write(QStringLiteral("Alarm/AlarmCfg.key"), *c.keyFile);
+        refusedFileNotices().takeNotes();
+        AlarmDatabase db;
+        EXPECT_TRUE(db.createError().contains(QDir::toNativeSeparators(keyFile)))
+            << db.createError().toStdString();
+        AlarmConfig config;
+        EXPECT_FALSE(db.load(config));
+        EXPECT_TRUE(config.hosts.empty());
+        EXPECT_TRUE(refusedFileNotices().takeNotes().contains(db.createError()));
+        EXPECT_EQ(QFile::exists(keyFile), c.keyFile.has_value());
+        if (c.keyFile) {
+            EXPECT_EQ(root.read(QStringLiteral("Alarm/AlarmCfg.key")), *c.keyFile);
+        }
+        EXPECT_EQ(root.read(QStringLiteral("Alarm/AlarmCfg.db")), database);
+    }
+    // The key back: the settings are there.
+    root.write(QStringLiteral("Alarm/AlarmCfg.key"), key);
+    AlarmDatabase db;
+    EXPECT_TRUE(db.createError().isEmpty());
+    AlarmConfig config;
+    ASSERT_TRUE(db.load(config));
+    EXPECT_EQ(config.smtp, QStringLiteral("smtp.example.org"));
+    // Without a database a damaged key file is replaced by a new key.
+    QFile::remove(AlarmDatabase::defaultPath());
+    root.write(QStringLiteral("Alarm/AlarmCfg.key"), key.left(10));
+    AlarmDatabase fresh;
+    EXPECT_TRUE(fresh.createError().isEmpty()) << fresh.createError().toStdString();
+    EXPECT_EQ(root.read(QStringLiteral("Alarm/AlarmCfg.key")).size(), 38);
 }
 
 TEST_F(AlarmDatabaseTest, ImportsAPlainSqliteFile) {

@@ -65,7 +65,8 @@ TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
     PackageWriter w(3);
     ASSERT_TRUE(w.add(QStringLiteral("|Config.ini"), "abc"));
     ASSERT_TRUE(w.add(QStringLiteral("场景.scd"), QByteArray()));
-    EXPECT_EQ(w.bytes().left(12), u32(kPackageMagic) + u32(3) + u32(11));
+    // The head record comes first, so readers that skip unknown records read on as before.
+    EXPECT_EQ(w.bytes().left(12 + 13), u32(kPackageMagic) + u32(3) + u32(13) + "|~PackageHead");
     const PackageParse p = parsePackage(w.bytes());
     ASSERT_TRUE(p.package);
     EXPECT_EQ(p.package->flags, 3u);
@@ -88,6 +89,7 @@ TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
         ASSERT_TRUE(sw.add(QStringLiteral("|Config.ini"), "abc"));
         ASSERT_TRUE(sw.add(QStringLiteral("场景.scd"), QByteArray()));
         EXPECT_FALSE(sw.add(QString(256, u'a'), "x"));
+        EXPECT_TRUE(sw.finish());
         EXPECT_FALSE(sw.writeFailed());
     }
     QFile written(path);
@@ -104,6 +106,17 @@ TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
 
 TEST(PackageCodec, RefusesDamagedPackagesWhole) {
     const QByteArray good = handPackage(1, {{"a.ini", "12345"}});
+    // A package closed by its end record of 4 + 12 + 4 + 8 bytes, with two records of 13 bytes
+    // each.
+    PackageWriter w(1);
+    w.add(QStringLiteral("a"), "1234");
+    w.add(QStringLiteral("b"), "5678");
+    const QByteArray closed = w.bytes();
+    const int endSize = 4 + 12 + 4 + 8;
+    // `bytes` followed by an end record that counts `records` records.
+    auto withEnd = [](const QByteArray& bytes, quint32 records) -> QByteArray {
+        return bytes + u32(12) + "|~PackageEnd" + u32(8) + u32(records) + u32(quint32(bytes.size()));
+    };
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -119,6 +132,16 @@ TEST(PackageCodec, RefusesDamagedPackagesWhole) {
         {"name cut short", good.left(8 + 4 + 3), PackageFault::Truncated},
         {"huge size", QByteArray(u32(kPackageMagic) + u32(1) + u32(1) + "a" + u32(0xFFFFFFFF) + "xy"),
          PackageFault::Truncated},
+        // A package this console closed: its end record must be there and match.
+        {"closed, end record missing", closed.left(closed.size() - endSize), PackageFault::Incomplete},
+        {"closed, a record and the end record missing", closed.left(closed.size() - endSize - 13),
+         PackageFault::Incomplete},
+        {"closed, bytes after the end record", closed + "xyz", PackageFault::Incomplete},
+        {"closed, end record counts another record", withEnd(closed.left(closed.size() - endSize - 13), 2),
+         PackageFault::Incomplete},
+        {"end record without the head record", withEnd(good, 1), PackageFault::Incomplete},
+        // No record at all: a package cut after its flags word, whoever wrote it.
+        {"flags word only", handPackage(1, {}), PackageFault::Incomplete},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("d.daved"));
@@ -242,6 +265,100 @@ TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
     EXPECT_EQ(imported, "settings");
     EXPECT_FALSE(QFile::exists(root_.file(QStringLiteral("Config/UserReg.reg"))));
     EXPECT_FALSE(QDir(root_.file(QStringLiteral("temp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() > 0);
+}
+
+// Where the records of a package end: each offset at which a cut leaves whole records.
+QList<qsizetype> recordEnds(const QByteArray& p) {
+    QList<qsizetype> ends{8};
+    qsizetype pos = 8;
+    while (p.size() - pos >= 8) {
+        pos += 4 + qFromLittleEndian<quint32>(p.constData() + pos);
+        pos += 4 + qFromLittleEndian<quint32>(p.constData() + pos);
+        ends << pos;
+    }
+    return ends;
+}
+
+// Every file below a folder with its bytes.
+QMap<QString, QByteArray> contentsBelow(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        out[QDir(folder).relativeFilePath(f.fileName())] = f.open(QIODevice::ReadOnly) ? f.readAll() : "?";
+    }
+    return out;
+}
+
+// A backup or sync package cut between two records holds only whole records, yet it is not the
+// package: it is refused and nothing of it is placed, at every record boundary.
+TEST_F(RestoreFixture, APackageCutBetweenRecordsIsRefusedAndNothingIsPlaced) {
+    root_.write(QStringLiteral("Config/Config.ini"), "app config");
+    root_.write(QStringLiteral("Config/Resolution.ini"), "res");
+    root_.write(QStringLiteral("Config/UserData.vdt"), accountsFile(QStringLiteral("boss")));
+    root_.write(QStringLiteral("Scene/a.scd"), "scene a");
+    root_.write(QStringLiteral("Scene/b.scd"), "scene b");
+    const SyncFolders sync = SyncFolders::current();
+    for (const char* name : {"scenes.txt", "signals.txt"}) {
+        QFile t(QDir(sync.deviceBackup).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("0.1=a\r\n");
+    }
+    int imported = 0;
+    BackupPeers peers;
+    peers.exportSettings = [] { return QByteArray("settings"); };
+    peers.importSettings = [&](const QByteArray&) { ++imported; };
+    const QString backup = pkgDir_.filePath(QStringLiteral("b.daved"));
+    ASSERT_TRUE(backupNow(utils(peers), 3, backup).ok);
+    const QString syncPkg = pkgDir_.filePath(QStringLiteral("sync.dat"));
+    ASSERT_TRUE(packSyncFile(3, syncPkg, sync, {}));
+    for (const QString& f : {QStringLiteral("Config/Config.ini"), QStringLiteral("Config/Resolution.ini"),
+                             QStringLiteral("Scene/a.scd"), QStringLiteral("Scene/b.scd")})
+        root_.write(f, "changed");
+
+    struct Kind {
+        const char* what;
+        QString whole;
+        std::function<std::pair<bool, QString>(const QString& file)> restore;
+        int records;  // at least, besides the head and end records
+    };
+    const Kind kinds[] = {
+        {"sync package", syncPkg,
+         [&](const QString& file) {
+             const SyncRestore r = restoreSyncFile(3, file, sync);
+             return std::pair{r.ok, r.error};
+         },
+         3},
+        {"backup", backup,
+         [&](const QString& file) {
+             const RestoreResult r = restoreNow(utils(peers), 3, file);
+             return std::pair{r.ok, r.error};
+         },
+         5},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const QByteArray whole = readFile(k.whole);
+        const QList<qsizetype> ends = recordEnds(whole);
+        ASSERT_EQ(ends.last(), whole.size());
+        ASSERT_GE(ends.size(), k.records + 3);
+        const QMap<QString, QByteArray> before = contentsBelow(root_.path());
+        for (qsizetype cut : ends.first(ends.size() - 1)) {
+            SCOPED_TRACE(cut);
+            const auto [ok, error] = k.restore(packagePath(whole.left(cut)));
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(contentsBelow(root_.path()), before);
+            EXPECT_EQ(imported, 0);
+        }
+        // The whole package is restored.
+        const auto [ok, error] = k.restore(k.whole);
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_NE(contentsBelow(root_.path()), before);
+    }
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "app config");
+    EXPECT_EQ(root_.read(QStringLiteral("Scene/b.scd")), "scene b");
+    EXPECT_EQ(imported, 1);
 }
 
 // A package carries the accounts and the settings: only its owner may read it, also when it
@@ -389,7 +506,10 @@ TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
             packagePath(handPackage(
                 2, {{"Config.ini", "after"}, {"1.scd", "scene 1 after"}, {"3.scd", "scene 3"}})));
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, textf("SRestoreCannotReplace", {target}));
+        // A link is named as one: what stands in the way is what the operator must change.
+        EXPECT_EQ(r.error, textf(QByteArray(c.what).startsWith("a link") ? "SRestoreTargetIsLink"
+                                                                         : "SRestoreCannotReplace",
+                                 {target}));
         EXPECT_EQ(tree(root_.path()), before);
         EXPECT_EQ(tree(elsewhere.path()), beforeElsewhere);
         EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");

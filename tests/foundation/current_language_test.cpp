@@ -2,6 +2,7 @@
 // with storage, and form positions in the product's per-user settings.
 
 #include "foundation/lang/current_language.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/lang/app_version.h"
 #include "foundation/lang/lang_mgr.h"
@@ -129,6 +130,35 @@ TEST_F(UserSettingsFixture, FormPositionIsKeptOnlyWhenTheFormAsks) {
     EXPECT_EQ(s->value(QStringLiteral("FormPosition/TFrmPlaced_Height")).toInt(), 200);
     FrmPlaced again(true);
     EXPECT_EQ(again.geometry(), QRect(40, 50, 300, 200));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A language switch whose choice cannot be stored holds for the run and says that the next
+// start shows the previous language, naming the settings file, in the language chosen.
+TEST_F(UserSettingsFixture, ASwitchThatCannotBeStoredIsTold) {
+    addLanguage(1033, "SBtnOk=OK\r\nSLanguageChoiceNotKept=Not kept: %s\r\n");
+    addLanguage(1031, "SBtnOk=Gut\r\nSLanguageChoiceNotKept=Nicht behalten: %s\r\n");
+    initLanguages();
+    LangMgr& m = getLangManager();
+    refusedFileNotices().takeNotes();
+    // Stored: nothing to tell.
+    ASSERT_TRUE(changeLanguage(m.indexOfLanguage(1031)));
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+    EXPECT_EQ(getCurLangID(), 1031);
+    // The settings' folder is a file: the switch holds, the choice is not stored, and it is told.
+    root.write(QStringLiteral("blocked"), "a file, not a folder");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.file(QStringLiteral("blocked")));
+    ASSERT_TRUE(changeLanguage(m.indexOfLanguage(1033)));
+    EXPECT_EQ(m.currentLanguageId(), 1033);
+    const QStringList notes = refusedFileNotices().takeNotes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Not kept: ") + root.file(QStringLiteral("blocked"))))
+        << notes[0].toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/ui/extender_tool.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/ui/prompt_button_texts.h"
 #include "foundation/ui/show_info_dlg.h"
 #include "testsupport/temp_data_root.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <algorithm>
 #include <functional>
 #include <QLabel>
 #include <QMainWindow>
@@ -152,6 +154,48 @@ TEST_F(LanguageFixture, StartLanguageIsTheStoredOneElseEnglishElseNone) {
     }
 }
 
+// A language file is taken whole or not at all: one cut short (inside a line or at a line's
+// end) or junk is not offered, none of its texts is shown, and it is named as refused.
+TEST_F(LanguageFixture, ACutOrJunkLanguageFileIsRefusedWholeAndNamed) {
+    QStringList english{QStringLiteral("SBtnOk=OK")};
+    QStringList chinese{QStringLiteral("SBtnOk=好")};
+    for (int i = 0; i < 600; ++i) {
+        english << QStringLiteral("STestEntry%1=English text %1").arg(i);
+        chinese << QStringLiteral("STestEntry%1=中文 %1").arg(i);
+    }
+    const QByteArray whole = langFile(1033, QStringLiteral("English"), english);
+    const qsizetype lineEndAtHalf = whole.indexOf('\n', whole.size() / 2) + 1;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"cut at 25 %", whole.left(whole.size() / 4), false},
+        {"cut at 50 %", whole.left(whole.size() / 2), false},
+        {"cut at 95 %", whole.left(whole.size() * 95 / 100), false},
+        {"one byte short", whole.chopped(1), false},
+        {"cut at a line's end", whole.left(lineEndAtHalf), false},
+        {"junk", QByteArray(whole.size(), '\x9C'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot fresh;
+        fresh.write(QStringLiteral("Lang/English/Veltrix.txt"), c.bytes);
+        fresh.write(QStringLiteral("Lang/Chinese/Veltrix.txt"), langFile(2052, QStringLiteral("中文"), chinese));
+        resourceTexts().reset();
+        manager().setLanguagePath(fresh.file(QStringLiteral("Lang")));
+        manager().selectStartLanguage(1033);
+        EXPECT_EQ(manager().indexOfLanguage(1033) >= 0, c.taken);
+        EXPECT_EQ(manager().currentLanguageId(), c.taken ? 1033 : 0);
+        EXPECT_EQ(resText("SBtnOk"), c.taken ? QStringLiteral("OK") : QStringLiteral("确定"));
+        EXPECT_EQ(manager().refusedFiles(),
+                  c.taken ? QStringList() : QStringList{fresh.file(QStringLiteral("Lang/English/Veltrix.txt"))});
+        EXPECT_GE(manager().indexOfLanguage(2052), 0);
+    }
+}
+
 // Qt's own dialogs (the file dialogs' "Save As", their buttons) speak the operator's language:
 // Chinese with the Chinese language and with the built-in texts, English with English.
 TEST_F(LanguageFixture, QtsOwnTextsFollowTheLanguage) {
@@ -242,6 +286,40 @@ TEST_F(LanguageFixture, TableTextsSpeakTheBuiltInLanguageUntilALanguageIsApplied
     EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("数据目录没有"));
     resourceTexts().reset();
     EXPECT_EQ(text("STestBuiltInA"), QStringLiteral("The data folder does not exist"));
+}
+
+// A box's caption and buttons speak the language of its text: before any language file was
+// read (a start refused for its data root) the built-in language of the start, not Chinese
+// around an English text.
+TEST_F(LanguageFixture, BoxCaptionsAndButtonsFollowTheBuiltInLanguageUntilALanguageIsApplied) {
+    struct Chinese {
+        ~Chinese() { setBuiltInTextLanguage(2052); }
+    } chineseAfterwards;
+    auto words = [] {
+        QStringList out;
+        for (PromptKind k : {PromptKind::Error, PromptKind::Warning, PromptKind::Information,
+                             PromptKind::Question})
+            out << promptCaption(k);
+        for (int b = int(PromptButton::Ok); b <= int(PromptButton::Abort); b <<= 1)
+            out << promptButtonText(PromptButton(b));
+        return out;
+    };
+    auto hasHan = [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    };
+    setBuiltInTextLanguage(1033);
+    for (const QString& w : words())
+        EXPECT_TRUE(!w.isEmpty() && !hasHan(w)) << w.toStdString();
+    setBuiltInTextLanguage(2052);
+    for (const QString& w : words())
+        EXPECT_TRUE(hasHan(w)) << w.toStdString();
+    // A language read decides, whatever the built-in language.
+    setBuiltInTextLanguage(1033);
+    addLanguage(QStringLiteral("zh"), 2052, {"SCnError=错误", "SBtnOk=确定"});
+    listLanguages();
+    manager().selectStartLanguage(2052);
+    EXPECT_EQ(promptCaption(PromptKind::Error), QStringLiteral("错误"));
+    EXPECT_EQ(promptButtonText(PromptButton::Ok), QStringLiteral("确定"));
 }
 
 class FakeExtenderTool final : public ExtenderTool {

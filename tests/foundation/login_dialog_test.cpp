@@ -231,6 +231,24 @@ TEST_F(LoginFixture, AnAccountFileThatCannotBeReadIsNamedAtLogin) {
     clearUnreadFilesForTests();
 }
 
+// A damaged account file on a data folder in use: no built-in account logs in; the operator is
+// told which file and what to do, in the language of the session.
+TEST_F(LoginFixture, ALostAccountFileIsNamedWithTheNextStepAtLogin) {
+    root.write(QStringLiteral("Lang/en/Veltrix.txt"),
+               "!LanguageID=1033\r\nSAccountsLost=Lost %s: put it back or run prepare-run-data --user\r\n");
+    getLangManager().setLanguagePath(root.file(QStringLiteral("Lang")));
+    getLangManager().selectStartLanguage(1033);
+    root.write(QStringLiteral("Config/UserData.vdt"), QByteArray("\xAA\x55\xFF\x00TPF0", 8));
+    FrmLogin form(openUsers());
+    EXPECT_TRUE(names(form).isEmpty());
+    form.cboxUserName->setEditText(QStringLiteral("Admin"));
+    EXPECT_FALSE(logIn(form));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("Lost ") + QDir::toNativeSeparators(UserMgr::defaultFileName()) +
+                             QStringLiteral(": put it back or run prepare-run-data --user"));
+    EXPECT_EQ(form.result(), 0);
+}
+
 TEST_F(LoginFixture, LastUserIsOfferedAndCancelChangesNothing) {
     {
         EncryptIniFile ini(FrmLogin::configIniFile(), false);

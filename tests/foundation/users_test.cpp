@@ -234,19 +234,85 @@ TEST_F(UsersFixture, SyncedFileThatIsNoUsableAccountFileIsSetAside) {
     }
 }
 
-TEST_F(UsersFixture, DamagedFileIsKeptAsideAndNotOverwritten) {
-    const QByteArray junk("\xAA\x55\xFF\x00TPF0 broken", 15);
-    root.write(QStringLiteral("Config/UserData.vdt"), junk);
-    {
-        auto users = open();
-        EXPECT_EQ(users->UserCollection.count(), 2);  // the defaults
+// A damaged or cut account file, or one missing from a data folder in use, is lost accounts:
+// no built-in account without a password stands in, the log-in says which file and what to
+// do, and the file is left as it is (a damaged one is also kept aside), also at the end.
+TEST_F(UsersFixture, LostAccountFileGivesNoAccountAndIsNeverWrittenOver) {
+    writeOldFile({{QStringLiteral("Boss"), QStringLiteral("Secret77"), 0, 15},
+                  {QStringLiteral("Operator"), QStringLiteral("op"), 1, 15}});
+    const QByteArray whole = root.read(QStringLiteral("Config/UserData.vdt"));
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> file;  // nothing: no file
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut at 25 %", whole.left(whole.size() / 4)},
+        {"cut at 50 %", whole.left(whole.size() / 2)},
+        {"cut at 95 %", whole.left(whole.size() * 95 / 100)},
+        {"one byte short", whole.chopped(1)},
+        {"junk after the signature", QByteArray("\xAA\x55\xFF\x00TPF0 broken", 15)},
+        {"missing from a data folder in use", std::nullopt},
+    };
+    defaults.defaultsForMissingFile = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(UserMgr::defaultFileName());
+        for (const QString& f : QDir(root.file(QStringLiteral("Config")))
+                                    .entryList({QStringLiteral("UserData.vdt.damaged-*")}))
+            QFile::remove(root.file(QStringLiteral("Config/") + f));
+        if (c.file)
+            root.write(QStringLiteral("Config/UserData.vdt"), *c.file);
+        {
+            auto users = open();
+            EXPECT_EQ(users->UserCollection.count(), 0);
+            EXPECT_EQ(users->lostFile(), UserMgr::defaultFileName());
+            for (const QString& name : {QStringLiteral("Admin"), QStringLiteral("Boss")})
+                EXPECT_EQ(users->login(name, QString()), LoginResult::AccountsLost) << name.toStdString();
+            EXPECT_FALSE(users->save());
+        }
+        EXPECT_EQ(QFile::exists(UserMgr::defaultFileName()), c.file.has_value());
+        if (c.file) {
+            EXPECT_EQ(root.read(QStringLiteral("Config/UserData.vdt")), *c.file);
+        }
+        const QStringList aside = QDir(root.file(QStringLiteral("Config")))
+                                      .entryList({QStringLiteral("UserData.vdt.damaged-*")});
+        EXPECT_EQ(aside.size(), c.file ? 1 : 0);
     }
-    const QStringList aside = QDir(root.file(QStringLiteral("Config")))
-                                  .entryList({QStringLiteral("UserData.vdt.damaged-*")});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(root.read(QStringLiteral("Config/") + aside[0]), junk);
-    UserMgr reread(QString(), defaults);
-    EXPECT_TRUE(reread.loadFromFile(UserMgr::defaultFileName()));
+    // A whole file is read as ever.
+    root.write(QStringLiteral("Config/UserData.vdt"), whole);
+    auto users = open();
+    EXPECT_TRUE(users->lostFile().isEmpty());
+    EXPECT_EQ(users->login(QStringLiteral("Boss"), QStringLiteral("Secret77")), LoginResult::Ok);
+}
+
+// A data folder is in use once its configuration folder holds more than the edition file an
+// installed console starts with.
+TEST(UsersDataFolder, InUseOnceItHoldsMoreThanTheEditionFile) {
+    struct Case {
+        const char* what;
+        QStringList files;    // below the configuration folder
+        QStringList folders;  // empty folders below it
+        bool inUse;
+    };
+    const Case cases[] = {
+        {"no configuration folder", {}, {}, false},
+        {"the edition file only", {QStringLiteral("Version.edt")}, {}, false},
+        {"and an empty device folder", {QStringLiteral("Version.edt")}, {QStringLiteral("00-00-00-00")}, false},
+        {"and the settings", {QStringLiteral("Version.edt"), QStringLiteral("Config.ini")}, {}, true},
+        {"and a device folder's file",
+         {QStringLiteral("Version.edt"), QStringLiteral("00-00-00-00/Setting.ini")}, {}, true},
+        {"a copy of a damaged account file", {QStringLiteral("UserData.vdt.damaged-1")}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot root;
+        for (const QString& f : c.files)
+            root.write(QStringLiteral("Config/") + f, "x");
+        for (const QString& d : c.folders)
+            ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Config/") + d)));
+        EXPECT_EQ(UserMgr::dataFolderInUse(root.file(QStringLiteral("Config"))), c.inUse);
+    }
 }
 
 TEST_F(UsersFixture, AnAccountFileThatCannotBeReadIsNeitherMovedNorReplaced) {

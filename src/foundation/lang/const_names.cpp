@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 360> kConst{{
+constexpr std::array<RegisteredText, 362> kConst{{
     {"sGB2818_caption", u""},
     {"sGB2818_Prompt", u""},
     {"sGB2818_ErrTips", u""},
@@ -222,6 +222,11 @@ constexpr std::array<RegisteredText, 360> kConst{{
     {"SEmailSubject", u"报警邮件通知"},
     {"SNoUser", u"没有这个用户！"},
     {"SInvalidUserPass", u"错误的用户名或密码！"},
+    {"SLanguageChoiceNotKept",
+     u"无法保存语言选择（无法写入 %s）：本次运行使用所选语言，下次启动时仍使用原来的语言。"},
+    {"SAccountsLost",
+     u"账户文件 %s 已损坏或丢失，任何账户都不能登录（已使用过的数据文件夹不会用内置账户代替）。"
+     u"请把该文件从备份副本放回原处，或用 prepare-run-data --user 重新准备账户，然后重新启动控制台。"},
     {"SSceneName", u"场景"},
     {"SSceneSave", u""},
     {"SSceneLoad", u""},

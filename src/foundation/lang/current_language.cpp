@@ -1,12 +1,16 @@
 #include "foundation/lang/current_language.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/lang/app_version.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/app_reg_key.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
@@ -96,11 +100,18 @@ int getCurLangID() {
     return ok ? id : lcidOfLocale(QLocale::system());
 }
 
-void setCurLangID(int lcid) {
+QString setCurLangID(int lcid) {
     const auto settings = openAppSettings();
     settings->setValue(kCurrentLangKey, lcid);
+    settings->sync();
     const auto product = openProductSettings();
     product->setValue(kLastLangKey, lcid);
+    product->sync();
+    for (const QSettings* s : {settings.get(), product.get()}) {
+        if (s->status() != QSettings::NoError)
+            return s->fileName();
+    }
+    return {};
 }
 
 int startupLanguageId() {
@@ -135,7 +146,12 @@ bool changeLanguage(int index) {
     LangMgr& manager = getLangManager();
     if (!manager.setCurrentIndex(index))
         return false;
-    setCurLangID(manager.currentLanguageId());
+    // The switch holds for this run; a choice that cannot be stored is told, in the language
+    // chosen, since the next start shows the previous one.
+    const QString notStored = setCurLangID(manager.currentLanguageId());
+    if (!notStored.isEmpty())
+        refusedFileNotices().addNote(
+            delphiFormat(resText("SLanguageChoiceNotKept"), {QDir::toNativeSeparators(notStored)}));
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace vx {
 // The stored LCID; when none is stored, the system's default LCID.
 int getCurLangID();
 // Stores the operator's choice, also as the product's last language (startupLanguageId).
-void setCurLangID(int lcid);
+// The settings file that could not be written; empty when both were stored.
+QString setCurLangID(int lcid);
 
 // The language of what the console says before it has read a data root, or when it cannot
 // read one (a refused command line, a data root that is not there, no display): the language
@@ -39,7 +40,8 @@ void initLanguages();
 void initLanguagesFrom(const QString& langFolder);
 
 // Switches to the language at `index` of the manager's list and stores its LCID; open forms
-// follow. False when the language cannot be loaded.
+// follow. False when the language cannot be loaded. A choice that cannot be stored is told
+// (refusedFileNotices()) and holds for this run.
 bool changeLanguage(int index);
 
 }  // namespace vx

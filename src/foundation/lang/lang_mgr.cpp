@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace vx {
 namespace {
@@ -16,6 +17,17 @@ namespace {
 constexpr qint64 kMaxLanguageFile = qint64{16} * 1024 * 1024;
 constexpr int kEnglish = 1033;
 constexpr int kBuiltInLanguage = 2052;
+// A language file with this many texts is a full one: the others beside it must hold nearly
+// as many. (The console's own files hold thousands.)
+constexpr qsizetype kFullLanguageTexts = 500;
+
+// A language file taken whole: it parses and its last line is ended (a file cut short
+// mostly ends inside a line).
+std::optional<LanguageFile> wholeLanguageFile(const std::optional<QByteArray>& bytes) {
+    if (!bytes || !decodeLanguageText(*bytes).endsWith(u'\n'))
+        return std::nullopt;
+    return LanguageFile::parse(*bytes);
+}
 
 }  // namespace
 
@@ -29,21 +41,32 @@ LangMgr::LangMgr(QObject* parent) : QObject(parent) {
 
 void LangMgr::setLanguagePath(const QString& folder, const std::optional<QStringList>& allowed) {
     languages_.clear();
+    refused_.clear();
     current_ = -1;
     file_.reset();
     QDir dir(folder);
+    std::vector<qsizetype> sizes;  // the number of texts of each language listed
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString path =
             resolveCaseInsensitive(sub.absoluteFilePath(), QStringLiteral("Veltrix.txt"));
         if (!QFileInfo(path).isFile())
             continue;
-        const auto bytes = reader_(path);
-        if (!bytes)
+        const auto file = wholeLanguageFile(reader_(path));
+        if (!file) {
+            refused_ << path;
             continue;
-        const auto file = LanguageFile::parse(*bytes);
-        if (!file)
-            continue;
+        }
         languages_.push_back({file->id(), file->name(), path});
+        sizes.push_back(file->size());
+    }
+    // A file cut at a line's end lacks the texts of its last part: far fewer than another
+    // full language's (a file of an older console lacks only the few texts added since).
+    const qsizetype fullest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    for (size_t i = languages_.size(); i-- > 0;) {
+        if (fullest >= kFullLanguageTexts && sizes[i] * 10 < fullest * 9) {
+            refused_ << languages_[i].fileName;
+            languages_.erase(languages_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
     if (allowed) {
         for (size_t i = languages_.size(); i-- > 0;) {
@@ -68,10 +91,7 @@ int LangMgr::currentLanguageId() const {
 bool LangMgr::load(int index) {
     if (index < 0 || index >= static_cast<int>(languages_.size()))
         return false;
-    const auto bytes = reader_(languages_[index].fileName);
-    if (!bytes)
-        return false;
-    auto file = LanguageFile::parse(*bytes);
+    auto file = wholeLanguageFile(reader_(languages_[index].fileName));
     if (!file)
         return false;
     file_ = std::move(file);

@@ -45,6 +45,10 @@ public:
     void setModifyStrings(const QStringList& pairs) { modifyStrings_ = pairs; }
 
     const std::vector<LanguageInfo>& languages() const { return languages_; }
+    // The language files the last listing found and did not offer, each taken whole or not at
+    // all: not a language file, cut short (its last line not ended), or holding fewer than
+    // nine in ten of the texts of a full language beside it.
+    const QStringList& refusedFiles() const { return refused_; }
     int indexOfLanguage(int id) const;
     int currentIndex() const { return current_; }
     // The current language's LCID; 0 when none is current.
@@ -77,6 +81,7 @@ private:
 
     FileReader reader_;
     std::vector<LanguageInfo> languages_;
+    QStringList refused_;
     int current_ = -1;
     std::optional<LanguageFile> file_;
     QStringList modifyStrings_;

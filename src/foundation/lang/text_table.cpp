@@ -37,4 +37,10 @@ QString tableText(std::span<const TranslatedText> table, std::once_flag& registe
     return resText(name);
 }
 
+QString registeredOrBuiltInEnglish(const char* name, const char* english) {
+    if (gBuiltInEnglish && !resourceTexts().languageApplied())
+        return QString::fromUtf8(english);
+    return resText(name);
+}
+
 }  // namespace vx

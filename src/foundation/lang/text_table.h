@@ -27,4 +27,9 @@ QString tableText(std::span<const TranslatedText> table, std::once_flag& registe
 // root's languages, or when it cannot read them, is in the operator's language.
 void setBuiltInTextLanguage(int lcid);
 
+// A text registered elsewhere (`name`), in the current language; while no language was
+// applied and the built-in language is not Chinese, `english`. For the words around every
+// text (a box's caption and buttons), so they follow the text before the languages are read.
+QString registeredOrBuiltInEnglish(const char* name, const char* english);
+
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "foundation/ui/prompt.h"
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 #include "foundation/ui/message_box_prompt.h"
 
 #include <QMutex>
@@ -30,13 +31,13 @@ std::shared_ptr<PromptService> setPromptService(std::shared_ptr<PromptService> s
 QString promptCaption(PromptKind kind) {
     switch (kind) {
         case PromptKind::Error:
-            return resText("SCnError");
+            return registeredOrBuiltInEnglish("SCnError", "Error");
         case PromptKind::Warning:
-            return resText("SCnWarning");
+            return registeredOrBuiltInEnglish("SCnWarning", "Warning");
         case PromptKind::Information:
-            return resText("SCnInformation");
+            return registeredOrBuiltInEnglish("SCnInformation", "Information");
         case PromptKind::Question:
-            return resText("SCnQuestion");
+            return registeredOrBuiltInEnglish("SCnQuestion", "Confirm");
     }
     return {};
 }

@@ -1,25 +1,26 @@
 #include "foundation/ui/prompt_button_texts.h"
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 namespace vx {
 
 QString promptButtonText(PromptButton button) {
     switch (button) {
         case PromptButton::Ok:
-            return resText("SBtnOk");
+            return registeredOrBuiltInEnglish("SBtnOk", "OK");
         case PromptButton::Cancel:
-            return resText("SBtnCancel");
+            return registeredOrBuiltInEnglish("SBtnCancel", "Cancel");
         case PromptButton::Yes:
-            return resText("SBtnYes");
+            return registeredOrBuiltInEnglish("SBtnYes", "&Yes");
         case PromptButton::No:
-            return resText("SBtnNo");
+            return registeredOrBuiltInEnglish("SBtnNo", "&No");
         case PromptButton::Retry:
-            return resText("SBtnRetry");
+            return registeredOrBuiltInEnglish("SBtnRetry", "&Retry");
         case PromptButton::Ignore:
-            return resText("SBtnIgnore");
+            return registeredOrBuiltInEnglish("SBtnIgnore", "&Ignore");
         case PromptButton::Abort:
-            return resText("SBtnAbort");
+            return registeredOrBuiltInEnglish("SBtnAbort", "&Abort");
         case PromptButton::None:
             break;
     }

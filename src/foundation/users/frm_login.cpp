@@ -4,6 +4,7 @@
 #include "foundation/app/unread_files.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/edition_texts.h"
 #include "foundation/lang/resource_texts.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,6 +179,13 @@ void FrmLogin::finishLogin(LoginResult result, const QString& name) {
         case LoginResult::AccountsUnreadable:
             // No account is known: the operator learns which file and why, not "no such user".
             showError(unreadFileText(users_.unreadFile(), users_.unreadReason()), this);
+            emit loginFinished(false);
+            return;
+        case LoginResult::AccountsLost:
+            // Damaged or missing on a data folder in use: what to do, not "no such user".
+            showError(delphiFormat(resText("SAccountsLost"),
+                                   {QDir::toNativeSeparators(users_.lostFile())}),
+                      this);
             emit loginFinished(false);
             return;
         case LoginResult::Ok:

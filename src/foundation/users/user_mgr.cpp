@@ -66,7 +66,12 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
     }
     switch (loadFile(fileName_)) {
         case FileLoad::Missing:
-            addDefaultAccounts(defaults);
+            if (defaults.defaultsForMissingFile) {
+                addDefaultAccounts(defaults);
+            } else {
+                debugLog(QStringLiteral("Users"), QStringLiteral("the account file is missing"));
+                lostFile_ = fileName_;
+            }
             return;
         case FileLoad::Unreadable:
             // Not damaged: the file stays as it is and no save of this manager writes over it
@@ -79,17 +84,47 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
         case FileLoad::Damaged:
             break;
     }
-    // Damaged: a copy is kept for inspection (told); the file stays until the next save
-    // replaces it.
+    // Damaged: a copy is kept for inspection (told), and the file stays as it is. No built-in
+    // account without a password stands in for the accounts it held.
     keepAndTellDamagedFile(fileName_);
     UserCollection.clear();
-    addDefaultAccounts(defaults);
+    lostFile_ = fileName_;
 }
 
 UserMgr::~UserMgr() {
-    // Accounts that stand in for an unreadable file are not written (nor told again).
-    if (!fileName_.isEmpty() && unreadFile().isEmpty())
+    // No accounts stand in for an unreadable or lost file: nothing is written (nor told again).
+    if (!fileName_.isEmpty() && unreadFile().isEmpty() && lostFile_.isEmpty())
         save();
+}
+
+bool UserMgr::dataFolderInUse(const QString& configFolder) {
+    // The configuration folder and the device folders below it; a handful of names each.
+    QStringList folders{configFolder};
+    for (int i = 0; i < folders.size() && i < 64; ++i) {
+        const QFileInfoList entries = QDir(folders[i]).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& e : entries) {
+            if (e.isDir() && !e.isSymLink()) {
+                if (i == 0)
+                    folders << e.absoluteFilePath();
+                continue;
+            }
+            if (!(i == 0 && e.fileName().compare(QStringLiteral("Version.edt"), Qt::CaseInsensitive) == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+bool& accountFileRequired() {
+    static bool required = false;
+    return required;
+}
+}  // namespace
+
+void UserMgr::setAccountFileRequired(bool required) {
+    accountFileRequired() = required;
 }
 
 void UserMgr::addDefaultAccounts(const Defaults& defaults) {
@@ -120,6 +155,10 @@ void UserMgr::declareProperties(PropertyTable& t) {
 }
 
 bool UserMgr::save() const {
+    if (!lostFile_.isEmpty()) {
+        debugLog(QStringLiteral("Users"), QStringLiteral("accounts not saved: the account file was lost"));
+        return false;
+    }
     // After a restore the file on disk is the restored one; these accounts are older.
     if (filesRestored()) {
         debugLog(QStringLiteral("Users"), QStringLiteral("accounts not saved: restored files are in place"));
@@ -175,6 +214,8 @@ bool UserMgr::checkUser(const QString& userName, const QString& password) {
 }
 
 LoginResult UserMgr::accountMissing() const {
+    if (!lostFile_.isEmpty())
+        return LoginResult::AccountsLost;
     return unreadFile().isEmpty() ? LoginResult::NoUser : LoginResult::AccountsUnreadable;
 }
 
@@ -260,6 +301,7 @@ UserMgr& userMgr() {
         UserMgr::Defaults d;
         d.powerUserDefault = getOEMConfig().powerUserDefault;
         d.adminPassword = loadSecuritySettings().defaultAdminPassword;
+        d.defaultsForMissingFile = !accountFileRequired();
         mgr = std::make_unique<UserMgr>(UserMgr::defaultFileName(), d);
     }
     return *mgr;

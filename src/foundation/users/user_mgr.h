@@ -40,8 +40,9 @@ private:
 };
 
 // AccountsUnreadable: the account file could not be read (UserMgr::unreadFile()), so no
-// account is known.
-enum class LoginResult { Ok, NoUser, WrongPassword, AccountsUnreadable };
+// account is known. AccountsLost: the account file is damaged, or missing from a data folder
+// that is in use (UserMgr::lostFile()); no account is known either.
+enum class LoginResult { Ok, NoUser, WrongPassword, AccountsUnreadable, AccountsLost };
 
 class UserMgr : public DataComponent {
 public:
@@ -50,15 +51,29 @@ public:
     struct Defaults {
         bool powerUserDefault = false;
         QString adminPassword = QStringLiteral("qorvu");
+        // Whether the default accounts stand in for a missing file: only on a data folder at
+        // its first start (dataFolderInUse()); on one in use the accounts were lost.
+        bool defaultsForMissingFile = true;
     };
 
     // Loads `fileName` (after taking over a file that data sync left in "Config/sync"). A
-    // file that does not load is moved aside, never overwritten, and the default accounts
-    // are added. A file that cannot be read loads no account and is never written over by
-    // this manager (unreadFile() names it; the operator is told).
+    // file that does not load (a copy is kept beside it and told), or a missing file where
+    // the defaults do not stand in for it, loads no account, and this manager never writes
+    // over it (lostFile() names it). A file that cannot be read loads no account and is never
+    // written over by this manager either (unreadFile() names it; the operator is told).
     explicit UserMgr(const QString& fileName, const Defaults& defaults);
-    // Saves the accounts.
+    // Saves the accounts (not those of a lost or unreadable file).
     ~UserMgr() override;
+
+    // The account file that is damaged or missing, for which no account stands in; empty
+    // when the accounts were read (or the defaults stand in for a first start).
+    QString lostFile() const { return lostFile_; }
+    // Whether a data folder's configuration folder shows that the console has run on it: it
+    // holds a file besides the edition file an installed console starts with.
+    static bool dataFolderInUse(const QString& configFolder);
+    // The console's start on a data folder in use: the process's accounts (userMgr()) take
+    // no defaults for a missing file from now on.
+    static void setAccountFileRequired(bool required);
 
     // Whether bytes received from elsewhere (data sync) make an account file this console can
     // use: it loads, and it holds at least one administrator and no account without a name.
@@ -116,6 +131,7 @@ private:
     void logIn(const QString& userName, const UserItem& item);
 
     QString fileName_;
+    QString lostFile_;
 
 protected:
     std::unique_ptr<DataComponent> makeBlank() const override {

@@ -177,6 +177,10 @@ int runConsole(int argc, char** argv) {
     // A lock that cannot be taken (a link or a folder in its place, another system user's
     // lock) stops the start with the reason as well.
     footprint = dataRootFootprint(dataRoot());
+    // Seen before this start writes anything: on a data folder the console has run on, a
+    // missing account file is lost accounts, not a first start.
+    UserMgr::setAccountFileRequired(
+        UserMgr::dataFolderInUse(resolveCaseInsensitive(dataRoot(), QStringLiteral("Config"))));
     const DataRootLock::State lockState = rootLock.take(dataRoot());
     rootHeld = lockState == DataRootLock::State::Held;
     if (lockState == DataRootLock::State::InUse || lockState == DataRootLock::State::Refused) {
@@ -201,6 +205,8 @@ int runConsole(int argc, char** argv) {
     installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();
     initLanguages();  // also reads the version text
+    for (const QString& file : getLangManager().refusedFiles())
+        refusedFileNotices().addNote(languageFileRefusedText(file));
     if (!removedTemporaries.isEmpty())
         refusedFileNotices().addNote(removedSaveTemporariesText(removedTemporaries));
     if (textsNotBrought)
@@ -257,6 +263,10 @@ int runConsole(int argc, char** argv) {
     if (result.outcome == StartupOutcome::InvalidEdition && rootHeld)
         removeWhatTheStartMade(dataRoot(), footprint, rootLock);
     endStartThatStops(result);
+    // A first start keeps its accounts from the log-in on: killed later, its data folder is
+    // in use and a missing account file would be lost accounts.
+    if (!QFileInfo::exists(UserMgr::defaultFileName()) && userMgr().lostFile().isEmpty())
+        userMgr().save();
 
     loadProgramIcon();
     setApplicationTitle(result.title);

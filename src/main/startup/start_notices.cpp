@@ -13,7 +13,7 @@
 namespace vx {
 namespace {
 
-constexpr std::array<TranslatedText, 3> kStartNoticeTexts{{
+constexpr std::array<TranslatedText, 4> kStartNoticeTexts{{
     {"SDataRootPrepareWith", u"要在那里准备数据目录，请运行：%s",
      "To prepare a data folder there, run: %s"},
     {"SDataRootOwnFolder",
@@ -23,6 +23,10 @@ constexpr std::array<TranslatedText, 3> kStartNoticeTexts{{
     {"SDataRootRunScript", u"在源代码目录中运行 scripts/run.sh：它准备数据目录并在其上启动控制台。",
      "In the source folder, run scripts/run.sh: it prepares a data folder and starts the "
      "console on it."},
+    {"SLanguageFileRefused",
+     u"语言文件 %s 已损坏或不完整，没有使用：控制台显示另一种语言的文字。重新安装控制台可以换上完整的文件。",
+     "The language file %s is damaged or incomplete and is not used: the console shows the "
+     "texts of another language. Installing the console again puts a whole file in its place."},
 }};
 
 QString noticeText(const char* name) {
@@ -90,6 +94,10 @@ QString dataRootNextStepText(const QString& folder, const QString& programFolder
 QString withDataRootNextStep(const QString& problem, const QString& folder,
                              const QString& programFolder) {
     return problem + u'\n' + dataRootNextStepText(folder, programFolder);
+}
+
+QString languageFileRefusedText(const QString& file) {
+    return delphiFormat(noticeText("SLanguageFileRefused"), {QDir::toNativeSeparators(file)});
 }
 
 std::span<const TranslatedText> startNoticeTexts() {

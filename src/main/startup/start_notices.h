@@ -30,6 +30,10 @@ QString dataRootNextStepText(const QString& folder, const QString& programFolder
 QString withDataRootNextStep(const QString& problem, const QString& folder,
                              const QString& programFolder);
 
+// A language file of the data root that is not taken (damaged or cut): which one, and that
+// another language's texts are shown.
+QString languageFileRefusedText(const QString& file);
+
 std::span<const TranslatedText> startNoticeTexts();
 
 }  // namespace vx

@@ -20,9 +20,13 @@
 namespace vx {
 namespace {
 
-constexpr std::array<TranslatedText, 3> kStartupSequenceTexts{{
+constexpr std::array<TranslatedText, 4> kStartupSequenceTexts{{
     {"SEditionFileMissing", u"缺少版本文件“%s”，控制台无法启动。",
      "The edition file \"%s\" is missing; the console cannot start."},
+    {"SEditionFileNotAFile",
+     u"版本文件“%s”的位置上是文件夹、管道或设备，不是文件，控制台无法启动。请把它换成版本文件。",
+     "A folder, a pipe or a device stands where the edition file \"%s\" goes, not a file; the "
+     "console cannot start. Put the edition file in its place."},
     {"SAutoLoginNotSet",
      u"启动参数 NLOGIN：设置中没有指定自动登录的账户（Config/Setting.ini 的 [Security] "
      u"AutoLoginUser），请在这里登录。",
@@ -97,7 +101,13 @@ StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig&
 
     if (!edition.valid) {
         const bool missing = !steps.editionFile.isEmpty() && !QFileInfo::exists(steps.editionFile);
-        QString text = missing ? editionFileMissingText(steps.editionFile) : editionInvalidText();
+        // Not damaged, and installing again would not remove it.
+        const bool notAFile = !steps.editionFile.isEmpty() && !missing &&
+                              !QFileInfo(steps.editionFile).isFile();
+        QString text = missing    ? editionFileMissingText(steps.editionFile)
+                       : notAFile ? startupText("SEditionFileNotAFile",
+                                                {QDir::toNativeSeparators(steps.editionFile)})
+                                  : editionInvalidText();
         if (missing && !steps.editionNextStep.isEmpty())
             text += u'\n' + steps.editionNextStep;
         // A tool mode shows no box: its caller reads the failure on standard error.

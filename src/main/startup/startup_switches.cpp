@@ -10,11 +10,13 @@
 namespace vx {
 namespace {
 
-constexpr std::array<TranslatedText, 2> kStartupSwitchTexts{{
+constexpr std::array<TranslatedText, 3> kStartupSwitchTexts{{
     {"SDataRootOptionEmpty", u"“--data-root”后面缺少数据目录。",
      "\"--data-root\" needs the data folder after it."},
     {"SDataRootNotThere", u"数据目录“%s”不存在，控制台不会新建它。请检查名称。",
      "The data folder \"%s\" does not exist, and the console does not make it. Check the name."},
+    {"SDataRootNotAFolder", u"“%s”不是文件夹，不能作为数据目录。请检查名称。",
+     "\"%s\" is not a folder, so it cannot be the data folder. Check the name."},
 }};
 
 QString switchText(const char* name) {
@@ -91,7 +93,8 @@ std::optional<QString> chosenDataRootProblem(const StartupSwitches& switches,
     const QString chosen = switches.dataRoot ? *switches.dataRoot : environment;
     if (chosen.isEmpty() || QFileInfo(chosen).isDir())
         return std::nullopt;
-    return delphiFormat(switchText("SDataRootNotThere"),
+    const QFileInfo info(chosen);
+    return delphiFormat(switchText(info.exists() ? "SDataRootNotAFolder" : "SDataRootNotThere"),
                         {QDir::toNativeSeparators(QDir(chosen).absolutePath())});
 }
 

@@ -16,7 +16,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +348,39 @@ TEST(StartupTexts, EditionInvalidTextIsTheSystemsOwn) {
     EXPECT_EQ(editionInvalidText(), QStringLiteral("数据文件错误，请重新安装软件！"));
     EXPECT_EQ(noAutoRunFailText(), QStringLiteral("自动设置取消失败."));
     EXPECT_EQ(autoRunFailText(), QStringLiteral("自动启动设置失败."));
+}
+
+// Something other than a file where the edition file goes is named as such: it is not damaged,
+// and installing again would not remove it.
+TEST(StartupEdition, SomethingNotAFileWhereTheEditionGoesIsNamed) {
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"a folder", [](const QString& path) { return QDir().mkpath(path); }},
+        {"a pipe", [](const QString& path) {
+             return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDataRoot root;
+        ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("Config"))));
+        StartupSteps steps;
+        steps.editionFile = root.file(QStringLiteral("Config/Version.edt"));
+        ASSERT_TRUE(c.make(steps.editionFile));
+        QString told;
+        steps.refuse = [&told](const QString& text) { told = text; };
+        OEMConfig edition;
+        edition.valid = false;
+        const StartupResult r = runStartupChecks(parseStartupSwitches({QStringLiteral("console")}),
+                                                 edition, userMgr(), steps);
+        EXPECT_EQ(r.outcome, StartupOutcome::InvalidEdition);
+        EXPECT_EQ(told, r.failure);
+        EXPECT_TRUE(r.failure.contains(QStringLiteral("不是文件"))) << r.failure.toStdString();
+        EXPECT_TRUE(r.failure.contains(QDir::toNativeSeparators(steps.editionFile)));
+        test::freeProcessState();
+    }
 }
 
 }  // namespace

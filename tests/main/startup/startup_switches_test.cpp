@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -61,6 +62,11 @@ TEST(StartupSwitches, DataRootInBothForms) {
 TEST(StartupSwitches, AChosenDataFolderMustBeThere) {
     QTemporaryDir there;
     const QString missing = there.filePath(QStringLiteral("not/made"));
+    const QString aFile = there.filePath(QStringLiteral("a-file"));
+    {
+        QFile f(aFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const struct {
         const char* what;
         QStringList args;
@@ -75,6 +81,8 @@ TEST(StartupSwitches, AChosenDataFolderMustBeThere) {
         {"the option before the environment", {"--data-root=" + missing}, there.path(), "不存在"},
         {"the option last without a folder", {"-silent", "--data-root"}, there.path(), "缺少"},
         {"the option with an empty folder", {"--data-root="}, QString(), "缺少"},
+        {"a file where the folder goes", {"--data-root", aFile}, QString(), "不是文件夹"},
+        {"the environment's file", {}, aFile, "不是文件夹"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,6 +93,9 @@ TEST(StartupSwitches, AChosenDataFolderMustBeThere) {
             EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
             if (QString::fromUtf8(c.problem) == QStringLiteral("不存在")) {
                 EXPECT_TRUE(problem->contains(QDir::toNativeSeparators(missing)));
+            }
+            if (QString::fromUtf8(c.problem) == QStringLiteral("不是文件夹")) {
+                EXPECT_TRUE(problem->contains(QDir::toNativeSeparators(aFile)));
             }
         }
     }

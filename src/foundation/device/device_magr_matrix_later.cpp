@@ -504,9 +504,6 @@ void DeviceMagr::judgeLateAnswersWhenQuiet(int device) {
 
 void DeviceMagr::tellLateSettled(int device,
                                  const std::vector<LateSwitchAnswers::Settled>& settled) {
-    // An answer that comes late is an answer: the device answers its commands on this link.
-    if (!settled.empty() && device >= 0 && device < kDeviceCount)
-        answeredOn_[size_t(device)] = settings_->device(device);
     QPointer<DeviceMagr> self(this);
     for (const LateSwitchAnswers::Settled& s : settled) {
         if (s.made)

@@ -104,11 +104,13 @@ TEST(HotStandbySeed, SwitchingHotStandbyOnKeepsTheControllersSetUp) {
         QStringList expected = before + row.copied;
         expected.sort();
         EXPECT_EQ(filesIn(standby), expected);
-        for (const QString& name : row.copied)
+        for (const QString& name : row.copied) {
             EXPECT_EQ(root.read(QStringLiteral("Config/hotstandby/") + name),
                       root.read(QStringLiteral("Config/12-34-56-78/") + name));
-        if (row.before == Before::FolderWithScreens)
+        }
+        if (row.before == Before::FolderWithScreens) {
             EXPECT_EQ(root.read(QStringLiteral("Config/hotstandby/ScrData.ldt")), "screens");
+        }
         EXPECT_FALSE(QDir(standby + QStringLiteral("/restore")).exists());
         // The controller's own folder is left as it was.
         EXPECT_EQ(filesIn(root.file(QStringLiteral("Config/12-34-56-78"))),

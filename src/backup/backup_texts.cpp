@@ -189,6 +189,10 @@ constexpr BackupText kTexts[] = {
     {"SHsRelayBadReply", u"应答无效", "an answer without OK"},
     {"SHsRelayNoConnection", u"%s 没有接受连接", "%s did not accept the connection"},
     {"SHsRelayConnectionLost", u"与电源继电器的连接已断开", "the connection to the power relay is lost"},
+    {"SHsSeeded", u"双机热备的配置保存在设备目录“hotstandby”中：已从控制器 %s 的设备目录复制了 %d 个文件（%s）。",
+     "Hot standby keeps its set-up in the device folder \"hotstandby\": the device folder of controller %s was copied there, %d files (%s)."},
+    {"SHsSeedFailed", u"双机热备没有开启：控制器 %s 的配置无法复制到设备目录“hotstandby”中。",
+     "Hot standby was not switched on: the set-up of controller %s could not be copied into the device folder \"hotstandby\"."},
     // Power sequencer.
     {"STsCaption", u"时序电源控制器", "Power sequencer"},
     {"STsShow", u"显示按钮", "Show the buttons"},

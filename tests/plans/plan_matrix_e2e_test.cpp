@@ -294,10 +294,17 @@ TEST(PlanMatrixEndToEnd, ARunnerThatGoesMidPlanSendsNothingAfter) {
 // program stopped or gone) is told on the plan line and in the operation log, and no route is
 // recorded as the matrix status; one that answers late (stopped, then going on) has its route
 // told as made by the device manager once the answer comes, as any switch's (the window's
-// captions follow it); a matrix never heard answering (its protocol may have no answers)
-// tells nothing by its silence.
+// captions follow it). The matrix's protocol answers every command: never heard answering
+// since the console started, its silence is told all the same, and its late answer settles
+// the step's route.
 TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
-    enum class State { Answering, SilentAfterAnswering, AnsweredLate, NeverAnswered };
+    enum class State {
+        Answering,
+        SilentAfterAnswering,
+        AnsweredLate,
+        NeverAnswered,
+        LateFromTheStart
+    };
     const struct {
         const char* what;
         State state;
@@ -306,6 +313,7 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         {"silent after answering", State::SilentAfterAnswering},
         {"answered late", State::AnsweredLate},
         {"never answered", State::NeverAnswered},
+        {"late from the start", State::LateFromTheStart},
     };
     for (const auto& st : states) {
         SCOPED_TRACE(st.what);
@@ -316,8 +324,11 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         Project& plan = helper.root().add<Project>();
         plan.add<ProjectMatrixItem>().setCmds({QStringLiteral("3=1")});
         helper.rebuildProjectList();
+        const bool neverHeard =
+            st.state == State::NeverAnswered || st.state == State::LateFromTheStart;
+        const bool late = st.state == State::AnsweredLate || st.state == State::LateFromTheStart;
         rig.core.faults.silent = st.state == State::NeverAnswered;
-        if (st.state != State::NeverAnswered) {
+        if (!neverHeard) {
             bool answered = false;
             rig.magr->sendDeviceCommandsLater({"2,2,1,D,V"}, ComType::ctMatrixVga, nullptr,
                                               [&answered](int outcome, bool) {
@@ -327,12 +338,12 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
         }
         rig.core.faults.silent =
             st.state == State::SilentAfterAnswering || st.state == State::NeverAnswered;
-        if (st.state == State::AnsweredLate)
+        if (late)
             rig.core.faults.delayMs = 1500;  // the console waits 300 ms
-        QStringList late;
+        QStringList settled;
         QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitchAnsweredLate,
-                         [&late](int kind, int input, int output, bool made) {
-                             late << QStringLiteral("%1 %2>%3 %4")
+                         [&settled](int kind, int input, int output, bool made) {
+                             settled << QStringLiteral("%1 %2>%3 %4")
                                          .arg(kind)
                                          .arg(input)
                                          .arg(output)
@@ -341,16 +352,15 @@ TEST(PlanMatrixEndToEnd, ARouteStepToAMatrixThatFellSilentIsTold) {
                          });
         ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
         ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
-        if (st.state == State::AnsweredLate) {
-            EXPECT_TRUE(late.isEmpty());
-            ASSERT_TRUE(waitUntilRouted([&] { return !late.isEmpty(); }));
-            EXPECT_EQ(late, QStringList{QStringLiteral("1 3>1 made")});
+        if (late) {
+            EXPECT_TRUE(settled.isEmpty());
+            ASSERT_TRUE(waitUntilRouted([&] { return !settled.isEmpty(); }));
+            EXPECT_EQ(settled, QStringList{QStringLiteral("1 3>1 made")});
         } else {
-            EXPECT_TRUE(late.isEmpty());
+            EXPECT_TRUE(settled.isEmpty());
         }
         EXPECT_EQ(rig.core.routeOf(1), 3);
-        const bool told =
-            st.state == State::SilentAfterAnswering || st.state == State::AnsweredLate;
+        const bool told = st.state != State::Answering;
         const ProjectItem& step = *plan.items().front();
         const QString unanswered = planStepNoticeText(
             plan.shownCaption(),

@@ -63,6 +63,8 @@ MatrixRules korvaneRules(bool avSync) {
     r.scenes = true;
     r.callScene = [](quint8, quint8 scene, quint8) -> MatrixCmd { return dec(scene) + ",R"; };
     r.saveScene = [](quint8, quint8 scene, quint8) -> MatrixCmd { return dec(scene) + ",S"; };
+    // Each command is answered with OK or ERR.
+    r.answersEveryCommand = true;
     return r;
 }
 

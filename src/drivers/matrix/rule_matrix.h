@@ -34,6 +34,7 @@ struct MatrixRules {
     MuteRule mute;
     VolumeRule volume;
     int replyTimeoutMs = 100;
+    bool answersEveryCommand = false;  // an OK or an error word for each command
 };
 
 class RuleMatrix : public MatrixDriver {
@@ -57,6 +58,7 @@ public:
     bool supportsVolume() const override { return bool(rules_->volume); }
     bool supportsAudioCtrl() const override { return bool(rules_->mute); }
     int getReplyTimeout() const override { return rules_->replyTimeoutMs; }
+    bool answersEveryCommand() const override { return rules_->answersEveryCommand; }
 
 private:
     std::shared_ptr<const MatrixRules> rules_;

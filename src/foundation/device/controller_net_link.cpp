@@ -65,6 +65,7 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
     });
     for (CnTCP* client : {ctrlTcp_, forwardTcp_}) {
         connect(client, &CnTCP::sendFailed, this, [this, client](qsizetype) {
+            ++(client == ctrlTcp_ ? ctrlTcpDrops_ : forwardTcpDrops_);
             Q_EMIT tcpLinkFailed(client->remoteHost(), client->remotePort());
             if (client == ctrlTcp_)
                 Q_EMIT controllerTcpBytesLost();
@@ -166,6 +167,14 @@ void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp
     const QList<QByteArray> lines = assembler.feed(data, clock_.nowMs());
     if (!lines.isEmpty())
         Q_EMIT linesReceived(lines, peerText(fromIp, port), forwarded);
+}
+
+bool ControllerNetLink::tcpFramesWaiting(bool forwarded) const {
+    return (forwarded ? forwardTcp_ : ctrlTcp_)->waitingBytes() > 0;
+}
+
+bool ControllerNetLink::forwardTcpUp() const {
+    return forwardTcp_->isActive();
 }
 
 bool ControllerNetLink::controllerTcpUp() const {

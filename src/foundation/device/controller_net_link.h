@@ -101,6 +101,13 @@ public:
     QString lastTarget() const { return lastTarget_; }
     // The TCP connection for the controller's own frames stands.
     bool controllerTcpUp() const;
+    // Of the TCP client for the controller's own frames, or (`forwarded`) for the frames of
+    // the devices behind it: the frames it dropped so far (no connection could be made), and
+    // whether frames wait for its connection now.
+    quint64 tcpDrops(bool forwarded) const { return forwarded ? forwardTcpDrops_ : ctrlTcpDrops_; }
+    bool tcpFramesWaiting(bool forwarded) const;
+    // The forward client's connection stands.
+    bool forwardTcpUp() const;
     // Connections made to the controller's command port so far (one more each time one
     // stands).
     int controllerTcpConnections() const { return ctrlTcpConnections_; }
@@ -189,6 +196,8 @@ private:
     bool ctrlTcpLost_ = false;   // the controller's connection broke since connectTcp
     int ctrlTcpConnections_ = 0;
     CnTCP* forwardTcp_;          // child
+    quint64 ctrlTcpDrops_ = 0;
+    quint64 forwardTcpDrops_ = 0;
     FrameAssembler ctrlTcpAssembler_;
     FrameAssembler forwardTcpAssembler_;
     struct BroadcastSocket {

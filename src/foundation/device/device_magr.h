@@ -488,10 +488,17 @@ private:
     // frame (no long connection); else 0: the link is one stream.
     quint64 ownTcpConnectionOfFrame(int device) const;
     bool framesOnOwnConnections(int device) const;
-    // A frame just handed to a device's own TCP link waits for its connection: `done(sent)`
-    // runs once it went out (true) or was dropped because no connection could be made
-    // (false: the link's drops grew past `dropsBefore`, counted before the send). Other
-    // links are done at once, true.
+    // The TCP stream a device's frames travel on: its own TCP link, or the controller's TCP
+    // link (the controller's own client, or the forward client for the devices behind it);
+    // none for the other links.
+    enum class FrameStream { None, OwnTcp, ControllerTcp, ForwardTcp };
+    FrameStream frameStreamOf(int device) const;
+    // Frames of that stream dropped so far because no connection could be made (0 for none).
+    quint64 frameDrops(int device) const;
+    // A frame just handed to a TCP stream (frameStreamOf) waits for its connection:
+    // `done(sent)` runs once it went out (true) or was dropped because no connection could
+    // be made (false: the stream's drops grew past `dropsBefore`, counted by frameDrops
+    // before the send). Other links are done at once, true.
     void deviceFrameSettledLater(int device, quint64 dropsBefore, std::function<void(bool)> done);
     // Takes note of a matrix device's reply (or of its absence): the outcome of a command
     // that went out, 0 or kDeviceUnanswered.

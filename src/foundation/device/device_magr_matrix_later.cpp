@@ -6,6 +6,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/com_port_pool.h"
+#include "foundation/device/controller_net_link.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/device_net_links.h"
 #include "foundation/device/monotonic_clock.h"
@@ -203,7 +204,7 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device, b
         }
         logInMatrixLater(device, [this, bytes, device, keepUnanswered, release,
                                   done](bool loggedIn) {
-            const quint64 drops = deviceNet_->tcpDrops(device);
+            const quint64 drops = frameDrops(device);
             if (!loggedIn || !sendRawAt(bytes, device, false, false)) {
                 release();
                 done(-1, {}, 0);
@@ -249,23 +250,70 @@ int DeviceMagr::replyOutcome(int device, bool answered) {
         lateSwitches_.answeredInTime(device);
         return 0;
     }
-    // Only a matrix that answers its commands on this link tells anything by its silence.
-    return on && *on == now ? kDeviceUnanswered : 0;
+    // Only a matrix that answers its commands on this link tells anything by its silence:
+    // one heard answering there, or one whose protocol answers every command.
+    const BaseMatrix* driver = device <= kLastMatrixDevice ? matrixObj(ComType(device)) : nullptr;
+    const bool answers = (on && *on == now) || (driver && driver->answersEveryCommand());
+    return answers ? kDeviceUnanswered : 0;
+}
+
+DeviceMagr::FrameStream DeviceMagr::frameStreamOf(int device) const {
+    if (device < 0 || device >= kDeviceCount)
+        return FrameStream::None;
+    const CtlSet ctl = settings_->controller();
+    // The controller's link carries the frame as sendRawAt routes it.
+    const bool controllerTcp = ctl.netSelect && ctl.netUsetcp;
+    if (device == kCtrlDevice)
+        return controllerTcp && !demo_ ? FrameStream::ControllerTcp : FrameStream::None;
+    if (isWallDevice(device))
+        return controllerTcp && settings_->wall(device).connMode == ConnMode::cmCtrl
+                   ? FrameStream::ForwardTcp
+                   : FrameStream::None;
+    if (!hasLinkOfItsOwn(device))
+        return FrameStream::None;
+    const quint8 kind = settings_->device(device).comSet.comType;
+    if (kind == link_kind::kTcp)
+        return FrameStream::OwnTcp;
+    if (kind == 0 || kind == link_kind::kControllerLoopOut)
+        return controllerTcp ? FrameStream::ForwardTcp : FrameStream::None;
+    return FrameStream::None;
+}
+
+quint64 DeviceMagr::frameDrops(int device) const {
+    switch (frameStreamOf(device)) {
+        case FrameStream::OwnTcp:
+            return deviceNet_->tcpDrops(device);
+        case FrameStream::ControllerTcp:
+            return net_->tcpDrops(false);
+        case FrameStream::ForwardTcp:
+            return net_->tcpDrops(true);
+        case FrameStream::None:
+            break;
+    }
+    return 0;
 }
 
 void DeviceMagr::deviceFrameSettledLater(int device, quint64 dropsBefore,
                                          std::function<void(bool)> done) {
-    if (!hasLinkOfItsOwn(device) || settings_->device(device).comSet.comType != link_kind::kTcp) {
+    const FrameStream stream = frameStreamOf(device);
+    if (stream == FrameStream::None) {
         done(true);
         return;
     }
     // The connection is made or given up within its bound; a little more for the event loop.
     const qint64 deadline = clock_->nowMs() + CnTCP::kConnectWaitMs + 1000;
     QPointer<DeviceMagr> self(this);
-    whenReady([self, device] { return !self || !self->deviceNet_->tcpFramesWaiting(device); },
-              deadline, [self, device, dropsBefore, done = std::move(done)](bool) {
-                  done(self && self->deviceNet_->tcpDrops(device) == dropsBefore);
-              });
+    whenReady(
+        [self, device, stream] {
+            if (!self)
+                return true;
+            if (stream == FrameStream::OwnTcp)
+                return !self->deviceNet_->tcpFramesWaiting(device);
+            return !self->net_->tcpFramesWaiting(stream == FrameStream::ForwardTcp);
+        },
+        deadline, [self, device, dropsBefore, done = std::move(done)](bool) {
+            done(self && self->frameDrops(device) == dropsBefore);
+        });
 }
 
 void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType device,
@@ -384,7 +432,7 @@ void DeviceMagr::sendAfterLogInLater(const QByteArray& frame, ComType device, QO
                 finished();
                 return;
             }
-            const quint64 drops = self->deviceNet_->tcpDrops(index);
+            const quint64 drops = self->frameDrops(index);
             if (self->sendToDeviceNoWait(frame, ComType(index), nullptr) != 0) {
                 end(FrameSend::NotWritten);
                 return;
@@ -482,8 +530,11 @@ std::optional<QByteArray> DeviceMagr::afterOwedAnswers(int device, const QByteAr
 }
 
 bool DeviceMagr::forwardedAnswersApart(int device) const {
-    if (!isMatrixDevice(device) ||
-        settings_->device(device).comSet.comType != link_kind::kControllerLoopOut)
+    if (!isMatrixDevice(device))
+        return false;
+    // Behind the controller: on its loop-out port, or by default (no link kind set).
+    const quint8 kind = settings_->device(device).comSet.comType;
+    if (kind != link_kind::kControllerLoopOut && kind != 0)
         return false;
     const CtlSet ctl = settings_->controller();
     return ctl.netSelect && (ctl.netUsetcp || ctl.forwardPort != ctl.remotePort);

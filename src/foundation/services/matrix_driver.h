@@ -74,6 +74,9 @@ public:
     virtual bool checkLoginReply(const QByteArray& /*reply*/) const { return true; }
     // The reply wait used when the device's own delay setting is 0 or less.
     virtual int getReplyTimeout() const { return 100; }
+    // The protocol answers every command it is sent (its OK or an error word): silence is
+    // told from the first command, before the matrix was ever heard.
+    virtual bool answersEveryCommand() const { return false; }
 
     // The password the log-in commands carry for the link's password: a driver that puts a
     // default in place of a missing one answers that default, so the communications monitor

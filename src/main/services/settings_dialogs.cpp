@@ -1,5 +1,6 @@
 #include "main/services/settings_dialogs.h"
 
+#include "backup/backup_texts.h"
 #include "backup/ctrl_snapshot.h"
 #include "backup/hot_standby_forms.h"
 #include "backup/time_schedule_form.h"
@@ -9,6 +10,8 @@
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -55,16 +58,42 @@ bool SettingsControllerDialogs::showIOSetting(QWidget* parent) {
 
 bool SettingsControllerDialogs::showHotStandbyConfig(QWidget* parent) {
     HotStandbyConfig& config = getHotStandbyConfig();
+    const bool wasEnabled = config.enabled;
+    QString seeded;
     backup::HotStandbyConfigForm form(
         config,
-        [&config, parent] {
-            if (config.save())
+        [this, &config, &seeded, wasEnabled, parent] {
+            // Switched on, the device folder becomes "hotstandby": an empty one starts with
+            // the set-up of the controller in use, so the walls, matrices and plans stay.
+            HotStandbySeed seed;
+            if (config.enabled && !wasEnabled) {
+                if (!isAdmin_()) {
+                    showError(resText("SOpNeedMgr"), parent);
+                    return false;
+                }
+                seed = seedHotStandbyFolder();
+                if (!seed.ok()) {
+                    showError(backup::textf("SHsSeedFailed", {seed.fromFolder}) + u'\n' +
+                                  fileNotWrittenText(seed.failedFile),
+                              parent);
+                    return false;
+                }
+            }
+            if (config.save()) {
+                if (!seed.copied.isEmpty())
+                    seeded = backup::textf("SHsSeeded", {seed.fromFolder, int(seed.copied.size()),
+                                                         seed.copied.join(QStringLiteral(", "))});
                 return true;
+            }
+            undoHotStandbySeed(seed);
             showError(fileNotWrittenText(HotStandbyConfig::getFileName()), parent);
             return false;
         },
         parent);
-    return form.exec() == QDialog::Accepted;
+    const bool accepted = form.exec() == QDialog::Accepted;
+    if (accepted && !seeded.isEmpty())
+        showInformation(seeded, parent);
+    return accepted;
 }
 
 bool SettingsControllerDialogs::showHotStandbySwitch(QWidget* parent) {

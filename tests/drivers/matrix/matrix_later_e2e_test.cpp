@@ -6,8 +6,10 @@
 // reply wait kept between them, and a sequence whose owner goes sends nothing after.
 
 #include "drivers/matrix/custom_commands.h"
+#include "drivers/matrix/korvane_protocols.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_registry.h"
+#include "drivers/matrix/rule_matrix.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/lang/lang_mgr.h"
@@ -171,7 +173,8 @@ const char* const kPanasonicLogInsShown = VX_PANASONIC_LOGIN "#" VX_PANASONIC_LO
 TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
     const SwitchCase cases[] = {
         {LaterLink::Pty, "Korvane", false, 2, kKorvaneShown, 0},
-        {LaterLink::Udp, "Korvane", true, 2, kKorvaneShown, 0},
+        // Korvane answers every switch: silent, each is told as unanswered.
+        {LaterLink::Udp, "Korvane", true, 2, kKorvaneShown, DeviceMagr::kDeviceUnanswered},
         {LaterLink::Udp, "TRICOLORHEX", false, 2, kHexShown, 0},
         {LaterLink::Tcp, "TRICOLORHEX", true, 2, kHexShown, 0},
         {LaterLink::Pty, "Panasonic", false, 3, kPanasonicShown, 0},
@@ -436,6 +439,20 @@ namespace {
 // A device the console drives on a link of its own, through the matrix emulator on one
 // transport. kill() ends the emulator's side: the UDP socket closes, the TCP port refuses,
 // the pseudo-terminal hangs up and its path goes.
+// The Korvane commands of a protocol that does not say it answers them.
+QString quietKorvaneProtocol() {
+    static const bool registered = [] {
+        MatrixRules rules = korvaneRules(false);
+        rules.answersEveryCommand = false;
+        matrixRegistry().registerClass(ruleRow("TQuietKorvane_Matrix",
+                                               QStringLiteral("QuietKorvane"),
+                                               QStringLiteral("QuietKorvane"), std::move(rules)));
+        return true;
+    }();
+    (void)registered;
+    return QStringLiteral("QuietKorvane");
+}
+
 struct KindRig {
     MatrixEmulatorCore core{16, 16};
     std::unique_ptr<UdpFrontEnd> udp;
@@ -447,13 +464,14 @@ struct KindRig {
     std::unique_ptr<DeviceMagr> magr;
     int received = 0;
 
-    KindRig(LaterLink t, ComType kind) {
+    KindRig(LaterLink t, ComType kind, const QString& protocol = QStringLiteral("Korvane")) {
         QObject::connect(&core, &MatrixEmulatorCore::logged, [this](const QString& line) {
             received += line.contains(QStringLiteral(" <- ")) ? 1 : 0;
         });
         QString error;
         MatrixSet& set = settings->devices[toIndex(kind)];
         setKorvaneMatrix(set);
+        set.factory = protocol;
         set.comSet.remoteIP = QStringLiteral("127.0.0.1");
         if (t == LaterLink::Udp) {
             udp = std::make_unique<UdpFrontEnd>(core);
@@ -474,7 +492,7 @@ struct KindRig {
             set.comSet.comName = ttyPath;
         }
         if (isMatrixDevice(toIndex(kind)))
-            setMatrixObj(kind, matrixRegistry().create(QStringLiteral("Korvane")));
+            setMatrixObj(kind, matrixRegistry().create(protocol));
         magr = startLaterMagr(settings, t);
     }
     ~KindRig() { clearMatrixObjs(); }
@@ -496,9 +514,12 @@ struct KindRig {
 // and is then stopped or killed leaves the command unanswered (a stopped one may still carry
 // it out); a killed one on TCP refuses the connection and a gone serial port takes nothing:
 // not sent. One that answers late (stopped, then going on) is told as unanswered first; its
-// late answer to a switch then shows the route as made, on every link. A device
-// never heard answering (a protocol without answers) cannot tell anything by its silence: its
-// commands count as done at their send. The other kinds are driven elsewhere and are covered
+// late answer to a switch then shows the route as made, on every link. A matrix whose protocol
+// answers every command tells its silence from the first command, before it was ever heard,
+// and its late answer then settles the switch as from one heard before; a device never heard
+// answering whose protocol does not say it answers (the power sequencer, a quiet matrix
+// protocol) cannot tell anything by its silence: its commands count as done at their send.
+// The other kinds are driven elsewhere and are covered
 // there: the controller (the window command table), the display walls (the panel links'
 // tests) and the joystick (an input device the console only reads). One case per link.
 class MatrixExchangesLaterByLink : public ::testing::TestWithParam<LaterLink> {};
@@ -506,9 +527,19 @@ class MatrixExchangesLaterByLink : public ::testing::TestWithParam<LaterLink> {}
 TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold) {
     const LaterLink link = GetParam();
     enum class Way { Switch, ConsoleRoute, CommandLines };
-    enum class State { Answering, Stopped, AnsweredLate, Killed, NeverAnswered };
-    const char* const stateNames[] = {"answering", "stopped", "answered late", "killed",
-                                      "never answered"};
+    enum class State {
+        Answering,
+        Stopped,
+        AnsweredLate,
+        Killed,
+        NeverAnswered,
+        LateFromTheStart,
+        QuietProtocolNeverAnswered,
+    };
+    const char* const stateNames[] = {"answering",       "stopped",
+                                      "answered late",   "killed",
+                                      "never answered",  "late from the start",
+                                      "quiet protocol never answered"};
     const char* const wayNames[] = {"switch", "console route", "command lines"};
     std::vector<ComType> driven;
     for (int k = 0; k < kComTypeCount; ++k) {
@@ -524,9 +555,14 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
     const QString notSentText = QStringLiteral("矩阵切换命令发送失败！");
     for (const ComType kind : driven) {
         const bool matrix = isMatrixDevice(toIndex(kind));
-        for (const State state : {State::Answering, State::Stopped, State::AnsweredLate,
-                                  State::Killed, State::NeverAnswered}) {
-            KindRig rig(link, kind);
+        for (const State state :
+             {State::Answering, State::Stopped, State::AnsweredLate, State::Killed,
+              State::NeverAnswered, State::LateFromTheStart, State::QuietProtocolNeverAnswered}) {
+            const bool quiet = state == State::QuietProtocolNeverAnswered;
+            if (quiet && !matrix)
+                continue;  // only a matrix has a protocol
+            KindRig rig(link, kind,
+                        quiet ? quietKorvaneProtocol() : QStringLiteral("Korvane"));
             ToldConsole watched(*rig.magr, rig.settings->devices[toIndex(kind)], kind);
             MatrixConsole& console = *watched.console;
             QStringList& told = watched.told;
@@ -535,8 +571,13 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
                 ASSERT_TRUE(console.reloadDrivers());
             }
             QObject owner;
-            rig.core.faults.silent = state == State::NeverAnswered;
-            const bool late = state == State::AnsweredLate;
+            rig.core.faults.silent = state == State::NeverAnswered || quiet;
+            // A device never heard before does not tell its silence unless its protocol
+            // answers every command.
+            const bool neverHeard = state == State::NeverAnswered ||
+                                    state == State::LateFromTheStart;
+            const bool late = state == State::AnsweredLate ||
+                              (state == State::LateFromTheStart && matrix);
             if (state == State::Stopped || state == State::Killed || late) {
                 // A first command the device answers.
                 std::optional<int> first;
@@ -549,7 +590,7 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
             if (state == State::Stopped)
                 rig.core.faults.silent = true;
             // Answers after the console stopped waiting for them.
-            if (late)
+            if (state == State::AnsweredLate || state == State::LateFromTheStart)
                 rig.core.faults.delayMs = 8 * kReplyWaitMs;
             int arrivals = 0;
             QObject::connect(rig.magr.get(), &DeviceMagr::linkDataArrived, &owner,
@@ -597,7 +638,8 @@ TEST_P(MatrixExchangesLaterByLink, EveryDeviceKindActionAndStateHappensOrIsTold)
                     EXPECT_EQ(rig.received, receivedBefore);
                 }
                 // What the console took it for.
-                const bool done = state == State::Answering || state == State::NeverAnswered;
+                const bool done =
+                    state == State::Answering || quiet || (neverHeard && !matrix);
                 const bool notSent = state == State::Killed && link != LaterLink::Udp;
                 const int expected = done      ? 0
                                      : notSent ? -1
@@ -902,7 +944,12 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
         if (c.silent) {
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
         }
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        // Korvane answers every switch: a silent matrix's route and batch are told once each.
+        const QString unanswered =
+            QStringLiteral("矩阵没有应答切换命令：切换可能没有生效，也可能稍后生效。");
+        const QStringList told =
+            c.silent ? QStringList{unanswered, unanswered} : QStringList();
+        EXPECT_EQ(errors, told);
         EXPECT_EQ(rig.frames(),
                   (QStringList{QStringLiteral(" <- 2,1,1,D,V"), QStringLiteral(" <- 5,2,1,D,V"),
                                QStringLiteral(" <- 6,3,1,D,V"), QStringLiteral(" <- 7,4,1,D,V")}))
@@ -922,7 +969,7 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
         ASSERT_TRUE(pumpUntil([&] { return next; }, 10000));
         EXPECT_EQ(rig.received.size(), 6) << rig.received.join(u'\n').toStdString();
         EXPECT_TRUE(rig.frames().last().contains(QStringLiteral("9,9,1,D,V")));
-        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(errors, told);
     }
 }
 

@@ -2,6 +2,7 @@
 // UDP, TCP and the pseudo-terminal, and the emulator's state shows what arrived.
 
 #include "foundation/device/codec_pass_through.h"
+#include "foundation/device/controller_net_link.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/emulator_link_fixture.h"
 #include "foundation/device/input_card_blocks.h"
@@ -420,3 +421,97 @@ TEST_P(EmulatorLinkTest, ALateAnswerFromBehindTheControllerSettlesItsSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(Links, EmulatorLinkTest,
                          ::testing::Values(Via::Udp, Via::Tcp, Via::Serial), test::viaName);
+
+namespace {
+
+// A matrix behind the controller whose protocol answers every switch ("SW input output" and a
+// CR, answered OK).
+class AnsweringLoopOutMatrix : public LoopOutMatrix {
+public:
+    bool answersEveryCommand() const override { return true; }
+};
+
+}  // namespace
+
+// Every device whose frames the controller's TCP link carries (a matrix on the loop-out port
+// or behind the controller by default, the power sequencer) x the controller killed (its
+// ports refuse the connection) or stopped (the connection stands, nothing answers): a frame
+// the link refused is not sent (the switch is not told as made), one that went out to a
+// stopped controller is unanswered, and the answer the matrix gives once the controller goes
+// on settles the switch, from the first switch on. The other links of the controller (UDP, a
+// serial port) cannot tell a refused frame.
+TEST_P(EmulatorLinkTest, AFrameTheControllersTcpLinkRefusesIsNotSent) {
+    if (GetParam() != Via::Tcp)
+        GTEST_SKIP() << "only TCP refuses a frame";
+    enum class Device { LoopOutMatrix, MatrixBehindByDefault, Sequencer };
+    const char* const deviceNames[] = {"loop-out matrix", "matrix behind by default",
+                                       "power sequencer"};
+    struct Cleared {
+        ~Cleared() { clearMatrixObjs(); }
+    } cleared;
+    for (const Device device :
+         {Device::LoopOutMatrix, Device::MatrixBehindByDefault, Device::Sequencer}) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(std::string(deviceNames[int(device)]) + (killed ? ", killed" : ", stopped"));
+            startWith(emu::defaultState());
+            const bool matrix = device != Device::Sequencer;
+            const ComType kind = matrix ? ComType::ctMatrixVga : ComType::ctTimeScheduler;
+            MatrixSet& set = settings->devices[toIndex(kind)];
+            set = MatrixSet();
+            set.valid = true;
+            set.inCount = 16;
+            set.outCount = 16;
+            set.comSet.comType =
+                device == Device::MatrixBehindByDefault ? 0 : link_kind::kControllerLoopOut;
+            set.comSet.delay = 300;
+            if (matrix)
+                setMatrixObj(kind, std::make_unique<AnsweringLoopOutMatrix>());
+            emulator->core().setLoopOutAnswer("SW 3 5\r", "OK\r\n");
+            QObject owner;
+            QStringList made;
+            QStringList late;
+            QObject::connect(magr.get(), &DeviceMagr::matrixSwitch, &owner,
+                             [&made](int, int input, int output) {
+                                 made << QStringLiteral("%1>%2").arg(input).arg(output);
+                             });
+            QObject::connect(magr.get(), &DeviceMagr::matrixSwitchAnsweredLate, &owner,
+                             [&late](int, int input, int output, bool ok) {
+                                 late << QStringLiteral("%1>%2 %3").arg(input).arg(output).arg(
+                                     ok ? QStringLiteral("made") : QStringLiteral("refused"));
+                             });
+            ControllerNetLink& link = magr->controllerNet();
+            ASSERT_TRUE(test::waitFor([&] { return link.forwardTcpUp(); }));
+            if (killed) {
+                emulator->stop();
+                ASSERT_TRUE(test::waitFor(
+                    [&] { return !link.forwardTcpUp() && !link.controllerTcpUp(); }));
+            } else {
+                emulator->core().setStopped(true);
+            }
+            std::optional<int> outcome;
+            if (matrix) {
+                ASSERT_TRUE(magr->switchMatrixLater(kind, 0xA0, {3, 0, 5, 1}, &owner,
+                                                    [&outcome](int r) { outcome = r; }));
+            } else {
+                magr->sendDeviceCommandsLater({"SW 3 5\r"}, kind, &owner,
+                                              [&outcome](int r, bool) { outcome = r; });
+            }
+            ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+            // Never heard, the sequencer tells nothing by its silence.
+            const int expected = killed ? -1 : matrix ? DeviceMagr::kDeviceUnanswered : 0;
+            EXPECT_EQ(*outcome, expected);
+            EXPECT_TRUE(made.isEmpty()) << made.join(u'|').toStdString();
+            if (killed) {
+                EXPECT_TRUE(emulator->loopOutTraffic().isEmpty());
+                continue;
+            }
+            emulator->core().setStopped(false);
+            ASSERT_TRUE(test::waitFor([&] { return !emulator->loopOutTraffic().isEmpty(); }));
+            if (matrix) {
+                ASSERT_TRUE(test::waitFor([&] { return !late.isEmpty(); }));
+                EXPECT_EQ(late, QStringList{QStringLiteral("3>5 made")});
+                EXPECT_EQ(made, QStringList{QStringLiteral("3>5")});
+            }
+        }
+    }
+}

@@ -760,6 +760,45 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
     }
 }
 
+// A window the console keeps open beside the main window (a tool window, a pop-up: shown
+// without a loop of its own, so the operator can switch the language meanwhile) shows no
+// Chinese in English after the switch, and its Chinese again after the switch back. The
+// other dialogs hold the main window while open (exec or open), and the countdown before the
+// screens power disables it.
+TEST_F(ConsoleDialogs, AWindowOpenBesideTheMainWindowFollowsALanguageSwitch) {
+    const QStringList besideTheMainWindow{QStringLiteral("ComMonitorForm"),
+                                          QStringLiteral("AlarmVideoPopup"),
+                                          QStringLiteral("DataSyncForm")};
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    const int english = manager.indexOfLanguage(1033);
+    const int chinese = manager.indexOfLanguage(2052);
+    ASSERT_GE(english, 0);
+    ASSERT_GE(chinese, 0);
+    int checked = 0;
+    for (const ConsoleDialog& d : dialogs()) {
+        if (!besideTheMainWindow.contains(QString::fromLatin1(d.name)))
+            continue;
+        ++checked;
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        const std::unique_ptr<QWidget> form = d.make();
+        form->show();
+        const QStringList before = formShownTexts(form.get(), false);
+        ASSERT_TRUE(manager.setCurrentIndex(english));
+        QStringList shown = formShownTexts(form.get());
+        shown.removeIf([this](const QString& t) {
+            const QString text = t.section(QStringLiteral(": "), 1);
+            return matrixMakers.contains(text) || text == applicationTitle();
+        });
+        EXPECT_TRUE(shown.isEmpty()) << d.name << " stays Chinese after the switch:\n  "
+                                     << shown.join(QStringLiteral("\n  ")).toStdString();
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        EXPECT_EQ(formShownTexts(form.get(), false), before) << d.name;
+        form->hide();
+    }
+    EXPECT_EQ(checked, besideTheMainWindow.size());
+}
+
 }  // namespace
 
 // Every dialog and tool window opens inside the available area of a 1366x768 screen, with its

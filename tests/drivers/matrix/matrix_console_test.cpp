@@ -11,6 +11,7 @@
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -552,6 +553,78 @@ TEST_F(MatrixConsoleTest, EveryPressOfAKeypadButtonSendsItsKeyDown) {
         sent.push_back(bytes);
     EXPECT_EQ(sent, (std::vector<QByteArray>{down.getCmd(0), up.getCmd(0), down.getCmd(0),
                                              up.getCmd(0)}));
+}
+
+// Every key of the keypad, pressed with the mouse, with Space on the key or with its
+// shortcut, sends its key-down and then its key-up: a keyboard-only operator drives the
+// matrix as a mouse does.
+TEST_F(MatrixConsoleTest, EveryKeypadKeySendsDownAndUpByMouseSpaceAndShortcut) {
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    console_->reloadDrivers();
+    MatrixKeypadPanel panel(*console_);
+    panel.resize(400, 600);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.rebuild();
+    ASSERT_TRUE(panel.hasKeypad());
+    const quint8 address = quint8(sets_[ComType::ctMatrixVideo].devAddr);
+    enum class Way { Mouse, Space, Shortcut };
+    int keys = 0;
+    int shortcuts = 0;
+    for (int r = 0; r < panel.keypad()->count(); ++r) {
+        for (int i = 0; i < panel.keypad()->getRow(r)->count(); ++i) {
+            const auto* key =
+                dynamic_cast<const RemoteKey*>(panel.keypad()->getRow(r)->getItem(i));
+            if (!key)
+                continue;
+            ++keys;
+            CmdList down;
+            CmdList up;
+            ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                            ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 0, down)
+                            .ok());
+            ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                            ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 1, up)
+                            .ok());
+            ASSERT_EQ(down.count(), 1);
+            ASSERT_EQ(up.count(), 1);
+            const std::vector<QByteArray> expected{down.getCmd(0), up.getCmd(0)};
+            for (const Way way : {Way::Mouse, Way::Space, Way::Shortcut}) {
+                if (way == Way::Shortcut && key->shortCut.isEmpty())
+                    continue;
+                SCOPED_TRACE(::testing::Message()
+                             << key->caption.toStdString() << " by " << int(way));
+                auto* button =
+                    panel.findChild<QPushButton*>(QStringLiteral("btnKey%1").arg(key->keyCode));
+                ASSERT_NE(button, nullptr);
+                port_.sent.clear();
+                switch (way) {
+                    case Way::Mouse:
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        break;
+                    case Way::Space:
+                        QTest::keyClick(button, Qt::Key_Space);
+                        break;
+                    case Way::Shortcut: {
+                        ++shortcuts;
+                        const QKeyCombination combo = key->shortCut[0];
+                        QTest::keyClick(&panel, combo.key(), combo.keyboardModifiers());
+                        break;
+                    }
+                }
+                // A shortcut lets the key come up a moment later, as the button shows it.
+                EXPECT_TRUE(
+                    test::pumpUntil([&] { return port_.sent.size() >= expected.size(); }, 5000));
+                std::vector<QByteArray> sent;
+                for (const auto& [kind, bytes] : port_.sent)
+                    sent.push_back(bytes);
+                EXPECT_EQ(sent, expected);
+            }
+        }
+    }
+    EXPECT_GT(keys, 10);
+    EXPECT_GT(shortcuts, 10);
 }
 
 TEST_F(MatrixConsoleTest, FailuresAnsweredLaterAreToldOnceAndNotAfterTheConsoleWent) {

@@ -658,6 +658,17 @@ protected:
         }
     }
 
+    // The Chinese texts the form shows, less names that are no texts: the matrix makers and
+    // the product's title the edition gives.
+    QStringList chineseTextsShown(QWidget* form) const {
+        QStringList shown = formShownTexts(form);
+        shown.removeIf([this](const QString& t) {
+            const QString text = t.section(QStringLiteral(": "), 1);
+            return matrixMakers.contains(text) || text == applicationTitle();
+        });
+        return shown;
+    }
+
     const OEMConfig edition;
     // Makers' names of the matrix protocols: names, not texts to translate.
     const QStringList matrixMakers = protocolChoiceItems();
@@ -739,12 +750,7 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
         ASSERT_TRUE(manager.setCurrentIndex(english));
         {
             const std::unique_ptr<QWidget> form = d.make();
-            QStringList shown = formShownTexts(form.get());
-            // Names, not texts: the matrix makers and the product's title the edition gives.
-            shown.removeIf([this](const QString& t) {
-                const QString text = t.section(QStringLiteral(": "), 1);
-                return matrixMakers.contains(text) || text == applicationTitle();
-            });
+            const QStringList shown = chineseTextsShown(form.get());
             EXPECT_TRUE(shown.isEmpty()) << d.name << " shows Chinese in English:\n  "
                                          << shown.join(QStringLiteral("\n  ")).toStdString();
         }
@@ -785,11 +791,7 @@ TEST_F(ConsoleDialogs, AWindowOpenBesideTheMainWindowFollowsALanguageSwitch) {
         form->show();
         const QStringList before = formShownTexts(form.get(), false);
         ASSERT_TRUE(manager.setCurrentIndex(english));
-        QStringList shown = formShownTexts(form.get());
-        shown.removeIf([this](const QString& t) {
-            const QString text = t.section(QStringLiteral(": "), 1);
-            return matrixMakers.contains(text) || text == applicationTitle();
-        });
+        const QStringList shown = chineseTextsShown(form.get());
         EXPECT_TRUE(shown.isEmpty()) << d.name << " stays Chinese after the switch:\n  "
                                      << shown.join(QStringLiteral("\n  ")).toStdString();
         ASSERT_TRUE(manager.setCurrentIndex(chinese));

@@ -2,6 +2,7 @@
 
 #include "alarms/alarm_texts.h"
 #include "alarms/wide_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/plugin_interfaces.h"
 #include "foundation/plugins/player_use.h"
 #include "foundation/ui/user_switch_marks.h"
@@ -78,6 +79,25 @@ AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
     setFixedSize(sizeHint());
     if (parent)
         move(parent->geometry().center() - rect().center());
+    // Open while the console's language changes, every text of the pop-up follows it.
+    connect(&getLangManager(), &LangMgr::languageChanged, this, [this] {
+        setWindowTitle(alarmText("sAlarmPop_Caption"));
+        btnNext_->setText(alarmText("sAlarmPop_Next"));
+        btnCancel_->setText(alarmText("sAlarmPop_Exit"));
+        if (device_.isNull())
+            lbAlarmAddr_->setText(alarmText("sAlarmPop_DeviceDefault"));
+        else
+            setAlarmDevice(device_);
+        if (host_.isNull())
+            lbAlarmHost_->setText(alarmText("sAlarmPop_HostDefault"));
+        else
+            setAlarmHost(host_);
+        showCounts();
+        const QByteArray paneName = paneText_->property("vxTextName").toByteArray();
+        if (!paneText_->text().isEmpty() && !paneName.isEmpty())
+            paneText_->setText(alarmFormat(paneName.constData(),
+                                           {paneText_->property("vxTextArg").toString()}));
+    });
 }
 
 int AlarmVideoPopup::labelWidth() const {
@@ -181,6 +201,8 @@ void AlarmVideoPopup::playAlarmVideo() {
     IxPlugin* plugin = camera.factory.isEmpty() ? nullptr : plugins_->findPlugin(factory.c_str());
     if (!plugin) {
         paneText_->setText(alarmFormat("sAlarmPop_NoPlugin", {camera.factory}));
+        paneText_->setProperty("vxTextName", QByteArray("sAlarmPop_NoPlugin"));
+        paneText_->setProperty("vxTextArg", camera.factory);
         return;
     }
     if (!plugin->isInitialized())
@@ -213,6 +235,7 @@ void AlarmVideoPopup::playAlarmVideo() {
         if (handle < 0) {
             removePlayerWhenFree(plugin, player);
             paneText_->setText(alarmText("sAlarm_LonginErr"));
+            paneText_->setProperty("vxTextName", QByteArray("sAlarm_LonginErr"));
             return;
         }
         kept_.push_back({plugin, player, key});

@@ -436,6 +436,19 @@ HttpReply notFoundReply() {
     return htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebNotFound")), 404);
 }
 
+// A method the page does not serve (anything but GET, HEAD and POST) is refused, never
+// answered with the page.
+bool servedMethod(const QByteArray& method) {
+    return method == "GET" || method == "HEAD" || method == "POST";
+}
+
+HttpReply methodRefusedReply() {
+    HttpReply reply =
+        htmlReply(buildMessagePage(QStringLiteral("-"), remoteText("SWebMethodRefused")), 405);
+    reply.headers.append(qMakePair(QByteArray("Allow"), QByteArray("GET, HEAD, POST")));
+    return reply;
+}
+
 // The page (or a refusal) for the remote user on `c`, after running `command`.
 HttpReply pageReply(Console& c, const PageStyle& style, const PageRequest& p, const QString& user) {
     const std::optional<Account> remote = c.account(user);
@@ -459,6 +472,8 @@ HttpReply withPageHeaders(HttpReply reply, const PageRequest& p) {
 std::optional<HttpReply> WebControlServer::quick(const HttpRequestData& request) {
     if (request.path != QLatin1String("/"))
         return notFoundReply();
+    if (!servedMethod(request.method))
+        return methodRefusedReply();
     if (request.method == "POST")
         return std::nullopt;
     const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
@@ -477,6 +492,8 @@ std::optional<HttpReply> WebControlServer::quick(const HttpRequestData& request)
 HttpReply WebControlServer::handle(const HttpRequestData& request) {
     if (request.path != QLatin1String("/"))
         return notFoundReply();
+    if (!servedMethod(request.method))
+        return methodRefusedReply();
     PageRequest p;
     QByteArray session = cookieValue(request.header("Cookie"), kSessionCookie);
     if (!isSessionId(session)) {

@@ -49,6 +49,8 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},
     {"SWebBack", u"返回控制网页", "Back to the control page"},
     {"SWebNotFound", u"没有这个网页。", "There is no such page."},
+    {"SWebMethodRefused", u"此网页只受理 GET、HEAD 和 POST 请求。",
+     "This page takes GET, HEAD and POST requests only."},
     {"SWebClosing", u"控制台正在关闭。", "The console is closing."},
     {"SWebBusy", u"控制台正忙，请稍后再试。", "The console is busy; retry later."},
     {"SWebStaleForm", u"页面已过期，请重新打开控制网页后再试。",

@@ -294,8 +294,105 @@ TEST_F(LogDbFixture, PurgeRemovesRowsDueTodayOrEarlier) {
     ASSERT_TRUE(db->addLog(makeRow("yesterday", "x", "Login", "2026-01-01 00:00:00", day(-1))));
     ASSERT_TRUE(db->addLog(makeRow("today", "x", "Login", "2026-01-01 00:00:00", day(0))));
     ASSERT_TRUE(db->addLog(makeRow("tomorrow", "x", "Login", "2026-01-01 00:00:00", day(1))));
-    ASSERT_TRUE(db->deleteExpired());
+    EXPECT_EQ(db->deleteExpired().outcome, LogPurge::Outcome::Purged);
     EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, {})), QStringList{"tomorrow"});
+}
+
+// The purge goes by the clock only where the log agrees with it: a clock set forward past
+// the keeping time of every earlier row, or one behind rows already written, removes nothing
+// and says why; a clock in step trims as before.
+TEST_F(LogDbFixture, PurgeKeepsTheLogWhenTheClockJumped) {
+    // A week's keeping: written on a day, removable seven days later.
+    const auto row = [](const char* user, const char* created) {
+        const QDateTime at =
+            QDateTime::fromString(QString::fromLatin1(created), "yyyy-MM-dd HH:mm:ss");
+        return makeRow(QString::fromLatin1(user), "x", "Login", QString::fromLatin1(created),
+                       logDeleteDate(kDefaultLogRetention, at.date()).toString("yyyy-MM-dd"));
+    };
+    const std::vector<OptActTbl> weeks{row("d01", "2026-12-01 08:00:00"),
+                                       row("d10", "2026-12-10 08:00:00"),
+                                       row("d17", "2026-12-17 08:00:00"),
+                                       row("d18", "2026-12-18 09:00:00")};
+    const auto with = [&weeks](std::initializer_list<OptActTbl> later) {
+        std::vector<OptActTbl> rows = weeks;
+        rows.insert(rows.end(), later);
+        return rows;
+    };
+    const QStringList all{"d01", "d10", "d17", "d18"};
+    using O = LogPurge::Outcome;
+    struct Case {
+        const char* what;
+        std::vector<OptActTbl> rows;
+        const char* now;
+        O outcome;
+        QStringList left;
+        const char* latest;
+    };
+    const Case cases[] = {
+        {"clock in step", weeks, "2026-12-18 10:00:00", O::Purged, {"d17", "d18"}, ""},
+        {"clock in step, a row a few hours ahead (another zone)",
+         with({row("zone", "2026-12-18 20:00:00")}), "2026-12-18 10:00:00", O::Purged,
+         {"d17", "d18", "zone"}, ""},
+        {"clock 3 days forward: only rows past their time", weeks, "2026-12-21 10:00:00",
+         O::Purged, {"d17", "d18"}, ""},
+        {"clock set 8 days forward, a log-in written under it",
+         with({row("login", "2026-12-26 09:59:00")}), "2026-12-26 10:00:00", O::KeptClockAhead,
+         all + QStringList{"login"}, "2026-12-18"},
+        {"clock far ahead (a dead clock battery)", weeks, "2099-01-01 00:00:00",
+         O::KeptClockAhead, all, "2026-12-18"},
+        {"clock set back behind written rows", weeks, "2026-12-10 10:00:00", O::KeptRowsAhead,
+         all, "2026-12-18"},
+        {"a log of today only", {row("t1", "2026-12-18 08:00:00"), row("t2", "2026-12-18 09:00:00")},
+         "2026-12-18 23:00:00", O::Purged, {"t1", "t2"}, ""},
+        {"an empty log", {}, "2026-12-18 10:00:00", O::Purged, {}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A log of its own for each case.
+        LogInfoDBHelper log(root.file(QStringLiteral("Config/LogInfo%1.dat").arg(++n)));
+        log.onError = [this](const QString& m) { errors.append(m); };
+        for (const OptActTbl& r : c.rows)
+            ASSERT_TRUE(log.addLog(r));
+        const LogPurge p = log.deleteExpired(
+            QDateTime::fromString(QString::fromLatin1(c.now), "yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(p.outcome, c.outcome);
+        EXPECT_EQ(p.removed, int(c.rows.size()) - c.left.size());
+        QStringList left;
+        log.onRow = [&left](const OptActTbl& r) { left.append(r.User); };
+        EXPECT_TRUE(log.queryRows(LogInfoDBHelper::buildLogPageSQL(20, 1, {})));
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(p.latest.toString("yyyy-MM-dd"), QString::fromLatin1(c.latest));
+        // Told with the clock's day and the log's, only when rows were kept.
+        const QString told = logPurgeKeptText(p);
+        EXPECT_EQ(told.isEmpty(), c.outcome == O::Purged) << told.toStdString();
+        if (c.outcome != O::Purged) {
+            EXPECT_TRUE(told.contains(QString::fromLatin1(c.latest))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromLatin1(c.now).left(10))) << told.toStdString();
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// A log left unused for longer than it keeps rows keeps them at the first opening and is
+// trimmed once it holds rows of a day before.
+TEST_F(LogDbFixture, PurgeAfterALongPauseTrimsAtALaterOpening) {
+    const auto row = [](const char* user, const QDate& day) {
+        return makeRow(QString::fromLatin1(user), "x", "Login",
+                       day.toString("yyyy-MM-dd") + QStringLiteral(" 08:00:00"),
+                       logDeleteDate(kDefaultLogRetention, day).toString("yyyy-MM-dd"));
+    };
+    const QDate before(2026, 11, 1);
+    const QDate back(2026, 12, 1);
+    ASSERT_TRUE(db->addLog(row("old", before)));
+    ASSERT_TRUE(db->addLog(row("back", back)));
+    EXPECT_EQ(db->deleteExpired(QDateTime(back, QTime(9, 0))).outcome,
+              LogPurge::Outcome::KeptClockAhead);
+    EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, {})), (QStringList{"old", "back"}));
+    const LogPurge next = db->deleteExpired(QDateTime(back.addDays(2), QTime(9, 0)));
+    EXPECT_EQ(next.outcome, LogPurge::Outcome::Purged);
+    EXPECT_EQ(next.removed, 1);
+    EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, {})), QStringList{"back"});
 }
 
 TEST(LogRetention, DaysPerIndex) {

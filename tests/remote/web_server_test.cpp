@@ -173,6 +173,34 @@ TEST_F(WebServerTest, EveryRefusedPageIsInTheConsolesLanguageWithTheWayBack) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
+// A method the page does not serve is refused with 405 and the methods it takes, in the
+// console's language; it neither shows the page nor runs anything.
+TEST_F(WebServerTest, AnUnservedMethodIsRefusedNotAnsweredWithThePage) {
+    struct Chinese {
+        ~Chinese() { setBuiltInTextLanguage(2052); }
+    } chineseAfterwards;
+    startFree();
+    for (const int lcid : {2052, 1033}) {
+        setBuiltInTextLanguage(lcid);
+        for (const QByteArray method : {"FOO", "PUT", "DELETE", "OPTIONS", "TRACE"}) {
+            SCOPED_TRACE(method.toStdString() + (lcid == 1033 ? " (English)" : ""));
+            tools::HttpCall call;
+            call.port = server.listeningPort();
+            call.method = method;
+            call.path = "/";
+            const tools::HttpResult r = test::exchangeWhilePumping(call);
+            EXPECT_EQ(r.status, 405);
+            EXPECT_EQ(r.header("Allow"), QByteArray("GET, HEAD, POST"));
+            EXPECT_TRUE(QString::fromUtf8(r.body).contains(
+                lcid == 1033 ? QStringLiteral("GET, HEAD and POST requests only")
+                             : QStringLiteral("只受理 GET、HEAD 和 POST 请求")))
+                << r.body.toStdString();
+        }
+    }
+    EXPECT_EQ(get("/").status, 200);
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
 TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
     AccessSettings s;
     s.user = QStringLiteral("Ghost");

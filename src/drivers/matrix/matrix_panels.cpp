@@ -310,12 +310,17 @@ void MatrixKeypadPanel::rebuild() {
                 b->setObjectName(QStringLiteral("btnKey%1").arg(key->keyCode));
                 if (!key->shortCut.isEmpty())
                     b->setShortcut(key->shortCut);
-                b->installEventFilter(this);
-                connect(b, &QPushButton::clicked, this, [this, key] {
+                // A key goes down when the button does and up when it comes up, however it
+                // was pressed: the mouse (a second quick press, a double click, included), Space
+                // on the focused key or its shortcut. Dragged off the button, it comes up.
+                connect(b, &QPushButton::pressed, this, [this, key] {
                     if (keypad_)
-                        console_.sendKey(*keypad_, *key, 2);
+                        console_.sendKey(*keypad_, *key, 0);
                 });
-                b->setProperty("vxKey", QVariant::fromValue(static_cast<const void*>(key)));
+                connect(b, &QPushButton::released, this, [this, key] {
+                    if (keypad_)
+                        console_.sendKey(*keypad_, *key, 1);
+                });
                 w = b;
             } else if (auto* param = dynamic_cast<const RemoteParam*>(place.item)) {
                 auto* s = new QSpinBox(this);
@@ -349,21 +354,6 @@ void MatrixKeypadPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (width() != builtWidth_)
         rebuild();
-}
-
-bool MatrixKeypadPanel::eventFilter(QObject* watched, QEvent* event) {
-    // A second press soon after the first arrives as a double click: it is a press all the
-    // same, and its key-down goes out as every press's does.
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-        type == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const auto* key =
-            static_cast<const RemoteKey*>(watched->property("vxKey").value<const void*>());
-        if (me->button() == Qt::LeftButton && key && keypad_)
-            console_.sendKey(*keypad_, *key, type == QEvent::MouseButtonRelease ? 1 : 0);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vx::matrix

@@ -37,10 +37,16 @@ QString LogInfoDBHelper::createTableSql() {
 
 namespace {
 
-constexpr std::array<RegisteredText, 2> kLogDatabaseTexts{{
+constexpr std::array<RegisteredText, 4> kLogDatabaseTexts{{
     {"SLogDbSetAside",
      u"操作日志数据库 %s 无法读取（%s），已另存为 %s；新的操作记录写入新建的数据库。"},
     {"SLogDbUnread", u"无法读取操作日志数据库 %s（%s）"},
+    {"SLogPurgeKeptClockAhead",
+     u"操作日志未清理：系统时间 %s 已超过 %s 及以前所有记录的保存期限，时钟可能被调快。"
+     u"请检查系统时间；时间正确时，过期记录将在以后打开日志时清理。"},
+    {"SLogPurgeKeptRowsAhead",
+     u"操作日志未清理：有记录的日期 %s 晚于系统时间 %s，时钟可能被调慢或曾被调快。"
+     u"请检查系统时间；在此之前不删除任何记录。"},
 }};
 
 QString logDbText(const char* name) {
@@ -65,6 +71,21 @@ std::span<const RegisteredText> logDatabaseTexts() {
 QString logDatabaseSetAsideText(const QString& path, const QString& why, const QString& keptAs) {
     return delphiFormat(logDbText("SLogDbSetAside"),
                         {QDir::toNativeSeparators(path), why, QDir::toNativeSeparators(keptAs)});
+}
+
+QString logPurgeKeptText(const LogPurge& purge) {
+    const QString today = purge.today.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString latest = purge.latest.toString(QStringLiteral("yyyy-MM-dd"));
+    switch (purge.outcome) {
+        case LogPurge::Outcome::KeptClockAhead:
+            return delphiFormat(logDbText("SLogPurgeKeptClockAhead"), {today, latest});
+        case LogPurge::Outcome::KeptRowsAhead:
+            return delphiFormat(logDbText("SLogPurgeKeptRowsAhead"), {latest, today});
+        case LogPurge::Outcome::Purged:
+        case LogPurge::Outcome::Failed:
+            break;
+    }
+    return {};
 }
 
 QString logDatabaseUnreadText(const QString& path, const QString& why) {
@@ -253,17 +274,67 @@ std::vector<OptActTbl> LogInfoDBHelper::readPage(int pageSize, int page, int row
     return rows;
 }
 
-bool LogInfoDBHelper::deleteExpired() {
-    if (!connect())
-        return false;
-    QString error;
-    if (!db_.exec(QStringLiteral("Delete from OptActTbl where Date(DeleteTime) <= "
-                                 "DATE('now', '0 day', 'localtime')"),
-                  {}, &error)) {
-        report(error);
-        return false;
+LogPurge LogInfoDBHelper::deleteExpired(const QDateTime& now) {
+    LogPurge out;
+    out.today = now.date();
+    if (!connect()) {
+        out.outcome = LogPurge::Outcome::Failed;
+        return out;
     }
-    return true;
+    const auto stamp = [](const QDateTime& t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const QString today = out.today.toString(QStringLiteral("yyyy-MM-dd"));
+    QString error;
+    // The rows' own times against the clock; a time that is no date (NULL) counts for none.
+    const QVariant ahead = db_.scalar(
+        QStringLiteral("select max(datetime(CreateTime)) from OptActTbl "
+                       "where datetime(CreateTime) > datetime(?)"),
+        {stamp(now.addDays(1))}, &error);
+    QVariant before;
+    QVariant kept;
+    if (error.isEmpty())
+        before = db_.scalar(QStringLiteral("select max(datetime(CreateTime)) from OptActTbl "
+                                           "where datetime(CreateTime) < datetime(?)"),
+                            {stamp(now.addDays(-1))}, &error);
+    if (error.isEmpty())
+        kept = db_.scalar(QStringLiteral("select count(*) from OptActTbl where datetime(CreateTime) "
+                                         "< datetime(?) and not (Date(DeleteTime) <= Date(?))"),
+                          {stamp(now.addDays(-1)), today}, &error);
+    if (error.isEmpty()) {
+        const auto dayOf = [](const QVariant& v) {
+            return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        };
+        if (!ahead.isNull() && ahead.isValid()) {
+            out.outcome = LogPurge::Outcome::KeptRowsAhead;
+            out.latest = dayOf(ahead);
+        } else if (!before.isNull() && before.isValid() && kept.toInt() == 0) {
+            out.outcome = LogPurge::Outcome::KeptClockAhead;
+            out.latest = dayOf(before);
+        }
+        if (out.outcome != LogPurge::Outcome::Purged) {
+            debugLog(QStringLiteral("LogInfo"),
+                     QStringLiteral("expired rows kept: the clock reads %1, the log's latest "
+                                    "day %2 (%3)")
+                         .arg(stamp(now), out.latest.toString(Qt::ISODate),
+                              out.outcome == LogPurge::Outcome::KeptRowsAhead
+                                  ? QStringLiteral("rows dated ahead of the clock")
+                                  : QStringLiteral("every earlier row past its keeping time")));
+            return out;
+        }
+        const QVariant removed = db_.scalar(
+            QStringLiteral("select count(*) from OptActTbl where Date(DeleteTime) <= Date(?)"),
+            {today}, &error);
+        if (error.isEmpty() &&
+            db_.exec(QStringLiteral("Delete from OptActTbl where Date(DeleteTime) <= Date(?)"),
+                     {today}, &error)) {
+            out.removed = removed.toInt();
+            return out;
+        }
+    }
+    report(error);
+    out.outcome = LogPurge::Outcome::Failed;
+    return out;
 }
 
 QString LogInfoDBHelper::exportLine(const QStringList& fields, bool csv) {

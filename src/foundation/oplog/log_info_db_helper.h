@@ -9,6 +9,8 @@
 #include "foundation/oplog/opt_act_row.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +18,21 @@
 #include <vector>
 
 namespace vx {
+
+// What a purge of the expired rows did.
+struct LogPurge {
+    enum class Outcome {
+        Purged,          // the expired rows were removed (none, perhaps)
+        KeptClockAhead,  // nothing removed: the clock stands past the keeping time of every
+                         // row written before its last day
+        KeptRowsAhead,   // nothing removed: rows are dated more than a day after the clock
+        Failed,          // the database could not be read or changed (onError told why)
+    };
+    Outcome outcome = Outcome::Purged;
+    int removed = 0;
+    QDate today;   // the clock's day the purge went by
+    QDate latest;  // Kept*: the newest row's day (ahead), or the newest one before the last day
+};
 
 class LogInfoDBHelper {
 public:
@@ -55,8 +72,15 @@ public:
     void getIPList(QStringList& list);
     // Runs a row query and calls onRow per row; true when all rows were read.
     bool queryRows(const SqlClause& query);
-    // Removes the rows whose DeleteTime is today or earlier.
-    bool deleteExpired();
+    // Removes the rows whose DeleteTime is `now`'s day or earlier, unless the clock cannot be
+    // trusted for it: a clock set forward (a dead clock battery, a time server's step, a date
+    // typed wrong) would otherwise take the whole log with it. Nothing is removed when rows
+    // are dated more than a day after `now` (the clock went back, or stood ahead when they
+    // were written), nor when the purge would remove every row written before `now`'s last
+    // day (the clock stands past the keeping time of the log's latest activity). A log left
+    // unused for longer than it keeps rows is trimmed at a later opening, once it holds rows
+    // of a day before.
+    LogPurge deleteExpired(const QDateTime& now = QDateTime::currentDateTime());
     // Writes every filtered row as one line (User, IP, action, content, CreateTime; action
     // and content in the current language; see exportLine) in the system code page. A file
     // that was there stays as it was when the write fails; onError tells why.
@@ -95,6 +119,9 @@ private:
 QString logDatabaseSetAsideText(const QString& path, const QString& why, const QString& keptAs);
 // "无法读取操作日志数据库 %s（%s）": a read or export that failed.
 QString logDatabaseUnreadText(const QString& path, const QString& why);
+// Why a purge kept the expired rows (empty for a purge that ran or failed): the clock, the
+// newest row's day and what the operator can do, in the operator's language.
+QString logPurgeKeptText(const LogPurge& purge);
 std::span<const RegisteredText> logDatabaseTexts();
 
 }  // namespace vx

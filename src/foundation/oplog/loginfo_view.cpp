@@ -298,9 +298,15 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     bottom->addWidget(btnApply);
     bottom->addStretch();
     bottom->addWidget(btnClose);
+    lblPurgeNote = new QLabel(this);
+    lblPurgeNote->setObjectName(QStringLiteral("lblPurgeNote"));
+    lblPurgeNote->setWordWrap(true);
+    lblPurgeNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblPurgeNote->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(params);
     layout->addWidget(lstSrvList, 1);
+    layout->addWidget(lblPurgeNote);
     layout->addLayout(bottom);
     resize(860, 560);
 
@@ -342,16 +348,28 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     key_ = db->key();
     reads_ = std::make_shared<LogReads>(std::move(db));
     setReading(+1);
-    reads_->run<QStringList>(
+    struct Opening {
+        LogPurge purge;
+        QStringList ips;
+    };
+    reads_->run<Opening>(
         this,
         [](LogInfoDBHelper& db) {
-            db.deleteExpired();
-            QStringList ips;
-            db.getIPList(ips);
-            return ips;
+            Opening o;
+            o.purge = db.deleteExpired();
+            db.getIPList(o.ips);
+            return o;
         },
-        [this](const QStringList& ips) {
-            CboxIPList->addItems(ips);
+        [this](const Opening& o) {
+            // A purge that kept the expired rows for the clock's sake is told here and in the
+            // console's log panel, in the language shown.
+            const QString kept = logPurgeKeptText(o.purge);
+            if (!kept.isEmpty()) {
+                lblPurgeNote->setText(kept);
+                lblPurgeNote->show();
+                refusedFileNotices().addNote(kept);
+            }
+            CboxIPList->addItems(o.ips);
             setReading(-1);
         });
 }

@@ -75,6 +75,8 @@ public:
     QComboBox* cboxLogSaveMode = nullptr;
     QPushButton* btnApply = nullptr;
     QPushButton* btnClose = nullptr;
+    // Why the opening's purge kept the expired rows; hidden when it ran.
+    QLabel* lblPurgeNote = nullptr;
 
     // The steps the controls trigger; each asks the worker and shows the answer later
     // (pageShown() tells it).

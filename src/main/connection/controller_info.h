@@ -46,7 +46,11 @@ struct ControllerInfo {
     bool groupsUnread = false;
     bool yxMode = false;  // irregular LED walls
     int screenRotation = 0;
-    int outputChannelMode = 0;  // windows per output: 1, 4 or 8
+    int outputChannelMode = 0;  // windows per output: 1, 4 or 8 (0: not read)
+    // With 4 or 8 windows per output (the output channel mode the console sets) a window
+    // opened for an input of the controller takes the input's number as its id, so no input
+    // gets a second window; with 1 or an unread mode windows are numbered freely.
+    bool windowsNumberedByInput() const { return outputChannelMode > 1; }
     std::array<WallGroupGeometry, kWallGroupCount> groups;
 
     int deviceVersion = -1;

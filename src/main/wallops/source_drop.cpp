@@ -684,7 +684,7 @@ bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {
     wnd->subChannel = std::uint8_t(sel->subChannel);
     wnd->wndType = sel->signalType;
     applyCropToWnd(*wnd, ops_.channels(), sel->channel, sel->cropPos, sel->subChannel);
-    if (ops_.controllerInfo().outputChannelMode != 0)
+    if (ops_.controllerInfo().windowsNumberedByInput())
         wnd->wndId = chooseWndId(WndIdSource::ChannelMode, sel->channel, wnd->wndId);
     if (wnd->wndType == SignalType::NoType)
         return false;
@@ -731,35 +731,60 @@ bool SourceDrop::activateCustomSource() {
             showError(resText("SDstChannelNeedMatrix"));
         return false;
     }
+    // A group only opens or closes in the list; a source needs a window or an empty screen.
+    if (leaf->kind != CustomSourceLeaf::Kind::Other && !canvas->hasCurrentCell() &&
+        !dynamic_cast<WndObj*>(canvas->selected())) {
+        showInformation(inputNeedsTargetText());
+        return false;
+    }
     return doWndCreateOrSwitch(ops_.currentGroup(), nullptr, true);
 }
 
 bool SourceDrop::putSelectedChannelOnWall(const SelectedChannelInfo& sel) {
+    // Every way this ends without a window command is told.
     WndMgr* canvas = ops_.currentCanvas();
-    if (!canvas || canvas->channelMode())
+    if (!canvas)
         return false;
-    // An empty slot or an absent card is no source: no window is opened on channel 0.
-    if (sel.placeholder || sel.channel <= 0 || sel.signalType == SignalType::NoType)
-        return false;
-    if (ops_.controllerInfo().outputChannelMode != 0) {
-        if (WndObj* w = canvas->findWnd(sel.channel))
-            canvas->setSelected(w);
+    if (canvas->channelMode()) {
+        showError(resText("SDstChannelNeedMatrix"));
         return false;
     }
-    WndObj* wnd = nullptr;
+    // An empty slot or an absent card is no source: no window is opened on channel 0.
+    if (sel.placeholder || sel.channel <= 0 || sel.signalType == SignalType::NoType) {
+        showInformation(inputNoSignalText(sel.caption));
+        return false;
+    }
     const bool isNew = canvas->hasCurrentCell();
+    auto* selected = dynamic_cast<WndObj*>(canvas->selected());
+    if (!isNew && !selected) {
+        showInformation(inputNeedsTargetText());
+        return false;
+    }
+    // A network background is opened into a cell, never switched into a window.
+    if (!isNew && sel.signalType == SignalType::NETGround) {
+        showInformation(netGroundNeedsCellText());
+        return false;
+    }
+    // Windows numbered by their input: the input's own window, when another one shows it, is
+    // selected instead, and a new window takes the input's number.
+    const bool numbered = ops_.controllerInfo().windowsNumberedByInput();
+    if (numbered) {
+        if (WndObj* own = canvas->findWnd(sel.channel); own && own != selected) {
+            canvas->setSelected(own);
+            showInformation(wndIdTakenText(sel.channel));
+            return false;
+        }
+    }
+    WndObj* wnd = selected;
     if (isNew) {
         if (!ops_.mayRunOrTell(WallAction::CreateWindow))
             return false;
         const QPoint cell = canvas->currentCell();  // column, row
         wnd = canvas->addWnd();
         wnd->wndRect = canvas->getScreenRect(cell.y(), cell.x());
+        if (numbered)
+            wnd->wndId = chooseWndId(WndIdSource::ChannelMode, sel.channel, wnd->wndId);
         canvas->setSelected(wnd);
-    } else {
-        // A network background is opened into a cell, never switched into a window.
-        wnd = dynamic_cast<WndObj*>(canvas->selected());
-        if (!wnd || sel.signalType == SignalType::NETGround)
-            return false;
     }
     wnd->channel = std::uint8_t(sel.channel);
     wnd->subChannel = std::uint8_t(sel.subChannel);

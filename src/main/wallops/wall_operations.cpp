@@ -483,7 +483,7 @@ bool WallOperations::newWnd() {
         src.caption = sel->caption;
     }
     // In output-channel mode the window takes its input channel's id: never a second one.
-    if (info_.outputChannelMode != 0 && src.srcType == DropSourceType::stController &&
+    if (info_.windowsNumberedByInput() && src.srcType == DropSourceType::stController &&
         canvas->findWnd(src.channel)) {
         showInformation(wndIdTakenText(src.channel));
         return false;
@@ -680,7 +680,7 @@ void WallOperations::wndCreating(QObject* sender, int, int, bool& allow, SignalT
         channel = sel->channel;
         type = sel->signalType;
     }
-    if (info_.outputChannelMode != 0 && channel > 0 && canvas->findWnd(channel)) {
+    if (info_.windowsNumberedByInput() && channel > 0 && canvas->findWnd(channel)) {
         showInformation(wndIdTakenText(channel));
         return;
     }

@@ -14,7 +14,19 @@ namespace {
 
 constexpr RegisteredText kWindowRuleTexts[] = {
     {"SWndIdTaken", u"窗口 %d 已在屏幕上，不能再打开同一编号的窗口。"},
+    {"SInputNeedsTarget", u"请先在屏幕墙上选择一个窗口或一块空屏幕，再双击输入。"},
+    {"SInputNoSignal", u"“%s”没有可显示的信号。"},
+    {"SNetGroundNeedsCell", u"网络背景只能在一块空屏幕上打开，不能切换到窗口中。"},
 };
+
+QString windowRuleText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWindowRuleTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
 
 }  // namespace
 
@@ -23,12 +35,19 @@ std::span<const RegisteredText> windowRuleTexts() {
 }
 
 QString wndIdTakenText(int wndId) {
-    static const bool registered = [] {
-        registerLanguageTexts(kWindowRuleTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText("SWndIdTaken"), {wndId});
+    return delphiFormat(windowRuleText("SWndIdTaken"), {wndId});
+}
+
+QString inputNeedsTargetText() {
+    return windowRuleText("SInputNeedsTarget");
+}
+
+QString inputNoSignalText(const QString& caption) {
+    return delphiFormat(windowRuleText("SInputNoSignal"), {caption});
+}
+
+QString netGroundNeedsCellText() {
+    return windowRuleText("SNetGroundNeedsCell");
 }
 
 int currentWallGroup(bool hasGroups, int tabIndex) {

@@ -49,6 +49,11 @@ int chooseWndId(WndIdSource source, int value, int freeId);
 // mode a window's id is its input channel; the numbered actions give their number). The text
 // telling the operator why nothing was opened, in the current language.
 QString wndIdTakenText(int wndId);
+// Why a double-clicked input went nowhere: no window selected and no empty screen chosen; an
+// entry without a signal; a network background asked into a window.
+QString inputNeedsTargetText();
+QString inputNoSignalText(const QString& caption);
+QString netGroundNeedsCellText();
 // The registered texts of the window rules (for the language files).
 std::span<const RegisteredText> windowRuleTexts();
 

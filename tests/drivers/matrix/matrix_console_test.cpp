@@ -11,6 +11,7 @@
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,26 @@ protected:
         return QTest::qWaitFor(condition, 60000);
     }
 
+    // The key-down and key-up the video matrix's driver makes for `key` (one command each).
+    static std::vector<QByteArray> keyDownUp(const MatrixSet& set, const RemoteCtrl& keypad,
+                                             const RemoteKey& key) {
+        std::vector<QByteArray> out;
+        for (const quint8 state : {0, 1}) {
+            CmdList list;
+            EXPECT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                            ->addRemoteKeyCmds(quint8(set.devAddr), 0, keypad, key, state, list)
+                            .ok());
+            EXPECT_EQ(list.count(), 1);
+            out.push_back(list.count() > 0 ? list.getCmd(0) : QByteArray());
+        }
+        return out;
+    }
+    std::vector<QByteArray> sentBytes() const {
+        std::vector<QByteArray> sent;
+        for (const auto& [kind, bytes] : port_.sent)
+            sent.push_back(bytes);
+        return sent;
+    }
     static MatrixSet set(const QString& factory, int in, int out) {
         MatrixSet s;
         s.valid = true;
@@ -529,16 +550,9 @@ TEST_F(MatrixConsoleTest, EveryPressOfAKeypadButtonSendsItsKeyDown) {
     ASSERT_NE(key, nullptr);
     auto* button = panel.findChild<QPushButton*>(QStringLiteral("btnKey%1").arg(key->keyCode));
     ASSERT_NE(button, nullptr);
-    CmdList down;
-    CmdList up;
-    const quint8 address = quint8(sets_[ComType::ctMatrixVideo].devAddr);
-    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
-                    ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 0, down)
-                    .ok());
-    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
-                    ->addRemoteKeyCmds(address, 0, *panel.keypad(), *key, 1, up)
-                    .ok());
-    ASSERT_NE(down.getCmd(0), up.getCmd(0));
+    const std::vector<QByteArray> downUp =
+        keyDownUp(sets_[ComType::ctMatrixVideo], *panel.keypad(), *key);
+    ASSERT_NE(downUp[0], downUp[1]);
     // What the window system delivers for two presses 100 ms apart.
     const QPoint at = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, at);
@@ -547,11 +561,67 @@ TEST_F(MatrixConsoleTest, EveryPressOfAKeypadButtonSendsItsKeyDown) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &twice);
     QTest::mouseRelease(button, Qt::LeftButton, {}, at);
-    std::vector<QByteArray> sent;
-    for (const auto& [kind, bytes] : port_.sent)
-        sent.push_back(bytes);
-    EXPECT_EQ(sent, (std::vector<QByteArray>{down.getCmd(0), up.getCmd(0), down.getCmd(0),
-                                             up.getCmd(0)}));
+    EXPECT_EQ(sentBytes(),
+              (std::vector<QByteArray>{downUp[0], downUp[1], downUp[0], downUp[1]}));
+}
+
+// Every key of the keypad, pressed with the mouse, with Space on the key or with its
+// shortcut, sends its key-down and then its key-up: a keyboard-only operator drives the
+// matrix as a mouse does.
+TEST_F(MatrixConsoleTest, EveryKeypadKeySendsDownAndUpByMouseSpaceAndShortcut) {
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    console_->reloadDrivers();
+    MatrixKeypadPanel panel(*console_);
+    panel.resize(400, 600);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.rebuild();
+    ASSERT_TRUE(panel.hasKeypad());
+    enum class Way { Mouse, Space, Shortcut };
+    int keys = 0;
+    int shortcuts = 0;
+    for (int r = 0; r < panel.keypad()->count(); ++r) {
+        for (int i = 0; i < panel.keypad()->getRow(r)->count(); ++i) {
+            const auto* key =
+                dynamic_cast<const RemoteKey*>(panel.keypad()->getRow(r)->getItem(i));
+            if (!key)
+                continue;
+            ++keys;
+            const std::vector<QByteArray> expected =
+                keyDownUp(sets_[ComType::ctMatrixVideo], *panel.keypad(), *key);
+            for (const Way way : {Way::Mouse, Way::Space, Way::Shortcut}) {
+                if (way == Way::Shortcut && key->shortCut.isEmpty())
+                    continue;
+                SCOPED_TRACE(::testing::Message()
+                             << key->caption.toStdString() << " by " << int(way));
+                auto* button =
+                    panel.findChild<QPushButton*>(QStringLiteral("btnKey%1").arg(key->keyCode));
+                ASSERT_NE(button, nullptr);
+                port_.sent.clear();
+                switch (way) {
+                    case Way::Mouse:
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        break;
+                    case Way::Space:
+                        QTest::keyClick(button, Qt::Key_Space);
+                        break;
+                    case Way::Shortcut: {
+                        ++shortcuts;
+                        const QKeyCombination combo = key->shortCut[0];
+                        QTest::keyClick(&panel, combo.key(), combo.keyboardModifiers());
+                        break;
+                    }
+                }
+                // A shortcut lets the key come up a moment later, as the button shows it.
+                EXPECT_TRUE(
+                    test::pumpUntil([&] { return port_.sent.size() >= expected.size(); }, 5000));
+                EXPECT_EQ(sentBytes(), expected);
+            }
+        }
+    }
+    EXPECT_GT(keys, 10);
+    EXPECT_GT(shortcuts, 10);
 }
 
 TEST_F(MatrixConsoleTest, FailuresAnsweredLaterAreToldOnceAndNotAfterTheConsoleWent) {

@@ -658,6 +658,17 @@ protected:
         }
     }
 
+    // The Chinese texts the form shows, less names that are no texts: the matrix makers and
+    // the product's title the edition gives.
+    QStringList chineseTextsShown(QWidget* form) const {
+        QStringList shown = formShownTexts(form);
+        shown.removeIf([this](const QString& t) {
+            const QString text = t.section(QStringLiteral(": "), 1);
+            return matrixMakers.contains(text) || text == applicationTitle();
+        });
+        return shown;
+    }
+
     const OEMConfig edition;
     // Makers' names of the matrix protocols: names, not texts to translate.
     const QStringList matrixMakers = protocolChoiceItems();
@@ -739,12 +750,7 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
         ASSERT_TRUE(manager.setCurrentIndex(english));
         {
             const std::unique_ptr<QWidget> form = d.make();
-            QStringList shown = formShownTexts(form.get());
-            // Names, not texts: the matrix makers and the product's title the edition gives.
-            shown.removeIf([this](const QString& t) {
-                const QString text = t.section(QStringLiteral(": "), 1);
-                return matrixMakers.contains(text) || text == applicationTitle();
-            });
+            const QStringList shown = chineseTextsShown(form.get());
             EXPECT_TRUE(shown.isEmpty()) << d.name << " shows Chinese in English:\n  "
                                          << shown.join(QStringLiteral("\n  ")).toStdString();
         }
@@ -758,6 +764,41 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
                 << d.name;
         }
     }
+}
+
+// A window the console keeps open beside the main window (a tool window, a pop-up: shown
+// without a loop of its own, so the operator can switch the language meanwhile) shows no
+// Chinese in English after the switch, and its Chinese again after the switch back. The
+// other dialogs hold the main window while open (exec or open), and the countdown before the
+// screens power disables it.
+TEST_F(ConsoleDialogs, AWindowOpenBesideTheMainWindowFollowsALanguageSwitch) {
+    const QStringList besideTheMainWindow{QStringLiteral("ComMonitorForm"),
+                                          QStringLiteral("AlarmVideoPopup"),
+                                          QStringLiteral("DataSyncForm")};
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    const int english = manager.indexOfLanguage(1033);
+    const int chinese = manager.indexOfLanguage(2052);
+    ASSERT_GE(english, 0);
+    ASSERT_GE(chinese, 0);
+    int checked = 0;
+    for (const ConsoleDialog& d : dialogs()) {
+        if (!besideTheMainWindow.contains(QString::fromLatin1(d.name)))
+            continue;
+        ++checked;
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        const std::unique_ptr<QWidget> form = d.make();
+        form->show();
+        const QStringList before = formShownTexts(form.get(), false);
+        ASSERT_TRUE(manager.setCurrentIndex(english));
+        const QStringList shown = chineseTextsShown(form.get());
+        EXPECT_TRUE(shown.isEmpty()) << d.name << " stays Chinese after the switch:\n  "
+                                     << shown.join(QStringLiteral("\n  ")).toStdString();
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        EXPECT_EQ(formShownTexts(form.get(), false), before) << d.name;
+        form->hide();
+    }
+    EXPECT_EQ(checked, besideTheMainWindow.size());
 }
 
 }  // namespace

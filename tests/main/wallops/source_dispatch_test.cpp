@@ -4,6 +4,8 @@
 
 #include "foundation/users/user_mgr.h"
 #include "main/oplog/comm_log_channel.h"
+#include "main/wallops/window_rules.h"
+#include "wall/wall_items.h"
 #include "wall_ops_fixture.h"
 
 #include <QPointingDevice>
@@ -456,6 +458,95 @@ TEST_F(SourceDispatch, DoubleClickedInputOnTheWall) {
     ASSERT_EQ(wallWindows().size(), 2u);
     EXPECT_EQ(wallWindows()[1].channel, 9);
     EXPECT_EQ(wallWindows()[1].rect, Rect(800, 600, 1600, 1200));
+}
+
+// "Select a window, then double-click an input" and "choose an empty screen, then
+// double-click an input" reach the controller whatever the controller's windows per output,
+// and every double click that sends nothing says why.
+TEST_F(SourceDispatch, DoubleClickedInputReachesTheWallForEveryWindowsPerOutput) {
+    SelectedChannelInfo in1;
+    in1.channel = 1;
+    in1.signalType = SignalType::VGA;
+    in1.caption = QStringLiteral("VGA-1");
+    SelectedChannelInfo in2 = in1;
+    in2.channel = 2;
+    in2.caption = QStringLiteral("VGA-2");
+    for (const int mode : {0, 1, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << mode << " windows per output");
+        const bool numbered = mode > 1;
+        info.outputChannelMode = mode;
+        ops->closeAllCurrent();
+        settle();
+        ASSERT_TRUE(wallWindows().empty());
+        canvas().setSelected(nullptr);
+        canvas().setCurrentCell(QPoint(-1, -1));
+        const qsizetype told = prompts.summary().size();
+
+        // Nothing chosen on the wall: told, nothing sent.
+        EXPECT_FALSE(ops->drops().putSelectedChannelOnWall(in2));
+        settle();
+        EXPECT_TRUE(wallWindows().empty());
+        EXPECT_EQ(prompts.summary().mid(told), QStringList{"I:" + inputNeedsTargetText()});
+
+        // An empty screen: a window opens there, numbered by its input when the controller
+        // numbers them so.
+        canvas().setCurrentCell(QPoint(0, 0));
+        EXPECT_TRUE(ops->drops().putSelectedChannelOnWall(in2));
+        settle();
+        ASSERT_EQ(wallWindows().size(), 1u);
+        EXPECT_EQ(wallWindows()[0].channel, 2);
+        EXPECT_EQ(wallWindows()[0].id, numbered ? 2 : 1);
+
+        // The window selected (as the new one is): it is switched to the input.
+        ASSERT_NE(canvas().selected(), nullptr);
+        EXPECT_TRUE(ops->drops().putSelectedChannelOnWall(in1));
+        settle();
+        ASSERT_EQ(wallWindows().size(), 1u);
+        EXPECT_EQ(wallWindows()[0].channel, 1);
+        EXPECT_TRUE(log->entries.last().startsWith(QStringLiteral("WindowMove|")));
+        EXPECT_EQ(prompts.summary().size(), told + 1);
+
+        // Another empty screen for input 2: numbered windows give it no second window 2;
+        // window 2 is selected and the operator told.
+        canvas().setSelected(nullptr);
+        canvas().setCurrentCell(QPoint(1, 1));
+        EXPECT_EQ(ops->drops().putSelectedChannelOnWall(in2), !numbered);
+        settle();
+        EXPECT_EQ(wallWindows().size(), numbered ? 1u : 2u);
+        if (numbered) {
+            EXPECT_EQ(prompts.summary().mid(told + 1), QStringList{"I:" + wndIdTakenText(2)});
+            ASSERT_NE(canvas().selected(), nullptr);
+            EXPECT_EQ(static_cast<WndObj*>(canvas().selected())->wndId, 2);
+        }
+    }
+}
+
+// The double clicks that cannot open anything say why.
+TEST_F(SourceDispatch, DoubleClickedInputRefusalsAreTold) {
+    SelectedChannelInfo noSignal;
+    noSignal.channel = 3;
+    noSignal.signalType = SignalType::NoType;
+    noSignal.caption = QStringLiteral("DVI-3");
+    SelectedChannelInfo ground;
+    ground.channel = 9;
+    ground.signalType = SignalType::NETGround;
+    canvas().setCurrentCell(QPoint(0, 0));
+    EXPECT_FALSE(ops->drops().putSelectedChannelOnWall(noSignal));
+    canvas().setChannelMode(true);
+    SelectedChannelInfo in1;
+    in1.channel = 1;
+    in1.signalType = SignalType::VGA;
+    EXPECT_FALSE(ops->drops().putSelectedChannelOnWall(in1));
+    canvas().setChannelMode(false);
+    EXPECT_TRUE(ops->drops().putSelectedChannelOnWall(in1));
+    settle();
+    ASSERT_NE(canvas().selected(), nullptr);
+    EXPECT_FALSE(ops->drops().putSelectedChannelOnWall(ground));
+    settle();
+    EXPECT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{"I:" + inputNoSignalText(QStringLiteral("DVI-3")),
+                           "E:" + resText("SDstChannelNeedMatrix"), "I:" + netGroundNeedsCellText()}));
 }
 
 // A preview tile dropped on the wall opens a window with its "WindowCreate" record, as a

@@ -50,6 +50,15 @@ QString ipSceneCycleNotResumedText() {
     return resText(kText.name, QString::fromUtf16(kText.builtin));
 }
 
+QString ipSceneCycleNotResumedOfflineText() {
+    static std::once_flag registered;
+    static const RegisteredText kText{
+        "SIPSceneCycleNotResumedOffline",
+        u"上次退出时解码卡场景轮巡在运行，但没有连上控制器，读不到它的解码卡场景，轮巡没有重新开启。"};
+    std::call_once(registered, [] { registerLanguageTexts({&kText, 1}); });
+    return resText(kText.name, QString::fromUtf16(kText.builtin));
+}
+
 void IpSceneCycle::stop() {
     if (!thread_)
         return;

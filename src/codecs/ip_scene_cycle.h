@@ -39,5 +39,7 @@ private:
 QString ipSceneCycleNoScenesText();
 // What the status bar says when the tour that ran at the last exit cannot start again.
 QString ipSceneCycleNotResumedText();
+// The same, when no controller is connected: its scenes are not known.
+QString ipSceneCycleNotResumedOfflineText();
 
 }  // namespace vx::codecs

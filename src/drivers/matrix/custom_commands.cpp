@@ -22,6 +22,8 @@ constexpr RegisteredText kCustomCommandTexts[] = {
     {"SCustomLineOverLimit",
      u"自定义命令“%s”第 %d 行有 %d 字节，超过屏幕连接一次最多能发送的 %d 字节，整条命令没有发送。"},
     {"SCustomLineNotSent", u"自定义命令“%s”第 %d 行没有发送出去，后面的行不再发送。"},
+    {"SCustomLineNotHex",
+     u"自定义命令“%s”第 %d 行不是十六进制字节（两个十六进制字符一个字节，用空格分开），整条命令没有发送。"},
     {"SCustomBusy", u"自定义命令“%s”没有发送：命令“%s”还在发送（第 %d 行，共 %d 行），请稍后再按。"},
 };
 
@@ -32,6 +34,19 @@ QString customCommandText(const char* name) {
     }();
     (void)registered;
     return resText(name);
+}
+
+// A line of whole hexadecimal bytes: pairs of hexadecimal digits, blanks and commas between.
+bool customLineIsHex(const QString& line) {
+    int digits = 0;
+    for (const QChar c : line) {
+        if (c.isSpace() || c == u',')
+            continue;
+        if (hexDigitValue(c) < 0)
+            return false;
+        ++digits;
+    }
+    return digits > 0 && digits % 2 == 0;
 }
 
 // The bytes a line of hexadecimal text names, as the wall's link sends them.
@@ -47,6 +62,10 @@ std::span<const RegisteredText> customCommandTexts() {
 
 QString customLineOverLimitText(const QString& caption, int line, int size, int limit) {
     return delphiFormat(customCommandText("SCustomLineOverLimit"), {caption, line, size, limit});
+}
+
+QString customLineNotHexText(const QString& caption, int line) {
+    return delphiFormat(customCommandText("SCustomLineNotHex"), {caption, line});
 }
 
 QString customLineNotSentText(const QString& caption, int line) {
@@ -122,6 +141,13 @@ bool CustomCommandRunner::send(const CustomInfo& command, std::function<void(boo
         tell(customCommandBusyText(command.caption, running_->command.caption, runningLine_ + 1,
                                    int(running_->command.data.size())));
         return false;
+    }
+    // A line that names no whole bytes would go out cut or not at all: nothing goes out.
+    for (int i = 0; i < command.data.size(); ++i) {
+        if (!customLineIsHex(command.data.at(i))) {
+            tell(customLineNotHexText(command.caption, i + 1));
+            return false;
+        }
     }
     // A line the link cannot carry in one send would be cut or dropped: nothing goes out.
     if (const int limit = port_.sendLimit(ComType::ctLargeScr); limit > 0) {

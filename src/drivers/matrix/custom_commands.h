@@ -40,6 +40,8 @@ CustomPanelConfig readCustomCommands(const QString& fileName);
 std::span<const RegisteredText> customCommandTexts();
 QString customLineOverLimitText(const QString& caption, int line, int size, int limit);
 QString customLineNotSentText(const QString& caption, int line);
+// A line that is no hexadecimal bytes: the command was not sent.
+QString customLineNotHexText(const QString& caption, int line);
 QString customCommandBusyText(const QString& caption, const QString& running, int line, int lines);
 
 struct CustomButtonPlace {

@@ -187,11 +187,16 @@ QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void DisplayWalls::showCellFailures(const CellCommandResult& result) const {
+void DisplayWalls::showCellFailures(const CellCommandResult& result, bool quietly) const {
     const QString text = cellFailureText(result);
     if (text.isEmpty())
         return;
-    tellWallNotice(PromptKind::Warning, text);
+    if (quietly && env_.notice) {
+        env_.notice(text);  // the status line and the operation log
+        return;
+    }
+    if (!quietly)
+        tellWallNotice(PromptKind::Warning, text);
     if (env_.log)
         env_.log(text);
 }
@@ -252,11 +257,11 @@ std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView b
 }
 
 CellCommandDone DisplayWalls::reportEnd(const LargeControl& c, bool showFailures, bool repaint,
-                                        CellCommandDone then) {
-    return [this, kind = c.kind(), group = c.group(), showFailures, repaint,
+                                        CellCommandDone then, bool quietly) {
+    return [this, kind = c.kind(), group = c.group(), showFailures, repaint, quietly,
             then = std::move(then)](const CellCommandResult& r) {
         if (showFailures && !r.ok) {
-            showCellFailures(r);
+            showCellFailures(r, quietly);
             // A notice of unconfirmed cells only goes once they all answered.
             awaited_.reset();
             if (r.failedIds.isEmpty() && r.unansweredIds.isEmpty() && !r.unconfirmedIds.isEmpty()) {
@@ -310,8 +315,8 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent,
     if (countdown)
         env_.countdown(open, cfg->openCloseDelaySeconds);
     // Asked for without the operator (a timer, a remote caller), the outcome is still told
-    // at the console: nobody else would hear of panels that did not carry it out.
-    const CellCommandDone done = reportEnd(*c, true, true, std::move(ended));
+    // at the console, where it stops nothing: the status line and the operation log.
+    const CellCommandDone done = reportEnd(*c, true, true, std::move(ended), silent);
     return open ? c->openScreen(wholeWall(*c), true, done)
                 : c->closeScreen(wholeWall(*c), true, done);
 }

@@ -192,14 +192,17 @@ public:
     // The refusal of a command for the panels of a wall the console does not control (no
     // display-wall protocol set up for it).
     static QString noPanelControlText();
-    void showCellFailures(const CellCommandResult& result) const;
+    // Tells the cells an operation failed on: in a wall notice box for the operator's own
+    // action, on the status line and in the operation log (notice) for one asked without the
+    // operator (a timer, a remote caller), whom a box would stop.
+    void showCellFailures(const CellCommandResult& result, bool quietly = false) const;
 
 private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
-    // What an operation of a group tells when it ends: its failed cells (when shown) and a
-    // repaint of the wall (when asked).
+    // What an operation of a group tells when it ends: its failed cells (when shown; quietly
+    // for an operation asked without the operator) and a repaint of the wall (when asked).
     CellCommandDone reportEnd(const LargeControl& c, bool showFailures, bool repaint,
-                              CellCommandDone then = {});
+                              CellCommandDone then = {}, bool quietly = false);
     // A late answer of cells `ids` (comma text) of a wall: told with those arriving with it.
     void gatherLateAnswer(int kind, int group, const QString& ids);
     void tellLateAnswers();

@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -236,10 +237,16 @@ private:
     PanelUnit listUnit(const Rect& cells, bool all, const std::function<void(CmdList&)>& build,
                        std::function<void(bool ok)> done);
     PanelUnit commandsUnit(const Rect& cells, bool all, const CmdList& commands) const;
+    // What a cell command sets, for late answers: a later command of the same kind to a cell
+    // replaces an earlier one still owed.
+    enum class CellAspect { Power, Channel };
     // The unit's cells r, when its commands end unconfirmed, are listed as such; when one of
-    // them is answered later, `record` takes the cells' new state and the late answer is told.
-    void awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed,
+    // them is answered later, `record` takes the new state of those cells no later command
+    // of the same aspect was made for, and the late answer is told for them.
+    void awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed, CellAspect aspect,
                          std::function<void(int row, int col)> record);
+    // Notes a command of `aspect` made for the cells of r; the number of this command.
+    quint64 noteCellCommand(const Rect& r, CellAspect aspect);
     // A unit without commands that reports at its place in the order.
     static PanelUnit noteUnit(std::function<void()> note);
     // Runs the units as an operation: busy until the last one, then `finish`, the cell file
@@ -348,6 +355,9 @@ private:
     // Cells whose power command went out unanswered, with the state it asked for, until the
     // panel's answer (or a later power command answered) records their state.
     std::map<std::pair<int, int>, bool> powerOwed_;
+    // The number of the last command of each aspect made for each cell (row, column).
+    std::map<std::tuple<int, int, int>, quint64> cellCommands_;
+    quint64 cellCommandCount_ = 0;
     std::unique_ptr<BaseLargeScr> protocol_;
     std::unique_ptr<ProtocolView> view_;
     std::unique_ptr<EncryptIniFile> cellFile_;

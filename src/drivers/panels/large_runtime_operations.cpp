@@ -77,13 +77,23 @@ bool LargeRuntime::unitAnswered(const PanelUnit& unit) const {
     });
 }
 
+quint64 LargeRuntime::noteCellCommand(const Rect& r, CellAspect aspect) {
+    const quint64 number = ++cellCommandCount_;
+    for (int row = r.top; row <= r.bottom; ++row)
+        for (int col = r.left; col <= r.right; ++col)
+            cellCommands_[{int(aspect), row, col}] = number;
+    return number;
+}
+
 void LargeRuntime::awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed& failed,
+                                   CellAspect aspect,
                                    std::function<void(int row, int col)> record) {
     struct Watch {
         bool unconfirmed = false;
         bool answered = false;
     };
     auto watch = std::make_shared<Watch>();
+    const quint64 number = noteCellCommand(r, aspect);
     auto ids = [this, r] {
         QStringList list;
         for (int row = r.top; row <= r.bottom; ++row)
@@ -95,16 +105,26 @@ void LargeRuntime::awaitLateAnswer(PanelUnit& unit, const Rect& r, const Failed&
         watch->unconfirmed = true;
         failed->unconfirmed << ids();
     };
-    auto late = [this, watch, r, ids, record = std::move(record)] {
+    auto late = [this, watch, r, aspect, number, record = std::move(record)] {
         if (!watch->unconfirmed || watch->answered)
             return;
         watch->answered = true;
+        // A cell a later command was made for keeps what that command left: the answer to
+        // the earlier one is no longer its state.
+        QStringList current;
         for (int row = r.top; row <= r.bottom; ++row)
-            for (int col = r.left; col <= r.right; ++col)
+            for (int col = r.left; col <= r.right; ++col) {
+                const auto last = cellCommands_.find({int(aspect), row, col});
+                if (last != cellCommands_.end() && last->second != number)
+                    continue;
                 record(row, col);
+                current << cellIdText(col, row);
+            }
+        if (current.isEmpty())
+            return;
         saveCellFile();
         if (onLateAnswer_)
-            onLateAnswer_(ids().join(u','));
+            onLateAnswer_(current.join(u','));
     };
     for (PanelCommand& command : unit.commands)
         command.answeredLate = late;
@@ -176,7 +196,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
         PanelUnit u = listUnit(r, all, build(r, all),
                                [answered, done = std::move(done)](bool ok) { done(ok, *answered); });
         *answered = unitAnswered(u);
-        awaitLateAnswer(u, list, failed,
+        awaitLateAnswer(u, list, failed, CellAspect::Power,
                         [this, open](int row, int col) { recordPower(row, col, open, true); });
         // Unanswered, the cells' power is not known until the panels answer.
         u.unconfirmed = [this, list, open, told = std::move(u.unconfirmed)] {
@@ -199,6 +219,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                     list.add(bytes);
             }
             PanelUnit unit = commandsUnit(Rect(), true, list);
+            noteCellCommand(cells, CellAspect::Power);  // answers owed for these cells are old
             if (list.count() == 0)
                 unit.fixedOutcome = false;  // no line to send
             unit.done = [ok = outcomeFor(cells), answered = unitAnswered(unit)](
@@ -415,7 +436,8 @@ void LargeRuntime::addSwitchChannelUnits(std::vector<PanelUnit>& units, int row,
                     outcome);
                 // A command that went out unanswered may still be carried out: the cell takes
                 // the input when its panel answers.
-                awaitLateAnswer(u, one, failed, [this, record, region, code](int row, int col) {
+                awaitLateAnswer(u, one, failed, CellAspect::Channel,
+                                [this, record, region, code](int row, int col) {
                     if (!record)
                         return;
                     LargeCellInfo info = readCellInfo(row, col);

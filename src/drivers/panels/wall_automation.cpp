@@ -4,9 +4,12 @@
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/text/gbk_codec.h"
 
@@ -17,7 +20,28 @@ bool weekDayIn(WeekSet days, const QDate& date) {
     return (days & weekDay(delphiDayOfWeek(date))) != 0;
 }
 
+constexpr std::array<RegisteredText, 2> kTimedPowerTexts{{
+    {"SWallTimedOnNotDone",
+     u"大屏幕组 %d 的定时开屏未执行：%d 秒内大屏幕一直被之前的操作占用或不接受命令，命令没有发出。"},
+    {"SWallTimedOffNotDone",
+     u"大屏幕组 %d 的定时关屏未执行：%d 秒内大屏幕一直被之前的操作占用或不接受命令，命令没有发出。"},
+}};
+
+QString timedPowerText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kTimedPowerTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
 }  // namespace
+
+QString WallAutomation::notCarriedOutText(int group, bool open) {
+    return delphiFormat(timedPowerText(open ? "SWallTimedOnNotDone" : "SWallTimedOffNotDone"),
+                        {group + 1, kBusyWaitSeconds});
+}
 
 WallAutomation::WallAutomation(Hooks hooks, const QDateTime& start) : hooks_(std::move(hooks)) {
     // The first look notes the time: a time of day already passed at start waits for the
@@ -48,11 +72,40 @@ void WallAutomation::tick(const QDateTime& now) {
                 const bool due = timer.due(now.date(), nowMs, atMs);
                 if (!cfg || !(open ? cfg->autoOpen : cfg->autoClose))
                     continue;
-                if (due && weekDayIn(cfg->openCloseWeekDays, now.date()) && hooks_.openCloseAll)
-                    hooks_.openCloseAll(kind, group, open);
+                if (due && weekDayIn(cfg->openCloseWeekDays, now.date()))
+                    runTimed(kind, group, open, now);
             }
     }
+    // Commands that wait for their wall are tried again, in the order of the walls.
+    for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
+        for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+            std::optional<Waiting>& w = waiting_[size_t(kind * LargeConfig::kGroupCount + group)];
+            if (!w || w->since == now)
+                continue;
+            const LargeConfig* cfg = getLargeConfig(kind, group);
+            if (!cfg || !(w->open ? cfg->autoOpen : cfg->autoClose))
+                w.reset();  // the timer was switched off meanwhile
+            else
+                runTimed(kind, group, w->open, now);
+        }
     lampTick(now);
+}
+
+void WallAutomation::runTimed(int kind, int group, bool open, const QDateTime& now) {
+    std::optional<Waiting>& w = waiting_[size_t(kind * LargeConfig::kGroupCount + group)];
+    if (!w || w->open != open)
+        w = Waiting{open, now};  // a later command takes the place of one still waiting
+    if (hooks_.openCloseAll && hooks_.openCloseAll(kind, group, open)) {
+        w.reset();
+        return;
+    }
+    // Seconds waited, however the clock moved (set back: counted from now).
+    const qint64 waited = w->since.secsTo(now);
+    if (waited >= kBusyWaitSeconds || waited < 0 || !hooks_.openCloseAll) {
+        w.reset();
+        if (hooks_.notice)
+            hooks_.notice(notCarriedOutText(group, open));
+    }
 }
 
 void WallAutomation::lampTick(const QDateTime& now) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace vx {
 
@@ -31,7 +32,17 @@ public:
         // its own delayed save); nullptr while no device folder is open. The lamp state is
         // read from and written to it in memory: the automation never opens the file itself.
         std::function<EncryptIniFile*()> deviceData;
+        // Tells the operator, without stopping the window (the status line and the operation
+        // log), that a timed power command could not be carried out.
+        std::function<void(const QString& text)> notice;
     };
+
+    // How long a timed power command waits for a wall busy with an earlier operation: it is
+    // tried again on every tick until then, and told as not carried out after it.
+    static constexpr int kBusyWaitSeconds = 60;
+
+    // The text telling that a wall's timed power command was not carried out.
+    static QString notCarriedOutText(int group, bool open);
 
     // The previous tick's time of day starts at `start`.
     WallAutomation(Hooks hooks, const QDateTime& start);
@@ -52,10 +63,22 @@ private:
         return (kind * LargeConfig::kGroupCount + group) * 2 + (open ? 0 : 1);
     }
 
+    // Runs a wall's timed power command; a wall busy with an earlier operation keeps it
+    // waiting (a later one for the same wall takes its place).
+    void runTimed(int kind, int group, bool open, const QDateTime& now);
+
     Hooks hooks_;
     // The power-on and power-off time of every wall kind and group.
     std::array<DailyTime, size_t(LargeConfig::kLinkKindCount * LargeConfig::kGroupCount * 2)>
         timers_;
+    // A timed power command waiting for its busy wall, per wall kind and group.
+    struct Waiting {
+        bool open = false;
+        QDateTime since;
+    };
+    std::array<std::optional<Waiting>,
+               size_t(LargeConfig::kLinkKindCount * LargeConfig::kGroupCount)>
+        waiting_;
 };
 
 // The sequential power controller's command for an action: 0 power on, 1 power off, 2 lamps

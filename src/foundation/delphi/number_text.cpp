@@ -93,6 +93,24 @@ std::optional<int> plainDecimal(QStringView text, int max, int maxDigits) {
     return value;
 }
 
+std::optional<int> signedDecimal(QStringView text) {
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = negative ? text.mid(1) : text;
+    if (digits.isEmpty() || digits.size() > 10)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
 std::optional<qint64> strToInt64(QStringView text) {
     return parseInteger(text, 0xFFFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull);
 }

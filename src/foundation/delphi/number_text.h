@@ -15,6 +15,9 @@ int strToIntDef(QStringView text, int def);
 // A plain decimal number as a device or a peer writes it: ASCII digits only (no blanks, sign,
 // or hexadecimal prefix), no more than `maxDigits` of them, at most `max`.
 std::optional<int> plainDecimal(QStringView text, int max, int maxDigits = 9);
+// A whole decimal number as a device writes a signed field: an optional "-", then one to ten
+// ASCII digits, within the 32-bit signed range. No blanks, "+", or hexadecimal prefix.
+std::optional<int> signedDecimal(QStringView text);
 std::optional<qint64> strToInt64(QStringView text);
 qint64 strToInt64Def(QStringView text, qint64 def);
 

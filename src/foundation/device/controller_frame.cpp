@@ -109,19 +109,32 @@ QString ReplyFields::text(int n) const {
 }
 
 int ReplyFields::number(int n, int def) const {
-    return has(n) ? strToIntDef(fields_[n - 1], def) : def;
+    if (!has(n))
+        return def;
+    const std::optional<int> v = signedDecimal(fields_[n - 1]);
+    if (!v)
+        damaged_ = true;
+    return v.value_or(def);
 }
 
 std::optional<int> ReplyFields::tryNumber(int n) const {
     if (!has(n))
         return std::nullopt;
-    return strToInt(fields_[n - 1]);
+    return signedDecimal(fields_[n - 1]);
 }
 
-bool ReplyFields::numbersWithin(int from, int to, int min, int max, int def) const {
+bool ReplyFields::numbersWithin(int from, int to, int min, int max) const {
     for (int n = qMax(from, 1); n <= qMin(to, count()); ++n) {
-        const int v = number(n, def);
-        if (v < min || v > max)
+        const std::optional<int> v = tryNumber(n);
+        if (!v || *v < min || *v > max)
+            return false;
+    }
+    return true;
+}
+
+bool ReplyFields::allNumbers(int from) const {
+    for (int n = qMax(from, 1); n <= count(); ++n) {
+        if (!tryNumber(n))
             return false;
     }
     return true;

@@ -72,18 +72,26 @@ public:
     int count() const { return int(fields_.size()); }
     bool has(int n) const { return n >= 1 && n <= count(); }
     QString text(int n) const;  // empty when the field does not exist
-    // The field as a decimal number (StrToIntDef semantics); def when missing or no number.
+    // The field as a whole decimal number (signedDecimal); def when missing or no number. A
+    // field that exists but holds no decimal number ("a.b.c.d", "0x1A", "", "+5") gives def
+    // and marks the reply as damaged: a reader checks intact() before it takes what it read.
     int number(int n, int def = 0) const;
     std::optional<int> tryNumber(int n) const;
-    // Every field from..to (those that exist) read as numbers (def when no number) lie
-    // within min..max. Replies are checked with it before their numbers enter arithmetic.
-    bool numbersWithin(int from, int to, int min, int max, int def = 0) const;
+    // Every field from..to (those that exist) is a decimal number within min..max. Replies
+    // are checked with it before their numbers enter arithmetic.
+    bool numbersWithin(int from, int to, int min, int max) const;
+    // Every field number() was asked for held a decimal number (or did not exist).
+    bool intact() const { return !damaged_; }
+    // Every field from `from` to the last is a decimal number: a reply of numbers only
+    // (echoed addresses included) that is whole.
+    bool allNumbers(int from = 2) const;
     // Field 1 equals the word, letters compared without case.
     bool wordIs(QStringView word) const;
     const QStringList& all() const { return fields_; }
 
 private:
     QStringList fields_;
+    mutable bool damaged_ = false;
 };
 
 }  // namespace vx

@@ -69,7 +69,7 @@ int ControllerQueries::readDeviceVersion() {
     const qsizetype comma = reply->indexOf(',');
     if (comma < 0)
         return -1;
-    return strToIntDef(QString::fromLatin1(reply->mid(comma + 1)).trimmed(), 1);
+    return signedDecimal(QString::fromLatin1(reply->mid(comma + 1)).trimmed()).value_or(-1);
 }
 
 ControllerQueries::GroupSetup ControllerQueries::readGroupSetup(std::array<bool, 4>& valid) {
@@ -129,13 +129,16 @@ int ControllerQueries::readCardList(QStringView word, int timeoutMs, bool withKi
     const int count = qMax(0, f.count() - first + 1);
     if (count > CardList::kCapacity)
         return -1;  // more slots than the list holds
-    if (withKind)
-        kind = f.number(2, 0);
-    cards.types.clear();
+    const int readKind = withKind ? f.number(2, 0) : kind;
+    CardList read;
     for (int n = first; n <= f.count(); ++n) {
         const int code = f.number(n, 0);
-        cards.types.append(code == 255 ? 0 : quint8(code));
+        read.types.append(code == 255 ? 0 : quint8(code));
     }
+    if (!f.intact() || !f.allNumbers())
+        return -1;  // a damaged reply: no card list
+    kind = readKind;
+    cards.types = read.types;
     return count;
 }
 
@@ -179,6 +182,8 @@ int ControllerQueries::readCardListV1(CardRanges& ranges) {
     const int n = (f.count() - 1) / 3;
     if (n <= 0 || n > CardRanges::kCapacity)
         return -1;
+    if (!f.numbersWithin(2, 1 + 3 * n, 0, 255))
+        return -1;  // a damaged reply: no ranges
     ranges.triples.clear();
     for (int t = 0; t < n; ++t) {
         ranges.triples.append({quint8(f.number(2 + 3 * t)), quint8(f.number(3 + 3 * t)),
@@ -196,6 +201,8 @@ int ControllerQueries::readCardVersions(DecoderHWInfo& info) {
     if (result > 15) {
         const ReplyFields f(*reply);
         if (f.wordIs(u"rdc1")) {
+            if (!f.tryNumber(3) || !f.tryNumber(4) || !f.tryNumber(5) || !f.tryNumber(16))
+                return -1;  // a damaged reply: nothing was read
             info.cpu = quint32(f.number(3));
             info.memory = quint32(f.number(4));
             info.flash = quint32(f.number(5));
@@ -221,6 +228,8 @@ int ControllerQueries::readTriple(QStringView word, CardAddress& record) {
         return -2;
     const ReplyFields f(*line);
     if (f.count() > 13 && f.wordIs(word)) {
+        if (!f.numbersWithin(3, 14, 0, 255))
+            return -1;  // a damaged reply: no address was read
         for (int i = 0; i < 4; ++i) {
             record.ip[size_t(i)] = quint8(f.number(3 + i));
             record.mask[size_t(i)] = quint8(f.number(7 + i));
@@ -241,6 +250,9 @@ int ControllerQueries::readRdc3(CardDetails& record) {
     if (result > 17) {
         const ReplyFields f(*reply);
         if (f.wordIs(u"rdc3")) {
+            if (!f.numbersWithin(3, 18, std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max()))
+                return -1;  // a damaged reply: nothing was read
             for (int i = 0; i < 4; ++i)
                 record.bytes[size_t(i)] = quint8(f.number(3 + i));
             record.value = quint32(f.number(7));
@@ -288,9 +300,11 @@ int ControllerQueries::readDDR3Status(int card, int kind, int& value) {
     if (result == 5) {
         const ReplyFields f(*reply);
         const qint64 v = qint64(f.number(4)) * 256 + f.number(5);
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        if (!f.allNumbers() || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
             return -1;  // no status the controller can hold
         value = int(v);
+    } else if (result > 0) {
+        return -1;  // a reply of another shape: no status was read
     }
     return result;
 }
@@ -367,10 +381,10 @@ int ControllerQueries::readLoopOutBaud(int& baud) {
         keywordExchange(ch_, FrameBuilder(u"rebr").build(), "rebr", 1000);
     if (!reply || !reply->toLower().startsWith("rebr,"))
         return -1;
-    const int hundreds = strToIntDef(QString::fromLatin1(reply->mid(5)), 96);
-    if (hundreds < 0 || hundreds > std::numeric_limits<int>::max() / 100)
-        return -1;  // no baud rate
-    baud = hundreds * 100;
+    const std::optional<int> hundreds = signedDecimal(QString::fromLatin1(reply->mid(5)).trimmed());
+    if (!hundreds || *hundreds < 0 || *hundreds > std::numeric_limits<int>::max() / 100)
+        return -1;  // a damaged reply or no baud rate
+    baud = *hundreds * 100;
     return 0;
 }
 
@@ -408,10 +422,13 @@ bool ControllerQueries::readInputStatus1(QByteArray& states) {
         return false;
     if (f.count() - 2 > kMaxLines)
         return false;
-    states.clear();
+    QByteArray read;
     for (int n = 3; n <= f.count(); ++n)
-        states += char(f.number(n, 0));
+        read += char(f.number(n, 0));
     ch_.readControllerLine(10);  // the closing line
+    if (!f.intact())
+        return false;  // a damaged reply: no states
+    states = read;
     return true;
 }
 

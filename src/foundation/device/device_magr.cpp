@@ -458,6 +458,8 @@ bool DeviceMagr::handleCardReport(const QByteArray& line) {
         info.value3 = f.number(4, 0);
         for (int n = 5; n <= f.count(); ++n)
             info.values.append(f.number(n, 0));
+        if (!f.intact())
+            return true;  // a damaged report: the card's information is not taken
         cardInfo_ = info;
         Q_EMIT cardInfoReceived(info);
     }

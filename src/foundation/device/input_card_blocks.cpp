@@ -169,6 +169,8 @@ int InputCardBlocks::readInputCardParams(int channel, QByteArray& record) {
         const int page = f.number(3);
         const int n = f.number(4);
         const QString hex = f.text(5);
+        if (!f.intact())
+            return -2;  // a damaged page: the block is not read
         // A block has fewer pages than bytes; page numbers run 1..total.
         if (n < 0 || hex.size() != 2 * qsizetype(n) || total < 0 || total > kReadBufferBytes ||
             page < 0 || page > total)

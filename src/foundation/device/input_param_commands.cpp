@@ -2,6 +2,8 @@
 
 #include "foundation/device/blocking_read.h"
 
+#include <limits>
+
 namespace vx {
 
 namespace {
@@ -11,10 +13,13 @@ constexpr int kLineWaitMs = 2000;
 // The line after a keyword reply that some reads drop; the closing line has usually come.
 constexpr int kDropWaitMs = 100;
 
+// The fields first.. as numbers; values are left as they were when one is no number.
 void copyFields(const ReplyFields& f, int first, int count, ParamValues& values) {
-    values.clear();
+    ParamValues read;
     for (int n = first; n < first + count; ++n)
-        values.append(f.number(n));
+        read.append(f.number(n));
+    if (f.intact())
+        values = read;
 }
 
 FrameBuilder& addAll(FrameBuilder& b, std::initializer_list<int> values) {
@@ -40,8 +45,11 @@ int InputParamCommands::keywordRead(const std::optional<QByteArray>& frame, QByt
         ch_.readControllerLine(kDropWaitMs);
     if (result < minFields)
         return -1;
-    fill(ReplyFields(reply));
-    return result;
+    const ReplyFields f(reply);
+    if (!f.allNumbers())
+        return -1;  // a damaged reply: nothing was read
+    fill(f);
+    return f.intact() ? result : -1;  // a field that is no number: nothing was read
 }
 
 int InputParamCommands::lineRead(const std::optional<QByteArray>& frame, int minFields,
@@ -59,8 +67,10 @@ int InputParamCommands::lineRead(const std::optional<QByteArray>& frame, int min
     const ReplyFields f(*line);
     if (f.count() < minFields)
         return -1;
+    if (f.text(2).compare(u"OK", Qt::CaseInsensitive) != 0 && !f.allNumbers())
+        return -1;  // a damaged reply: nothing was read
     fill(f);
-    return f.count();
+    return f.intact() ? f.count() : -1;  // a field that is no number: nothing was read
 }
 
 int InputParamCommands::writeValues(QStringView word, std::initializer_list<int> head,
@@ -167,8 +177,8 @@ int InputParamCommands::readVideoParams(int input, VideoParams& params) {
         });
     if (result < 0)
         return result;
-    lineRead(FrameBuilder(u"rpm4").add(input).build(), 13, [&](const ReplyFields& f) {
-        VideoCrop& crop = params.crop;
+    VideoCrop crop = params.crop;
+    const int cropRead = lineRead(FrameBuilder(u"rpm4").add(input).build(), 13, [&](const ReplyFields& f) {
         for (int i = 0; i < 4; ++i)
             crop.values[size_t(i)] = f.number(2 + i);
         for (int i = 0; i < 4; ++i) {
@@ -178,6 +188,8 @@ int InputParamCommands::readVideoParams(int input, VideoParams& params) {
         crop.present = (crop.values[0] >= 0 && crop.values[1] > 0) ||
                        (crop.values[2] >= 0 && crop.values[3] > 0);
     });
+    if (cropRead >= 0)
+        params.crop = crop;
     return result;
 }
 
@@ -307,6 +319,8 @@ int InputParamCommands::readHrgr(int input, bool& on, Rect& rect, std::array<qui
     const ReplyFields f(reply);
     if (result < 15 || !f.wordIs(u"HRGR"))
         return -1;
+    if (!f.numbersWithin(3, 15, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        return -1;  // a damaged reply: nothing was read
     on = f.number(3) == 1;
     rect = Rect(f.number(4), f.number(5), f.number(6), f.number(7));
     for (int i = 0; i < 8; ++i)

@@ -3,6 +3,9 @@
 #include "foundation/delphi/number_text.h"
 #include "foundation/device/blocking_read.h"
 
+#include <array>
+#include <limits>
+
 namespace vx {
 
 int PreviewCardCommands::writePreviewConfig(const PreviewRecord& record, int extra) {
@@ -35,6 +38,8 @@ int PreviewCardCommands::readPreviewConfig(PreviewRecord& record, int& extra) {
     if (result > 12) {
         const ReplyFields f(*reply);
         if (f.wordIs(u"rpr1")) {
+            if (!f.numbersWithin(2, 14, 0, std::numeric_limits<int>::max()))
+                return -1;  // a damaged reply: nothing was read
             for (int i = 1; i <= 12; ++i)
                 record[size_t(i)] = quint8(f.number(i + 1));
             extra = f.count() >= 14 ? f.number(14) : 8;
@@ -105,8 +110,15 @@ int PreviewCardCommands::readEncoderInput(int output, std::array<int, 5>& values
     const QList<QByteArray> items = collected.split(',');
     if (!closed || items.size() != 9)
         return -1;
+    std::array<int, 5> read{};
+    for (int i = 0; i < 5; ++i) {
+        const std::optional<int> v = signedDecimal(QString::fromLatin1(items[2 + i]).trimmed());
+        if (!v)
+            return -1;  // a damaged reply: nothing was read
+        read[size_t(i)] = *v;
+    }
     for (int i = 0; i < 5; ++i)
-        values[size_t(i)] = strToIntDef(QString::fromLatin1(items[2 + i]).trimmed(), 0);
+        values[size_t(i)] = read[size_t(i)];
     return 0;
 }
 

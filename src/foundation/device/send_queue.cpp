@@ -72,7 +72,8 @@ SendQueue::Step SendQueue::handleReply(const QByteArray& reply) {
             QByteArray states;
             for (int n = 2; n <= fields.count(); ++n)
                 states += char(fields.number(n, 0));
-            events_.inputSignal(states);
+            if (fields.intact())  // a damaged report tells no input's signal
+                events_.inputSignal(states);
         }
         return Step::EndTick;
     }

@@ -37,7 +37,12 @@ int WallAppearanceCommands::readBackgroundColor(int range, TColor& color) {
     const int result = replyResult(reply);
     if (result == 5) {
         const ReplyFields f(*reply);
-        color = TColor(makeColorValue(f.number(3), f.number(4), f.number(5)));
+        const TColor read = TColor(makeColorValue(f.number(3), f.number(4), f.number(5)));
+        if (!f.numbersWithin(2, 5, 0, 255))
+            return -1;  // a damaged reply: no colour was read
+        color = read;
+    } else if (result > 0) {
+        return -1;  // a reply of another shape: no colour was read
     }
     return result;
 }
@@ -56,7 +61,10 @@ int WallAppearanceCommands::readRotation(int& value) {
     const std::optional<QString> rest = textAfterWord(*reply, "rrot");
     if (!rest)
         return -1;
-    value = strToIntDef(*rest, value);
+    const std::optional<int> read = signedDecimal(rest->trimmed());
+    if (!read)
+        return -1;  // a damaged reply: no rotation was read
+    value = *read;
     return 0;
 }
 
@@ -78,6 +86,10 @@ int WallAppearanceCommands::readOutputMap(OutputMap& map) {
             for (int n = 2; n <= f.count() && map.values.size() < OutputMap::kMaxValues; ++n)
                 map.values.append(f.number(n, 0));
         }
+        if (!f.intact() || !f.allNumbers()) {
+            map.values.clear();
+            return -1;  // a damaged reply is no map
+        }
     }
     return result;
 }
@@ -98,6 +110,10 @@ int WallAppearanceCommands::readRotc(int output, int& a, int& b, int& c) {
             a = f.number(3);
             b = f.number(4);
             c = f.number(5);
+            if (!f.intact() || !f.allNumbers()) {
+                a = b = c = 0;
+                return -1;
+            }
             const auto unset = [](int v) { return v == 127 || v == 255; };
             if ((a == 0 || unset(a)) && unset(b) && unset(c))
                 result = -2;

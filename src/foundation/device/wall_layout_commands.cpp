@@ -75,16 +75,20 @@ int WallLayoutCommands::readCombination(int group, Combination& c) {
         !f.numbersWithin(15, 16, -kMaxEdge, kMaxEdge) ||
         (count >= 19 && !f.numbersWithin(17, 18, 0, kMaxScreenCount)))
         return -1;  // numbers no controller reports: the reply is not used
-    readTiming(f, c.timing);
-    c.scrLine = f.number(13);
-    c.scrColumn = f.number(14);
-    c.timing.edgeX = f.number(15);
-    c.timing.edgeY = f.number(16);
+    Combination read = c;
+    readTiming(f, read.timing);
+    read.scrLine = f.number(13);
+    read.scrColumn = f.number(14);
+    read.timing.edgeX = f.number(15);
+    read.timing.edgeY = f.number(16);
     if (count >= 19) {
-        c.scrSubLine = f.number(17);
-        c.scrSubColumn = f.number(18);
-        c.mode = f.number(19);
+        read.scrSubLine = f.number(17);
+        read.scrSubColumn = f.number(18);
+        read.mode = f.number(19);
     }
+    if (!f.intact())
+        return -1;
+    c = read;
     return count - 1;
 }
 
@@ -134,10 +138,14 @@ int WallLayoutCommands::readYxCombination(int wall, YxCombination& c) {
     const ReplyFields f(*reply);
     if (!timingWithinRange(f) || !f.numbersWithin(13, 15, 0, kMaxTimingValue))
         return -1;
-    readTiming(f, c.timing);
-    c.v1 = f.number(13);
-    c.v2 = f.number(14);
-    c.v3 = f.number(15);
+    YxCombination read = c;
+    readTiming(f, read.timing);
+    read.v1 = f.number(13);
+    read.v2 = f.number(14);
+    read.v3 = f.number(15);
+    if (!f.intact())
+        return -1;
+    c = read;
     return count - 1;
 }
 
@@ -167,6 +175,10 @@ std::optional<LedScreenValues> ledScreenFromLine(const QString& line) {
     if (f.size() <= 8)
         return std::nullopt;
     constexpr int kMaxCoordinate = 1 << 20;
+    for (int i = 2; i <= 8; ++i) {
+        if (!signedDecimal(f[i].trimmed()))
+            return std::nullopt;  // a field that is no number: no screen
+    }
     const auto at = [&f](int i) { return f[i].trimmed().toInt(); };
     LedScreenValues v;
     v.number = at(2);
@@ -222,7 +234,10 @@ int WallLayoutCommands::readLayerMode(int wall) {
         keywordExchange(ch_, FrameBuilder(u"rnum").add(wall).build(), "rnum", 1000);
     if (replyResult(reply) != 3)
         return -1;
-    return ReplyFields(*reply).tryNumber(2).value_or(-1);
+    const ReplyFields f(*reply);
+    if (!f.allNumbers())
+        return -1;  // a damaged reply: no layer mode was read
+    return f.tryNumber(2).value_or(-1);
 }
 
 }  // namespace vx

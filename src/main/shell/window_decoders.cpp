@@ -437,8 +437,11 @@ void WindowDecoders::wirePopup() {
     panel->btnActiveIPSynCycle->setCheckable(true);
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
             [this, panel] { ipSceneCycle(panel->btnActiveIPSynCycle->isChecked()); });
-    // The tour running when the console last ended starts again once start-up is over.
-    QTimer::singleShot(0, this, [this] { resumeIpSceneCycle(); });
+    // The tour running when the console last ended starts again once the first connection
+    // finished: its scenes are in the controller's device folder, known only then.
+    connect(&connection_.connection(), &ControllerConnection::connected, this,
+            [this] { resumeIpSceneCycle(); },
+            Qt::SingleShotConnection);
 
     // Platform fetches run on the fetcher's worker; it goes with the catalogue.
     auto* fetcher = new codecs::ServerFetcher(appFile(QStringLiteral("InterfaceCFG.ini")),

@@ -6,6 +6,7 @@
 #include "codecs/scene_tour.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
 #include "main/context/main_context.h"
 #include "main/services/catalogue_sources.h"
@@ -75,7 +76,9 @@ void WindowDecoders::ipSceneCycle(bool active, bool atStart) {
             return;
         }
         // Resumed at start-up, where nothing must stop the operator.
-        const QString text = codecs::ipSceneCycleNotResumedText();
+        const QString text = currentDeviceId().isEmpty()
+                                 ? codecs::ipSceneCycleNotResumedOfflineText()
+                                 : codecs::ipSceneCycleNotResumedText();
         window_.setPlanStatusText(text);
         debugLog(QStringLiteral("IPDec"), text);
     }

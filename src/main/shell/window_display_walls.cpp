@@ -182,6 +182,12 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     hooks.control = [this](int kind, int group) { return walls_->control(kind, group); };
     hooks.repaint = [this](int group) { repaint(group); };
     hooks.deviceData = [this] { return window_.context().deviceData(); };
+    // A timed command its busy wall kept from going out: told where nothing stops.
+    hooks.notice = [this](const QString& text) {
+        constexpr int kTimedNoticeMs = 60000;
+        window_.statusBar()->showMessage(text, kTimedNoticeMs);
+        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
+    };
     automation_ = std::make_unique<WallAutomation>(std::move(hooks), QDateTime::currentDateTime());
     if (QTimer* t = window_.timer(QStringLiteral("tmrOpenClose")))
         connect(t, &QTimer::timeout, this,

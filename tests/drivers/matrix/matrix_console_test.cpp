@@ -825,6 +825,43 @@ TEST(CustomCommandsTest, ALineOverTheLinksLimitOrNotSentIsTold) {
                 over.contains(QStringLiteral("65507")));
 }
 
+// A line that is no hexadecimal bytes is found before any line goes out: the command is refused
+// whole and told, never half sent, wherever the line stands.
+TEST(CustomCommandsTest, ALineThatIsNoHexBytesRefusesTheCommandBeforeAnyLineGoesOut) {
+    const struct {
+        QStringList lines;
+        int bad;  // the line told (0: the command goes out)
+    } cases[] = {
+        {{QStringLiteral("ZZ QQ 4")}, 1},
+        {{QStringLiteral("AA 01"), QStringLiteral("ZZ QQ 4")}, 2},
+        {{QStringLiteral("AA 01"), QStringLiteral("AA B")}, 2},    // half a byte
+        {{QStringLiteral("AA 01"), QStringLiteral("0xAA")}, 2},
+        {{QStringLiteral("AA 01"), QStringLiteral(" , ")}, 2},     // no byte at all
+        {{QStringLiteral("aa 01"), QStringLiteral("AA,BB\tCC")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        CustomInfo command;
+        command.caption = QStringLiteral("Junk");
+        command.cmd = QStringLiteral("Junk");
+        command.data = c.lines;
+        FakePort port;
+        CustomCommandRunner runner(port);
+        QStringList told;
+        runner.setNotice([&told](const QString& text) { told << text; });
+        EXPECT_EQ(runner.send(command), c.bad == 0);
+        if (c.bad == 0) {
+            EXPECT_EQ(port.hex.size(), size_t(c.lines.size()));
+            EXPECT_TRUE(told.isEmpty());
+        } else {
+            EXPECT_TRUE(port.hex.empty());
+            EXPECT_EQ(told, QStringList{customLineNotHexText(QStringLiteral("Junk"), c.bad)});
+        }
+    }
+    EXPECT_EQ(customLineNotHexText(QStringLiteral("Junk"), 2),
+              QStringLiteral("自定义命令“Junk”第 2 行不是十六进制字节（两个十六进制字符一个字节，用空格分开），整条命令没有发送。"));
+}
+
 // The pause after each line is what the file says within 0..10 s: a huge Delay (or a negative
 // one) no longer holds every custom button until it ends.
 TEST(CustomCommandsTest, ThePauseAfterALineIsBounded) {

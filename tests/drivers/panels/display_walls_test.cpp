@@ -300,31 +300,50 @@ TEST_F(DisplayWallsTest, APowerOffTheWallAnswersLateIsToldAndShownWhenItAnswers)
 }
 
 // Whole-wall power asked for without the operator (a timer, the remote service, the web page)
-// asks nothing, but how the panels took it is still told at the console (a notice that does
-// not stop anyone) and logged, and its end gives the caller the panels' answer: done,
-// recorded as only sent for panels that never answer (shown apart, also after the wall's
-// runtime is made again), not answered, or not reached.
+// asks nothing and opens no box, but how the panels took it is still told at the console (a
+// notice on the status line that does not stop anyone, logged) and its end gives the caller
+// the panels' answer: done, recorded as only sent for panels that never answer (shown apart,
+// also after the wall's runtime is made again), not answered, or not reached. Without a
+// notice at hand the outcome is logged, still without a box.
 TEST_F(DisplayWallsTest, WholeWallPowerWithoutTheOperatorIsToldLoggedAndEndsWithThePanelsAnswer) {
     QStringList logged;
+    QStringList notices;
     env.log = [&logged](const QString& text) { logged << text; };
-    for (const bool up : {true, false}) {
-        SCOPED_TRACE(up ? "the link takes the commands" : "the link is down");
+    const struct {
+        bool up;
+        bool open;
+        bool withNotice;
+    } cases[] = {
+        {true, true, true},  {false, true, true},   {false, false, true},
+        {true, false, true}, {false, true, false},
+    };
+    for (const auto& k : cases) {
+        const bool up = k.up;
+        SCOPED_TRACE(QStringLiteral("%1, %2, %3")
+                         .arg(up ? "the link takes the commands" : "the link is down",
+                              k.open ? "on" : "off", k.withNotice ? "a notice" : "no notice")
+                         .toStdString());
         linkUp = up;
         asked.clear();
         logged.clear();
+        notices.clear();
+        env.notice = nullptr;
+        if (k.withNotice)
+            env.notice = [&notices](const QString& text) { notices << text; };
         DisplayWalls walls(env);
         walls.createAll();
         LargeControl& c = *walls.control(0, 0);
         std::optional<CellCommandResult> ended;
-        ASSERT_TRUE(walls.openCloseAll(0, true, 0, true,
+        ASSERT_TRUE(walls.openCloseAll(0, k.open, 0, true,
                                        [&ended](const CellCommandResult& r) { ended = r; }));
         ASSERT_TRUE(test::pumpUntil([&] { return ended.has_value(); }));
         EXPECT_EQ(ended->ok, up);
-        if (up) {
+        EXPECT_TRUE(asked.isEmpty());
+        if (up && k.open) {
             // These panels never answer: done as far as can be told, shown as only sent.
             EXPECT_EQ(ended->sentIds, QStringLiteral("1,2,3,4"));
-            EXPECT_TRUE(asked.isEmpty());
             EXPECT_TRUE(logged.isEmpty());
+            EXPECT_TRUE(notices.isEmpty());
             EXPECT_TRUE(c.readCellInfo(2, 2).isOn);
             EXPECT_TRUE(c.readCellInfo(2, 2).powerSentOnly);
             EXPECT_EQ(walls.cellLook(c, 2, 2, true).text.section(u'\n', 0, 0),
@@ -334,11 +353,14 @@ TEST_F(DisplayWallsTest, WholeWallPowerWithoutTheOperatorIsToldLoggedAndEndsWith
             again.createAll();
             EXPECT_TRUE(again.cellLook(*again.control(0, 0), 2, 2, true)
                             .text.contains(QStringLiteral("未确认")));
+        } else if (up) {
+            EXPECT_EQ(ended->sentIds, QStringLiteral("1,2,3,4"));
+            EXPECT_FALSE(c.readCellInfo(2, 2).isOn);
         } else {
             EXPECT_EQ(ended->unansweredIds, QStringLiteral("1,2,3,4"));
             const QString text = DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"));
-            EXPECT_EQ(asked, QStringList{text});
-            EXPECT_EQ(logged, QStringList{text});
+            EXPECT_EQ(notices, k.withNotice ? QStringList{text} : QStringList());
+            EXPECT_EQ(logged, k.withNotice ? QStringList() : QStringList{text});
         }
     }
 }
@@ -654,6 +676,62 @@ TEST_F(AutomationTest, APowerTimeFiresOncePerDateHoweverTheClockMoves) {
             a.tick(c.ticks[i]);
         EXPECT_EQ(fired, c.fired);
     }
+}
+
+// A timed power command that meets its wall busy with an earlier operation waits for it: it
+// goes out once the wall is free, within a bound; a wall still busy after it is told at the
+// console (never a box), and a later timed command of the same wall takes the place of one
+// still waiting.
+TEST_F(AutomationTest, ATimedCommandWaitsForItsBusyWallOrIsTold) {
+    const QDate monday(2026, 3, 2);
+    const auto at = [&](int h, int m, int s) { return QDateTime(monday, QTime(h, m, s)); };
+    const int bound = WallAutomation::kBusyWaitSeconds;
+    const struct {
+        const char* what;
+        int busySeconds;     // the wall refuses from 09:00:00 on for this long
+        double closeTime;    // the power-off time of day (-1: none)
+        QStringList sent;    // the commands carried out, with the second they went out
+        QStringList told;
+    } cases[] = {
+        {"a free wall", 0, -1, {"on +0"}, {}},
+        {"busy for a few seconds", 3, -1, {"on +3"}, {}},
+        {"busy until just before the bound", bound - 1, -1, {QStringLiteral("on +%1").arg(bound - 1)}, {}},
+        {"busy past the bound", bound + 30, -1, {}, {WallAutomation::notCarriedOutText(0, true)}},
+        {"a power-off due while the power-on waits", 20, (9.0 + 10.0 / 3600) / 24, {"off +20"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LargeConfig* cfg = getLargeConfig(0, 0);
+        cfg->autoOpen = true;
+        cfg->openTime = 9.0 / 24;
+        cfg->autoClose = c.closeTime >= 0;
+        cfg->closeTime = c.closeTime >= 0 ? c.closeTime : 0;
+        cfg->openCloseWeekDays = WeekSet(0x7F << 1);
+        QDateTime now;
+        QStringList sentNow;
+        QStringList told;
+        WallAutomation::Hooks hooks;
+        hooks.openCloseAll = [&](int kind, int group, bool open) {
+            if (kind != 0 || group != 0)
+                return true;
+            const qint64 second = at(9, 0, 0).secsTo(now);
+            if (second < c.busySeconds)
+                return false;  // busy: nothing went out
+            sentNow << QStringLiteral("%1 +%2").arg(open ? "on" : "off").arg(second);
+            return true;
+        };
+        hooks.notice = [&told](const QString& text) { told << text; };
+        WallAutomation a(hooks, at(8, 59, 58));
+        for (int s = -1; s < 3 * bound; ++s) {
+            now = at(9, 0, 0).addSecs(s);
+            a.tick(now);
+        }
+        EXPECT_EQ(sentNow, c.sent);
+        EXPECT_EQ(told, c.told);
+    }
+    EXPECT_EQ(WallAutomation::notCarriedOutText(0, false),
+              QStringLiteral("大屏幕组 1 的定时关屏未执行：%1 秒内大屏幕一直被之前的操作占用或不接受命令，命令没有发出。")
+                  .arg(bound));
 }
 
 TEST_F(AutomationTest, LampsAlternateInTheDeviceDataTheWindowHolds) {

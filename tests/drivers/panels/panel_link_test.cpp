@@ -833,6 +833,46 @@ TEST_F(PanelLinkTest, ALateAnswerSettlesTheScreenItNames) {
     EXPECT_EQ(input4.failedIds, QString());
 }
 
+// A late answer to a cell's command that a later command replaced is not the cell's state: the
+// panel carried out both, in order. Cell 1 is powered on while its panel is stopped (the
+// answer owed), then the operator powers the wall off, as a whole (a frame no panel answers)
+// or cell by cell; when the panel goes on, cell 1 shows what the later command left, as the
+// panel holds it, and only the answers to the last commands are told.
+TEST_F(PanelLinkTest, ALateAnswerToAReplacedCommandIsNotTheCellsState) {
+    const struct {
+        const char* what;
+        OpenCloseType type;
+        QStringList late;  // the late answers told
+    } cases[] = {
+        {"the whole wall off", OpenCloseType::octAll, {}},
+        {"cell by cell off", OpenCloseType::octStep, {QStringLiteral("1"), QStringLiteral("2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startEmulator({}));
+        cfg->factory = QStringLiteral("NEC");
+        cfg->openCloseType = c.type;
+        useUdp();
+        auto rt = makeRuntime(1, 2);
+        QStringList late;
+        rt->setLateAnswerHandler([&late](const QString& ids) { late << ids; });
+        recordAllOff(*rt, 1, 2);
+        emulator->setStopped(true);
+        const CellCommandResult on1 =
+            runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 1, 1), false, d); });
+        EXPECT_EQ(on1.unconfirmedIds, QStringLiteral("1"));
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 1), true, d); });
+        emulator->setStopped(false);
+        ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power off")) > 0; }, 10000));
+        pumpUntil([] { return false; }, 1000);  // every late answer is in
+        EXPECT_FALSE(emulator->wall().cell(1, 1).power);
+        EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
+        EXPECT_EQ(late, c.late);
+        rt.reset();
+        emulator.reset();
+    }
+}
+
 // Panels that share one address and whose answers name their screen, every such make of the
 // protocol registry: each answer settles the command of the screen it names, whenever it
 // comes: in time; late; late, inside the wait of the next screen's command; as a backlog

@@ -22,7 +22,7 @@ TEST(ControllerQueries, IdentityAndVersion) {
         QByteArrayList lines;
         int version;
     };
-    for (const VersionCase& c : {VersionCase{{"RDVS,7", "RDVS,OK"}, 7}, VersionCase{{"RDVS,x"}, 1},
+    for (const VersionCase& c : {VersionCase{{"RDVS,7", "RDVS,OK"}, 7}, VersionCase{{"RDVS,x"}, -1},
                                  VersionCase{{"RDVS,OK"}, -1}, VersionCase{{}, -1}}) {
         ch.answer(c.lines);
         EXPECT_EQ(q.readDeviceVersion(), c.version) << c.lines.join('|').constData();
@@ -213,7 +213,7 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
         int baud;
     };
     for (const BaudCase& c :
-         {BaudCase{"rebr,1152", 0, 115200}, BaudCase{"rebr,x", 0, 9600}, BaudCase{"ERR", -1, 0},
+         {BaudCase{"rebr,1152", 0, 115200}, BaudCase{"rebr,x", -1, 0}, BaudCase{"rebr,0x1A", -1, 0}, BaudCase{"ERR", -1, 0},
           BaudCase{"rebr,2147483647", -1, 0}, BaudCase{"rebr,-5", -1, 0}}) {
         ch.answer({c.line});
         int baud = 0;

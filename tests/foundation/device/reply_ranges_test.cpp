@@ -72,7 +72,8 @@ TEST(ReplyRanges, LedScreenLinesBeyondAnyWallAreSkipped) {
     };
     const Case cases[] = {
         {"RYX2,1,3,1920,1080,7,8,100,-50", LedScreenValues{3, 1920, 1080, 7, 8, 100, -50}},
-        {"RYX2,1,3,x,1080,7,8,100,50", LedScreenValues{3, 0, 1080, 7, 8, 100, 50}},
+        {"RYX2,1,3,x,1080,7,8,100,50", std::nullopt},  // a field that is no number
+        {"RYX2,1,3,0x1A,1080,7,8,100,50", std::nullopt},
         {"RYX2,1,3,1920,1080,7,8,100", std::nullopt},  // too short
         {"RYX2,1,3,1920,1080,7,8,2147483647,0", std::nullopt},
         {"RYX2,1,3,-1920,1080,7,8,0,0", std::nullopt},

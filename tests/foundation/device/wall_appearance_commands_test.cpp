@@ -59,7 +59,7 @@ TEST(WallAppearance, ReadRotationAndOutputMap) {
         int result;
         int value;
     };
-    for (const RotCase& c : {RotCase{{"RROT,1", "RROT,OK"}, 0, 1}, RotCase{{"RROT,x"}, 0, 7},
+    for (const RotCase& c : {RotCase{{"RROT,1", "RROT,OK"}, 0, 1}, RotCase{{"RROT,x"}, -1, 7}, RotCase{{"RROT,0x1A"}, -1, 7},
                              RotCase{{"ERR"}, -2, 7}, RotCase{{}, -1, 7}}) {
         test::ScriptedChannel ch;
         ch.answer(c.lines);

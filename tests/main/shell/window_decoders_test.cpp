@@ -12,6 +12,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/users/user_mgr.h"
 #include "main/capture/capture_clients.h"
 #include "main/capture/vnc_client.h"
@@ -325,13 +326,27 @@ TEST_F(WindowDecodersTest, TheSceneTourTellsItsStepOnThePlanPanelInTheChosenLang
 }
 
 // A tour running when the console last ended ([IPDec] SceneCycle) starts again with the next
-// start; one that cannot (no scene to tour) says so on the status bar without a box, and is
-// no longer marked as running.
+// start, once the first connection finished: its scenes are in the controller's device
+// folder, known only then. One that cannot says truly why on the status bar without a box (no
+// scene to tour; no controller connected, whose scenes are not known), and is no longer
+// marked as running.
 TEST_F(WindowDecodersTest, ATourRunningAtTheLastExitStartsAgainOrSaysWhyNot) {
-    for (const bool scenes : {true, false}) {
-        SCOPED_TRACE(scenes ? "scenes to tour" : "no scene");
+    const QString controller = QStringLiteral("1-2-3-4");
+    const struct {
+        const char* what;
+        bool scenes;         // the controller's folder holds a scene to tour
+        QString connectedTo;  // the device id the first connection found (empty: none)
+        QString told;        // empty: the tour runs
+    } cases[] = {
+        {"scenes to tour", true, controller, QString()},
+        {"no scene", false, controller, codecs::ipSceneCycleNotResumedText()},
+        {"no controller", true, QString(), codecs::ipSceneCycleNotResumedOfflineText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCurrentDeviceId(controller);
         codecs::CellScenes stored;
-        if (scenes) {
+        if (c.scenes) {
             codecs::CellScene scene;
             scene.sceneIdx = 1;
             scene.cycle = true;
@@ -344,12 +359,17 @@ TEST_F(WindowDecodersTest, ATourRunningAtTheLastExitStartsAgainOrSaysWhyNot) {
         stored.saveAll();
         w->setPlanStatusText(QString());
         w->context().config().writeBool(QStringLiteral("IPDec"), QStringLiteral("SceneCycle"), true);
-        // The next start.
+        // The next start: the controller is not known until the first connection finished.
+        setCurrentDeviceId(QString());
         decoders.reset();
         decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
         panel = decoders->panel();
         ASSERT_NE(panel, nullptr);
-        if (scenes) {
+        QTest::qWait(100);
+        EXPECT_TRUE(w->statusText(2).isEmpty()) << w->statusText(2).toStdString();
+        setCurrentDeviceId(c.connectedTo);
+        Q_EMIT connection->connection().connected();
+        if (c.told.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return panel->btnActiveIPSynCycle->isChecked(); }, 10000));
             const QRegularExpression told(
                 QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\]场景:1 没有显示在解码卡 127.0.0.1 上"));
@@ -359,15 +379,20 @@ TEST_F(WindowDecodersTest, ATourRunningAtTheLastExitStartsAgainOrSaysWhyNot) {
             EXPECT_FALSE(w->context().config().readBool(QStringLiteral("IPDec"),
                                                          QStringLiteral("SceneCycle"), true));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return w->statusText(2) == codecs::ipSceneCycleNotResumedText(); }, 10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->statusText(2) == c.told; }, 10000))
                 << w->statusText(2).toStdString();
             EXPECT_FALSE(panel->btnActiveIPSynCycle->isChecked());
             EXPECT_FALSE(w->context().config().readBool(QStringLiteral("IPDec"),
                                                         QStringLiteral("SceneCycle"), true));
             EXPECT_TRUE(prompts.shown().empty());
         }
+        // A later connection starts nothing again.
+        w->setPlanStatusText(QString());
+        Q_EMIT connection->connection().connected();
+        QTest::qWait(50);
+        EXPECT_TRUE(w->statusText(2).isEmpty()) << w->statusText(2).toStdString();
     }
+    setCurrentDeviceId(QString());
 }
 
 // A pane of a DECODER input shows what its display mode leaves room for: on controllers of

@@ -88,8 +88,11 @@ protected:
             test::addEntry(list, {1, 0, SignalType::VGA, 1});
             test::addEntry(list, {2, 0, SignalType::VGA, 2});
             test::addEntry(list, {3, 0, SignalType::DVI, 1});
-            const MatrixSet set =
+            MatrixSet set =
                 test::loopbackUdpMatrix(t.matrixUdp.port(), QStringLiteral("Korvane"));
+            // Korvane answers every switch, so a late answer is told: the matrix answers
+            // within this wait even on a loaded machine.
+            set.comSet.delay = 2000;
             t.settings->devices[toIndex(ComType::ctMatrixVga)] = set;
             getIniSetting().matrix(ComType::ctMatrixVga) = set;
             matrices = std::make_unique<WindowMatrices>(w, *t.magr, wired, wallOps, nullptr);

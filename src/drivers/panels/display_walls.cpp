@@ -191,12 +191,12 @@ void DisplayWalls::showCellFailures(const CellCommandResult& result, bool quietl
     const QString text = cellFailureText(result);
     if (text.isEmpty())
         return;
-    if (quietly && env_.notice) {
-        env_.notice(text);  // the status line and the operation log
-        return;
-    }
-    if (!quietly)
+    if (quietly) {
+        if (env_.notice)
+            env_.notice(text);  // the status line
+    } else {
         tellWallNotice(PromptKind::Warning, text);
+    }
     if (env_.log)
         env_.log(text);
 }
@@ -242,6 +242,8 @@ void DisplayWalls::tellLateAnswers() {
         env_.notice(text);
     else
         tellWallNotice(PromptKind::Information, text);
+    if (env_.log)
+        env_.log(text);
 }
 
 QString DisplayWalls::noPanelControlText() {

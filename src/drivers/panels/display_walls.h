@@ -55,9 +55,10 @@ public:
         // The name of port `port` (1-based) of a first-level matrix kind; empty when it has
         // none (optional).
         std::function<QString(ComType kind, int port)> matrixPortName;
-        // Tells a notice that needs no answer and must not stop the operator: commands the
-        // panels answered late, those arriving together told at once (optional; without it
-        // the notice is a wall notice box).
+        // Tells a notice that needs no answer and must not stop the operator (the status
+        // line): commands the panels answered late, those arriving together told at once, and
+        // the outcome of an operation asked without the operator (optional; without it a late
+        // answer is a wall notice box). Each is logged through `log` as well.
         std::function<void(const QString& text)> notice;
         // Writes a row of the operation log: every outcome of an operation told to the
         // operator is logged too (optional).

@@ -103,12 +103,11 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     env.reopenComPorts = [] { getDeviceMagr().openComPorts(nullptr); };
     env.countdown = [this](bool open, int seconds) { showScrOpenDelay(open, seconds, &window_); };
     env.repaint = [this](int group) { repaint(group); };
-    // A late answer comes from the network at any time: it goes to the status line and the
-    // operation log, never into a box in the operator's way.
+    // A late answer comes from the network at any time: it goes to the status line (and the
+    // operation log, through env.log), never into a box in the operator's way.
     env.notice = [this](const QString& text) {
         constexpr int kLateAnswerNoticeMs = 15000;
         window_.statusBar()->showMessage(text, kLateAnswerNoticeMs);
-        window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPanel), text);
     };
     // What an operation's outcome told the operator is in the operation log too.
     env.log = [this](const QString& text) {

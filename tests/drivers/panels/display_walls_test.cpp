@@ -360,7 +360,7 @@ TEST_F(DisplayWallsTest, WholeWallPowerWithoutTheOperatorIsToldLoggedAndEndsWith
             EXPECT_EQ(ended->unansweredIds, QStringLiteral("1,2,3,4"));
             const QString text = DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"));
             EXPECT_EQ(notices, k.withNotice ? QStringList{text} : QStringList());
-            EXPECT_EQ(logged, k.withNotice ? QStringList() : QStringList{text});
+            EXPECT_EQ(logged, QStringList{text});
         }
     }
 }

@@ -38,7 +38,8 @@ TEST(WallAppearance, ReadBackgroundColor) {
         {{"RCOR,1,255,128,0", "RCOR,OK"}, 5, 33023},
         {{"RCOR,OK"}, -2, -1},
         {{"ERR"}, -2, -1},
-        {{"RCOR,1,255"}, 3, -1},  // too few fields: colour untouched
+        {{"RCOR,1,255"}, -1, -1},  // too few fields: no colour read, colour untouched
+        {{"RCOR,1,255,0x1A,0"}, -1, -1},  // a field that is no decimal number
         {{}, -1, -1},
     };
     for (const Case& c : cases) {

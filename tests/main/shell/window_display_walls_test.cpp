@@ -405,11 +405,17 @@ TEST_F(WindowDisplayWallsTest, OneWallNoticeStandsAtATimeAndLateAnswersTogetherA
             EXPECT_EQ(boxes->open, QStringList{unconfirmed});
             messages.clear();
             // Answers settle the oldest commands first: screen 1's of the input switch after
-            // the power-on, then screen 3's and those of the rounds here.
+            // the power-on, then screen 3's and those of the rounds here. An answer to a
+            // command a later one replaced is not the screen's state and is not told.
             for (int n = 0; n < (all ? 5 : 1); ++n)
                 answers.push_back("answer");
-            ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
+            if (all) {
+                ASSERT_TRUE(test::pumpUntil([&] { return !messages.isEmpty(); }, 10000));
+            }
             test::pumpUntil([] { return false; }, 700);
+            if (!all) {
+                EXPECT_EQ(messages, QStringList{});
+            }
             EXPECT_EQ(boxes->open, all ? QStringList{} : QStringList{unconfirmed});
         }
         EXPECT_EQ(boxes->modal, QStringList{});

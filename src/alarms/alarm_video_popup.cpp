@@ -79,6 +79,8 @@ AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
     setFixedSize(sizeHint());
     if (parent)
         move(parent->geometry().center() - rect().center());
+    // The count as every alarm shows it (its whole text also as the tip).
+    showCounts();
     // Open while the console's language changes, every text of the pop-up follows it.
     connect(&getLangManager(), &LangMgr::languageChanged, this, [this] {
         setWindowTitle(alarmText("sAlarmPop_Caption"));

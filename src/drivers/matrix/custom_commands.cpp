@@ -36,11 +36,13 @@ QString customCommandText(const char* name) {
     return resText(name);
 }
 
-// A line of whole hexadecimal bytes: pairs of hexadecimal digits, blanks and commas between.
+// A line of whole hexadecimal bytes: pairs of hexadecimal digits, with blanks or marks
+// between them as stored lines write them ("01 02", "03;04"); a letter or digit that is not
+// hexadecimal makes the line no bytes.
 bool customLineIsHex(const QString& line) {
     int digits = 0;
     for (const QChar c : line) {
-        if (c.isSpace() || c == u',')
+        if (!c.isLetterOrNumber())
             continue;
         if (hexDigitValue(c) < 0)
             return false;

@@ -615,7 +615,7 @@ TEST_F(MatrixConsoleTest, EveryKeypadKeySendsDownAndUpByMouseSpaceAndShortcut) {
                 }
                 // A shortcut lets the key come up a moment later, as the button shows it.
                 EXPECT_TRUE(
-                    test::pumpUntil([&] { return port_.sent.size() >= expected.size(); }, 5000));
+                    vx::test::pumpUntil([&] { return port_.sent.size() >= expected.size(); }, 5000));
                 EXPECT_EQ(sentBytes(), expected);
             }
         }
@@ -838,6 +838,7 @@ TEST(CustomCommandsTest, ALineThatIsNoHexBytesRefusesTheCommandBeforeAnyLineGoes
         {{QStringLiteral("AA 01"), QStringLiteral("0xAA")}, 2},
         {{QStringLiteral("AA 01"), QStringLiteral(" , ")}, 2},     // no byte at all
         {{QStringLiteral("aa 01"), QStringLiteral("AA,BB\tCC")}, 0},
+        {{QStringLiteral("03;04 "), QStringLiteral("05-06")}, 0},  // marks between bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(u'|').toStdString());

@@ -34,8 +34,9 @@ if(TARGET videowall-console)
             COMPONENT console)
 endif()
 if(TARGET videowall-plugin-loader)
-    # The console loads it from its own folder.
-    install(TARGETS videowall-plugin-loader LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}
+    # A library, not a program: the console loads it from its own folder of helpers beside
+    # its program folder.
+    install(TARGETS videowall-plugin-loader LIBRARY DESTINATION libexec/videowall-console
             COMPONENT console)
 endif()
 if(TARGET videowall-matrix-script)

@@ -21,7 +21,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/stage" --component console >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
-for f in bin/videowall-console bin/videowall-matrix-script bin/videowall-plugin-loader.so \
+for f in bin/videowall-console bin/videowall-matrix-script \
+         libexec/videowall-console/videowall-plugin-loader.so \
          share/videowall-console/first-start/Config/Version.edt \
          share/videowall-console/first-start/Lang/English/Veltrix.txt \
          share/videowall-console/first-start/Lang/Chinese/Veltrix.txt \

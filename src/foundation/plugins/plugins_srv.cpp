@@ -58,8 +58,14 @@ QString lastLoaderError() {
 QString pluginLoaderPath() {
     if (!pluginLoaderOverride().isEmpty())
         return pluginLoaderOverride();
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("videowall-plugin-loader.so"));
+    // Beside the console where it was built; in an installation, in the console's own folder
+    // of helpers beside its program folder.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    const QString beside = programs.filePath(QStringLiteral("videowall-plugin-loader.so"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(programs.filePath(
+        QStringLiteral("../libexec/videowall-console/videowall-plugin-loader.so")));
 }
 
 void setPluginLoaderPath(const QString& path) {

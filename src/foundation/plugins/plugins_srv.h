@@ -24,7 +24,8 @@ class QTemporaryDir;
 
 namespace vx {
 
-// Where the plug-in loader is: "videowall-plugin-loader.so" beside the running executable,
+// Where the plug-in loader is: "videowall-plugin-loader.so" beside the running executable
+// (a build), else in "../libexec/videowall-console" from its folder (an installation),
 // unless another path was set.
 QString pluginLoaderPath();
 void setPluginLoaderPath(const QString& path);
